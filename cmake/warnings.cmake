@@ -1,0 +1,12 @@
+# Our own targets build warning-free; third-party headers come in as system includes.
+function(zd_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Werror)
+endfunction()
+
+# One GoogleTest executable per module, registered with CTest.
+function(zd_test name)
+  add_executable(${name} ${ARGN})
+  zd_warnings(${name})
+  target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+endfunction()

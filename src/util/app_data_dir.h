@@ -1,0 +1,12 @@
+#pragma once
+
+#include <filesystem>
+
+#include "util/result.h"
+
+namespace zd {
+
+// ${XDG_DATA_HOME:-$HOME/.local/share}/com.quorvane.file, created when missing.
+Result<std::filesystem::path> app_data_dir();
+
+}  // namespace zd

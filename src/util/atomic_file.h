@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string_view>
+
+#include "util/result.h"
+
+namespace zd {
+
+// Replaces `target` with `bytes` through a hidden sibling ".<name>.<uuid>.tmp": write, sync, rename, sync the
+// folder. A reader sees the old or the new content, never a part; on failure the target keeps its old content.
+Status write_atomic(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
+Status write_atomic(const std::filesystem::path& target, std::string_view text);
+
+}  // namespace zd

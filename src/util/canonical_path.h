@@ -1,0 +1,15 @@
+#pragma once
+
+#include <filesystem>
+
+#include "util/result.h"
+
+namespace zd {
+
+// The absolute path with every link and "." or ".." resolved; the file must exist.
+Result<std::filesystem::path> canonical_path(const std::filesystem::path& path);
+
+// True when `path` is `root` or lies inside it, compared by whole components (both already canonical).
+bool path_is_within(const std::filesystem::path& path, const std::filesystem::path& root);
+
+}  // namespace zd

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+#include "util/result.h"
+
+namespace zd {
+
+// Writes every byte, retrying short and interrupted writes.
+Status write_all(int fd, std::span<const std::uint8_t> bytes);
+
+// Flushes the file to the storage device (fsync, retried while interrupted).
+Status full_sync(int fd);
+
+// Flushes a folder so that a rename inside it is on the device. Failures are ignored by design.
+void sync_folder(const std::filesystem::path& folder);
+
+}  // namespace zd

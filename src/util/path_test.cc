@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "support/temp_dir.h"
+#include "util/app_data_dir.h"
+#include "util/canonical_path.h"
+#include "util/dir_size.h"
+#include "util/volume_name.h"
+
+namespace zd {
+namespace {
+
+using testing::TempDir;
+using testing::write_file;
+
+TEST(VolumeName, ReadsTheMountPrefixes) {
+  const struct {
+    const char* path;
+    std::optional<std::string> name;
+  } cases[] = {
+      {"/Volumes/Photo Drive/Archive", "Photo Drive"},
+      {"/Volumes/ Photo /x", "Photo"},
+      {"/Volumes/", std::nullopt},
+      {"/Volumes/  /x", std::nullopt},
+      {"/volumes/Photo/x", std::nullopt},
+      {"/Users/me/x", std::nullopt},
+      {"/Volumes/Photo", "Photo"},
+      {"/media/me/Photo Drive/Archive", "Photo Drive"},
+      {"/media/me", std::nullopt},
+      {"/media/USB/x", "USB"},
+      {"/run/media/me/Card/DCIM", "Card"},
+      {"/run/media/me", std::nullopt},
+      {"/mnt/backup/x", "backup"},
+      {"/home/me/media/x", std::nullopt},
+      {"/Volumes/Ph\xFFto/x", "Ph\xEF\xBF\xBDto"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(volume_name_for_user(c.path, "me"), c.name) << c.path;
+}
+
+TEST(DirSize, CountsRegularFilesAndNotLinks) {
+  TempDir dir;
+  write_file(dir / "tree" / "a", "12345");
+  write_file(dir / "tree" / "sub" / "b", "123");
+  write_file(dir / "big", std::string(10000, 'x'));
+  std::filesystem::create_symlink(dir / "big", dir / "tree" / "link");
+  std::filesystem::create_directory_symlink(dir.path(), dir / "tree" / "loop");
+  EXPECT_EQ(dir_size(dir / "tree"), 8u);
+  EXPECT_EQ(dir_size(dir / "missing"), 0u);
+}
+
+TEST(CanonicalPath, ResolvesLinksAndComparesWholeComponents) {
+  TempDir dir;
+  write_file(dir / "root" / "f", "x");
+  write_file(dir / "rootx" / "g", "x");
+  std::filesystem::create_symlink(dir / "root" / "f", dir / "link");
+  const auto root = canonical_path(dir / "root");
+  ASSERT_TRUE(root);
+  EXPECT_EQ(*canonical_path(dir / "link"), *root / "f");
+  EXPECT_EQ(*canonical_path(dir / "rootx" / ".." / "root" / "f"), *root / "f");
+  EXPECT_TRUE(path_is_within(*root / "f", *root));
+  EXPECT_TRUE(path_is_within(*root, *root));
+  EXPECT_FALSE(path_is_within(*canonical_path(dir / "rootx" / "g"), *root));
+  EXPECT_EQ(canonical_path(dir / "missing").error(), "No such file or directory (os error 2)");
+}
+
+class AppDataDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"HOME", "XDG_DATA_HOME"}) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved_) value ? setenv(name, value->c_str(), 1) : unsetenv(name);
+  }
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+TEST_F(AppDataDir, FollowsXdgDataHomeAndFallsBackToHome) {
+  TempDir dir;
+  setenv("HOME", dir.path().c_str(), 1);
+  setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
+  EXPECT_EQ(*app_data_dir(), dir / "xdg" / "com.quorvane.file");
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "xdg" / "com.quorvane.file"));
+
+  setenv("XDG_DATA_HOME", "relative/data", 1);  // ignored
+  EXPECT_EQ(*app_data_dir(), dir / ".local" / "share" / "com.quorvane.file");
+
+  unsetenv("XDG_DATA_HOME");
+  write_file(dir / "blocked" / ".local", "a file where a folder should be");
+  setenv("HOME", (dir / "blocked").c_str(), 1);
+  EXPECT_EQ(app_data_dir().error(), "Not a directory (os error 20)");
+}
+
+}  // namespace
+}  // namespace zd

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include "util/hex.h"
+#include "util/safe_id.h"
+#include "util/system_error.h"
+#include "util/utf8.h"
+#include "util/uuid.h"
+
+#include <regex>
+#include <set>
+
+namespace zd {
+namespace {
+
+TEST(SafeId, AcceptsOnlyShortAsciiIds) {
+  const struct {
+    std::string id;
+    bool safe;
+  } cases[] = {
+      {"3f2a9c1e-8d4b-4e6f-a0b1-c2d3e4f5a6b7", true},
+      {"QVN-0001-0002", true},
+      {std::string(64, 'a'), true},
+      {"a_b", true},
+      {"", false},
+      {std::string(65, 'a'), false},
+      {"../x", false},
+      {"a b", false},
+      {"a.b", false},
+      {"a/b", false},
+      {"a@b", false},
+      {"a`b", false},
+      {"\xC3\xA4", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_safe_id(c.id), c.safe) << c.id;
+}
+
+TEST(Utf8, ReplacesEachMaximalInvalidSequence) {
+  EXPECT_EQ(utf8_lossy("plain"), "plain");
+  EXPECT_EQ(utf8_lossy("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+  // A truncated three-byte sequence is one replacement, then the next byte stands on its own.
+  EXPECT_EQ(utf8_lossy("\xE2\x82" "A"), "\xEF\xBF\xBD" "A");
+  EXPECT_EQ(utf8_lossy("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogates are refused
+  EXPECT_FALSE(is_valid_utf8("\xC0\x80"));
+  EXPECT_TRUE(is_valid_utf8("\xF0\x9F\x93\xB7"));
+}
+
+TEST(Utf8, TrimsUnicodeSpace) {
+  EXPECT_EQ(trim_unicode_space(" \t Photo \n"), "Photo");
+  EXPECT_EQ(trim_unicode_space("\xE3\x80\x80Photo\xC2\xA0"), "Photo");  // ideographic and no-break spaces
+  EXPECT_EQ(trim_unicode_space("   "), "");
+}
+
+TEST(Uuid, IsRandomVersionFour) {
+  const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+  std::set<std::string> seen;
+  for (int i = 0; i < 100; ++i) {
+    const std::string id = new_uuid_v4();
+    EXPECT_TRUE(std::regex_match(id, form)) << id;
+    seen.insert(id);
+  }
+  EXPECT_EQ(seen.size(), 100u);
+}
+
+TEST(SystemError, NamesTheErrorAndItsNumber) {
+  EXPECT_EQ(system_error_text(2), "No such file or directory (os error 2)");
+}
+
+}  // namespace
+}  // namespace zd
