@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "util/result.h"
+
+namespace zd {
+
+// The arguments of one request: the command's name (for the error texts) and the JSON value the page sent.
+// Anything but an object reads as an object without keys.
+struct CommandArgs {
+  std::string_view command;
+  const nlohmann::json& values;
+};
+
+// Each reader takes one argument by its key. A required argument that is missing or null, or any argument of
+// the wrong JSON type or out of range, answers the argument error text:
+//   invalid args `{key}` for command `{command}`: {detail}
+// Optional readers answer none for a missing key or null.
+Result<std::string> read_text(const CommandArgs& args, std::string_view key);
+Result<std::optional<std::string>> read_optional_text(const CommandArgs& args, std::string_view key);
+Result<std::uint32_t> read_u32(const CommandArgs& args, std::string_view key);
+Result<std::optional<std::uint32_t>> read_optional_u32(const CommandArgs& args, std::string_view key);
+Result<std::optional<double>> read_optional_number(const CommandArgs& args, std::string_view key);
+Result<bool> read_bool(const CommandArgs& args, std::string_view key);
+Result<std::vector<std::string>> read_text_list(const CommandArgs& args, std::string_view key);
+Result<std::vector<std::uint8_t>> read_byte_list(const CommandArgs& args, std::string_view key);
+
+// "invalid args `{key}` for command `{command}`: {detail}", for readers of other types.
+std::string argument_error_text(std::string_view command, std::string_view key, std::string_view detail);
+
+}  // namespace zd
