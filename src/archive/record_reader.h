@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string_view>
+
+#include "archive/records.h"
+#include "util/result.h"
+
+namespace zd::archive {
+
+// Reads a whole catalogue text (index.json, or the index.json of a backup). Checks JSON types only and
+// repairs nothing; the error text names the fault and ends with " at line {line} column {column}".
+Result<ArchiveIndex> parse_index(std::string_view text);
+
+}  // namespace zd::archive

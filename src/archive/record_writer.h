@@ -1,0 +1,35 @@
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "archive/records.h"
+#include "json/json_writer.h"
+
+namespace zd::archive {
+
+// One writer per record, the same for index.json (pretty layout) and command answers (compact layout):
+// keys in record order, absent optionals left out (an asset always carries anchorReference and
+// thumbnailDataUrl, null when absent), empty custom-field lists left out, everything else written.
+void write_library(json::JsonWriter& writer, const Library& library);
+void write_collection(json::JsonWriter& writer, const Collection& collection);
+void write_archive(json::JsonWriter& writer, const Archive& archive);
+void write_asset(json::JsonWriter& writer, const Asset& asset);
+void write_index(json::JsonWriter& writer, const ArchiveIndex& index);
+
+// The "durationSeconds" entry: the key, then the number, or null when it is not finite. Callers write it
+// only when a duration is present.
+void write_duration_seconds(json::JsonWriter& writer, double seconds);
+
+// The bytes of index.json: the file layout, without a line break at the end.
+std::string serialize_index(const ArchiveIndex& index);
+
+// Command answers, in the compact layout.
+std::string answer_json(const Library& library);
+std::string answer_json(const Collection& collection);
+std::string answer_json(const Archive& archive);
+std::string answer_json(const Asset& asset);
+std::string answer_json(std::span<const Asset> assets);
+std::string answer_json(const ArchiveIndex& index);
+
+}  // namespace zd::archive

@@ -1,0 +1,16 @@
+#include "archive/records.h"
+
+#include "util/timestamp.h"
+
+namespace zd::archive {
+
+Collection new_collection(std::string id, std::string name, std::optional<std::string> library_id) {
+  Collection collection;
+  collection.id = std::move(id);
+  collection.name = std::move(name);
+  collection.created_at = now_iso();
+  collection.library_id = std::move(library_id);
+  return collection;
+}
+
+}  // namespace zd::archive

@@ -1,0 +1,166 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+
+#include "json/type_mismatch.h"
+#include "util/result.h"
+
+namespace zd::json {
+
+// How a record reads a key that is missing: the read fails, the field keeps its default, or (for an
+// optional field, which also takes null) it stays absent.
+enum class Presence : std::uint8_t { kRequired, kDefault, kOptional };
+
+// The deepest nesting of arrays and objects a text may have.
+inline constexpr int kMaxNesting = 128;
+
+// A strict reader of one JSON text into typed values, pulled by the caller in the shape it expects.
+// Every error ends with " at line {line} column {column}": lines count from 1, the column is the number
+// of bytes of that line read when the error was found. Nothing is read past the first error.
+class JsonReader {
+ public:
+  explicit JsonReader(std::string_view text) : text_(text) {}
+
+  Status read_string(std::string& out);
+  Status read_bool(bool& out);
+  // A JSON integer within the type's range; a fraction or exponent is a type error.
+  Status read_integer(const IntegerType& type, FoundValue& out);
+  Status read_number(double& out);
+  // For an optional value: true, with the null read, when the next value is null.
+  Result<bool> read_null();
+
+  // A JSON array; `read_element()` reads each element in turn.
+  template <class ReadElement>
+  Status read_list(ReadElement&& read_element);
+
+  // A record named `name` ("Asset"), given as an object or as the array of its values in field order.
+  // `fields[i]` has `key` and `presence`; `read_field(i)` reads the value of field i. A missing required
+  // key, a key given twice and a short array fail; unknown keys are skipped whatever their value.
+  template <class Fields, class ReadField>
+  Status read_record(std::string_view name, const Fields& fields, ReadField&& read_field);
+
+  // Checks and passes over one value of any shape.
+  Status skip_value();
+
+  // Only white space may follow the value.
+  Status finish();
+
+ private:
+  // The next byte after white space, or -1 at the end; nothing is consumed but the white space.
+  int peek_token();
+  int peek_byte() const { return index_ < text_.size() ? static_cast<unsigned char>(text_[index_]) : -1; }
+
+  std::string error_at(std::string_view message, std::size_t index) const;
+  // At the bytes read so far, or at the next byte read (when there is one).
+  std::unexpected<std::string> error(std::string_view message) const;
+  std::unexpected<std::string> peek_error(std::string_view message) const;
+
+  Status parse_ident(std::string_view rest);
+  Result<FoundValue> parse_number(bool positive);
+  Result<std::string_view> parse_string(std::string& scratch);
+  Status parse_escape(std::string& out);
+  Status parse_unicode_escape(std::string& out);
+  Result<std::uint16_t> decode_hex_escape();
+  Status skip_string();
+  Status skip_number();
+  Status expect_colon();
+  Status enter_container();
+  // After the value of the wanted type was not there: reads what is there and words the mismatch.
+  std::unexpected<std::string> invalid_type(std::string_view expected);
+  // The side effects of closing a container early (white space, and the closing byte when it is next).
+  void close_early(char bracket);
+  Result<bool> has_next_element(bool& first);
+  Status end_list();
+  Result<bool> next_key(bool& first, std::string_view& key);
+  Status record_error(std::string message, char bracket);
+
+  std::string_view text_;
+  std::size_t index_ = 0;
+  int depth_ = 0;
+  std::string key_scratch_;
+  std::string value_scratch_;
+};
+
+template <class ReadElement>
+Status JsonReader::read_list(ReadElement&& read_element) {
+  const int next = peek_token();
+  if (next < 0) return peek_error("EOF while parsing a value");
+  if (next != '[') return invalid_type(expected::kSequence);
+  if (auto entered = enter_container(); !entered) return entered;
+  bool first = true;
+  while (true) {
+    auto more = has_next_element(first);
+    if (!more) return std::unexpected(std::move(more.error()));
+    if (!*more) break;
+    if (auto element = read_element(); !element) return element;
+  }
+  --depth_;
+  return end_list();
+}
+
+template <class Fields, class ReadField>
+Status JsonReader::read_record(std::string_view name, const Fields& fields, ReadField&& read_field) {
+  constexpr std::size_t kFieldCount = std::tuple_size_v<Fields>;
+  static_assert(kFieldCount <= 64, "a record has at most 64 fields");
+  const int next = peek_token();
+  if (next < 0) return peek_error("EOF while parsing a value");
+  if (next != '[' && next != '{') return invalid_type(std::string("struct ").append(name));
+  if (auto entered = enter_container(); !entered) return entered;
+
+  if (next == '[') {
+    bool first = true;
+    for (std::size_t field = 0; field < kFieldCount; ++field) {
+      auto more = has_next_element(first);
+      if (!more) return std::unexpected(std::move(more.error()));
+      if (*more) {
+        if (auto value = read_field(field); !value) return value;
+      } else if (fields[field].presence != Presence::kDefault) {
+        return record_error("invalid length " + std::to_string(field) + ", expected struct " + std::string(name) +
+                                " with " + std::to_string(kFieldCount) + " elements",
+                            ']');
+      }
+    }
+    --depth_;
+    return end_list();
+  }
+
+  std::uint64_t seen = 0;
+  std::size_t expected_next = 0;  // keys usually come in field order
+  bool first = true;
+  std::string_view key;
+  while (true) {
+    auto more = next_key(first, key);
+    if (!more) return std::unexpected(std::move(more.error()));
+    if (!*more) break;
+    std::size_t field = expected_next < kFieldCount && fields[expected_next].key == key ? expected_next : kFieldCount;
+    for (std::size_t i = 0; field == kFieldCount && i < kFieldCount; ++i) {
+      if (fields[i].key == key) field = i;
+    }
+    if (field == kFieldCount) {
+      if (auto colon = expect_colon(); !colon) return colon;
+      if (auto skipped = skip_value(); !skipped) return skipped;
+      continue;
+    }
+    const std::uint64_t bit = std::uint64_t{1} << field;
+    if (seen & bit) return record_error("duplicate field `" + std::string(key) + "`", '}');
+    seen |= bit;
+    expected_next = field + 1;
+    if (auto colon = expect_colon(); !colon) return colon;
+    if (auto value = read_field(field); !value) return value;
+  }
+  for (std::size_t field = 0; field < kFieldCount; ++field) {
+    if (fields[field].presence == Presence::kRequired && !(seen & (std::uint64_t{1} << field))) {
+      return record_error("missing field `" + std::string(fields[field].key) + "`", '}');
+    }
+  }
+  ++index_;  // the closing brace that ended the keys
+  --depth_;
+  return {};
+}
+
+}  // namespace zd::json

@@ -1,0 +1,114 @@
+#include "json/json_writer.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "json/number_text.h"
+#include "json/string_scan.h"
+
+namespace zd::json {
+
+void append_json_string(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.reserve(out.size() + text.size() + 2);
+  out.push_back('"');
+  std::size_t at = 0;
+  bool non_ascii = false;  // written as is; the scan reports it for readers only
+  while (at < text.size()) {
+    const std::size_t stop = find_string_stop(text.data(), at, text.size(), non_ascii);
+    out.append(text.data() + at, stop - at);
+    if (stop == text.size()) break;
+    const char special = text[stop];
+    switch (special) {
+      case '"': out.append("\\\""); break;
+      case '\\': out.append("\\\\"); break;
+      case '\b': out.append("\\b"); break;
+      case '\t': out.append("\\t"); break;
+      case '\n': out.append("\\n"); break;
+      case '\f': out.append("\\f"); break;
+      case '\r': out.append("\\r"); break;
+      default: {
+        const char escape[] = {'\\', 'u', '0', '0', kHex[(special >> 4) & 0xF], kHex[special & 0xF]};
+        out.append(escape, sizeof escape);
+      }
+    }
+    at = stop + 1;
+  }
+  out.push_back('"');
+}
+
+void JsonWriter::new_line() {
+  out_.push_back('\n');
+  out_.append(2 * container_has_members_.size(), ' ');
+}
+
+void JsonWriter::before_value() {
+  if (after_key_) {
+    after_key_ = false;
+    return;
+  }
+  if (container_has_members_.empty()) return;
+  if (container_has_members_.back()) out_.push_back(',');
+  container_has_members_.back() = true;
+  if (layout_ == Layout::kPretty) new_line();
+}
+
+void JsonWriter::open(char bracket) {
+  before_value();
+  out_.push_back(bracket);
+  container_has_members_.push_back(false);
+}
+
+void JsonWriter::close(char bracket) {
+  const bool had_members = container_has_members_.back();
+  container_has_members_.pop_back();
+  if (had_members && layout_ == Layout::kPretty) new_line();
+  out_.push_back(bracket);
+}
+
+void JsonWriter::begin_object() { open('{'); }
+void JsonWriter::end_object() { close('}'); }
+void JsonWriter::begin_array() { open('['); }
+void JsonWriter::end_array() { close(']'); }
+
+void JsonWriter::key(std::string_view name) {
+  before_value();
+  append_json_string(out_, name);
+  out_.append(layout_ == Layout::kPretty ? std::string_view(": ") : std::string_view(":"));
+  after_key_ = true;
+}
+
+void JsonWriter::string(std::string_view text) {
+  before_value();
+  append_json_string(out_, text);
+}
+
+void JsonWriter::integer(std::int64_t value) {
+  before_value();
+  char digits[24];
+  out_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+void JsonWriter::unsigned_integer(std::uint64_t value) {
+  before_value();
+  char digits[24];
+  out_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+void JsonWriter::number(double value) {
+  if (!std::isfinite(value)) return null();
+  before_value();
+  append_double(out_, value);
+}
+
+void JsonWriter::boolean(bool value) {
+  before_value();
+  out_.append(value ? std::string_view("true") : std::string_view("false"));
+}
+
+void JsonWriter::null() {
+  before_value();
+  out_.append("null");
+}
+
+}  // namespace zd::json
