@@ -1,7 +1,6 @@
 #include "json/number_text.h"
 
 #include <charconv>
-#include <cstdlib>
 
 namespace zd::json {
 
@@ -21,7 +20,8 @@ void append_double(std::string& out, double value) {
   for (; cursor < end && *cursor != 'e'; ++cursor) {
     if (*cursor != '.') digits[digit_count++] = *cursor;
   }
-  const int exponent = std::atoi(cursor + 1);  // of the first digit
+  int exponent = 0;  // of the first digit
+  std::from_chars(cursor + 1 + (cursor[1] == '+'), end, exponent);
   if (digit_count == 1 && digits[0] == '0') {
     out.append("0.0");
     return;

@@ -1,0 +1,115 @@
+#include "json/json_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace zd::json {
+namespace {
+
+std::string skip_error(std::string_view text) {
+  JsonReader reader(text);
+  auto skipped = reader.skip_value();
+  if (skipped) skipped = reader.finish();
+  return skipped ? "(read)" : skipped.error();
+}
+
+TEST(JsonReader, SkipsAnyWellFormedValue) {
+  for (std::string_view text : {"null", " true ", "false", "0", "-0.5e+3", "1E-2", R"("a\"\\\/\b\f\n\r\t\u00e9")",
+                                R"({"a":[1,{"b":[]}],"a":{}})", "[[],[[]],{}]", "\t\r\n[ 1 , 2 ]\n"}) {
+    EXPECT_EQ(skip_error(text), "(read)") << text;
+  }
+}
+
+TEST(JsonReader, SyntaxErrorsNameTheirPosition) {
+  const struct {
+    std::string_view text;
+    std::string_view error;
+  } cases[] = {
+      {"", "EOF while parsing a value at line 1 column 0"},
+      {"  ", "EOF while parsing a value at line 1 column 2"},
+      {"x", "expected value at line 1 column 1"},
+      {"nul", "EOF while parsing a value at line 1 column 3"},
+      {"nulx", "expected ident at line 1 column 4"},
+      {"[1,]", "expected value at line 1 column 4"},
+      {"[1", "EOF while parsing a list at line 1 column 2"},
+      {"{\"a\"", "EOF while parsing an object at line 1 column 4"},
+      {"{\"a\":1", "EOF while parsing an object at line 1 column 6"},
+      {"{\"a\" 1}", "expected `:` at line 1 column 6"},
+      {"{\"a\":1 \"b\"}", "expected `,` or `}` at line 1 column 8"},
+      {"{1:2}", "key must be a string at line 1 column 2"},
+      {"\"abc", "EOF while parsing a string at line 1 column 4"},
+      {"\"\\u12\"", "EOF while parsing a string at line 1 column 6"},
+      {"\"\\u12G4\"", "invalid escape at line 1 column 7"},
+      {"-", "invalid number at line 1 column 1"},
+      {"01", "invalid number at line 1 column 2"},
+      {"1.", "invalid number at line 1 column 2"},
+      {"1e+", "invalid number at line 1 column 3"},
+      {"1 2", "trailing characters at line 1 column 3"},
+      {"[\n  1,\n  x\n]", "expected value at line 3 column 3"},
+      {"[1]\n\n  ]", "trailing characters at line 3 column 3"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(skip_error(c.text), c.error) << c.text;
+}
+
+TEST(JsonReader, NumbersFollowTheirType) {
+  const struct {
+    std::string_view text;
+    std::string_view error;  // empty when the number reads
+    double value;
+  } cases[] = {
+      {"0", "", 0},
+      {"-0", "", -0.0},
+      {"12.5", "", 12.5},
+      {"1e2", "", 100},
+      {"0.1", "", 0.1},
+      {"-1.5E-3", "", -0.0015},
+      {"123456789012345678901234567890", "", 1.2345678901234568e29},
+      {"1e-400", "", 0},
+      {"0e999999999999", "", 0},
+      {"1e-999999999999", "", 0},
+      {"-", "EOF while parsing a value at line 1 column 1", 0},
+      {"1.", "EOF while parsing a value at line 1 column 2", 0},
+      {"1.a", "invalid number at line 1 column 3", 0},
+      {"1e", "EOF while parsing a value at line 1 column 2", 0},
+      {"1e309", "number out of range at line 1 column 5", 0},
+      {"100e777777777777777777777777777", "number out of range at line 1 column 14", 0},
+      {"\"1\"", "invalid type: string \"1\", expected f64 at line 1 column 3", 0},
+      {"[1]", "invalid type: sequence, expected f64 at line 1 column 0", 0},
+  };
+  for (const auto& c : cases) {
+    JsonReader reader(c.text);
+    double value = -1;
+    auto read = reader.read_number(value);
+    if (c.error.empty()) {
+      ASSERT_TRUE(read) << c.text << ": " << read.error();
+      EXPECT_EQ(value, c.value) << c.text;
+      EXPECT_EQ(std::signbit(value), std::signbit(c.value)) << c.text;
+    } else {
+      EXPECT_EQ(read ? "(read)" : read.error(), c.error) << c.text;
+    }
+  }
+}
+
+TEST(JsonReader, DecodesStrings) {
+  const struct {
+    std::string_view text;
+    std::string_view value;
+  } cases[] = {
+      {R"("")", ""},
+      {R"("a\"b\\c\/d\b\f\n\r\t")", "a\"b\\c/d\b\f\n\r\t"},
+      {R"("\u0000\u00E9\u20ac\ud83d\ude00")", std::string_view("\0\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", 10)},
+      {"\"caf\xC3\xA9 \x7f\"", "caf\xC3\xA9 \x7f"},
+      {R"("0123456789abcdef0123456789\n")", "0123456789abcdef0123456789\n"},
+  };
+  for (const auto& c : cases) {
+    JsonReader reader(c.text);
+    std::string value = "old";
+    auto read = reader.read_string(value);
+    ASSERT_TRUE(read) << c.text << ": " << read.error();
+    EXPECT_EQ(value, c.value);
+  }
+}
+
+}  // namespace
+}  // namespace zd::json
