@@ -1,0 +1,59 @@
+#pragma once
+
+// The format's primitives over OpenSSL: SHA-256, PBKDF2-HMAC-SHA256, AES-256-GCM and the secure random source.
+
+#include <openssl/types.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "proof_format/src/lib/layout.h"
+#include "proof_format/src/lib/result.h"
+
+namespace proof_format {
+
+using ChunkKey = std::array<std::uint8_t, kKeyBytes>;
+
+class Sha256 {
+ public:
+  Sha256();
+  void update(std::span<const std::uint8_t> bytes);
+  Sha256Digest finish();
+
+ private:
+  std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context_;
+};
+
+Sha256Digest sha256(std::span<const std::uint8_t> bytes);
+
+// PBKDF2-HMAC-SHA256 into 32 bytes. An iteration count of 0 derives what 1 derives: the first block is
+// always computed.
+Result<ChunkKey> derive_key(std::string_view password, std::span<const std::uint8_t> salt,
+                            std::uint64_t iterations);
+
+// AES-256-GCM under one key with a detached tag; the key schedule is set up once for all chunks.
+class ChunkCipher {
+ public:
+  explicit ChunkCipher(const ChunkKey& key);
+
+  // `ciphertext` has room for plaintext.size() bytes. False when the cipher fails.
+  bool seal(const Nonce& nonce, const ChunkAad& aad, std::span<const std::uint8_t> plaintext,
+            std::uint8_t* ciphertext, Tag& tag);
+  // `plaintext` has room for ciphertext.size() bytes and may be the ciphertext itself. False when the
+  // chunk does not authenticate.
+  bool open(const Nonce& nonce, const ChunkAad& aad, std::span<const std::uint8_t> ciphertext,
+            const Tag& tag, std::uint8_t* plaintext);
+
+ private:
+  std::unique_ptr<EVP_CIPHER_CTX, void (*)(EVP_CIPHER_CTX*)> context_;
+  bool ready_ = false;
+};
+
+inline constexpr std::string_view kRandomFailedText = "The secure random source failed.";
+
+Status fill_random(std::span<std::uint8_t> bytes);
+
+}  // namespace proof_format

@@ -1,0 +1,41 @@
+#include "proof_format/src/lib/json_parse.h"
+
+namespace proof_format {
+namespace {
+
+// Counts the nesting of arrays and objects outside texts; exact for valid JSON, which is all that matters,
+// because invalid JSON is refused by the parser anyway.
+bool nests_within(std::span<const std::uint8_t> text, std::size_t max_depth) {
+  std::size_t depth = 0;
+  bool in_text = false;
+  bool escaped = false;
+  for (const std::uint8_t c : text) {
+    if (in_text) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_text = false;
+      }
+    } else if (c == '"') {
+      in_text = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > max_depth) return false;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<nlohmann::json> parse_json(std::span<const std::uint8_t> text) {
+  if (!nests_within(text, kMaxJsonDepth)) return std::nullopt;
+  auto value = nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+  if (value.is_discarded()) return std::nullopt;
+  return value;
+}
+
+}  // namespace proof_format

@@ -1,0 +1,19 @@
+#include "proof_format/src/lib/proof_error.h"
+
+namespace proof_format {
+
+std::string proof_error_text(const ProofError& error) {
+  switch (error.kind) {
+    case ProofErrorKind::Malformed:
+      return "This is not a readable proof package: " + error.detail;
+    case ProofErrorKind::WrongKey:
+      return "The unlock key does not open this proof package.";
+    case ProofErrorKind::Integrity:
+      return "The proof package failed its integrity check: " + error.detail;
+    case ProofErrorKind::Io:
+      return error.detail;
+  }
+  return error.detail;
+}
+
+}  // namespace proof_format

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+namespace proof_format {
+
+enum class ProofErrorKind { Malformed, WrongKey, Integrity, Io };
+
+// Why a proof file could not be read. `detail` is the check's detail for Malformed and Integrity, the
+// system's message for Io, and empty for WrongKey.
+struct ProofError {
+  ProofErrorKind kind;
+  std::string detail;
+
+  static ProofError malformed(std::string detail) { return {ProofErrorKind::Malformed, std::move(detail)}; }
+  static ProofError wrong_key() { return {ProofErrorKind::WrongKey, {}}; }
+  static ProofError integrity(std::string detail) { return {ProofErrorKind::Integrity, std::move(detail)}; }
+  static ProofError io(std::string message) { return {ProofErrorKind::Io, std::move(message)}; }
+
+  bool operator==(const ProofError&) const = default;
+};
+
+// The user's sentence for a reading error.
+std::string proof_error_text(const ProofError& error);
+
+}  // namespace proof_format

@@ -1,0 +1,115 @@
+#include "proof_format/src/lib/reader.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "proof_format/src/lib/canonical_json.h"
+#include "proof_format/src/lib/codec.h"
+#include "proof_format/src/lib/crypto.h"
+#include "proof_format/src/lib/hash_pipeline.h"
+#include "proof_format/src/lib/json_parse.h"
+#include "proof_format/src/lib/layout.h"
+#include "proof_format/src/lib/meta.h"
+
+namespace proof_format {
+namespace {
+
+// Chunks decrypted ahead of the hasher; enough to keep both threads busy.
+constexpr std::size_t kPipelineDepth = 4;
+
+using ReadResult = std::expected<void, ProofError>;
+
+// Fills `buffer`, or fails with `short_detail` when the source ends first.
+ReadResult read_or(ByteSource& source, std::span<std::uint8_t> buffer, std::string_view short_detail) {
+  auto got = read_exactly(source, buffer);
+  if (!got) return std::unexpected(ProofError::io(got.error()));
+  if (*got < buffer.size()) return std::unexpected(ProofError::malformed(std::string(short_detail)));
+  return {};
+}
+
+std::expected<RecordHead, ProofError> read_record_head(ByteSource& source, std::uint64_t index) {
+  RecordHeadBytes bytes{};
+  if (auto got = read_or(source, bytes, "truncated"); !got) return std::unexpected(got.error());
+  RecordHead head = decode_record_head(bytes);
+  if (head.nonce != chunk_nonce(index)) return std::unexpected(ProofError::malformed("nonce does not match the counter"));
+  return head;
+}
+
+}  // namespace
+
+std::expected<Opened, ProofError> read_proof(ByteSource& source, std::string_view unlock_key, MediaSink* sink) {
+  using Failure = std::unexpected<ProofError>;
+
+  Header header{};
+  if (auto got = read_or(source, header, "missing QVRPROOF header"); !got) return Failure(got.error());
+  const HeaderFields fields = decode_header(header);
+  if (!std::ranges::equal(fields.magic, kMagic)) return Failure(ProofError::malformed("missing QVRPROOF header"));
+  if (fields.version != kFormatVersion) return Failure(ProofError::malformed("unsupported version"));
+  if (fields.meta_len > kMaxMetaBytes) return Failure(ProofError::malformed("header too large"));
+
+  std::vector<std::uint8_t> meta_bytes(fields.meta_len);
+  if (auto got = read_or(source, meta_bytes, "header truncated"); !got) return Failure(got.error());
+  auto meta = parse_json(meta_bytes);
+  if (!meta) return Failure(ProofError::malformed("meta is not JSON"));
+  const auto canonical = canonical_json(*meta);
+  if (!canonical) return Failure(ProofError::malformed(canonical.error()));
+  if (!std::ranges::equal(*canonical, meta_bytes, [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })) {
+    return Failure(ProofError::malformed("meta is not canonical v2"));
+  }
+  const auto geometry = read_meta_fields(*meta);
+  if (!geometry) return Failure(ProofError::malformed(geometry.error()));
+  const std::uint64_t chunks = geometry->chunks;
+  const std::uint64_t media_len = geometry->media_len;
+  const std::uint64_t plain_chunk_bytes = geometry->plain_chunk_bytes;
+
+  const auto key = derive_key(unlock_key, geometry->salt, geometry->iterations);
+  if (!key) return Failure(ProofError::io(key.error()));
+  const Sha256Digest meta_digest = sha256(meta_bytes);
+  ChunkCipher cipher(*key);
+  const auto aad_for = [&](std::uint64_t index, ChunkKind kind, std::uint64_t offset, std::uint32_t length) {
+    return chunk_aad(static_cast<std::uint32_t>(index), static_cast<std::uint32_t>(chunks), kind, offset, length,
+                     meta_digest);
+  };
+
+  auto inner_head = read_record_head(source, 0);
+  if (!inner_head) return Failure(inner_head.error());
+  if (inner_head->length > kMaxInnerMetaBytes) return Failure(ProofError::malformed("inner meta too large"));
+  std::vector<std::uint8_t> inner_bytes(inner_head->length);
+  if (auto got = read_or(source, inner_bytes, "truncated"); !got) return Failure(got.error());
+  if (!cipher.open(inner_head->nonce, aad_for(0, ChunkKind::InnerMeta, 0, inner_head->length), inner_bytes,
+                   inner_head->tag, inner_bytes.data())) {
+    return Failure(ProofError::wrong_key());
+  }
+  auto inner = parse_json(inner_bytes);
+  if (!inner) return Failure(ProofError::malformed("inner meta"));
+
+  HashPipeline media_digest(std::min(plain_chunk_bytes, media_len), kPipelineDepth);
+  for (std::uint64_t index = 1; index < chunks; ++index) {
+    auto head = read_record_head(source, index);
+    if (!head) return Failure(head.error());
+    const MediaChunk chunk = media_chunk(index, media_len, plain_chunk_bytes);
+    if (head->length != chunk.length) return Failure(ProofError::malformed("chunk length"));
+    const auto bytes = media_digest.next_buffer().first(head->length);
+    if (auto got = read_or(source, bytes, "truncated"); !got) return Failure(got.error());
+    if (!cipher.open(head->nonce, aad_for(index, ChunkKind::Media, chunk.offset, head->length), bytes, head->tag,
+                     bytes.data())) {
+      return Failure(ProofError::integrity("chunk " + std::to_string(index)));
+    }
+    media_digest.hash(bytes.size());
+    if (sink != nullptr) {
+      if (auto written = sink->write(bytes); !written) return Failure(ProofError::io(written.error()));
+    }
+  }
+
+  std::uint8_t extra = 0;
+  auto got_extra = read_exactly(source, std::span(&extra, 1));
+  if (!got_extra) return Failure(ProofError::io(got_extra.error()));
+  if (*got_extra != 0) return Failure(ProofError::malformed("trailing bytes"));
+
+  std::string digest = hex_lower(media_digest.finish());
+  if (geometry->media_sha256 != digest) return Failure(ProofError::integrity("media digest"));
+  return Opened{.meta = std::move(*meta), .inner = std::move(*inner), .media_sha256 = std::move(digest),
+                .media_len = media_len};
+}
+
+}  // namespace proof_format

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <expected>
+#include <string>
+
+namespace proof_format {
+
+// A value, or the user's sentence (or a system error's text) saying why there is none.
+template <class T>
+using Result = std::expected<T, std::string>;
+
+using Status = Result<void>;
+
+inline std::unexpected<std::string> fail(std::string text) { return std::unexpected(std::move(text)); }
+
+}  // namespace proof_format

@@ -1,0 +1,230 @@
+#include "proof_format/src/lib/writer.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <future>
+#include <vector>
+
+#include "proof_format/src/lib/canonical_json.h"
+#include "proof_format/src/lib/codec.h"
+#include "proof_format/src/lib/crypto.h"
+#include "proof_format/src/lib/hash_pipeline.h"
+#include "proof_format/src/lib/io.h"
+#include "proof_format/src/lib/layout.h"
+#include "proof_format/src/lib/meta.h"
+#include "proof_format/src/lib/streams.h"
+
+namespace proof_format {
+namespace {
+
+constexpr std::size_t kFirstPassBufferBytes = 8 * 1024;
+constexpr std::size_t kFirstPassReadBytes = 1024 * 1024;
+constexpr std::size_t kSecondPassBufferBytes = 1024 * 1024;
+constexpr std::size_t kOutputBufferBytes = 1024 * 1024;
+// Chunks read ahead of the hasher; enough to keep both threads busy.
+constexpr std::size_t kPipelineDepth = 4;
+
+constexpr std::string_view kChangedText = "The original changed while the proof package was written.";
+
+// The proof file's bytes on their way to the temporary file, written out about a megabyte at a time. It
+// holds one whole record of the largest size, so records are sealed straight into it.
+class OutputBuffer {
+ public:
+  explicit OutputBuffer(int fd) : fd_(fd), bytes_(kOutputBufferBytes + kRecordHeadBytes) {}
+
+  // The next `size` bytes of the file, to be filled by the caller; `size` is at most one record.
+  Result<std::span<std::uint8_t>> extend(std::size_t size) {
+    if (used_ + size > bytes_.size()) {
+      if (auto flushed = flush(); !flushed) return fail(flushed.error());
+    }
+    const std::span<std::uint8_t> room(bytes_.data() + used_, size);
+    used_ += size;
+    total_ += size;
+    return room;
+  }
+
+  Status append(std::span<const std::uint8_t> data) {
+    if (used_ + data.size() > bytes_.size()) {
+      if (auto flushed = flush(); !flushed) return flushed;
+    }
+    total_ += data.size();
+    if (data.size() > bytes_.size()) return write_all(fd_, data);
+    std::ranges::copy(data, bytes_.begin() + static_cast<std::ptrdiff_t>(used_));
+    used_ += data.size();
+    return {};
+  }
+
+  Status flush() {
+    auto written = write_all(fd_, std::span(bytes_.data(), used_));
+    used_ = 0;
+    return written;
+  }
+
+  std::uint64_t total() const { return total_; }
+
+ private:
+  int fd_;
+  std::vector<std::uint8_t> bytes_;
+  std::size_t used_ = 0;
+  std::uint64_t total_ = 0;
+};
+
+// Seals one chunk and appends its record to the output; answers the bytes appended.
+Result<std::size_t> write_chunk(ChunkCipher& cipher, std::uint64_t count, const Sha256Digest& meta_digest,
+                                std::uint64_t index, ChunkKind kind, std::uint64_t offset,
+                                std::span<const std::uint8_t> plaintext, OutputBuffer& output) {
+  const std::size_t record_bytes = kRecordHeadBytes + plaintext.size();
+  auto record = output.extend(record_bytes);
+  if (!record) return fail(record.error());
+  RecordHead head{.length = static_cast<std::uint32_t>(plaintext.size()), .nonce = chunk_nonce(index), .tag = {}};
+  const ChunkAad aad = chunk_aad(static_cast<std::uint32_t>(index), static_cast<std::uint32_t>(count), kind, offset,
+                                 head.length, meta_digest);
+  if (!cipher.seal(head.nonce, aad, plaintext, record->data() + kRecordHeadBytes, head.tag)) {
+    return fail("Encryption failed.");
+  }
+  std::ranges::copy(encode_record_head(head), record->begin());
+  return record_bytes;
+}
+
+struct SourceDigest {
+  std::uint64_t length = 0;
+  std::string sha256;
+};
+
+Result<SourceDigest> digest_source(int fd) {
+  FileSource source(fd, kFirstPassBufferBytes);
+  std::vector<std::uint8_t> block(kFirstPassReadBytes);
+  Sha256 hash;
+  SourceDigest digest;
+  for (;;) {
+    auto got = source.read(block);
+    if (!got) return fail(got.error());
+    if (*got == 0) break;
+    hash.update(std::span(block.data(), *got));
+    digest.length += *got;
+  }
+  digest.sha256 = hex_lower(hash.finish());
+  return digest;
+}
+
+struct Secrets {
+  std::string unlock_key;
+  std::array<std::uint8_t, kSaltBytes> salt{};
+  std::uint32_t iterations = kDefaultIterations;
+};
+
+Result<Secrets> choose_secrets(const WriteOptions& options) {
+  Secrets secrets;
+  secrets.iterations = options.iterations.value_or(kDefaultIterations);
+  if (options.salt) {
+    secrets.salt = *options.salt;
+  } else if (auto filled = fill_random(secrets.salt); !filled) {
+    return fail(filled.error());
+  }
+  if (options.unlock_key) {
+    secrets.unlock_key = *options.unlock_key;
+  } else {
+    std::array<std::uint8_t, kUnlockKeyRandomBytes> random{};
+    if (auto filled = fill_random(random); !filled) return fail(filled.error());
+    secrets.unlock_key = base64url_unpadded(random);
+  }
+  return secrets;
+}
+
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+Result<Written> write_proof(const std::filesystem::path& source, const std::filesystem::path& destination,
+                            const WriteOptions& options) {
+  auto first_pass = open_file(source, O_RDONLY);
+  if (!first_pass) return fail(first_pass.error());
+  const auto secrets = choose_secrets(options);
+  if (!secrets) return fail(secrets.error());
+  // The key derivation needs nothing from the source, so it runs while the first pass reads.
+  auto derived_key = std::async(std::launch::async, [&secrets] {
+    return derive_key(secrets->unlock_key, secrets->salt, secrets->iterations);
+  });
+
+  const auto digest = digest_source(first_pass->get());
+  first_pass->reset();
+  if (!digest) return fail(digest.error());
+
+  const auto temporary_path = hidden_temporary_path(destination);
+  if (!temporary_path) return fail(temporary_path.error());
+  auto second_pass = open_file(source, O_RDONLY);
+  if (!second_pass) return fail(second_pass.error());
+  auto temporary_fd = open_file(*temporary_path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (!temporary_fd) return fail(temporary_fd.error());
+  TemporaryFile temporary(*temporary_path, std::move(*temporary_fd));
+
+  const std::uint64_t plain_chunk_bytes = options.plain_chunk_bytes.value_or(kDefaultPlainChunkBytes);
+  if (plain_chunk_bytes == 0 || plain_chunk_bytes > kMaxPlainChunkBytes) return fail("Unsupported plain chunk size.");
+  const std::uint64_t media_len = digest->length;
+  const auto chunks = chunk_count(media_len, plain_chunk_bytes);
+  if (!chunks || *chunks >= kChunkCountLimit) return fail("The file is too large for one proof package.");
+
+  const MetaFields fields{.plain_chunk_bytes = plain_chunk_bytes,
+                          .chunks = *chunks,
+                          .media_len = media_len,
+                          .salt = {secrets->salt.begin(), secrets->salt.end()},
+                          .iterations = secrets->iterations,
+                          .media_sha256 = digest->sha256};
+  const auto meta = canonical_json(build_meta(fields, options.mime, options.proof));
+  if (!meta) return fail(meta.error());
+  const Sha256Digest meta_digest = sha256(bytes_of(*meta));
+  const auto inner_meta =
+      canonical_json(build_inner_meta(options.description, options.download_name, options.title));
+  if (!inner_meta) return fail(inner_meta.error());
+  if (inner_meta->size() > kMaxInnerMetaBytes) return fail("The title and description are too long.");
+
+  const auto key = derived_key.get();
+  if (!key) return fail(key.error());
+  ChunkCipher cipher(*key);
+
+  OutputBuffer output(temporary.fd());
+  if (auto appended = output.append(encode_header(static_cast<std::uint32_t>(meta->size()))); !appended) {
+    return fail(appended.error());
+  }
+  if (auto appended = output.append(bytes_of(*meta)); !appended) return fail(appended.error());
+  if (auto sealed = write_chunk(cipher, *chunks, meta_digest, 0, ChunkKind::InnerMeta, 0, bytes_of(*inner_meta), output);
+      !sealed) {
+    return fail(sealed.error());
+  }
+
+  FileSource reader(second_pass->get(), kSecondPassBufferBytes);
+  HashPipeline second_digest(std::min(plain_chunk_bytes, media_len), kPipelineDepth);
+  for (std::uint64_t index = 1; index < *chunks; ++index) {
+    const MediaChunk chunk = media_chunk(index, media_len, plain_chunk_bytes);
+    const auto plaintext = second_digest.next_buffer().first(chunk.length);
+    const auto got = read_exactly(reader, plaintext);
+    if (!got) return fail(got.error());
+    if (*got < chunk.length) return fail(std::string(kChangedText));
+    second_digest.hash(chunk.length);
+    auto sealed = write_chunk(cipher, *chunks, meta_digest, index, ChunkKind::Media, chunk.offset, plaintext, output);
+    if (!sealed) return fail(sealed.error());
+  }
+  std::uint8_t extra = 0;
+  const auto got_extra = read_exactly(reader, std::span(&extra, 1));
+  if (!got_extra) return fail(got_extra.error());
+  if (*got_extra != 0 || hex_lower(second_digest.finish()) != digest->sha256) return fail(std::string(kChangedText));
+
+  if (auto flushed = output.flush(); !flushed) return fail(flushed.error());
+  if (auto synced = sync_file_and_folder(temporary.fd(), temporary.path().parent_path()); !synced) {
+    return fail(synced.error());
+  }
+  temporary.close();
+  temporary.keep();  // from here on only the rename can fail, and then the complete file stays
+  if (auto renamed = rename_file(temporary.path(), destination); !renamed) return fail(renamed.error());
+
+  return Written{.unlock_key = secrets->unlock_key,
+                 .media_sha256 = digest->sha256,
+                 .media_len = media_len,
+                 .file_len = output.total(),
+                 .small = media_len < kSmallMediaBytes};
+}
+
+}  // namespace proof_format
