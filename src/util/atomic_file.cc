@@ -12,7 +12,7 @@
 
 namespace zd {
 
-Status write_atomic(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
+Status write_atomic(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, mode_t mode) {
   namespace fs = std::filesystem;
   if (target.empty() || target == target.root_path()) return fail("The Archive folder is not valid.");
   const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
@@ -22,7 +22,7 @@ Status write_atomic(const std::filesystem::path& target, std::span<const std::ui
   if (ec) return fail(system_error_text(ec));
 
   const fs::path temporary = parent / ("." + target.filename().string() + "." + new_uuid_v4() + ".tmp");
-  FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
   if (!file.valid()) return fail(last_system_error_text());
 
   Status written = write_all(file.get(), bytes);

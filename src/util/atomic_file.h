@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -11,7 +13,8 @@ namespace zd {
 
 // Replaces `target` with `bytes` through a hidden sibling ".<name>.<uuid>.tmp": write, sync, rename, sync the
 // folder. A reader sees the old or the new content, never a part; on failure the target keeps its old content.
-Status write_atomic(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
+// The new file is created with `mode` (before the umask) from its first byte on.
+Status write_atomic(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, mode_t mode = 0666);
 Status write_atomic(const std::filesystem::path& target, std::string_view text);
 
 }  // namespace zd

@@ -1,0 +1,57 @@
+#include "keys/retired_key_log.h"
+
+#include <cstdio>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "json/json_writer.h"
+#include "json/nlohmann_value_writer.h"
+#include "util/atomic_file.h"
+#include "util/read_file.h"
+#include "util/system_error.h"
+#include "util/timestamp.h"
+
+namespace zd {
+namespace {
+
+// The earlier entries, or none when the file exists but is not a readable JSON array.
+std::optional<nlohmann::json> read_entries(const std::filesystem::path& path) {
+  const auto bytes = read_file_bytes(path);
+  if (!bytes) {
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return nlohmann::json::array();
+    return std::nullopt;
+  }
+  nlohmann::json entries = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, false);
+  if (entries.is_discarded() || !entries.is_array()) return std::nullopt;
+  return entries;
+}
+
+// Keeps an unreadable log for the user instead of overwriting the history it may hold.
+Status move_aside(const std::filesystem::path& path) {
+  std::string stamp = now_iso();
+  for (char& c : stamp) {
+    if (c == ':') c = '-';
+  }
+  const std::filesystem::path aside = path.string() + ".unreadable-" + stamp;
+  if (std::rename(path.c_str(), aside.c_str()) != 0) return fail(last_system_error_text());
+  return {};
+}
+
+}  // namespace
+
+Status append_retired_key(const std::filesystem::path& path, std::string_view address, std::string_view retired_at) {
+  auto entries = read_entries(path);
+  if (!entries) {
+    const Status moved = move_aside(path);
+    if (!moved) return moved;
+    entries = nlohmann::json::array();
+  }
+  entries->push_back({{"address", address}, {"retiredAt", retired_at}});
+  json::JsonWriter writer(json::Layout::kPretty);
+  json::write_nlohmann_value(writer, *entries);
+  return write_atomic(path, writer.text());
+}
+
+}  // namespace zd

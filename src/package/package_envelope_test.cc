@@ -1,0 +1,119 @@
+#include "package/package_envelope.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+
+#include "package/package_key.h"
+#include "support/temp_dir.h"
+
+namespace zd {
+namespace {
+
+using testing::TempDir;
+
+const std::vector<std::uint8_t> kZip = {'P', 'K', 3, 4, 'i', 'n', 'n', 'e', 'r'};
+
+std::vector<std::uint8_t> key_of(std::size_t length) { return std::vector<std::uint8_t>(length, 0x42); }
+
+void write_package(const TempDir& dir, const std::vector<std::uint8_t>& key) {
+  ASSERT_TRUE(write_package_key(dir.path(), key));
+  const auto envelope = seal_envelope(key_of(32), kZip);
+  ASSERT_TRUE(envelope);
+  testing::write_file(dir / "package.qvn", std::string(envelope->begin(), envelope->end()));
+}
+
+TEST(PackageEnvelope, SealsWithAFreshNonceAndOpensToTheZip) {
+  const auto first = seal_envelope(key_of(32), kZip);
+  const auto second = seal_envelope(key_of(32), kZip);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->size(), kZip.size() + 32);
+  EXPECT_EQ(std::string(first->begin(), first->begin() + 4), "QVN1");
+  EXPECT_NE(*first, *second);
+
+  for (const auto& envelope : {*first, *second}) {
+    TempDir dir;
+    ASSERT_TRUE(write_package_key(dir.path(), key_of(32)));
+    testing::write_file(dir / "package.qvn", std::string(envelope.begin(), envelope.end()));
+    EXPECT_EQ(open_package(dir.path()), kZip);
+  }
+}
+
+TEST(PackageEnvelope, RefusesKeysOfAnotherLength) {
+  for (const std::size_t length : {31u, 33u}) {
+    EXPECT_EQ(seal_envelope(key_of(length), kZip).error(), "The package could not be sealed.");
+    TempDir dir;
+    write_package(dir, key_of(length));
+    EXPECT_EQ(open_package(dir.path()).error(), "The package envelope could not be opened.");
+  }
+}
+
+TEST(PackageEnvelope, ReportsWhatIsMissingOrDamaged) {
+  TempDir empty;
+  EXPECT_EQ(open_package(empty.path()).error(), "The package key is not in this Archive.");
+  EXPECT_EQ(read_package_key(empty.path()).error(), "The package key is not in this Archive.");
+
+  TempDir key_only;
+  ASSERT_TRUE(write_package_key(key_only.path(), key_of(32)));
+  EXPECT_EQ(open_package(key_only.path()).error(), "No such file or directory (os error 2)");
+
+  const auto good = seal_envelope(key_of(32), kZip).value();
+  const std::string sealed(good.begin(), good.end());
+  const struct {
+    const char* what;
+    std::string content;
+  } cases[] = {
+      {"empty", ""},
+      {"15 bytes", sealed.substr(0, 15)},
+      {"16 bytes", sealed.substr(0, 16)},
+      {"31 bytes", sealed.substr(0, 31)},
+      {"other magic", "QVK1" + sealed.substr(4)},
+      {"changed byte", sealed.substr(0, 20) + char(sealed[20] ^ 1) + sealed.substr(21)},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    ASSERT_TRUE(write_package_key(dir.path(), key_of(32)));
+    testing::write_file(dir / "package.qvn", c.content);
+    EXPECT_EQ(open_package(dir.path()).error(), "The package envelope could not be opened.") << c.what;
+  }
+}
+
+// The key file is private from its first byte on, whatever the umask.
+TEST(PackageKey, IsWrittenWithMode0600AndReplacedWhole) {
+  TempDir dir;
+  const mode_t saved = umask(0);
+  const auto written = write_package_key(dir.path(), key_of(32));
+  umask(saved);
+  ASSERT_TRUE(written);
+  struct stat info {};
+  ASSERT_EQ(stat((dir / "package.key").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+
+  ASSERT_TRUE(write_package_key(dir.path(), std::vector<std::uint8_t>(5, 1)));
+  EXPECT_EQ(read_package_key(dir.path()), std::vector<std::uint8_t>(5, 1));
+  EXPECT_EQ(testing::list_folder(dir.path()), std::vector<std::string>{"package.key"});
+}
+
+// A failed rewrite keeps the old key and leaves no temporary file.
+TEST(PackageKey, AFailedWriteKeepsTheOldKey) {
+  TempDir dir;
+  ASSERT_TRUE(write_package_key(dir.path(), key_of(32)));
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto saved_handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit tiny = saved;
+  tiny.rlim_cur = 16;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+  const auto written = write_package_key(dir.path(), std::vector<std::uint8_t>(32, 7));
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, saved_handler);
+
+  EXPECT_EQ(written.error(), "File too large (os error 27)");
+  EXPECT_EQ(read_package_key(dir.path()), key_of(32));
+  EXPECT_EQ(testing::list_folder(dir.path()), std::vector<std::string>{"package.key"});
+}
+
+}  // namespace
+}  // namespace zd

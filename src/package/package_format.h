@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace zd {
+
+// Files of a package folder.
+inline constexpr std::string_view kPackageKeyFileName = "package.key";
+inline constexpr std::string_view kPackageEnvelopeFileName = "package.qvn";
+
+// "package.qvn": the magic, a fresh nonce, then the AES-256-GCM sealed inner zip with its tag.
+inline constexpr std::string_view kEnvelopeMagic = "QVN1";
+inline constexpr std::size_t kEnvelopeNonceOffset = 4;
+inline constexpr std::size_t kEnvelopeHeaderBytes = 16;  // magic and nonce
+
+// The inner zip holds exactly these entries, in this order.
+inline constexpr std::string_view kManifestEntry = "manifest.json";
+inline constexpr std::string_view kCertificateEntry = "certificate.json";
+inline constexpr std::string_view kReceiptEntry = "receipt.json";
+
+// A package from outside may not inflate an entry beyond this; real records stay far below it.
+inline constexpr std::size_t kMaxPackageEntryBytes = 16 * 1024 * 1024;
+
+// The inner zip's fixed record fields: every entry stored, dated 1980-01-01 00:00:00, a 0644 regular file made
+// on Unix, version 1.0, no flags, extra fields, comments or data descriptors. The same records always give the
+// same bytes.
+namespace zip {
+inline constexpr std::uint32_t kLocalHeaderSignature = 0x04034b50;
+inline constexpr std::uint32_t kCentralHeaderSignature = 0x02014b50;
+inline constexpr std::uint32_t kEndOfCentralDirectorySignature = 0x06054b50;
+inline constexpr std::size_t kLocalHeaderBytes = 30;
+inline constexpr std::size_t kCentralHeaderBytes = 46;
+inline constexpr std::size_t kEndOfCentralDirectoryBytes = 22;
+inline constexpr std::uint16_t kVersion = 10;
+inline constexpr std::uint16_t kVersionMadeBy = (3 << 8) | kVersion;  // host system Unix
+inline constexpr std::uint16_t kFlags = 0;
+inline constexpr std::uint16_t kMethodStored = 0;
+inline constexpr std::uint16_t kDosTime = 0x0000;
+inline constexpr std::uint16_t kDosDate = 0x0021;
+inline constexpr std::uint16_t kInternalAttributes = 0;
+inline constexpr std::uint32_t kExternalAttributes = 0x81A40000;
+}  // namespace zip
+
+}  // namespace zd
