@@ -32,6 +32,7 @@ namespace zd {
 
 class Dialogs;
 class EventSink;
+class KeyStore;
 class ReadAllowList;
 struct TransferState;
 
@@ -42,6 +43,7 @@ struct App {
   TransferState& transfer_state;
   Dialogs& dialogs;
   EventSink& events;
+  KeyStore& key_store;
 };
 
 // A command's work bound to its arguments: the JSON text of the answer, or the error text.

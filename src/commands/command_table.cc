@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "commands/keys_commands.h"
+
 namespace zd {
 
 // The dispatcher tests the names in this order; a command joins at its place once its body is built:
@@ -21,7 +23,11 @@ namespace zd {
 // 53 seal_media_file       54 restore_archive         55 export_qvrproof           56 choose_qvrproof
 // 57 verify_qvrproof       58 restore_archive_collection
 std::span<const CommandEntry> command_table() {
-  static const std::vector<CommandEntry> commands = {};
+  static const std::vector<CommandEntry> commands = {
+      {"desktop_device", desktop_device_command},
+      {"replace_signing_key", replace_signing_key_command},
+      {"signing_key_status", signing_key_status_command},
+  };
   return commands;
 }
 

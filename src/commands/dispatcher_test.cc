@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "access/read_allow_list.h"
+#include "keys/scripted_key_store.h"
 #include "phone_import/transfer_state.h"
 #include "platform/event_sink.h"
 #include "platform/scripted_dialogs.h"
@@ -99,7 +100,8 @@ class DispatcherTest : public ::testing::Test {
   TransferState transfer_state_;
   ScriptedDialogs dialogs_{{}};
   NoEvents events_;
-  App app_{allow_list_, transfer_state_, dialogs_, events_};
+  testing::ScriptedKeyStore key_store_;
+  App app_{allow_list_, transfer_state_, dialogs_, events_, key_store_};
   TaskPool workers_{2};
   TaskPool blocking_{16};
   CommandRuntime runtime_{app_, kTable, workers_, blocking_};
