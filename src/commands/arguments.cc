@@ -1,5 +1,6 @@
 #include "commands/arguments.h"
 
+#include "archive/fields_argument.h"
 #include "json/nlohmann_found_value.h"
 #include "json/type_mismatch.h"
 
@@ -124,6 +125,14 @@ Result<std::vector<std::uint8_t>> read_byte_list(const CommandArgs& args, std::s
     bytes.push_back(static_cast<std::uint8_t>(*byte));
   }
   return bytes;
+}
+
+Result<std::vector<archive::MetaField>> read_fields(const CommandArgs& args, std::string_view key) {
+  const nlohmann::json* value = find_argument(args, key);
+  if (value == nullptr) return missing(args, key);
+  auto fields = archive::read_fields_argument(*value);
+  if (!fields) return mismatch(args, key, fields.error());
+  return fields;
 }
 
 }  // namespace zd

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "archive/records.h"
 #include "util/result.h"
 
 namespace zd {
@@ -31,6 +32,8 @@ Result<std::optional<double>> read_optional_number(const CommandArgs& args, std:
 Result<bool> read_bool(const CommandArgs& args, std::string_view key);
 Result<std::vector<std::string>> read_text_list(const CommandArgs& args, std::string_view key);
 Result<std::vector<std::uint8_t>> read_byte_list(const CommandArgs& args, std::string_view key);
+// A list (possibly empty) of {key, value} custom fields.
+Result<std::vector<archive::MetaField>> read_fields(const CommandArgs& args, std::string_view key);
 
 // "invalid args `{key}` for command `{command}`: {detail}", for readers of other types.
 std::string argument_error_text(std::string_view command, std::string_view key, std::string_view detail);

@@ -100,6 +100,25 @@ TEST(Arguments, Lists) {
             "invalid args `textByte` for command `move_assets`: invalid type: string \"1\", expected u8");
 }
 
+TEST(Arguments, Fields) {
+  const json values = {{"fields", json::array({{{"key", "Lens"}, {"value", "35mm"}}})},
+                       {"empty", json::array()},
+                       {"null", nullptr},
+                       {"badValue", json::array({{{"key", "Lens"}, {"value", 35}}})}};
+  const CommandArgs args{"update_archive", values};
+  const auto fields = read_fields(args, "fields").value();
+  ASSERT_EQ(fields.size(), 1u);
+  EXPECT_EQ(fields[0].key, "Lens");
+  EXPECT_EQ(fields[0].value, "35mm");
+  EXPECT_TRUE(read_fields(args, "empty").value().empty());
+  EXPECT_EQ(error_of(read_fields(args, "null")),
+            "invalid args `null` for command `update_archive`: invalid type: null, expected a sequence");
+  EXPECT_EQ(error_of(read_fields(args, "badValue")),
+            "invalid args `badValue` for command `update_archive`: invalid type: integer `35`, expected a string");
+  EXPECT_EQ(error_of(read_fields(args, "missing")),
+            "invalid args `missing` for command `update_archive`: command update_archive missing required key missing");
+}
+
 TEST(Arguments, ArgumentsThatAreNotAnObjectHaveNoKeys) {
   for (const json& values : {json::array({1}), json("hours"), json(nullptr)}) {
     const CommandArgs args{"set_scan_interval", values};

@@ -42,8 +42,8 @@ Result<CommandBody> update_command(const CommandArgs& args, App&) {
   }
   auto collection = read_optional_text(args, "collectionId");
   if (!collection) return fail(collection.error());
-  auto tags = read_text_list(args, "fields");
-  if (!tags) return fail(tags.error());
+  auto fields = read_fields(args, "fields");
+  if (!fields) return fail(fields.error());
   return []() -> Result<std::string> {
     ++bodies_run;
     return "null";

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json/json_writer.h"
+
 namespace zd {
 namespace {
 
@@ -22,6 +24,38 @@ std::string chooser_kind(ChooserMode mode) {
       return "save";
   }
   return "open_one";
+}
+
+std::string log_line(const DialogRecord& record) {
+  json::JsonWriter out;
+  out.begin_object();
+  out.key("kind");
+  out.string(record.kind);
+  out.key("title");
+  out.string(record.title);
+  out.key("text");
+  out.string(record.text);
+  out.key("filters");
+  out.begin_array();
+  for (const FileFilter& filter : record.filters) {
+    out.begin_object();
+    out.key("name");
+    out.string(filter.name);
+    out.key("extensions");
+    out.begin_array();
+    for (const std::string& extension : filter.extensions) out.string(extension);
+    out.end_array();
+    out.end_object();
+  }
+  out.end_array();
+  out.key("defaultName");
+  out.string(record.default_name);
+  out.key("confirmLabel");
+  out.string(record.confirm_label);
+  out.key("cancelLabel");
+  out.string(record.cancel_label);
+  out.end_object();
+  return out.take() + "\n";
 }
 
 Result<ScriptedAnswer> answer_from_json(const nlohmann::json& entry) {
@@ -48,8 +82,14 @@ ScriptedAnswer ScriptedAnswer::confirm(bool confirmed) { return {.kind = Kind::k
 ScriptedAnswer ScriptedAnswer::closed() { return {.kind = Kind::kClosed}; }
 ScriptedAnswer ScriptedAnswer::failure(std::string error) { return {.kind = Kind::kError, .error = std::move(error)}; }
 
-ScriptedDialogs::ScriptedDialogs(std::vector<ScriptedAnswer> script)
-    : script_(std::make_move_iterator(script.begin()), std::make_move_iterator(script.end())) {}
+ScriptedDialogs::ScriptedDialogs(std::vector<ScriptedAnswer> script, std::optional<std::filesystem::path> log_file)
+    : script_(std::make_move_iterator(script.begin()), std::make_move_iterator(script.end())),
+      log_file_(std::move(log_file)) {}
+
+void ScriptedDialogs::record(DialogRecord record) {
+  if (log_file_) std::ofstream(*log_file_, std::ios::binary | std::ios::app) << log_line(record);
+  requests_.push_back(std::move(record));
+}
 
 Result<std::vector<ScriptedAnswer>> ScriptedDialogs::read_script(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -71,7 +111,7 @@ std::optional<ScriptedAnswer> ScriptedDialogs::next(DialogRecord record,
                                                     std::initializer_list<ScriptedAnswer::Kind> allowed) {
   std::lock_guard lock(mutex_);
   const std::string kind = record.kind;
-  requests_.push_back(std::move(record));
+  this->record(std::move(record));
   if (script_.empty()) {
     std::cerr << "scripted dialogs: no answer left for a " << kind << " dialog\n";
     return std::nullopt;
@@ -102,7 +142,7 @@ void ScriptedDialogs::choose(ChooserRequest request, std::function<void(ChooserA
 
 void ScriptedDialogs::message(MessageRequest request, std::function<void()> done) {
   std::unique_lock lock(mutex_);
-  requests_.push_back(DialogRecord{.kind = "message", .title = std::move(request.title), .text = std::move(request.text)});
+  record(DialogRecord{.kind = "message", .title = std::move(request.title), .text = std::move(request.text)});
   lock.unlock();
   done();
 }

@@ -40,12 +40,13 @@ struct DialogRecord {
   std::string cancel_label{};         // confirm
 };
 
-// Dialogs for tests: every request is recorded, then answered at once, on the caller's thread, with the next scripted answer. Messages take no
+// Dialogs for tests: every request is recorded (and appended to the log file as one line of JSON with
+// the keys kind, title, text, filters, defaultName, confirmLabel and cancelLabel, when a log file is given), then answered at once, on the caller's thread, with the next scripted answer. Messages take no
 // answer. A request that meets an answer of the wrong kind, or no answer left, says so on standard error and
 // is never answered.
 class ScriptedDialogs : public Dialogs {
  public:
-  explicit ScriptedDialogs(std::vector<ScriptedAnswer> script);
+  explicit ScriptedDialogs(std::vector<ScriptedAnswer> script, std::optional<std::filesystem::path> log_file = {});
 
   // The script from a JSON file: an array whose entries are a list of paths (chosen; empty: cancelled), null
   // (cancelled), true or false (confirmed or not), "closed", or {"error": text}.
@@ -59,12 +60,14 @@ class ScriptedDialogs : public Dialogs {
   std::size_t answers_left() const;
 
  private:
+  void record(DialogRecord record);  // with the lock held
   // Records the request and takes the next answer, if it is one of `allowed` kinds.
   std::optional<ScriptedAnswer> next(DialogRecord record, std::initializer_list<ScriptedAnswer::Kind> allowed);
 
   mutable std::mutex mutex_;
   std::deque<ScriptedAnswer> script_;
   std::vector<DialogRecord> requests_;
+  std::optional<std::filesystem::path> log_file_;
 };
 
 }  // namespace zd

@@ -45,5 +45,19 @@ TEST(ScriptedDialogs, AnAnswerOfTheWrongKindLeavesTheDialogUnanswered) {
   EXPECT_EQ(dialogs.requests().back().kind, "message");
 }
 
+TEST(ScriptedDialogs, LogsEachRequestAsOneJsonLine) {
+  testing::TempDir dir;
+  ScriptedDialogs dialogs({ScriptedAnswer::cancelled(), ScriptedAnswer::confirm(false)}, dir / "dialogs.log");
+  dialogs.choose({.mode = ChooserMode::kSave, .title = "Send proof", .filters = {{"DizudaviZez proof", {"qvrproof"}}},
+                  .default_name = "a \"b\".qvrproof"},
+                 [](ChooserAnswer) {});
+  dialogs.confirm({.title = "Replace?", .text = "Sure?", .confirm_label = "Yes", .cancel_label = "No"}, [](bool) {});
+  EXPECT_EQ(testing::read_file(dir / "dialogs.log"),
+            R"({"kind":"save","title":"Send proof","text":"","filters":[{"name":"DizudaviZez proof","extensions":["qvrproof"]}],"defaultName":"a \"b\".qvrproof","confirmLabel":"","cancelLabel":""})"
+            "\n"
+            R"({"kind":"confirm","title":"Replace?","text":"Sure?","filters":[],"defaultName":"","confirmLabel":"Yes","cancelLabel":"No"})"
+            "\n");
+}
+
 }  // namespace
 }  // namespace zd

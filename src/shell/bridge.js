@@ -1,0 +1,50 @@
+// Injected at document start into the top frame of the app's own pages only. The run's key stays in this
+// closure; pages reach the core through the frozen window.__bridge.
+(() => {
+  "use strict";
+  const token = "@TOKEN@";
+  const handler = window.webkit.messageHandlers.bridge;
+  const postMessage = handler.postMessage.bind(handler);
+  const stringify = JSON.stringify;
+  const parse = JSON.parse;
+  const listeners = new Map();
+
+  // The key is spliced in as text, so no page-made toJSON or getter ever sees it.
+  const post = (request) => postMessage('{"token":"' + token + '","request":' + stringify(request) + "}");
+
+  const invoke = (cmd, args = {}) =>
+    post({ cmd, args }).then(
+      (text) => parse(text),
+      (error) => Promise.reject(error instanceof Error ? error.message : String(error)),
+    );
+
+  const on = (event, listener) => {
+    if (!listeners.has(event)) listeners.set(event, new Set());
+    listeners.get(event).add(listener);
+    return () => listeners.get(event).delete(listener);
+  };
+
+  const emit = (event, payload) => {
+    const value = parse(payload);
+    for (const listener of [...(listeners.get(event) ?? [])]) {
+      try {
+        listener(value);
+      } catch (error) {
+        console.error(error);
+      }
+    }
+  };
+
+  Object.defineProperty(window, "__bridge", { value: Object.freeze({ invoke, on, _emit: emit }) });
+
+  // alert returns at once; confirm answers a promise that is true only for OK.
+  window.alert = function (message) {
+    post({ dialog: "alert", message: arguments.length ? String(message) : "" }).catch(() => {});
+  };
+  window.confirm = function (message) {
+    return post({ dialog: "confirm", message: arguments.length ? String(message) : "" }).then(
+      (text) => parse(text) === true,
+      () => false,
+    );
+  };
+})();

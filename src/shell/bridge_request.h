@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "util/result.h"
+
+namespace zd {
+
+// The pages' own address: the bridge answers only requests made while the view shows it, and the view
+// navigates nowhere else.
+inline constexpr std::string_view kAppOrigin = "app://localhost";
+
+// True for an address of the pages: "app://localhost/" and anything below it.
+bool is_app_page(std::string_view uri);
+
+// Where the view may go: the app's pages, and the empty documents a page makes for its own frames.
+bool is_allowed_navigation(std::string_view uri);
+
+struct BridgeCommand {
+  std::string name{};
+  nlohmann::json args{};
+};
+
+// window.alert and window.confirm of the pages.
+struct BridgeAlert {
+  std::string message{};
+};
+struct BridgeConfirm {
+  std::string message{};
+};
+
+using BridgeRequest = std::variant<BridgeCommand, BridgeAlert, BridgeConfirm>;
+
+inline constexpr std::string_view kForbiddenText = "forbidden";
+
+// Reads the JSON text a page posted: {"token": t, "request": {"cmd": name, "args": {...}}} or
+// {"token": t, "request": {"dialog": "alert"|"confirm", "message": text}}. Anything without this run's token
+// is refused with kForbiddenText; a malformed request with a text of its own.
+Result<BridgeRequest> read_bridge_request(std::string_view text, std::string_view token);
+
+}  // namespace zd

@@ -1,0 +1,63 @@
+#include "shell/bridge_request.h"
+
+#include <gtest/gtest.h>
+
+namespace zd {
+namespace {
+
+constexpr std::string_view kToken = "5f0c6a1e9d2b7c4a8e3f1a6b9c0d2e4f5a6b7c8d9e0f1a2b3c4d5e6f7a8b9c0d";
+
+std::string message(std::string_view token, std::string_view request) {
+  return "{\"token\":\"" + std::string(token) + "\",\"request\":" + std::string(request) + "}";
+}
+
+TEST(BridgeRequest, ReadsCommandsAndDialogs) {
+  auto command = read_bridge_request(message(kToken, R"({"cmd":"set_scan_interval","args":{"hours":6}})"), kToken);
+  ASSERT_TRUE(command) << command.error();
+  const auto& call = std::get<BridgeCommand>(*command);
+  EXPECT_EQ(call.name, "set_scan_interval");
+  EXPECT_EQ(call.args, nlohmann::json({{"hours", 6}}));
+
+  auto bare = read_bridge_request(message(kToken, R"({"cmd":"list_local_archive"})"), kToken);
+  EXPECT_EQ(std::get<BridgeCommand>(bare.value()).args, nlohmann::json::object());
+
+  auto alert = read_bridge_request(message(kToken, R"({"dialog":"alert","message":"Saved."})"), kToken);
+  EXPECT_EQ(std::get<BridgeAlert>(alert.value()).message, "Saved.");
+  auto confirm = read_bridge_request(message(kToken, R"({"dialog":"confirm","message":"Sure?"})"), kToken);
+  EXPECT_EQ(std::get<BridgeConfirm>(confirm.value()).message, "Sure?");
+}
+
+TEST(BridgeRequest, RefusesAnythingWithoutTheRunsKey) {
+  const std::string wrong(kToken.size(), '0');
+  const std::string request = R"({"cmd":"desktop_device","args":{}})";
+  for (const std::string& text :
+       {message(wrong, request), message(kToken.substr(1), request), message("", request),
+        std::string(R"({"request":)") + request + "}", std::string(R"({"token":7,"request":{"cmd":"x"}})"), std::string("[]"),
+        std::string("not json"), std::string()}) {
+    EXPECT_EQ(read_bridge_request(text, kToken).error(), "forbidden") << text;
+  }
+  EXPECT_EQ(read_bridge_request(message("", request), "").error(), "forbidden");
+}
+
+TEST(BridgeRequest, RefusesMalformedRequests) {
+  for (const char* request : {R"(null)", R"({"cmd":7})", R"({"dialog":"prompt","message":"x"})",
+                              R"({"dialog":"alert"})", R"({"dialog":"alert","message":1})"}) {
+    EXPECT_EQ(read_bridge_request(message(kToken, request), kToken).error(), "The request is not valid.") << request;
+  }
+}
+
+TEST(BridgeRequest, AppPagesAndNavigation) {
+  for (const char* uri : {"app://localhost/", "app://localhost/index.html", "app://localhost/home/index.html?x#y"})
+    EXPECT_TRUE(is_app_page(uri)) << uri;
+  for (const char* uri : {"app://localhost", "app://localhost.evil/", "app://localhostx/", "http://localhost/",
+                          "app://other/", "about:blank", ""})
+    EXPECT_FALSE(is_app_page(uri)) << uri;
+  EXPECT_TRUE(is_allowed_navigation("app://localhost/index.html"));
+  EXPECT_TRUE(is_allowed_navigation("about:blank"));
+  EXPECT_TRUE(is_allowed_navigation("about:srcdoc"));
+  for (const char* uri : {"http://127.0.0.1:47631/p/x", "file:///etc/passwd", "data:text/html,x", "about:blank#x"})
+    EXPECT_FALSE(is_allowed_navigation(uri)) << uri;
+}
+
+}  // namespace
+}  // namespace zd

@@ -1,0 +1,70 @@
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string_view>
+#include <system_error>
+
+#include "config/app_context.h"
+#include "shell/shell_app.h"
+#include "util/app_identity.h"
+#ifdef ZD_TEST_HOOKS
+#include "platform/scripted_dialogs.h"
+#endif
+
+namespace {
+
+#ifdef ZD_TEST_HOOKS
+// Test builds: --automation lets WebKitWebDriver drive the window; ZD_TEST_DIALOGS names a script of dialog
+// answers (and ZD_TEST_DIALOG_LOG a file that logs each dialog request).
+void apply_test_hooks(int argc, char** argv, zd::ShellOptions& options, std::unique_ptr<zd::Dialogs>& dialogs) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--automation") options.automation = true;
+  }
+  const char* script = std::getenv("ZD_TEST_DIALOGS");
+  if (script == nullptr) return;
+  auto answers = zd::ScriptedDialogs::read_script(script);
+  if (!answers) {
+    std::cerr << answers.error() << '\n';
+    std::exit(2);
+  }
+  std::optional<std::filesystem::path> log;
+  if (const char* log_file = std::getenv("ZD_TEST_DIALOG_LOG")) log = log_file;
+  dialogs = std::make_unique<zd::ScriptedDialogs>(std::move(*answers), std::move(log));
+  options.dialogs = dialogs.get();
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  zd::ShellOptions options;
+  std::unique_ptr<zd::Dialogs> test_dialogs;
+#ifdef ZD_TEST_HOOKS
+  apply_test_hooks(argc, argv, options, test_dialogs);
+#else
+  (void)argc;
+  (void)argv;
+#endif
+  zd::ShellApp shell(options);
+
+  zd::Result<zd::AppConfig> config;
+  try {
+    config = zd::app_context_on_own_thread();
+  } catch (const std::system_error& error) {
+    std::cerr << zd::kProductName << " crashed: " << error.what() << '\n';
+    return 101;
+  }
+  if (!config) {
+    std::cerr << "The built-in configuration failed while it was being created: " << config.error() << '\n';
+    return 101;
+  }
+  if (auto built = shell.build(std::move(*config)); !built) {
+    std::cerr << zd::kProductName << " failed to start: " << built.error() << '\n';
+    return 101;
+  }
+  const int status = shell.run();
+  // Command bodies may still be at work on the pool; the process ends without waiting for them.
+  std::fflush(nullptr);
+  std::quick_exit(status);
+}

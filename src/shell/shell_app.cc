@@ -1,0 +1,178 @@
+#include "shell/shell_app.h"
+
+#include <cstdlib>
+#include <thread>
+
+#include "commands/command_table.h"
+#include "shell/bridge_request.h"
+#include "shell/file_drop.h"
+#include "shell/instance_lock.h"
+#include "shell/web_storage.h"
+#include "util/app_data_dir.h"
+#include "util/app_identity.h"
+
+namespace zd {
+namespace {
+
+constexpr std::size_t kBlockingThreads = 512;
+// The name a WebDriver session asks for as its browserName.
+constexpr char kAutomationName[] = "zizarodudava";
+
+std::size_t worker_threads() { return std::max(2u, std::thread::hardware_concurrency()); }
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      WebKitNavigationAction* action =
+          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      if (uri != nullptr && is_allowed_navigation(uri)) {
+        webkit_policy_decision_use(decision);
+      } else {
+        webkit_policy_decision_ignore(decision);
+      }
+      return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+      break;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+ShellApp::ShellApp(ShellOptions options)
+    : options_(options),
+      application_(gtk_application_new(kBundleId.data(), G_APPLICATION_DEFAULT_FLAGS)),
+      dialogs_(options.dialogs != nullptr ? options.dialogs : &gtk_dialogs_),
+      app_{read_allow_list_, transfer_state_, *dialogs_, events_},
+      workers_(*new TaskPool(worker_threads())),
+      blocking_(*new TaskPool(kBlockingThreads)),
+      runtime_{app_, command_table(), workers_, blocking_},
+      bridge_(runtime_, *dialogs_, std::string(kProductName)) {
+  g_signal_connect(application_, "activate", G_CALLBACK(on_activate), this);
+}
+
+ShellApp::~ShellApp() { g_object_unref(application_); }
+
+Status ShellApp::build(AppConfig config) {
+  config_ = std::move(config);
+  GError* error = nullptr;
+  if (!g_application_register(G_APPLICATION(application_), nullptr, &error)) {
+    std::string text = error->message;
+    g_error_free(error);
+    return fail(std::move(text));
+  }
+  if (g_application_get_is_remote(G_APPLICATION(application_))) return {};
+
+  auto data_dir = app_data_dir();
+  if (!data_dir) return fail(data_dir.error());
+  auto lock = lock_instance(*data_dir);
+  if (!lock) return fail(lock.error());
+  data_dir_ = std::move(*data_dir);
+  instance_lock_ = std::move(*lock);
+  return {};
+}
+
+int ShellApp::run() {
+  const int status = g_application_run(G_APPLICATION(application_), 0, nullptr);
+  return exit_status_ != 0 ? exit_status_ : status;
+}
+
+void ShellApp::on_activate(GApplication*, gpointer self) {
+  auto* shell = static_cast<ShellApp*>(self);
+  if (shell->set_up_) {
+    shell->bring_back_main_window();
+    return;
+  }
+  shell->set_up_ = true;
+  if (auto ready = shell->setup(); !ready) {
+    g_printerr("%s could not open its window: %s\n", kProductName.data(), ready.error().c_str());
+    shell->exit_status_ = 101;
+    g_application_quit(G_APPLICATION(shell->application_));
+  }
+}
+
+Status ShellApp::setup() {
+  const WebStorage storage = web_storage(data_dir_);
+  clear_stale_web_caches(std::getenv("HOME"), storage);
+  auto window = main_window_config(*config_);
+  if (!window) return fail(window.error());
+  return open_main_window(*window, storage);
+}
+
+Status ShellApp::open_main_window(const WindowConfig& window, const WebStorage& storage) {
+  WebKitWebsiteDataManager* data_manager =
+      webkit_website_data_manager_new("base-data-directory", storage.data_folder.c_str(), "base-cache-directory",
+                                      storage.cache_folder.c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);
+  g_object_unref(data_manager);
+  webkit_web_context_set_sandbox_enabled(context, TRUE);
+  scheme_.emplace(*config_);
+  scheme_->register_on(context);
+  if (options_.automation) enable_automation(context);
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                                       "is-controlled-by-automation", options_.automation, nullptr));
+  g_object_unref(content);
+  g_object_unref(context);
+  bridge_.attach(content, view_);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  grant_dropped_files(view_, read_allow_list_);
+  if (options_.automation) {
+    // The driver ends its session by closing the view.
+    g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
+                       auto* shell = static_cast<ShellApp*>(self);
+                       if (shell->main_window_ != nullptr) gtk_widget_destroy(shell->main_window_);
+                     }),
+                     this);
+  }
+  events_.set_view(view_);
+
+  main_window_ = gtk_application_window_new(application_);
+  gtk_window_set_title(GTK_WINDOW(main_window_), window.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(main_window_), window.width, window.height);
+  GdkGeometry minimum{};
+  minimum.min_width = window.min_width;
+  minimum.min_height = window.min_height;
+  gtk_window_set_geometry_hints(GTK_WINDOW(main_window_), nullptr, &minimum, GDK_HINT_MIN_SIZE);
+  g_object_add_weak_pointer(G_OBJECT(main_window_), reinterpret_cast<gpointer*>(&main_window_));
+  gtk_container_add(GTK_CONTAINER(main_window_), GTK_WIDGET(view_));
+  gtk_dialogs_.set_parent(GTK_WINDOW(main_window_));
+
+  const std::string start = std::string(kAppOrigin) + "/" + window.start_page;
+  webkit_web_view_load_uri(view_, start.c_str());
+  gtk_widget_show_all(main_window_);
+  return {};
+}
+
+// A second launch of the program: the first instance's window comes back, in front and focused.
+void ShellApp::bring_back_main_window() {
+  if (main_window_ == nullptr) return;
+  gtk_window_deiconify(GTK_WINDOW(main_window_));
+  gtk_widget_show(main_window_);
+  gtk_window_present(GTK_WINDOW(main_window_));
+}
+
+void ShellApp::enable_automation(WebKitWebContext* context) {
+  webkit_web_context_set_automation_allowed(context, TRUE);
+  g_signal_connect(context, "automation-started",
+                   G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+                     WebKitApplicationInfo* info = webkit_application_info_new();
+                     webkit_application_info_set_name(info, kAutomationName);
+                     webkit_automation_session_set_application_info(session, info);
+                     webkit_application_info_unref(info);
+                     g_signal_connect(session, "create-web-view",
+                                      G_CALLBACK(+[](WebKitAutomationSession*, gpointer shell) -> WebKitWebView* {
+                                        return static_cast<ShellApp*>(shell)->view_;
+                                      }),
+                                      self);
+                   }),
+                   this);
+}
+
+}  // namespace zd

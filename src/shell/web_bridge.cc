@@ -1,0 +1,136 @@
+#include "shell/web_bridge.h"
+
+#include <openssl/rand.h>
+
+#include <array>
+#include <memory>
+#include <stdexcept>
+
+#include "shell/bridge_request.h"
+#include "shell/main_thread.h"
+#include "util/hex.h"
+
+namespace zd {
+namespace {
+
+constexpr char kHandlerName[] = "bridge";
+
+std::string new_token() {
+  std::array<std::uint8_t, 32> bytes{};
+  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) throw std::runtime_error("no secure random source");
+  return to_hex(bytes);
+}
+
+std::string page_script(const std::string& token) {
+  GBytes* bytes = g_resources_lookup_data("/com/quorvane/file/bridge.js", G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  std::string script(data, size);
+  g_bytes_unref(bytes);
+  const std::string placeholder = "@TOKEN@";
+  script.replace(script.find(placeholder), placeholder.size(), token);
+  return script;
+}
+
+// One page message's reply: answered once, on the GTK thread. A reply dropped unanswered is rejected, so the
+// page's promise never settles to nothing.
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+  ~PendingReply() {
+    if (!answered_) webkit_script_message_reply_return_error_message(reply_, "The request ended without an answer.");
+    webkit_script_message_reply_unref(reply_);
+    g_object_unref(context_);
+  }
+
+  void answer(const Result<std::string>& answer) {
+    if (answered_) return;
+    answered_ = true;
+    if (!answer) {
+      webkit_script_message_reply_return_error_message(reply_, answer.error().c_str());
+      return;
+    }
+    JSCValue* value = jsc_value_new_string(context_, answer->c_str());
+    webkit_script_message_reply_return_value(reply_, value);
+    g_object_unref(value);
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+  bool answered_ = false;
+};
+
+// Shared with the threads that answer; released and answered on the GTK thread only.
+std::shared_ptr<PendingReply> share_reply(WebKitScriptMessageReply* reply, JSCContext* context) {
+  return std::shared_ptr<PendingReply>(new PendingReply(reply, context),
+                                       [](PendingReply* pending) { run_on_main_thread([pending] { delete pending; }); });
+}
+
+Responder respond_through(std::shared_ptr<PendingReply> reply) {
+  return [reply = std::move(reply)](Result<std::string> answer) {
+    run_on_main_thread([reply, answer = std::move(answer)] { reply->answer(answer); });
+  };
+}
+
+}  // namespace
+
+WebBridge::WebBridge(const CommandRuntime& runtime, Dialogs& dialogs, std::string product_name)
+    : runtime_(runtime), dialogs_(dialogs), product_name_(std::move(product_name)), token_(new_token()) {}
+
+void WebBridge::attach(WebKitUserContentManager* manager, WebKitWebView* view) {
+  view_ = view;
+  const std::string script = page_script(token_);
+  const std::string app_pages = std::string(kAppOrigin) + "/*";
+  const char* allow_list[] = {app_pages.c_str(), nullptr};
+  WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  webkit_user_content_manager_add_script(manager, user_script);
+  webkit_user_script_unref(user_script);
+
+  g_signal_connect(manager, "script-message-with-reply-received::bridge", G_CALLBACK(on_message), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHandlerName, nullptr);
+}
+
+gboolean WebBridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                               gpointer self) {
+  static_cast<WebBridge*>(self)->handle(message, reply);
+  return TRUE;
+}
+
+void WebBridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
+  auto pending = share_reply(reply, jsc_value_get_context(message));
+  const char* uri = webkit_web_view_get_uri(view_);
+  if (uri == nullptr || !is_app_page(uri) || !jsc_value_is_string(message)) {
+    pending->answer(fail(std::string(kForbiddenText)));
+    return;
+  }
+  char* text = jsc_value_to_string(message);
+  Result<BridgeRequest> request = read_bridge_request(text, token_);
+  g_free(text);
+  if (!request) {
+    pending->answer(fail(std::move(request.error())));
+    return;
+  }
+
+  if (auto* command = std::get_if<BridgeCommand>(&*request)) {
+    CommandRequest call{std::move(command->name), std::move(command->args), respond_through(pending)};
+    if (!dispatch_command(call, runtime_)) call.respond(fail(command_not_found_text(call.name)));
+  } else if (auto* alert = std::get_if<BridgeAlert>(&*request)) {
+    pending->answer("null");
+    dialogs_.message(MessageRequest{.level = MessageLevel::kInfo, .title = product_name_, .text = alert->message}, [] {});
+  } else if (auto* confirm = std::get_if<BridgeConfirm>(&*request)) {
+    auto answer = respond_through(pending);
+    dialogs_.confirm(ConfirmRequest{.level = MessageLevel::kInfo,
+                                    .title = product_name_,
+                                    .text = confirm->message,
+                                    .confirm_label = "OK",
+                                    .cancel_label = "Cancel"},
+                     [answer](bool confirmed) { answer(std::string(confirmed ? "true" : "false")); });
+  }
+}
+
+}  // namespace zd

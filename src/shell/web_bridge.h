@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+#include <webkit2/webkit2.h>
+
+#include "commands/dispatcher.h"
+#include "platform/dialogs.h"
+
+namespace zd {
+
+// The command bridge between the pages and the core: JSON text both ways, through a script message handler
+// that answers each message once. Requests count only with this run's key, which a script injected into
+// the top frame of the app's own pages holds, and only while the view shows those pages.
+class WebBridge {
+ public:
+  WebBridge(const CommandRuntime& runtime, Dialogs& dialogs, std::string product_name);
+
+  // Installs the page script and the message handler on `manager`, for the pages shown in `view`.
+  void attach(WebKitUserContentManager* manager, WebKitWebView* view);
+
+ private:
+  static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message, WebKitScriptMessageReply* reply,
+                             gpointer self);
+  void handle(JSCValue* message, WebKitScriptMessageReply* reply);
+
+  const CommandRuntime& runtime_;
+  Dialogs& dialogs_;
+  std::string product_name_;
+  std::string token_;
+  WebKitWebView* view_ = nullptr;
+};
+
+}  // namespace zd

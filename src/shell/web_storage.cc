@@ -1,0 +1,78 @@
+#include "shell/web_storage.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "util/app_identity.h"
+#include "util/canonical_path.h"
+#include "util/utf8.h"
+
+namespace zd {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ${XDG_CACHE_HOME:-$HOME/.cache}; a relative XDG_CACHE_HOME is ignored, as the base-directory rules ask.
+fs::path cache_home() {
+  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg != nullptr && xdg[0] == '/') return xdg;
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return fs::path(home) / ".cache";
+  if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr)
+    return fs::path(entry->pw_dir) / ".cache";
+  return fs::path("/tmp");
+}
+
+bool marker_is_current(const fs::path& marker) {
+  std::ifstream in(marker, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream content;
+  content << in.rdbuf();
+  const std::string text = content.str();
+  return is_valid_utf8(text) && trim_unicode_space(text) == kPageVersion;
+}
+
+// Removes `folder` by its own path when it is a real folder (not a link) whose resolved path and parent
+// both lie inside `fence` and which is not the fence itself.
+void remove_cache_folder(const CacheFolder& folder, const fs::path& canonical_fence) {
+  std::error_code ec;
+  if (fs::symlink_status(folder.path, ec).type() != fs::file_type::directory) return;
+  const auto path = canonical_path(folder.path);
+  const auto parent = canonical_path(folder.path.parent_path());
+  if (!path || !parent) return;
+  if (!path_is_within(*path, canonical_fence) || !path_is_within(*parent, canonical_fence)) return;
+  if (*path == canonical_fence) return;
+  fs::remove_all(folder.path, ec);
+}
+
+}  // namespace
+
+std::array<CacheFolder, 3> WebStorage::caches() const {
+  return {CacheFolder{cache_folder, cache_fence}, CacheFolder{cache_folder / "CacheStorage", cache_fence},
+          CacheFolder{cache_folder / "WebKitCache", cache_fence}};
+}
+
+WebStorage web_storage(const fs::path& app_data_dir) {
+  const fs::path caches = cache_home();
+  return WebStorage{.data_folder = app_data_dir / "webkit",
+                    .cache_folder = caches / kBundleId,
+                    .data_fence = app_data_dir.parent_path(),
+                    .cache_fence = caches};
+}
+
+void clear_stale_web_caches(const char* home, const WebStorage& storage) {
+  if (home == nullptr || home[0] != '/') return;
+  if (marker_is_current(storage.marker())) return;
+  if (!canonical_path(storage.data_fence)) return;
+  for (const CacheFolder& folder : storage.caches()) {
+    if (auto fence = canonical_path(folder.fence)) remove_cache_folder(folder, *fence);
+  }
+  std::error_code ec;
+  fs::create_directories(storage.data_folder, ec);
+  std::ofstream(storage.marker(), std::ios::binary | std::ios::trunc) << kPageVersion;
+}
+
+}  // namespace zd

@@ -1,0 +1,205 @@
+#!/usr/bin/env python3
+"""Starts the real program in a desktop session and drives its window with WebKitWebDriver.
+
+Usage: shell_smoke_test.py PROGRAM. Outside a desktop session (no display or no session bus) it runs itself
+inside tests/desktop-session.sh.
+"""
+
+import json
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import urllib.error
+import urllib.request
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PROGRAM = None
+TOKENLESS_CALL = """
+const done = arguments[arguments.length - 1];
+window.webkit.messageHandlers.bridge.postMessage(arguments[0])
+  .then(value => done({value}), error => done({error: error.message}));
+"""
+INVOKE = """
+const done = arguments[arguments.length - 1];
+window.__bridge.invoke(arguments[0], arguments[1])
+  .then(value => done({value}), error => done({error: String(error)}));
+"""
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class WebDriver:
+    def __init__(self, port):
+        self.base = f"http://127.0.0.1:{port}"
+        self.session = None
+
+    def request(self, method, path, body=None, timeout=60):
+        data = None if body is None else json.dumps(body).encode()
+        request = urllib.request.Request(self.base + path, data=data, method=method,
+                                         headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(request, timeout=timeout) as response:
+                return json.loads(response.read() or b"null").get("value")
+        except urllib.error.HTTPError as error:
+            raise AssertionError(f"{method} {path}: {error.code} {error.read().decode()}") from None
+
+    def call(self, method, path, body=None):
+        return self.request(method, f"/session/{self.session}{path}", body)
+
+    def run(self, script, *args):
+        return self.call("POST", "/execute/sync", {"script": script, "args": list(args)})
+
+    def run_async(self, script, *args):
+        return self.call("POST", "/execute/async", {"script": script, "args": list(args)})
+
+
+class ShellSmokeTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="zd-smoke-")
+        cls.env = dict(os.environ)
+        for name in ("XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"):
+            cls.env[name] = os.path.join(cls.folder, name.lower())
+            os.makedirs(cls.env[name])
+        cls.dialog_log = os.path.join(cls.folder, "dialogs.log")
+        script = os.path.join(cls.folder, "dialogs.json")
+        with open(script, "w") as f:
+            json.dump([True, False], f)
+        cls.env["ZD_TEST_DIALOGS"] = script
+        cls.env["ZD_TEST_DIALOG_LOG"] = cls.dialog_log
+
+        port = free_port()
+        cls.driver_process = subprocess.Popen(["WebKitWebDriver", f"--port={port}"], env=cls.env,
+                                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        cls.driver = WebDriver(port)
+        deadline = time.monotonic() + 20
+        while True:
+            try:
+                cls.driver.request("GET", "/status", timeout=2)
+                break
+            except (urllib.error.URLError, ConnectionError):
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.1)
+        capabilities = {"browserName": "zizarodudava",
+                        "webkitgtk:browserOptions": {"binary": PROGRAM, "args": ["--automation"]}}
+        session = cls.driver.request("POST", "/session", {"capabilities": {"alwaysMatch": capabilities}}, timeout=90)
+        cls.driver.session = session["sessionId"]
+        cls.wait_for(lambda: cls.driver.run("return document.readyState") == "complete")
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            if cls.driver.session:
+                cls.driver.request("DELETE", f"/session/{cls.driver.session}")
+        finally:
+            cls.driver_process.terminate()
+            cls.driver_process.wait(timeout=20)
+            shutil.rmtree(cls.folder, ignore_errors=True)
+
+    @staticmethod
+    def wait_for(condition, seconds=20):
+        deadline = time.monotonic() + seconds
+        while not condition():
+            if time.monotonic() > deadline:
+                raise AssertionError("timed out")
+            time.sleep(0.1)
+
+    def test_window_shows_the_embedded_page(self):
+        self.assertEqual(self.driver.call("GET", "/url"), "app://localhost/index.html")
+        self.assertEqual(self.driver.call("GET", "/title"), "ZizaroduDava")
+        self.assertEqual(self.driver.run("return document.getElementById('product').textContent"), "ZizaroduDava")
+        self.assertEqual(self.driver.run("return document.getElementById('version').textContent"), "0.1.5")
+        marker = os.path.join(self.env["XDG_DATA_HOME"], "com.quorvane.file", "webkit", ".zizarodudava-ui-version")
+        with open(marker, "rb") as f:
+            self.assertEqual(f.read(), b"0.1.5")
+
+    def test_a_command_answers_through_the_bridge(self):
+        answer = self.driver.run_async(INVOKE, "desktop_device", {})
+        self.assertIn("value", answer, answer)
+        device = answer["value"]
+        self.assertEqual(device["appVersion"], "0.1.5")
+        self.assertEqual(self.driver.run_async(INVOKE, "no_such_command", {}),
+                         {"error": "Command no_such_command not found"})
+        self.assertEqual(self.driver.run_async(INVOKE, "Desktop_device", {}),
+                         {"error": "Command Desktop_device not found"})
+
+    def test_calls_without_the_runs_key_are_refused(self):
+        request = {"request": {"cmd": "desktop_device", "args": {}}}
+        for message in (json.dumps(request), json.dumps({"token": "0" * 64, **request}), "not json"):
+            self.assertEqual(self.driver.run_async(TOKENLESS_CALL, message), {"error": "forbidden"}, message)
+
+    def test_a_frame_of_another_origin_cannot_call(self):
+        self.driver.run("""
+            const frame = document.createElement('iframe');
+            frame.id = 'foreign';
+            frame.setAttribute('sandbox', 'allow-scripts');
+            frame.srcdoc = '<p>framed</p>';
+            document.body.append(frame);""")
+        self.wait_for(lambda: self.driver.run(
+            "return document.getElementById('foreign').contentDocument === null"))
+        self.driver.call("POST", "/frame", {"id": 0})
+        try:
+            self.assertEqual(self.driver.run("return typeof window.__bridge"), "undefined")
+            self.assertEqual(self.driver.run(
+                "try { return typeof parent.__bridge; } catch (e) { return e.name; }"), "SecurityError")
+            message = json.dumps({"token": "", "request": {"cmd": "desktop_device", "args": {}}})
+            self.assertEqual(self.driver.run_async(TOKENLESS_CALL, message), {"error": "forbidden"})
+        finally:
+            self.driver.call("POST", "/frame", {"id": None})
+            self.driver.run("document.getElementById('foreign').remove()")
+
+    def test_the_view_never_leaves_the_apps_pages(self):
+        outside = f"http://127.0.0.1:{free_port()}/"
+        self.driver.run("""
+            const frame = document.createElement('iframe');
+            frame.id = 'outside';
+            frame.src = arguments[0];
+            document.body.append(frame);""", outside)
+        time.sleep(1)
+        # The refused frame never leaves its first empty document, which stays readable from here.
+        self.assertEqual(self.driver.run("return document.getElementById('outside').contentWindow.location.href"),
+                         "about:blank")
+        self.driver.run("document.getElementById('outside').remove(); location.href = arguments[0];", outside)
+        time.sleep(1)
+        self.assertEqual(self.driver.call("GET", "/url"), "app://localhost/index.html")
+
+    def test_alert_and_confirm_become_native_dialogs(self):
+        confirm = """
+            const done = arguments[arguments.length - 1];
+            const returned = alert('Saved.');
+            confirm('Replace it?').then(first => confirm('Again?').then(second => done([returned, first, second])));"""
+        self.assertEqual(self.driver.run_async(confirm), [None, True, False])
+        with open(self.dialog_log) as f:
+            requests = [json.loads(line) for line in f]
+        self.assertEqual([(r["kind"], r["text"]) for r in requests],
+                         [("message", "Saved."), ("confirm", "Replace it?"), ("confirm", "Again?")])
+        self.assertEqual((requests[1]["confirmLabel"], requests[1]["cancelLabel"]), ("OK", "Cancel"))
+
+    def test_zz_a_second_launch_hands_over_and_exits_0(self):
+        second = subprocess.run([PROGRAM], env=self.env, timeout=30, capture_output=True)
+        self.assertEqual(second.returncode, 0, second.stderr.decode())
+        self.assertEqual(self.driver.call("GET", "/url"), "app://localhost/index.html")
+
+
+def in_desktop_session():
+    return bool(os.environ.get("DISPLAY")) and bool(os.environ.get("DBUS_SESSION_BUS_ADDRESS"))
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    if not in_desktop_session():
+        session = os.path.join(HERE, "..", "desktop-session.sh")
+        os.execv(session, [session, sys.executable, os.path.abspath(__file__)] + sys.argv[1:])
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
