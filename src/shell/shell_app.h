@@ -11,6 +11,7 @@
 #include "commands/dispatcher.h"
 #include "config/app_context.h"
 #include "phone_import/transfer_state.h"
+#include "platform/linux/secret_service_store.h"
 #include "shell/app_scheme.h"
 #include "shell/gtk_dialogs.h"
 #include "shell/web_bridge.h"
@@ -57,6 +58,7 @@ class ShellApp {
   ReadAllowList read_allow_list_;
   TransferState transfer_state_;
   WebEventSink events_;
+  SecretServiceStore key_store_;
   App app_;
   // Left running at exit: a body still at work must not hold up the end of the process.
   TaskPool& workers_;
