@@ -8,6 +8,7 @@
 #include "package/package_envelope.h"
 #include "package/package_format.h"
 #include "package/package_key.h"
+#include "package/zip_writer.h"
 #include "support/temp_dir.h"
 
 namespace zd {
@@ -94,6 +95,14 @@ TEST(PackageZip, ResealsUnderTheSameKey) {
 
   testing::TempDir no_key;
   EXPECT_EQ(reseal_package(no_key.path(), records).error(), "The package key is not in this Archive.");
+}
+
+// The writer makes no ZIP64 records; an archive that would need them is refused with the writer's own text.
+TEST(ZipWriter, RefusesAnArchiveThatWouldNeedZip64) {
+  const std::vector<ZipEntry> at_limit(65534, ZipEntry{"a", {}});
+  EXPECT_TRUE(write_stored_zip(at_limit));
+  const std::vector<ZipEntry> too_many(65535, ZipEntry{"a", {}});
+  EXPECT_EQ(write_stored_zip(too_many).error(), "The package records are too large for a zip archive.");
 }
 
 }  // namespace
