@@ -1,8 +1,11 @@
 #include "archive/record_reader.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "archive/record_format.h"
+#include "json/huge_pages.h"
 #include "json/json_reader.h"
 
 namespace zd::archive {
@@ -46,10 +49,24 @@ Status read_value(JsonReader& reader, std::optional<Value>& value) {
   return read_value(reader, value.emplace());
 }
 
+// Doubles the capacity like the vector would, but advises the new storage before it is touched: the
+// asset list of a large catalogue is tens of megabytes.
+template <class Element>
+void grow(std::vector<Element>& list) {
+  std::vector<Element> bigger;
+  bigger.reserve(std::max<std::size_t>(16, 2 * list.capacity()));
+  json::advise_huge_pages(bigger.data(), bigger.capacity() * sizeof(Element));
+  std::move(list.begin(), list.end(), std::back_inserter(bigger));
+  list.swap(bigger);
+}
+
 template <class Element>
 Status read_value(JsonReader& reader, std::vector<Element>& list) {
   list.clear();
-  return reader.read_list([&] { return read_value(reader, list.emplace_back()); });
+  return reader.read_list([&] {
+    if (list.size() == list.capacity()) grow(list);
+    return read_value(reader, list.emplace_back());
+  });
 }
 
 template <class Record>

@@ -531,7 +531,7 @@ Status JsonReader::end_list() {
   return peek_error(kTrailingCharacters);
 }
 
-Result<bool> JsonReader::next_key(bool& first, std::string_view& key) {
+Result<bool> JsonReader::next_key(bool& first, std::string_view likely, std::string_view& key) {
   int next = peek_token();
   if (next == '}') return false;
   if (next < 0) return peek_error(kEofWhileParsingObject);
@@ -547,6 +547,12 @@ Result<bool> JsonReader::next_key(bool& first, std::string_view& key) {
   if (next < 0) return peek_error(kEofWhileParsingValue);
   if (next != '"') return peek_error(kKeyMustBeAString);
   ++index_;
+  if (!likely.empty() && text_.size() - index_ > likely.size() && text_.compare(index_, likely.size(), likely) == 0 &&
+      text_[index_ + likely.size()] == '"') {
+    key = likely;
+    index_ += likely.size() + 1;
+    return true;
+  }
   auto text = parse_string(key_scratch_);
   if (!text) return std::unexpected(std::move(text.error()));
   key = *text;

@@ -76,7 +76,8 @@ class JsonReader {
   void close_early(char bracket);
   Result<bool> has_next_element(bool& first);
   Status end_list();
-  Result<bool> next_key(bool& first, std::string_view& key);
+  // `likely` is the key expected next; when the text holds exactly it, no scan or copy is needed.
+  Result<bool> next_key(bool& first, std::string_view likely, std::string_view& key);
   Status record_error(std::string message, char bracket);
 
   std::string_view text_;
@@ -134,7 +135,7 @@ Status JsonReader::read_record(std::string_view name, const Fields& fields, Read
   bool first = true;
   std::string_view key;
   while (true) {
-    auto more = next_key(first, key);
+    auto more = next_key(first, expected_next < kFieldCount ? fields[expected_next].key : std::string_view(), key);
     if (!more) return std::unexpected(std::move(more.error()));
     if (!*more) break;
     std::size_t field = expected_next < kFieldCount && fields[expected_next].key == key ? expected_next : kFieldCount;

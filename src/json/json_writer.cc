@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "json/huge_pages.h"
 #include "json/number_text.h"
 #include "json/string_scan.h"
 
@@ -35,6 +36,12 @@ void append_json_string(std::string& out, std::string_view text) {
     at = stop + 1;
   }
   out.push_back('"');
+}
+
+void JsonWriter::reserve(std::size_t bytes) {
+  out_.reserve(out_.size() + bytes);
+  // A catalogue with thumbnails is hundreds of megabytes, written in one go.
+  advise_huge_pages(out_.data(), out_.capacity());
 }
 
 void JsonWriter::new_line() {

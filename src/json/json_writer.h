@@ -21,7 +21,7 @@ class JsonWriter {
   explicit JsonWriter(Layout layout = Layout::kCompact) : layout_(layout) {}
 
   // Room for `bytes` more output, so that large texts are not copied as they grow.
-  void reserve(std::size_t bytes) { out_.reserve(out_.size() + bytes); }
+  void reserve(std::size_t bytes);
 
   void begin_object();
   void end_object();

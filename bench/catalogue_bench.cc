@@ -1,0 +1,258 @@
+// Reading and writing index.json as a whole, against simdjson's DOM parse of the same bytes.
+// Two catalogues: 2,000 assets carrying 60 KB thumbnail data URLs (about 120 MB), and 100,000 assets
+// without thumbnails. Prints MB/s per benchmark, then the parse time over simdjson's, and the peak heap
+// held during one parse over the size of the text.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <simdjson.h>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <new>
+#include <string>
+
+#include "archive/record_reader.h"
+#include "archive/record_writer.h"
+
+namespace {
+
+// Heap held by blocks allocated while `counting` is on, net of what is freed meanwhile, and its peak.
+// Off during the timed runs, so that they pay nothing for it.
+std::atomic<bool> counting{false};
+std::atomic<std::int64_t> heap_in_use{0};
+std::atomic<std::int64_t> heap_peak{0};
+
+void count(void* block, int sign) {
+  if (!counting.load(std::memory_order_relaxed)) return;
+  const auto size = sign * static_cast<std::int64_t>(malloc_usable_size(block));
+  const std::int64_t in_use = heap_in_use.fetch_add(size, std::memory_order_relaxed) + size;
+  std::int64_t peak = heap_peak.load(std::memory_order_relaxed);
+  while (in_use > peak && !heap_peak.compare_exchange_weak(peak, in_use, std::memory_order_relaxed)) {
+  }
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block == nullptr) throw std::bad_alloc();
+  count(block, 1);
+  return block;
+}
+void operator delete(void* block) noexcept {
+  if (block == nullptr) return;
+  count(block, -1);
+  std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept { operator delete(block); }
+
+namespace {
+
+using zd::archive::ArchiveIndex;
+using zd::archive::Asset;
+
+// A fixed sequence, so every run measures the same bytes.
+std::uint64_t next_random(std::uint64_t& state) {
+  state ^= state << 13;
+  state ^= state >> 7;
+  state ^= state << 17;
+  return state;
+}
+
+std::string random_text(std::uint64_t& state, std::string_view alphabet, std::size_t length) {
+  std::string text(length, ' ');
+  for (char& c : text) c = alphabet[next_random(state) % alphabet.size()];
+  return text;
+}
+
+std::string uuid_like(std::uint64_t& state) {
+  std::string hex = random_text(state, "0123456789abcdef", 32);
+  return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-4" + hex.substr(13, 3) + "-a" + hex.substr(17, 3) + "-" +
+         hex.substr(20, 12);
+}
+
+ArchiveIndex generated_catalogue(std::size_t asset_count, std::size_t thumbnail_bytes) {
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  ArchiveIndex index;
+  index.version = 2;
+  for (int i = 0; i < 20; ++i) {
+    index.collections.push_back(zd::archive::new_collection(uuid_like(state), "Collection " + std::to_string(i), std::nullopt));
+  }
+  index.assets.reserve(asset_count);
+  for (std::size_t i = 0; i < asset_count; ++i) {
+    Asset asset;
+    asset.id = uuid_like(state);
+    asset.collection_id = index.collections[i % index.collections.size()].id;
+    asset.archive_id = uuid_like(state);
+    asset.filename = "IMG_" + std::to_string(1000 + i) + " \u00e9t\u00e9.jpg";
+    asset.byte_size = next_random(state) % 50'000'000;
+    asset.media_kind = "image";
+    asset.mime_type = "image/jpeg";
+    asset.sha256 = random_text(state, "0123456789abcdef", 64);
+    asset.sealed_at = "2026-03-14T09:26:53.589Z";
+    asset.seal_status = i % 3 == 0 ? "anchored-polygon" : "sealed-local";
+    if (i % 3 == 0) asset.anchor_reference = "0x" + random_text(state, "0123456789abcdef", 64);
+    asset.width = 4032;
+    asset.height = 3024;
+    if (i % 4 == 0) asset.duration_seconds = static_cast<double>(next_random(state) % 100000) / 1000;
+    if (thumbnail_bytes > 0) {
+      asset.thumbnail_data_url = "data:image/jpeg;base64," +
+                                 random_text(state, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/",
+                                             thumbnail_bytes);
+    }
+    asset.source_path = "/home/someone/Pictures/2026/IMG_" + std::to_string(1000 + i) + ".jpg";
+    asset.title = "A \"quoted\" title\twith a tab";
+    asset.last_scan = zd::archive::LastScan{"2026-03-15T10:00:00.000Z", "match"};
+    index.assets.push_back(std::move(asset));
+  }
+  return index;
+}
+
+long minor_page_faults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// Bytes per second, and the page faults per parse: on a virtual machine a first touch of fresh memory can
+// cost more than the parse itself, so the figure says where the time went.
+void report(benchmark::State& state, std::size_t bytes, long faults_before) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  state.counters["faults"] = benchmark::Counter(static_cast<double>(minor_page_faults() - faults_before),
+                                                benchmark::Counter::kAvgIterations);
+}
+
+struct Catalogue {
+  ArchiveIndex index;
+  std::string text;
+  simdjson::padded_string padded;
+};
+
+const Catalogue& catalogue(bool thumbnails) {
+  static std::map<bool, Catalogue> made;
+  auto found = made.find(thumbnails);
+  if (found == made.end()) {
+    Catalogue made_now;
+    made_now.index = thumbnails ? generated_catalogue(2000, 60 * 1024) : generated_catalogue(100'000, 0);
+    made_now.text = zd::archive::serialize_index(made_now.index);
+    made_now.padded = simdjson::padded_string(made_now.text);
+    found = made.emplace(thumbnails, std::move(made_now)).first;
+  }
+  return found->second;
+}
+
+void BM_ParseIndex(benchmark::State& state) {
+  const Catalogue& source = catalogue(state.range(0) != 0);
+  const long faults_before = minor_page_faults();
+  for (auto _ : state) {
+    auto index = zd::archive::parse_index(source.text);
+    if (!index) state.SkipWithError(index.error().c_str());
+    benchmark::DoNotOptimize(index);
+  }
+  report(state, source.text.size(), faults_before);
+}
+
+// A fresh parser per parse, like parse_index, which builds a fresh catalogue each time.
+void BM_SimdjsonDom(benchmark::State& state) {
+  const Catalogue& source = catalogue(state.range(0) != 0);
+  const long faults_before = minor_page_faults();
+  for (auto _ : state) {
+    simdjson::dom::parser parser;
+    simdjson::dom::element document;
+    if (parser.parse(source.padded).get(document) != simdjson::SUCCESS) state.SkipWithError("simdjson failed");
+    benchmark::DoNotOptimize(document);
+  }
+  report(state, source.text.size(), faults_before);
+}
+
+// One parser for every parse, its buffers allocated before the timing: simdjson at its fastest.
+void BM_SimdjsonDomReusedParser(benchmark::State& state) {
+  const Catalogue& source = catalogue(state.range(0) != 0);
+  simdjson::dom::parser parser;
+  simdjson::dom::element document;
+  if (parser.parse(source.padded).get(document) != simdjson::SUCCESS) state.SkipWithError("simdjson failed");
+  const long faults_before = minor_page_faults();
+  for (auto _ : state) {
+    if (parser.parse(source.padded).get(document) != simdjson::SUCCESS) state.SkipWithError("simdjson failed");
+    benchmark::DoNotOptimize(document);
+  }
+  report(state, source.text.size(), faults_before);
+}
+
+void BM_SerializeIndex(benchmark::State& state) {
+  const Catalogue& source = catalogue(state.range(0) != 0);
+  const long faults_before = minor_page_faults();
+  for (auto _ : state) {
+    std::string text = zd::archive::serialize_index(source.index);
+    benchmark::DoNotOptimize(text);
+  }
+  report(state, source.text.size(), faults_before);
+}
+
+// parse_index once malloc keeps what the previous parse freed: the time left is the reader's own.
+void BM_ParseIndexKeptHeap(benchmark::State& state) {
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  BM_ParseIndex(state);
+}
+
+// range(0): 1 for the thumbnail catalogue, 0 for the many-asset one.
+BENCHMARK(BM_ParseIndex)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SimdjsonDom)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SimdjsonDomReusedParser)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SerializeIndex)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Last: the malloc settings it makes stay for the rest of the process.
+BENCHMARK(BM_ParseIndexKeptHeap)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Keeps the time per iteration of each run, for the ratios printed at the end.
+class RecordingReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> seconds;
+};
+
+void print_peak_memory(bool thumbnails, const char* label) {
+  const Catalogue& source = catalogue(thumbnails);
+  heap_in_use.store(0);
+  heap_peak.store(0);
+  counting.store(true);
+  {
+    auto index = zd::archive::parse_index(source.text);
+    benchmark::DoNotOptimize(index);
+  }
+  counting.store(false);
+  const auto held = static_cast<double>(heap_peak.load());
+  std::printf("peak heap during parse_index (%s): %.1f MB for %.1f MB of text = %.2fx (goal <= 2.5x)\n", label,
+              held / 1e6, static_cast<double>(source.text.size()) / 1e6, held / static_cast<double>(source.text.size()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  for (const auto& [arg, label] : {std::pair{"1", "thumbnails"}, std::pair{"0", "many assets"}}) {
+    const auto seconds = [&](const std::string& name) {
+      const auto found = reporter.seconds.find(name + "/" + arg + "/real_time");
+      return found == reporter.seconds.end() ? 0.0 : found->second;
+    };
+    const double ours = seconds("BM_ParseIndex");
+    if (ours == 0) continue;
+    if (const double fresh = seconds("BM_SimdjsonDom"); fresh > 0) {
+      std::printf("parse_index / simdjson DOM, fresh parser (%s): %.2fx (goal <= 3x)\n", label, ours / fresh);
+    }
+    if (const double reused = seconds("BM_SimdjsonDomReusedParser"); reused > 0) {
+      std::printf("parse_index / simdjson DOM, reused parser (%s): %.2fx\n", label, ours / reused);
+    }
+  }
+  print_peak_memory(true, "thumbnails");
+  print_peak_memory(false, "many assets");
+  benchmark::Shutdown();
+}
