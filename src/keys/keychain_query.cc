@@ -6,14 +6,14 @@ namespace zd {
 
 KeychainQuery generic_password_query(std::string_view account) {
   KeychainQuery query;
-  query.pairs.push_back({QueryKey::kClass, ItemClass::kGenericPassword});
-  query.pairs.push_back({QueryKey::kService, std::string(kBundleId)});
-  query.pairs.push_back({QueryKey::kAccount, std::string(account)});
+  push_query_pair(query, QueryKey::kClass, ItemClass::kGenericPassword);
+  push_query_pair(query, QueryKey::kService, std::string(kBundleId));
+  push_query_pair(query, QueryKey::kAccount, std::string(account));
   return query;
 }
 
 void push_query_pair(KeychainQuery& query, QueryKey key, QueryValue value) {
-  query.pairs.push_back({key, std::move(value)});
+  query.pairs.emplace_back(key, std::move(value));
 }
 
 void set_item_label(KeychainQuery& query, std::string_view label) {
