@@ -6,6 +6,7 @@
 #include "json/huge_pages.h"
 #include "json/number_text.h"
 #include "json/string_scan.h"
+#include "util/utf8.h"
 
 namespace zd::json {
 
@@ -14,10 +15,17 @@ void append_json_string(std::string& out, std::string_view text) {
   out.reserve(out.size() + text.size() + 2);
   out.push_back('"');
   std::size_t at = 0;
-  bool non_ascii = false;  // written as is; the scan reports it for readers only
   while (at < text.size()) {
+    bool non_ascii = false;
     const std::size_t stop = find_string_stop(text.data(), at, text.size(), non_ascii);
-    out.append(text.data() + at, stop - at);
+    const std::string_view run = text.substr(at, stop - at);
+    // Non-ASCII is written as is, but only as well-formed UTF-8: a stray byte would make the whole
+    // text unreadable (a catalogue could not be loaded again), so it becomes U+FFFD.
+    if (non_ascii && !is_valid_utf8(run)) {
+      out.append(utf8_lossy(run));
+    } else {
+      out.append(run);
+    }
     if (stop == text.size()) break;
     const char special = text[stop];
     switch (special) {

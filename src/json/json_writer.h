@@ -15,7 +15,8 @@ enum class Layout {
 
 // The program's one JSON writer: a stream of begin/end, key and value calls into one growing text.
 // Inside an object every value follows a key(). Strings are written as given (UTF-8), escaping only the
-// quotation mark, the reverse solidus and control characters below U+0020.
+// quotation mark, the reverse solidus and control characters below U+0020; bytes that are not UTF-8 are
+// written as U+FFFD, so that every text written reads back.
 class JsonWriter {
  public:
   explicit JsonWriter(Layout layout = Layout::kCompact) : layout_(layout) {}

@@ -47,6 +47,7 @@ TEST(JsonWriter, EscapesOnlyQuoteBackslashAndControlCharacters) {
       {"\b\t\n\f\r", R"("\b\t\n\f\r")"},
       {std::string("\x00\x01\x1f\x7f", 4), "\"\\u0000\\u0001\\u001f\x7f\""},
       {"caf\xC3\xA9 \xF0\x9F\x98\x80 \xE2\x80\xA8", "\"caf\xC3\xA9 \xF0\x9F\x98\x80 \xE2\x80\xA8\""},
+      {"bad \xFF\xC3\n\xE2\x82", "\"bad \xEF\xBF\xBD\xEF\xBF\xBD\\n\xEF\xBF\xBD\""},
       // Longer than one scan step, with the special byte at the end of a step and beyond it.
       {std::string(15, 'x') + "\"" + std::string(20, 'y') + "\n", "\"" + std::string(15, 'x') + "\\\"" +
                                                                      std::string(20, 'y') + "\\n\""},
