@@ -24,7 +24,18 @@ export GSETTINGS_BACKEND=memory
 status=0
 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
   dbus-run-session -- bash -c '
-    eval "$(printf %s throwaway-session-password | gnome-keyring-daemon --unlock --components=secrets)"
-    export GNOME_KEYRING_CONTROL
-    "$@"' zd-session "$@" || status=$?
+    # In the foreground, so that the keyring ends with this session instead of outliving it.
+    printf %s throwaway-session-password |
+      gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null &
+    keyring=$!
+    for _ in $(seq 100); do
+      dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
+        string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true" && break
+      sleep 0.1
+    done
+    status=0
+    "$@" || status=$?
+    kill "$keyring" 2>/dev/null
+    wait "$keyring" 2>/dev/null
+    exit "$status"' zd-session "$@" || status=$?
 exit "$status"
