@@ -142,6 +142,8 @@ TEST(ParseIndex, RefusesWithTheReadersTextAndPosition) {
       {"[2]", "invalid length 2, expected struct ArchiveIndex with 5 elements at line 1 column 3"},
       {"[2,[],[],[],[],1]", "trailing characters at line 1 column 16"},
       {"[2,[],[],[],[],]", "trailing comma at line 1 column 16"},
+      {R"({"version":2,"collections":[],"archives":[["r","R","c",null,null,[],"t",0,null,null]],"assets":[]})",
+       "invalid length 10, expected struct Archive with 13 elements at line 1 column 84"},
       {R"({"version":2,"collections":[["c","C","t",null,null]],"assets":[]})",
        "invalid length 5, expected struct Collection with 7 elements at line 1 column 51"},
       {replaced(index_with_asset(""), R"(,"sealStatus":"sealed-local")", ""),
