@@ -24,8 +24,8 @@ TEST(Base64, DecodesOnlyTheExactPaddedText) {
   EXPECT_EQ(base64_decode_strict("YWJj"), bytes("abc"));
   EXPECT_EQ(base64_decode_strict("Pz8/Pw=="), bytes("????"));
   EXPECT_EQ(base64_decode_strict(""), bytes(""));
-  for (std::string_view refused : {"YWI", "YQ", "YWJ=", "YQ=A", " YWI=", "YWI=\n", "YW I", "YW-=", "Pz8_Pw==",
-                                   "====", "YQ===", "YWI==="}) {
+  for (std::string_view refused :
+       {"YWI", "YQ", "YWJ=", "YQ=A", " YWI=", "YWI=\n", "YW I", "YW-=", "Pz8_Pw==", "====", "YQ===", "YWI==="}) {
     EXPECT_EQ(base64_decode_strict(refused), std::nullopt) << refused;
   }
 }

@@ -29,8 +29,7 @@ Sha256Digest sha256(std::span<const std::uint8_t> bytes) {
   return hash.finish();
 }
 
-Result<ChunkKey> derive_key(std::string_view password, std::span<const std::uint8_t> salt,
-                            std::uint64_t iterations) {
+Result<ChunkKey> derive_key(std::string_view password, std::span<const std::uint8_t> salt, std::uint64_t iterations) {
   static constexpr std::string_view kFailedText = "The unlock key could not be turned into a key.";
   std::unique_ptr<EVP_KDF, void (*)(EVP_KDF*)> kdf(EVP_KDF_fetch(nullptr, "PBKDF2", nullptr), EVP_KDF_free);
   if (!kdf) return fail(std::string(kFailedText));
@@ -40,10 +39,8 @@ Result<ChunkKey> derive_key(std::string_view password, std::span<const std::uint
   std::uint64_t rounds = std::max<std::uint64_t>(iterations, 1);
   char digest_name[] = "SHA256";
   const OSSL_PARAM params[] = {
-      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_PASSWORD, const_cast<char*>(password.data()),
-                                        password.size()),
-      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<std::uint8_t*>(salt.data()),
-                                        salt.size()),
+      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_PASSWORD, const_cast<char*>(password.data()), password.size()),
+      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<std::uint8_t*>(salt.data()), salt.size()),
       OSSL_PARAM_construct_uint64(OSSL_KDF_PARAM_ITER, &rounds),
       OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest_name, 0),
       OSSL_PARAM_construct_end(),

@@ -31,8 +31,7 @@ Sha256Digest sha256(std::span<const std::uint8_t> bytes);
 
 // PBKDF2-HMAC-SHA256 into 32 bytes. An iteration count of 0 derives what 1 derives: the first block is
 // always computed.
-Result<ChunkKey> derive_key(std::string_view password, std::span<const std::uint8_t> salt,
-                            std::uint64_t iterations);
+Result<ChunkKey> derive_key(std::string_view password, std::span<const std::uint8_t> salt, std::uint64_t iterations);
 
 // AES-256-GCM under one key with a detached tag; the key schedule is set up once for all chunks.
 class ChunkCipher {
@@ -40,12 +39,12 @@ class ChunkCipher {
   explicit ChunkCipher(const ChunkKey& key);
 
   // `ciphertext` has room for plaintext.size() bytes. False when the cipher fails.
-  bool seal(const Nonce& nonce, const ChunkAad& aad, std::span<const std::uint8_t> plaintext,
-            std::uint8_t* ciphertext, Tag& tag);
+  bool seal(const Nonce& nonce, const ChunkAad& aad, std::span<const std::uint8_t> plaintext, std::uint8_t* ciphertext,
+            Tag& tag);
   // `plaintext` has room for ciphertext.size() bytes and may be the ciphertext itself. False when the
   // chunk does not authenticate.
-  bool open(const Nonce& nonce, const ChunkAad& aad, std::span<const std::uint8_t> ciphertext,
-            const Tag& tag, std::uint8_t* plaintext);
+  bool open(const Nonce& nonce, const ChunkAad& aad, std::span<const std::uint8_t> ciphertext, const Tag& tag,
+            std::uint8_t* plaintext);
 
  private:
   std::unique_ptr<EVP_CIPHER_CTX, void (*)(EVP_CIPHER_CTX*)> context_;

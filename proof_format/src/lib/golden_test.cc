@@ -25,8 +25,10 @@ const std::filesystem::path kTestData = PROOF_FORMAT_TESTDATA_DIR;
 constexpr std::string_view kGoldenKey = "golden key";
 constexpr std::string_view kMeta =
     R"({"chunking":{"aad":"qvrproof-v2-aad","chunks":6,"nonce":"counter-v1","plain_chunk_bytes":8},)"
-    R"("cipher":"aes-256-gcm","kdf":{"alg":"pbkdf2-hmac-sha256","iterations":1000,"salt_b64":"AAECAwQFBgcICQoLDA0ODw=="},)"
-    R"("media":{"len":34,"mime":"text/plain","sha256":"5346c97e4d28d8281496281c3be5b7eb3adefdc00358e179683bea5940698563"},)"
+    R"("cipher":"aes-256-gcm",)"
+    R"("kdf":{"alg":"pbkdf2-hmac-sha256","iterations":1000,"salt_b64":"AAECAwQFBgcICQoLDA0ODw=="},)"
+    R"("media":{"len":34,"mime":"text/plain",)"
+    R"("sha256":"5346c97e4d28d8281496281c3be5b7eb3adefdc00358e179683bea5940698563"},)"
     R"("v":2})";
 
 WriteOptions golden_options() {
@@ -43,9 +45,9 @@ WriteOptions golden_options() {
 nlohmann::json golden_record() {
   SigningKeyBytes key{};
   key.back() = 1;
-  const auto manifest = build_manifest("2024-05-01T10:20:30.123Z", 34,
-                                       "5346c97e4d28d8281496281c3be5b7eb3adefdc00358e179683bea5940698563",
-                                       "text/plain", *signer_address(key));
+  const auto manifest =
+      build_manifest("2024-05-01T10:20:30.123Z", 34, "5346c97e4d28d8281496281c3be5b7eb3adefdc00358e179683bea5940698563",
+                     "text/plain", *signer_address(key));
   return *sign_manifest(key, *manifest);
 }
 
@@ -98,8 +100,8 @@ std::pair<std::string, std::string> open_independently(const std::string& file, 
     const auto bytes = [](const std::string& s) { return reinterpret_cast<const CryptoPP::byte*>(s.data()); };
     CryptoPP::GCM<CryptoPP::AES>::Decryption gcm;
     gcm.SetKeyWithIV(key, sizeof key, bytes(nonce), nonce.size());
-    EXPECT_TRUE(gcm.DecryptAndVerify(reinterpret_cast<CryptoPP::byte*>(plaintext.data()), bytes(tag), 16,
-                                     bytes(nonce), 12, bytes(aad), aad.size(), bytes(ciphertext), length))
+    EXPECT_TRUE(gcm.DecryptAndVerify(reinterpret_cast<CryptoPP::byte*>(plaintext.data()), bytes(tag), 16, bytes(nonce),
+                                     12, bytes(aad), aad.size(), bytes(ciphertext), length))
         << "chunk " << index;
     (index == 0 ? inner : media) += plaintext;
     at += 32 + length;
@@ -120,7 +122,10 @@ TEST(GoldenFiles, WriterReproducesThemByteForByte) {
 
 TEST(GoldenFiles, LayoutReadsAsDocumented) {
   const std::string file = read_file(kTestData / "plain.qvrproof");
-  EXPECT_EQ(hex_lower({reinterpret_cast<const std::uint8_t*>(file.data()), 14}), "51565250524f4f46" "0002" "00000147");
+  EXPECT_EQ(hex_lower({reinterpret_cast<const std::uint8_t*>(file.data()), 14}),
+            "51565250524f4f46"
+            "0002"
+            "00000147");
   EXPECT_EQ(file.substr(14, kMeta.size()), kMeta);
   // Six records: the 57-byte inner meta, four media chunks of 8 bytes and one of 2.
   const auto parts = testing::split_proof(file);
@@ -146,7 +151,8 @@ TEST(GoldenFiles, SignedFileVerifies) {
             "13fb693a07fcd74b58d3a6df53451c2018f2254d6d445f42cb6074417376872f1c");
   const auto rows = verify_report(read.result->meta, std::nullopt);
   EXPECT_EQ(rows[0].status, "confirmed");
-  EXPECT_EQ(rows[1], (CheckRow{"Signature", "confirmed", "Signature recovers to 0x7e5f4552091a69125d5dfcb7b8c2659029395bdf."}));
+  EXPECT_EQ(rows[1],
+            (CheckRow{"Signature", "confirmed", "Signature recovers to 0x7e5f4552091a69125d5dfcb7b8c2659029395bdf."}));
   EXPECT_EQ(rows[2].status, "absent");
 }
 

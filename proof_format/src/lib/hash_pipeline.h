@@ -1,49 +1,36 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <mutex>
 #include <span>
-#include <thread>
-#include <vector>
 
+#include "proof_format/src/lib/buffer_pipeline.h"
 #include "proof_format/src/lib/crypto.h"
 
 namespace proof_format {
 
-// SHA-256 of a stream of chunks, computed on a thread of its own so that hashing overlaps the caller's
-// reading and ciphering. The pipeline owns a ring of chunk buffers; a buffer is handed out again only after
-// the hasher is done with the chunk it held, and chunks are hashed in the order they are handed over.
+// SHA-256 of a stream of blocks, computed on a thread of its own while the caller reads and ciphers the
+// next blocks. Blocks are hashed in the order they are handed over.
 class HashPipeline {
  public:
-  HashPipeline(std::size_t buffer_bytes, std::size_t buffer_count);
-  ~HashPipeline();
-  HashPipeline(const HashPipeline&) = delete;
-  HashPipeline& operator=(const HashPipeline&) = delete;
+  HashPipeline(std::size_t buffer_bytes, std::size_t buffer_count)
+      : pipeline_(buffer_bytes, buffer_count, [this](std::span<const std::uint8_t> block) {
+          sha_.update(block);
+          return Status();
+        }) {}
 
-  // The buffer for the next chunk. It stays readable by the caller after hash() until the next call here.
-  std::span<std::uint8_t> next_buffer();
-  // Queues the first `length` bytes of the buffer from the last next_buffer() call.
-  void hash(std::size_t length);
-  // Waits for every queued chunk and answers the digest.
-  Sha256Digest finish();
+  // The buffer for the next block; it stays readable by the caller after hash() until the next call here.
+  std::span<std::uint8_t> next_buffer() { return pipeline_.next_buffer(); }
+  // Hashes the first `length` bytes of the buffer from the last next_buffer() call.
+  void hash(std::size_t length) { pipeline_.queue(length); }
+  // Waits for every block handed over and answers the digest.
+  Sha256Digest finish() {
+    (void)pipeline_.finish();
+    return sha_.finish();
+  }
 
  private:
-  void run();
-
-  std::vector<std::vector<std::uint8_t>> buffers_;
-  std::uint64_t handed_out_ = 0;  // buffers given by next_buffer()
   Sha256 sha_;
-
-  std::mutex mutex_;
-  std::condition_variable queued_;
-  std::condition_variable hashed_;
-  std::deque<std::span<const std::uint8_t>> queue_;
-  std::uint64_t queued_count_ = 0;
-  std::uint64_t hashed_count_ = 0;
-  bool stopping_ = false;
-  std::thread worker_;  // last: starts once everything above exists
+  BufferPipeline pipeline_;  // after sha_, which its worker uses
 };
 
 }  // namespace proof_format

@@ -69,8 +69,8 @@ Nonce chunk_nonce(std::uint64_t index) {
   return nonce;
 }
 
-ChunkAad chunk_aad(std::uint32_t index, std::uint32_t count, ChunkKind kind, std::uint64_t offset,
-                   std::uint32_t length, const Sha256Digest& meta_digest) {
+ChunkAad chunk_aad(std::uint32_t index, std::uint32_t count, ChunkKind kind, std::uint64_t offset, std::uint32_t length,
+                   const Sha256Digest& meta_digest) {
   ChunkAad aad{};
   std::copy(kMagic.begin(), kMagic.end(), aad.begin());
   put_big_endian(aad.data() + 8, kFormatVersion);

@@ -51,7 +51,7 @@ MediaChunk media_chunk(std::uint64_t index, std::uint64_t media_len, std::uint64
 // Four zero bytes, then the chunk index as u64.
 Nonce chunk_nonce(std::uint64_t index);
 
-ChunkAad chunk_aad(std::uint32_t index, std::uint32_t count, ChunkKind kind, std::uint64_t offset,
-                   std::uint32_t length, const Sha256Digest& meta_digest);
+ChunkAad chunk_aad(std::uint32_t index, std::uint32_t count, ChunkKind kind, std::uint64_t offset, std::uint32_t length,
+                   const Sha256Digest& meta_digest);
 
 }  // namespace proof_format

@@ -43,16 +43,23 @@ TEST(ChunkLayout, AssociatedDataBytes) {
 
   // Chunk 0: kind 0, offset 0, the inner meta's length.
   EXPECT_EQ(hex_lower(chunk_aad(0, 4, ChunkKind::InnerMeta, 0, 57, meta_digest)),
-            "51565250524f4f46"   // QVRPROOF
-            "0002"               // version
-            "00000000"           // index
-            "00000004"           // count
-            "00"                 // kind
-            "0000000000000000"   // offset
-            "00000039" +         // length
+            "51565250524f4f46"  // QVRPROOF
+            "0002"              // version
+            "00000000"          // index
+            "00000004"          // count
+            "00"                // kind
+            "0000000000000000"  // offset
+            "00000039" +        // length
                 digest_hex);
   EXPECT_EQ(hex_lower(chunk_aad(3, 4, ChunkKind::Media, 2'097'152, 902'848, meta_digest)),
-            "51565250524f4f46" "0002" "00000003" "00000004" "01" "0000000000200000" "000dc6c0" + digest_hex);
+            "51565250524f4f46"
+            "0002"
+            "00000003"
+            "00000004"
+            "01"
+            "0000000000200000"
+            "000dc6c0" +
+                digest_hex);
 }
 
 TEST(ChunkLayout, HeaderAndRecordHeadRoundTrip) {

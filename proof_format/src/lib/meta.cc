@@ -87,8 +87,7 @@ std::expected<MetaFields, std::string> read_meta_fields(const nlohmann::json& me
   return fields;
 }
 
-nlohmann::json build_inner_meta(std::string_view description, std::string_view download_name,
-                                std::string_view title) {
+nlohmann::json build_inner_meta(std::string_view description, std::string_view download_name, std::string_view title) {
   return {{"description", description}, {"download_name", download_name}, {"title", title}};
 }
 

@@ -29,7 +29,6 @@ nlohmann::json build_meta(const MetaFields& fields, std::string_view mime, const
 // when one fails.
 std::expected<MetaFields, std::string> read_meta_fields(const nlohmann::json& meta);
 
-nlohmann::json build_inner_meta(std::string_view description, std::string_view download_name,
-                                std::string_view title);
+nlohmann::json build_inner_meta(std::string_view description, std::string_view download_name, std::string_view title);
 
 }  // namespace proof_format

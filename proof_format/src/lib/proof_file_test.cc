@@ -85,6 +85,18 @@ TEST(ExtractProofMedia, NeverTouchesAFileItDidNotCreate) {
             (std::vector<std::string>{"clip.mov", "clip.partial", "notes.partial", "proof.qvrproof"}));
 }
 
+TEST(ExtractProofMedia, WriteFailureRemovesTheTemporaryFile) {
+  TempDir dir;
+  const std::string media(3'000'000, 'm');
+  write_fixture(dir.path(), media, fast_options());
+  {
+    const testing::FileSizeLimit limit(2'000'000);
+    EXPECT_EQ(extract_proof_media(open_proof(dir / "fixture.qvrproof"), kFixtureKey, dir / "out" / "clip.mov"),
+              std::unexpected(std::string("File too large (os error 27)")));
+  }
+  EXPECT_EQ(list_folder(dir / "out"), std::vector<std::string>{});
+}
+
 TEST(ExtractProofMedia, FailedRenameKeepsTheDecryptedTemporaryFile) {
   ProofFolder folder;
   std::filesystem::create_directories(folder.dir / "clip.mov" / "inside");
@@ -98,8 +110,10 @@ TEST(ExtractProofMedia, TemporaryNameReplacesTheExtension) {
     const char* destination;
     const char* temporary;
   } cases[] = {
-      {"/d/original.bin", "/d/original.partial"}, {"/d/photo", "/d/photo.partial"},
-      {"/d/.hidden", "/d/.hidden.partial"},       {"/d/clip.tar.gz", "/d/clip.tar.partial"},
+      {"/d/original.bin", "/d/original.partial"},
+      {"/d/photo", "/d/photo.partial"},
+      {"/d/.hidden", "/d/.hidden.partial"},
+      {"/d/clip.tar.gz", "/d/clip.tar.partial"},
       {"clip.mov", "clip.partial"},
   };
   for (const auto& test : cases) {

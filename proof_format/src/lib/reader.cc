@@ -31,7 +31,8 @@ std::expected<RecordHead, ProofError> read_record_head(ByteSource& source, std::
   RecordHeadBytes bytes{};
   if (auto got = read_or(source, bytes, "truncated"); !got) return std::unexpected(got.error());
   RecordHead head = decode_record_head(bytes);
-  if (head.nonce != chunk_nonce(index)) return std::unexpected(ProofError::malformed("nonce does not match the counter"));
+  if (head.nonce != chunk_nonce(index))
+    return std::unexpected(ProofError::malformed("nonce does not match the counter"));
   return head;
 }
 
@@ -53,7 +54,8 @@ std::expected<Opened, ProofError> read_proof(ByteSource& source, std::string_vie
   if (!meta) return Failure(ProofError::malformed("meta is not JSON"));
   const auto canonical = canonical_json(*meta);
   if (!canonical) return Failure(ProofError::malformed(canonical.error()));
-  if (!std::ranges::equal(*canonical, meta_bytes, [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })) {
+  if (!std::ranges::equal(*canonical, meta_bytes,
+                          [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })) {
     return Failure(ProofError::malformed("meta is not canonical v2"));
   }
   const auto geometry = read_meta_fields(*meta);
@@ -108,8 +110,8 @@ std::expected<Opened, ProofError> read_proof(ByteSource& source, std::string_vie
 
   std::string digest = hex_lower(media_digest.finish());
   if (geometry->media_sha256 != digest) return Failure(ProofError::integrity("media digest"));
-  return Opened{.meta = std::move(*meta), .inner = std::move(*inner), .media_sha256 = std::move(digest),
-                .media_len = media_len};
+  return Opened{
+      .meta = std::move(*meta), .inner = std::move(*inner), .media_sha256 = std::move(digest), .media_len = media_len};
 }
 
 }  // namespace proof_format

@@ -54,7 +54,7 @@ std::string with_records(const std::string& file, const std::function<void(std::
 
 std::string replaced(std::string text, std::string_view from, std::string_view to) {
   const auto at = text.find(from);
-  if (at == std::string::npos) throw std::runtime_error("no " + std::string(from));
+  if (at == std::string::npos) throw std::runtime_error(std::string("no ").append(from));
   return text.replace(at, from.size(), to);
 }
 
@@ -87,7 +87,7 @@ TEST(ReadProof, EveryDamageGivesItsError) {
     ProofError error;
   } cases[] = {
       {"13 bytes", good.substr(0, 13), malformed("missing QVRPROOF header")},
-      {"other magic", "X" + good.substr(1), malformed("missing QVRPROOF header")},
+      {"other magic", std::string("X").append(good, 1), malformed("missing QVRPROOF header")},
       {"version 1", replaced(good, std::string("QVRPROOF\0\x02", 10), std::string("QVRPROOF\0\x01", 10)),
        malformed("unsupported version")},
       // Refused from the header alone: nothing follows it.
@@ -100,7 +100,7 @@ TEST(ReadProof, EveryDamageGivesItsError) {
        malformed("Canonical JSON only accepts integers.")},
       {"space after a colon", with_meta_text(good, replaced(meta, "\"v\":2", "\"v\": 2")),
        malformed("meta is not canonical v2")},
-      {"keys out of order", with_meta_text(good, "{\"v\":2," + replaced(meta, ",\"v\":2}", "}").substr(1)),
+      {"keys out of order", with_meta_text(good, std::string("{\"v\":2,").append(replaced(meta, ",\"v\":2}", "}"), 1)),
        malformed("meta is not canonical v2")},
       {"duplicate key", with_meta_text(good, replaced(meta, "\"v\":2}", "\"v\":2,\"v\":2}")),
        malformed("meta is not canonical v2")},
@@ -124,11 +124,13 @@ TEST(ReadProof, EveryDamageGivesItsError) {
        malformed("chunk geometry")},
       {"chunk count off by one", with_meta(good, [](auto& m) { m["chunking"]["chunks"] = 5; }),
        malformed("chunk geometry")},
-      {"chunk count that wraps round", with_meta(good, [](auto& m) {
-         m["chunking"]["chunks"] = 0;
-         m["chunking"]["plain_chunk_bytes"] = 1;
-         m["media"]["len"] = UINT64_MAX;
-       }),
+      {"chunk count that wraps round",
+       with_meta(good,
+                 [](auto& m) {
+                   m["chunking"]["chunks"] = 0;
+                   m["chunking"]["plain_chunk_bytes"] = 1;
+                   m["media"]["len"] = UINT64_MAX;
+                 }),
        malformed("chunk geometry")},
       {"salt not a text", with_meta(good, [](auto& m) { m["kdf"]["salt_b64"] = 7; }), malformed("salt")},
       {"no kdf", with_meta(good, [](auto& m) { m.erase("kdf"); }), malformed("salt")},
@@ -180,16 +182,23 @@ TEST(ReadProof, WrongKeyFailsAtChunkZero) {
 
 TEST(ReadProof, ChecksWhatOnlyAForgerCanGetWrong) {
   TempDir dir;
-  MetaFields fields{.plain_chunk_bytes = 4, .chunks = 6, .media_len = 17, .salt = std::vector<std::uint8_t>(16, 7),
-                    .iterations = 1, .media_sha256 = std::string(64, '0')};
+  MetaFields fields{.plain_chunk_bytes = 4,
+                    .chunks = 6,
+                    .media_len = 17,
+                    .salt = std::vector<std::uint8_t>(16, 7),
+                    .iterations = 1,
+                    .media_sha256 = std::string(64, '0')};
   const std::string wrong_digest = *canonical_json(build_meta(fields, "text/plain", std::nullopt));
   const struct {
     const char* name;
     ForgeSpec spec;
     ProofError error;
   } cases[] = {
-      {"media digest", {.meta_text = wrong_digest, .media = std::string(kMedia)}, ProofError::integrity("media digest")},
-      {"inner meta", {.meta_text = wrong_digest, .inner_text = "title", .media = std::string(kMedia)},
+      {"media digest",
+       {.meta_text = wrong_digest, .media = std::string(kMedia)},
+       ProofError::integrity("media digest")},
+      {"inner meta",
+       {.meta_text = wrong_digest, .inner_text = "title", .media = std::string(kMedia)},
        ProofError::malformed("inner meta")},
   };
   for (const auto& test : cases) {
@@ -238,7 +247,8 @@ TEST(ProofErrorText, NamesEachKind) {
   EXPECT_EQ(proof_error_text(ProofError::malformed("missing QVRPROOF header")),
             "This is not a readable proof package: missing QVRPROOF header");
   EXPECT_EQ(proof_error_text(ProofError::wrong_key()), "The unlock key does not open this proof package.");
-  EXPECT_EQ(proof_error_text(ProofError::integrity("chunk 3")), "The proof package failed its integrity check: chunk 3");
+  EXPECT_EQ(proof_error_text(ProofError::integrity("chunk 3")),
+            "The proof package failed its integrity check: chunk 3");
   EXPECT_EQ(proof_error_text(ProofError::io("Input/output error (os error 5)")), "Input/output error (os error 5)");
 }
 

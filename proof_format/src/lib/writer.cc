@@ -6,6 +6,7 @@
 #include <future>
 #include <vector>
 
+#include "proof_format/src/lib/buffer_pipeline.h"
 #include "proof_format/src/lib/canonical_json.h"
 #include "proof_format/src/lib/codec.h"
 #include "proof_format/src/lib/crypto.h"
@@ -22,50 +23,66 @@ constexpr std::size_t kFirstPassBufferBytes = 8 * 1024;
 constexpr std::size_t kFirstPassReadBytes = 1024 * 1024;
 constexpr std::size_t kSecondPassBufferBytes = 1024 * 1024;
 constexpr std::size_t kOutputBufferBytes = 1024 * 1024;
+constexpr std::size_t kOutputBufferCount = 3;
 // Chunks read ahead of the hasher; enough to keep both threads busy.
 constexpr std::size_t kPipelineDepth = 4;
 
 constexpr std::string_view kChangedText = "The original changed while the proof package was written.";
 
-// The proof file's bytes on their way to the temporary file, written out about a megabyte at a time. It
-// holds one whole record of the largest size, so records are sealed straight into it.
+// The proof file's bytes on their way to the temporary file. A thread of its own writes them out about a
+// megabyte at a time while the next records are sealed; each buffer holds one whole record of the largest
+// size, so records are sealed straight into it.
 class OutputBuffer {
  public:
-  explicit OutputBuffer(int fd) : fd_(fd), bytes_(kOutputBufferBytes + kRecordHeadBytes) {}
+  explicit OutputBuffer(int fd)
+      : writer_(kOutputBufferBytes + kRecordHeadBytes, kOutputBufferCount,
+                [fd](std::span<const std::uint8_t> bytes) { return write_all(fd, bytes); }),
+        buffer_(writer_.next_buffer()) {}
 
   // The next `size` bytes of the file, to be filled by the caller; `size` is at most one record.
   Result<std::span<std::uint8_t>> extend(std::size_t size) {
-    if (used_ + size > bytes_.size()) {
-      if (auto flushed = flush(); !flushed) return fail(flushed.error());
+    if (used_ + size > buffer_.size()) {
+      if (auto handed = hand_over(); !handed) return fail(handed.error());
     }
-    const std::span<std::uint8_t> room(bytes_.data() + used_, size);
+    const auto room = buffer_.subspan(used_, size);
     used_ += size;
     total_ += size;
     return room;
   }
 
   Status append(std::span<const std::uint8_t> data) {
-    if (used_ + data.size() > bytes_.size()) {
-      if (auto flushed = flush(); !flushed) return flushed;
+    while (!data.empty()) {
+      if (used_ == buffer_.size()) {
+        if (auto handed = hand_over(); !handed) return handed;
+      }
+      const std::size_t count = std::min(data.size(), buffer_.size() - used_);
+      std::ranges::copy(data.first(count), buffer_.begin() + static_cast<std::ptrdiff_t>(used_));
+      used_ += count;
+      total_ += count;
+      data = data.subspan(count);
     }
-    total_ += data.size();
-    if (data.size() > bytes_.size()) return write_all(fd_, data);
-    std::ranges::copy(data, bytes_.begin() + static_cast<std::ptrdiff_t>(used_));
-    used_ += data.size();
     return {};
   }
 
+  // Writes out everything appended and waits for it.
   Status flush() {
-    auto written = write_all(fd_, std::span(bytes_.data(), used_));
+    writer_.queue(used_);
     used_ = 0;
-    return written;
+    return writer_.finish();
   }
 
   std::uint64_t total() const { return total_; }
 
  private:
-  int fd_;
-  std::vector<std::uint8_t> bytes_;
+  Status hand_over() {
+    writer_.queue(used_);
+    used_ = 0;
+    buffer_ = writer_.next_buffer();
+    return writer_.status();
+  }
+
+  BufferPipeline writer_;
+  std::span<std::uint8_t> buffer_;
   std::size_t used_ = 0;
   std::uint64_t total_ = 0;
 };
@@ -92,19 +109,19 @@ struct SourceDigest {
   std::string sha256;
 };
 
+// The first pass: reading and hashing overlap, as in the second.
 Result<SourceDigest> digest_source(int fd) {
   FileSource source(fd, kFirstPassBufferBytes);
-  std::vector<std::uint8_t> block(kFirstPassReadBytes);
-  Sha256 hash;
+  HashPipeline hasher(kFirstPassReadBytes, kPipelineDepth);
   SourceDigest digest;
   for (;;) {
-    auto got = source.read(block);
+    auto got = source.read(hasher.next_buffer());
     if (!got) return fail(got.error());
     if (*got == 0) break;
-    hash.update(std::span(block.data(), *got));
+    hasher.hash(*got);
     digest.length += *got;
   }
-  digest.sha256 = hex_lower(hash.finish());
+  digest.sha256 = hex_lower(hasher.finish());
   return digest;
 }
 
@@ -145,9 +162,8 @@ Result<Written> write_proof(const std::filesystem::path& source, const std::file
   const auto secrets = choose_secrets(options);
   if (!secrets) return fail(secrets.error());
   // The key derivation needs nothing from the source, so it runs while the first pass reads.
-  auto derived_key = std::async(std::launch::async, [&secrets] {
-    return derive_key(secrets->unlock_key, secrets->salt, secrets->iterations);
-  });
+  auto derived_key = std::async(
+      std::launch::async, [&secrets] { return derive_key(secrets->unlock_key, secrets->salt, secrets->iterations); });
 
   const auto digest = digest_source(first_pass->get());
   first_pass->reset();
@@ -176,8 +192,7 @@ Result<Written> write_proof(const std::filesystem::path& source, const std::file
   const auto meta = canonical_json(build_meta(fields, options.mime, options.proof));
   if (!meta) return fail(meta.error());
   const Sha256Digest meta_digest = sha256(bytes_of(*meta));
-  const auto inner_meta =
-      canonical_json(build_inner_meta(options.description, options.download_name, options.title));
+  const auto inner_meta = canonical_json(build_inner_meta(options.description, options.download_name, options.title));
   if (!inner_meta) return fail(inner_meta.error());
   if (inner_meta->size() > kMaxInnerMetaBytes) return fail("The title and description are too long.");
 
@@ -190,7 +205,8 @@ Result<Written> write_proof(const std::filesystem::path& source, const std::file
     return fail(appended.error());
   }
   if (auto appended = output.append(bytes_of(*meta)); !appended) return fail(appended.error());
-  if (auto sealed = write_chunk(cipher, *chunks, meta_digest, 0, ChunkKind::InnerMeta, 0, bytes_of(*inner_meta), output);
+  if (auto sealed =
+          write_chunk(cipher, *chunks, meta_digest, 0, ChunkKind::InnerMeta, 0, bytes_of(*inner_meta), output);
       !sealed) {
     return fail(sealed.error());
   }

@@ -20,11 +20,11 @@ struct WriteOptions {
   std::string title;
   std::string description;
   std::string download_name;
-  std::optional<std::uint64_t> plain_chunk_bytes;  // 1 to 1,048,576; default 1,048,576
-  std::optional<std::string> unlock_key;           // used exactly as given; default a new random key
-  std::optional<std::uint32_t> iterations;         // default 210,000
+  std::optional<std::uint64_t> plain_chunk_bytes;            // 1 to 1,048,576; default 1,048,576
+  std::optional<std::string> unlock_key;                     // used exactly as given; default a new random key
+  std::optional<std::uint32_t> iterations;                   // default 210,000
   std::optional<std::array<std::uint8_t, kSaltBytes>> salt;  // default random
-  std::optional<nlohmann::json> proof;             // the meta's proof member, stored as given
+  std::optional<nlohmann::json> proof;                       // the meta's proof member, stored as given
 };
 
 struct Written {

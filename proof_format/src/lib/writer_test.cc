@@ -1,6 +1,7 @@
 #include "proof_format/src/lib/writer.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,8 +10,6 @@
 #include <functional>
 #include <regex>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "proof_format/src/lib/io.h"
 #include "proof_format/src/lib/proof_file.h"
@@ -44,23 +43,23 @@ class ChangingSource {
       throw std::runtime_error("mkfifo failed");
     }
     std::filesystem::create_symlink("first", path());
-    feeder_ = std::thread([this, first = std::move(first), second = std::move(second),
-                           on_second_open = std::move(on_second_open)] {
-      // The writer may stop reading early; a write to the abandoned pipe must then fail, not kill the test.
-      sigset_t pipe_signal;
-      sigemptyset(&pipe_signal);
-      sigaddset(&pipe_signal, SIGPIPE);
-      pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
-      {
-        const UniqueFd end = open_writer_end(folder_ / "first");
-        feed(end, first);
-        std::filesystem::create_symlink("second", folder_ / "next");
-        std::filesystem::rename(folder_ / "next", path());
-      }
-      const UniqueFd end = open_writer_end(folder_ / "second");
-      if (on_second_open) on_second_open();
-      feed(end, second);
-    });
+    feeder_ = std::thread(
+        [this, first = std::move(first), second = std::move(second), on_second_open = std::move(on_second_open)] {
+          // The writer may stop reading early; a write to the abandoned pipe must then fail, not kill the test.
+          sigset_t pipe_signal;
+          sigemptyset(&pipe_signal);
+          sigaddset(&pipe_signal, SIGPIPE);
+          pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+          {
+            const UniqueFd end = open_writer_end(folder_ / "first");
+            feed(end, first);
+            std::filesystem::create_symlink("second", folder_ / "next");
+            std::filesystem::rename(folder_ / "next", path());
+          }
+          const UniqueFd end = open_writer_end(folder_ / "second");
+          if (on_second_open) on_second_open();
+          feed(end, second);
+        });
   }
   ~ChangingSource() { feeder_.join(); }
 
@@ -125,13 +124,15 @@ TEST(WriteProof, RoundTripsMediaAndRecordsWhatItWrote) {
   ASSERT_TRUE(read.result);
   EXPECT_EQ(read.sink, media);
   const nlohmann::json& meta = read.result->meta;
-  EXPECT_EQ(meta["chunking"], (nlohmann::json{{"aad", "qvrproof-v2-aad"}, {"chunks", 6}, {"nonce", "counter-v1"},
-                                              {"plain_chunk_bytes", 10}}));
+  EXPECT_EQ(
+      meta["chunking"],
+      (nlohmann::json{{"aad", "qvrproof-v2-aad"}, {"chunks", 6}, {"nonce", "counter-v1"}, {"plain_chunk_bytes", 10}}));
   EXPECT_EQ(meta["cipher"], "aes-256-gcm");
   EXPECT_EQ(meta["kdf"]["alg"], "pbkdf2-hmac-sha256");
   EXPECT_EQ(meta["kdf"]["iterations"], 210000);
   EXPECT_EQ(meta["kdf"]["salt_b64"].get<std::string>().size(), 24u);
-  EXPECT_EQ(meta["media"], (nlohmann::json{{"len", media.size()}, {"mime", "text/plain"}, {"sha256", written->media_sha256}}));
+  EXPECT_EQ(meta["media"],
+            (nlohmann::json{{"len", media.size()}, {"mime", "text/plain"}, {"sha256", written->media_sha256}}));
   EXPECT_EQ(meta["proof"], options.proof);
   EXPECT_EQ(meta["v"], 2);
   EXPECT_EQ(read.result->inner,
@@ -218,6 +219,19 @@ TEST(WriteProof, SystemErrorsComeAsTheirText) {
   EXPECT_EQ(write_proof(dir / "m", dir / "no" / "out.qvrproof", fast_options()),
             std::unexpected(std::string("No such file or directory (os error 2)")));
   EXPECT_EQ(list_folder(dir.path()), std::vector<std::string>{"m"});
+}
+
+TEST(WriteProof, WriteFailureRemovesTheTemporaryFile) {
+  TempDir dir;
+  write_file(dir / "m", std::string(5'000'000, 'm'));
+  write_file(dir / "out.qvrproof", "old content");
+  {
+    const testing::FileSizeLimit limit(3'000'000);
+    EXPECT_EQ(write_proof(dir / "m", dir / "out.qvrproof", fast_options()),
+              std::unexpected(std::string("File too large (os error 27)")));
+  }
+  EXPECT_EQ(read_file(dir / "out.qvrproof"), "old content");
+  EXPECT_EQ(list_folder(dir.path()), (std::vector<std::string>{"m", "out.qvrproof"}));
 }
 
 TEST(WriteProof, ReplacesTheDestinationWholeAndKeepsItOnFailure) {

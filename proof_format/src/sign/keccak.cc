@@ -17,7 +17,9 @@ Keccak256Digest keccak256(std::span<const std::uint8_t> bytes) {
 }
 
 Keccak256Digest eip191_digest(const Sha256Digest& manifest_hash) {
-  static constexpr std::string_view kPrefix = "\x19" "Ethereum Signed Message:\n32";
+  static constexpr std::string_view kPrefix =
+      "\x19"
+      "Ethereum Signed Message:\n32";
   std::array<std::uint8_t, kPrefix.size() + 32> message{};
   std::ranges::copy(kPrefix, message.begin());
   std::ranges::copy(manifest_hash, message.begin() + kPrefix.size());

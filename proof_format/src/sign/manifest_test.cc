@@ -35,9 +35,9 @@ TEST(BuildManifest, AcceptsUtcTimesOnly) {
     ASSERT_TRUE(manifest) << time;
     EXPECT_EQ((*manifest)["captured_at"].get<std::string>().size(), 20u) << time;
   }
-  for (std::string_view time : {"2024-05-01T10:20:30.Z", "2024-05-01T10:20:30+00:00", "2024-05-01 10:20:30Z",
-                                "2024-05-01T10:20Z", "2024-05-01T10:20:30", "2024-05-01T10:20:30.1aZ",
-                                "2024-05-01T10:20:3\u00e9Z", ""}) {
+  for (std::string_view time :
+       {"2024-05-01T10:20:30.Z", "2024-05-01T10:20:30+00:00", "2024-05-01 10:20:30Z", "2024-05-01T10:20Z",
+        "2024-05-01T10:20:30", "2024-05-01T10:20:30.1aZ", "2024-05-01T10:20:3\u00e9Z", ""}) {
     EXPECT_EQ(build_manifest(time, 0, kDigest, "", ""),
               std::unexpected("The seal time " + std::string(time) + " is not a UTC time."))
         << time;

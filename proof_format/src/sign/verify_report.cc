@@ -53,8 +53,8 @@ CheckRow file_row(const nlohmann::json& meta, const nlohmann::json* record, std:
 // The manifest as it was signed: the known members only, with the defaults older signers left implicit.
 nlohmann::json rebuild_manifest(const nlohmann::json& embedded) {
   nlohmann::json rebuilt = nlohmann::json::object();
-  for (const char* key : {"captured_at", "device_key_class", "lower_bound", "media_len", "media_sha256", "mime",
-                          "owner_address", "v"}) {
+  for (const char* key :
+       {"captured_at", "device_key_class", "lower_bound", "media_len", "media_sha256", "mime", "owner_address", "v"}) {
     const nlohmann::json* value = member(embedded, key);
     if (value != nullptr && !value->is_null()) rebuilt[key] = *value;
   }
@@ -75,7 +75,8 @@ CheckRow signature_row(const nlohmann::json* record) {
   if (!hash) return failed(hash.error());
   const std::string recorded_hash =
       ascii_lower(strip_leading_0x(trim_white_space(text_or_empty(member(*record, "manifest_hash")))));
-  if (recorded_hash != hex_lower(*hash)) return failed("Canonical manifest hash does not match the embedded manifest hash.");
+  if (recorded_hash != hex_lower(*hash))
+    return failed("Canonical manifest hash does not match the embedded manifest hash.");
 
   constexpr std::string_view kUncheckable = "Owner signature could not be checked.";
   const std::string_view signature_text =

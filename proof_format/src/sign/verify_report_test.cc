@@ -25,9 +25,7 @@ SigningKeyBytes key(std::uint8_t last) {
   return bytes;
 }
 
-nlohmann::json manifest() {
-  return *build_manifest("2024-05-01T10:20:30Z", 5, kDigest, "text/plain", kKeyOneAddress);
-}
+nlohmann::json manifest() { return *build_manifest("2024-05-01T10:20:30Z", 5, kDigest, "text/plain", kKeyOneAddress); }
 
 nlohmann::json meta_with(const nlohmann::json& record) {
   return {{"media", {{"len", 5}, {"mime", "text/plain"}, {"sha256", kDigest}}}, {"proof", record}, {"v", 2}};
@@ -84,14 +82,16 @@ TEST(VerifyReport, ReadsAnExportedProofAndAnOriginal) {
   record["tx_hash"] = kTx;
   options.proof = record;
   ASSERT_TRUE(write_proof(dir / "hello.txt", dir / "export.qvrproof", options));
-  const auto exported = testing::read_fixture(dir / "export.qvrproof", testing::kFixtureKey, testing::ReadMode::Buffered);
+  const auto exported =
+      testing::read_fixture(dir / "export.qvrproof", testing::kFixtureKey, testing::ReadMode::Buffered);
   ASSERT_TRUE(exported.result);
   EXPECT_EQ(verify_report(exported.result->meta, std::nullopt),
             (std::array{kFileConfirmed, kSignatureConfirmed, record_pending(kTx)}));
 
   options.proof.reset();
   ASSERT_TRUE(write_proof(dir / "hello.txt", dir / "original.qvrproof", options));
-  const auto original = testing::read_fixture(dir / "original.qvrproof", testing::kFixtureKey, testing::ReadMode::Buffered);
+  const auto original =
+      testing::read_fixture(dir / "original.qvrproof", testing::kFixtureKey, testing::ReadMode::Buffered);
   EXPECT_EQ(verify_report(original.result->meta, std::nullopt),
             (std::array{kFileConfirmed, kSignatureAbsent, kRecordAbsent}));
 }
@@ -170,7 +170,8 @@ TEST(VerifyReport, SignatureRowFailures) {
   EXPECT_EQ(with_signature_byte(64, 31), signature_failed(uncheckable));
   EXPECT_EQ(with_signature_byte(64, 4), signature_failed(uncheckable));
   EXPECT_EQ(with([](auto& r) { r["owner_signature"] = "0x" + std::string(130, '0'); }), signature_failed(uncheckable));
-  EXPECT_EQ(with([](auto& r) { r["owner_signature"] = high_s(r["owner_signature"].template get<std::string>()); }), signature_failed(uncheckable));
+  EXPECT_EQ(with([](auto& r) { r["owner_signature"] = high_s(r["owner_signature"].template get<std::string>()); }),
+            signature_failed(uncheckable));
   EXPECT_EQ(with([](auto& r) { r["manifest"]["owner_address"] = "0x" + std::string(40, '1'); }),
             signature_failed("Canonical manifest hash does not match the embedded manifest hash."));
 }
@@ -181,9 +182,15 @@ TEST(VerifyReport, SignatureRowAcceptsLooseButEqualForms) {
     edit(record);
     return signature_row(verify_report(meta_with(record), std::nullopt));
   };
-  EXPECT_EQ(with([](auto& r) { r["manifest_hash"] = " 0x0x" + upper(r["manifest_hash"].template get<std::string>()) + "\n"; }),
+  EXPECT_EQ(with([](auto& r) {
+              r["manifest_hash"] =
+                  std::string(" 0x0x").append(upper(r["manifest_hash"].template get<std::string>())).append("\n");
+            }),
             kSignatureConfirmed);
-  EXPECT_EQ(with([](auto& r) { r["owner_signature"] = " " + upper(r["owner_signature"].template get<std::string>().substr(2)); }),
+  EXPECT_EQ(with([](auto& r) {
+              r["owner_signature"] =
+                  std::string(" ").append(upper(r["owner_signature"].template get<std::string>().substr(2)));
+            }),
             kSignatureConfirmed);
   // v as the bare recovery id.
   EXPECT_EQ(with([](auto& r) {

@@ -1,6 +1,8 @@
 #include "proof_format/src/testing/proof_fixture.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <stdexcept>
 
@@ -31,7 +33,8 @@ std::string sealed_record(ChunkCipher& cipher, std::uint64_t index, std::uint64_
   std::string ciphertext(plaintext.size(), '\0');
   const ChunkAad aad = chunk_aad(static_cast<std::uint32_t>(index), static_cast<std::uint32_t>(count), kind, offset,
                                  head.length, meta_digest);
-  if (!cipher.seal(head.nonce, aad, bytes_of(plaintext), reinterpret_cast<std::uint8_t*>(ciphertext.data()), head.tag)) {
+  if (!cipher.seal(head.nonce, aad, bytes_of(plaintext), reinterpret_cast<std::uint8_t*>(ciphertext.data()),
+                   head.tag)) {
     throw std::runtime_error("sealing failed");
   }
   return text_of(encode_record_head(head)) + ciphertext;
@@ -82,7 +85,8 @@ ProofParts split_proof(const std::string& file) {
 }
 
 std::string join_proof(const ProofParts& parts) {
-  std::string file = parts.header.substr(0, 10) + text_of(encode_header(static_cast<std::uint32_t>(parts.meta.size()))).substr(10);
+  std::string file =
+      parts.header.substr(0, 10) + text_of(encode_header(static_cast<std::uint32_t>(parts.meta.size()))).substr(10);
   file += parts.meta;
   for (const auto& record : parts.records) file += record;
   return file;
@@ -114,6 +118,22 @@ ReadOutcome read_fixture(const std::filesystem::path& file, std::string_view unl
   StringSink sink(outcome.sink);
   outcome.result = read_proof(source, unlock_key, mode == ReadMode::UnbufferedWithSink ? &sink : nullptr);
   return outcome;
+}
+
+FileSizeLimit::FileSizeLimit(std::uint64_t bytes) : old_handler_(::signal(SIGXFSZ, SIG_IGN)) {
+  rlimit limit{};
+  ::getrlimit(RLIMIT_FSIZE, &limit);
+  old_soft_limit_ = limit.rlim_cur;
+  limit.rlim_cur = bytes;
+  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::runtime_error("setrlimit failed");
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  rlimit limit{};
+  ::getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = old_soft_limit_;
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  ::signal(SIGXFSZ, old_handler_);
 }
 
 }  // namespace proof_format::testing

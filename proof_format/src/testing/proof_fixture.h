@@ -53,4 +53,17 @@ struct ReadOutcome {
 };
 ReadOutcome read_fixture(const std::filesystem::path& file, std::string_view unlock_key, ReadMode mode);
 
+// While it lives, writing a file past `bytes` fails with EFBIG ("File too large") instead of raising SIGXFSZ.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(std::uint64_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  std::uint64_t old_soft_limit_;
+  void (*old_handler_)(int);
+};
+
 }  // namespace proof_format::testing
