@@ -1,5 +1,7 @@
-// The files in testdata/ were made once by write_proof and checked against the format by a separate
-// implementation; they pin every byte the writer produces and show that other readers can open them.
+// The files in testdata/ pin every byte the writer produces and show that the format travels both ways.
+// plain.qvrproof and signed.qvrproof were made by write_proof; a separate implementation of the format
+// opened them and, given the same inputs, wrote plain.qvrproof byte for byte. foreign.qvrproof comes from
+// that implementation alone.
 
 #include <cryptopp/aes.h>
 #include <cryptopp/gcm.h>
@@ -141,6 +143,17 @@ TEST(GoldenFiles, OpenWithAnIndependentImplementation) {
     EXPECT_EQ(inner, R"({"description":"Fixed bytes for format tests.","download_name":"media.txt","title":"Golden"})");
     EXPECT_EQ(media, read_file(kTestData / "media.txt"));
   }
+}
+
+TEST(GoldenFiles, ReaderOpensAFileWrittenElsewhere) {
+  // Iteration count 0, the empty unlock key, an 8-byte salt, one-byte chunks, and an inner meta in plain JSON.
+  const auto read = testing::read_fixture(kTestData / "foreign.qvrproof", "", testing::ReadMode::UnbufferedWithSink);
+  ASSERT_TRUE(read.result) << proof_error_text(read.result.error());
+  EXPECT_EQ(read.sink, "h\xc3\xa9llo");
+  EXPECT_EQ(read.result->meta["kdf"]["iterations"], 0);
+  EXPECT_EQ(read.result->inner["title"], "Foreign");
+  EXPECT_EQ(testing::read_fixture(kTestData / "foreign.qvrproof", " ", testing::ReadMode::Buffered).result,
+            std::unexpected(ProofError::wrong_key()));
 }
 
 TEST(GoldenFiles, SignedFileVerifies) {
