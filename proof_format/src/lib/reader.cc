@@ -43,12 +43,13 @@ std::expected<Opened, ProofError> read_proof(ByteSource& source, std::string_vie
 
   Header header{};
   if (auto got = read_or(source, header, "missing QVRPROOF header"); !got) return Failure(got.error());
-  const HeaderFields fields = decode_header(header);
-  if (!std::ranges::equal(fields.magic, kMagic)) return Failure(ProofError::malformed("missing QVRPROOF header"));
-  if (fields.version != kFormatVersion) return Failure(ProofError::malformed("unsupported version"));
-  if (fields.meta_len > kMaxMetaBytes) return Failure(ProofError::malformed("header too large"));
+  const HeaderFields header_fields = decode_header(header);
+  if (!std::ranges::equal(header_fields.magic, kMagic))
+    return Failure(ProofError::malformed("missing QVRPROOF header"));
+  if (header_fields.version != kFormatVersion) return Failure(ProofError::malformed("unsupported version"));
+  if (header_fields.meta_len > kMaxMetaBytes) return Failure(ProofError::malformed("header too large"));
 
-  std::vector<std::uint8_t> meta_bytes(fields.meta_len);
+  std::vector<std::uint8_t> meta_bytes(header_fields.meta_len);
   if (auto got = read_or(source, meta_bytes, "header truncated"); !got) return Failure(got.error());
   auto meta = parse_json(meta_bytes);
   if (!meta) return Failure(ProofError::malformed("meta is not JSON"));
@@ -58,13 +59,13 @@ std::expected<Opened, ProofError> read_proof(ByteSource& source, std::string_vie
                           [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })) {
     return Failure(ProofError::malformed("meta is not canonical v2"));
   }
-  const auto geometry = read_meta_fields(*meta);
-  if (!geometry) return Failure(ProofError::malformed(geometry.error()));
-  const std::uint64_t chunks = geometry->chunks;
-  const std::uint64_t media_len = geometry->media_len;
-  const std::uint64_t plain_chunk_bytes = geometry->plain_chunk_bytes;
+  const auto meta_fields = read_meta_fields(*meta);
+  if (!meta_fields) return Failure(ProofError::malformed(meta_fields.error()));
+  const std::uint64_t chunks = meta_fields->chunks;
+  const std::uint64_t media_len = meta_fields->media_len;
+  const std::uint64_t plain_chunk_bytes = meta_fields->plain_chunk_bytes;
 
-  const auto key = derive_key(unlock_key, geometry->salt, geometry->iterations);
+  const auto key = derive_key(unlock_key, meta_fields->salt, meta_fields->iterations);
   if (!key) return Failure(ProofError::io(key.error()));
   const Sha256Digest meta_digest = sha256(meta_bytes);
   ChunkCipher cipher(*key);
@@ -109,7 +110,7 @@ std::expected<Opened, ProofError> read_proof(ByteSource& source, std::string_vie
   if (*got_extra != 0) return Failure(ProofError::malformed("trailing bytes"));
 
   std::string digest = hex_lower(media_digest.finish());
-  if (geometry->media_sha256 != digest) return Failure(ProofError::integrity("media digest"));
+  if (meta_fields->media_sha256 != digest) return Failure(ProofError::integrity("media digest"));
   return Opened{
       .meta = std::move(*meta), .inner = std::move(*inner), .media_sha256 = std::move(digest), .media_len = media_len};
 }
