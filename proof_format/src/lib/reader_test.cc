@@ -16,7 +16,7 @@ namespace {
 
 using testing::fast_options;
 using testing::forge_proof;
-using testing::ForgeSpec;
+using testing::ForgedProof;
 using testing::join_proof;
 using testing::kAllReadModes;
 using testing::kFixtureKey;
@@ -200,7 +200,7 @@ TEST(ReadProof, ChecksWhatOnlyAForgerCanGetWrong) {
   const std::string wrong_digest = *canonical_json(build_meta(fields, "text/plain", std::nullopt));
   const struct {
     const char* name;
-    ForgeSpec spec;
+    ForgedProof recipe;
     ProofError error;
   } cases[] = {
       {"media digest",
@@ -211,7 +211,7 @@ TEST(ReadProof, ChecksWhatOnlyAForgerCanGetWrong) {
        ProofError::malformed("inner meta")},
   };
   for (const auto& test : cases) {
-    write_file(dir / "forged.qvrproof", forge_proof(test.spec));
+    write_file(dir / "forged.qvrproof", forge_proof(test.recipe));
     const auto read = read_fixture(dir / "forged.qvrproof", kFixtureKey, testing::ReadMode::UnbufferedWithSink);
     EXPECT_EQ(read.result, std::unexpected(test.error)) << test.name;
     // Every media chunk authenticated before the digest check, so the sink has them all.

@@ -92,20 +92,20 @@ std::string join_proof(const ProofParts& parts) {
   return file;
 }
 
-std::string forge_proof(const ForgeSpec& spec) {
-  const auto key = derive_key(kFixtureKey, spec.salt, spec.iterations);
+std::string forge_proof(const ForgedProof& recipe) {
+  const auto key = derive_key(kFixtureKey, recipe.salt, recipe.iterations);
   if (!key) throw std::runtime_error(key.error());
   ChunkCipher cipher(*key);
-  const Sha256Digest meta_digest = sha256(bytes_of(spec.meta_text));
-  const std::uint64_t media_len = spec.media.size();
-  const std::uint64_t chunks = *chunk_count(media_len, spec.plain_chunk_bytes);
+  const Sha256Digest meta_digest = sha256(bytes_of(recipe.meta_text));
+  const std::uint64_t media_len = recipe.media.size();
+  const std::uint64_t chunks = *chunk_count(media_len, recipe.plain_chunk_bytes);
 
-  std::string file = text_of(encode_header(static_cast<std::uint32_t>(spec.meta_text.size()))) + spec.meta_text;
-  file += sealed_record(cipher, 0, chunks, ChunkKind::InnerMeta, 0, spec.inner_text, meta_digest);
+  std::string file = text_of(encode_header(static_cast<std::uint32_t>(recipe.meta_text.size()))) + recipe.meta_text;
+  file += sealed_record(cipher, 0, chunks, ChunkKind::InnerMeta, 0, recipe.inner_text, meta_digest);
   for (std::uint64_t index = 1; index < chunks; ++index) {
-    const MediaChunk chunk = media_chunk(index, media_len, spec.plain_chunk_bytes);
+    const MediaChunk chunk = media_chunk(index, media_len, recipe.plain_chunk_bytes);
     file += sealed_record(cipher, index, chunks, ChunkKind::Media, chunk.offset,
-                          std::string_view(spec.media).substr(chunk.offset, chunk.length), meta_digest);
+                          std::string_view(recipe.media).substr(chunk.offset, chunk.length), meta_digest);
   }
   return file;
 }

@@ -33,7 +33,7 @@ std::string join_proof(const ProofParts& parts);  // header length fixed to the 
 
 // Seals a proof file from parts chosen by the test, however wrong: the meta text as given, chunk 0 from
 // `inner_text`, the media in chunks of `plain_chunk_bytes`, all under the fixture key with the meta's salt.
-struct ForgeSpec {
+struct ForgedProof {
   std::string meta_text;
   std::string inner_text = R"({"description":"","download_name":"m.txt","title":"m"})";
   std::string media;
@@ -41,7 +41,7 @@ struct ForgeSpec {
   std::vector<std::uint8_t> salt = std::vector<std::uint8_t>(kSaltBytes, 7);
   std::uint32_t iterations = 1;
 };
-std::string forge_proof(const ForgeSpec& spec);
+std::string forge_proof(const ForgedProof& recipe);
 
 // How a test reads a proof file on disk: through the checking buffer, unbuffered, or unbuffered into a sink.
 enum class ReadMode { Buffered, Unbuffered, UnbufferedWithSink };
