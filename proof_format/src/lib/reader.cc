@@ -31,8 +31,9 @@ std::expected<RecordHead, ProofError> read_record_head(ByteSource& source, std::
   RecordHeadBytes bytes{};
   if (auto got = read_or(source, bytes, "truncated"); !got) return std::unexpected(got.error());
   RecordHead head = decode_record_head(bytes);
-  if (head.nonce != chunk_nonce(index))
+  if (head.nonce != chunk_nonce(index)) {
     return std::unexpected(ProofError::malformed("nonce does not match the counter"));
+  }
   return head;
 }
 
@@ -44,8 +45,9 @@ std::expected<Opened, ProofError> read_proof(ByteSource& source, std::string_vie
   Header header{};
   if (auto got = read_or(source, header, "missing QVRPROOF header"); !got) return Failure(got.error());
   const HeaderFields header_fields = decode_header(header);
-  if (!std::ranges::equal(header_fields.magic, kMagic))
+  if (!std::ranges::equal(header_fields.magic, kMagic)) {
     return Failure(ProofError::malformed("missing QVRPROOF header"));
+  }
   if (header_fields.version != kFormatVersion) return Failure(ProofError::malformed("unsupported version"));
   if (header_fields.meta_len > kMaxMetaBytes) return Failure(ProofError::malformed("header too large"));
 

@@ -75,8 +75,9 @@ CheckRow signature_row(const nlohmann::json* record) {
   if (!hash) return failed(hash.error());
   const std::string recorded_hash =
       ascii_lower(strip_leading_0x(trim_white_space(text_or_empty(member(*record, "manifest_hash")))));
-  if (recorded_hash != hex_lower(*hash))
+  if (recorded_hash != hex_lower(*hash)) {
     return failed("Canonical manifest hash does not match the embedded manifest hash.");
+  }
 
   constexpr std::string_view kUncheckable = "Owner signature could not be checked.";
   const std::string_view signature_text =
