@@ -256,8 +256,9 @@ void BM_WriteProof(benchmark::State& state) {
 
 void BM_VerifyProof(benchmark::State& state) {
   make_source();
-  if (!fs::exists(proof_path()))
+  if (!fs::exists(proof_path())) {
     check(proof_format::write_proof(source_path(), proof_path(), bench_options()).has_value(), "write_proof failed");
+  }
   const auto key = *proof_format::derive_key(kUnlockKey, std::vector<std::uint8_t>(16, 1), 210000);
   double baseline = 0, library = 0, baseline_peak = 0, library_peak = 0;
   for (auto _ : state) {
