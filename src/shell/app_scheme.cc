@@ -3,25 +3,15 @@
 #include <string_view>
 
 #include "shell/bridge_request.h"
+#include "shell/shell_resources.h"
 
 namespace zd {
 namespace {
 
 constexpr char kScheme[] = "app";
-constexpr char kPageResources[] = "/com/quorvane/file/page";
 constexpr char kSecurityPolicy[] =
     "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
     "object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
-
-std::string resource_text(const std::string& path) {
-  GBytes* bytes = g_resources_lookup_data(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
-  if (bytes == nullptr) return {};
-  gsize size = 0;
-  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-  std::string text(data, size);
-  g_bytes_unref(bytes);
-  return text;
-}
 
 void replace_all(std::string& text, std::string_view placeholder, std::string_view value) {
   for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size()))
@@ -48,7 +38,7 @@ void finish(WebKitURISchemeRequest* request, guint status, const char* content_t
 }  // namespace
 
 AppScheme::AppScheme(const AppConfig& config) {
-  std::string index = resource_text(std::string(kPageResources) + "/index.html");
+  std::string index = shell_resource_text("page/index.html");
   replace_all(index, "@PRODUCT@", config.product_name);
   replace_all(index, "@VERSION@", config.version);
   files_.emplace("/index.html", PageFile{"text/html; charset=utf-8", std::move(index)});

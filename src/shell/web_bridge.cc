@@ -8,6 +8,7 @@
 
 #include "shell/bridge_request.h"
 #include "shell/main_thread.h"
+#include "shell/shell_resources.h"
 #include "util/hex.h"
 
 namespace zd {
@@ -22,11 +23,7 @@ std::string new_token() {
 }
 
 std::string page_script(const std::string& token) {
-  GBytes* bytes = g_resources_lookup_data("/com/quorvane/file/bridge.js", G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
-  gsize size = 0;
-  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-  std::string script(data, size);
-  g_bytes_unref(bytes);
+  std::string script = shell_resource_text("bridge.js");
   const std::string placeholder = "@TOKEN@";
   script.replace(script.find(placeholder), placeholder.size(), token);
   return script;

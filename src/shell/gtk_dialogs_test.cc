@@ -1,0 +1,223 @@
+#include "shell/gtk_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "access/read_allow_list.h"
+#include "support/temp_dir.h"
+
+namespace zd {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs `body` on a thread of its own, as a command body on the pool would, while the GTK loop runs here and
+// `act` is offered each visible dialog until it handles one.
+template <class Answer>
+Answer while_dialog(std::function<Answer()> body, std::function<bool(GtkWindow*)> act) {
+  std::packaged_task<Answer()> task(std::move(body));
+  auto answer = task.get_future();
+  std::thread worker(std::move(task));
+  bool acted = false;
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (answer.wait_for(0s) != std::future_status::ready && std::chrono::steady_clock::now() < deadline) {
+    g_main_context_iteration(nullptr, FALSE);
+    if (acted) continue;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item != nullptr && !acted; item = item->next) {
+      auto* window = GTK_WINDOW(item->data);
+      if (GTK_IS_DIALOG(window) && gtk_widget_get_visible(GTK_WIDGET(window))) acted = act(window);
+    }
+    g_list_free(windows);
+  }
+  worker.join();
+  return answer.get();
+}
+
+// The glob patterns of a chooser's filters, in order.
+std::vector<std::string> patterns_of(GtkFileFilter* filter) {
+  std::vector<std::string> patterns;
+  GVariant* description = gtk_file_filter_to_gvariant(filter);
+  GVariantIter* rules = nullptr;
+  const char* name = nullptr;
+  g_variant_get(description, "(&sa(us))", &name, &rules);
+  guint32 kind = 0;
+  const char* pattern = nullptr;
+  while (g_variant_iter_loop(rules, "(u&s)", &kind, &pattern)) patterns.emplace_back(pattern);
+  g_variant_iter_free(rules);
+  g_variant_unref(description);
+  return patterns;
+}
+
+std::vector<GtkFileFilter*> filters_of(GtkFileChooser* chooser) {
+  std::vector<GtkFileFilter*> filters;
+  GSList* list = gtk_file_chooser_list_filters(chooser);
+  for (GSList* item = list; item != nullptr; item = item->next) filters.push_back(GTK_FILE_FILTER(item->data));
+  g_slist_free(list);
+  return filters;
+}
+
+bool shows(GtkFileFilter* filter, const char* name) {
+  GtkFileFilterInfo info{};
+  info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
+  info.display_name = name;
+  return gtk_file_filter_filter(filter, &info);
+}
+
+std::string message_text(GtkWindow* dialog) {
+  gchar* text = nullptr;
+  g_object_get(dialog, "text", &text, nullptr);
+  std::string copy = text == nullptr ? "" : text;
+  g_free(text);
+  return copy;
+}
+
+class GtkDialogsTest : public ::testing::Test {
+ protected:
+  testing::TempDir dir_;
+  GtkDialogs dialogs_;
+  ReadAllowList allow_list_;
+};
+
+TEST_F(GtkDialogsTest, MediaFileChooserFiltersWithoutCaseAndGrantsTheChoice) {
+  testing::write_file(dir_ / "clip.MP4", "x");
+  auto picked = while_dialog<Result<std::optional<std::filesystem::path>>>(
+      [&] { return pick_path(dialogs_, allow_list_, PickTarget::kMediaFile, "Choose media"); },
+      [&](GtkWindow* dialog) {
+        if (!GTK_IS_FILE_CHOOSER(dialog)) return false;
+        auto* chooser = GTK_FILE_CHOOSER(dialog);
+        EXPECT_STREQ(gtk_window_get_title(dialog), "Choose media");
+        EXPECT_EQ(gtk_file_chooser_get_action(chooser), GTK_FILE_CHOOSER_ACTION_OPEN);
+        EXPECT_FALSE(gtk_file_chooser_get_select_multiple(chooser));
+        const auto filters = filters_of(chooser);
+        EXPECT_EQ(filters.size(), 1u);
+        if (filters.size() != 1) return false;
+        EXPECT_STREQ(gtk_file_filter_get_name(filters[0]), "Media");
+        const auto patterns = patterns_of(filters[0]);
+        EXPECT_EQ(patterns.size(), 21u);
+        EXPECT_EQ(patterns.front(), "*.[mM][pP]4");
+        EXPECT_EQ(patterns.back(), "*.[oO][dD][tT]");
+        EXPECT_TRUE(shows(filters[0], "CLIP.MP4"));
+        EXPECT_TRUE(shows(filters[0], "scan.Jpeg"));
+        EXPECT_FALSE(shows(filters[0], "notes.md"));
+        const std::string path = (dir_ / "clip.MP4").string();
+        gtk_file_chooser_select_filename(chooser, path.c_str());
+        // The chooser loads its folder in the background: answer once it has selected the file.
+        gchar* selected = gtk_file_chooser_get_filename(chooser);
+        const bool ready = selected != nullptr && path == selected;
+        g_free(selected);
+        if (ready) gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+        return ready;
+      });
+  ASSERT_TRUE(picked && *picked) << (picked ? "cancelled" : picked.error());
+  EXPECT_EQ(**picked, dir_ / "clip.MP4");
+  bool granted = false;
+  allow_list_.with_paths([&](ReadAllowList::Paths& paths) { granted = paths.contains(std::filesystem::canonical(dir_ / "clip.MP4")); });
+  EXPECT_TRUE(granted);
+}
+
+TEST_F(GtkDialogsTest, CancellingAFolderChooserAnswersNone) {
+  auto picked = while_dialog<Result<std::optional<std::filesystem::path>>>(
+      [&] { return pick_path(dialogs_, allow_list_, PickTarget::kFolder, "Backup this Archive"); },
+      [](GtkWindow* dialog) {
+        if (!GTK_IS_FILE_CHOOSER(dialog)) return false;
+        EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(dialog)), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
+        EXPECT_TRUE(filters_of(GTK_FILE_CHOOSER(dialog)).empty());
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+        return true;
+      });
+  ASSERT_TRUE(picked);
+  EXPECT_EQ(*picked, std::nullopt);
+}
+
+TEST_F(GtkDialogsTest, SaveChooserOffersTheDefaultNameAndOneFilter) {
+  auto saved = while_dialog<Result<std::optional<std::filesystem::path>>>(
+      [&] { return pick_save_path(dialogs_, "Save certificate", "Seal 1.pdf", "PDF certificate", "pdf"); },
+      [&](GtkWindow* dialog) {
+        if (!GTK_IS_FILE_CHOOSER(dialog)) return false;
+        auto* chooser = GTK_FILE_CHOOSER(dialog);
+        EXPECT_EQ(gtk_file_chooser_get_action(chooser), GTK_FILE_CHOOSER_ACTION_SAVE);
+        EXPECT_TRUE(gtk_file_chooser_get_do_overwrite_confirmation(chooser));
+        gchar* name = gtk_file_chooser_get_current_name(chooser);
+        EXPECT_STREQ(name, "Seal 1.pdf");
+        g_free(name);
+        const auto filters = filters_of(chooser);
+        EXPECT_EQ(filters.size(), 1u);
+        if (filters.size() == 1) {
+          EXPECT_STREQ(gtk_file_filter_get_name(filters[0]), "PDF certificate");
+          EXPECT_EQ(patterns_of(filters[0]), std::vector<std::string>{"*.[pP][dD][fF]"});
+        }
+        // Answer once the chooser shows the folder: it refuses to accept before.
+        gchar* folder = gtk_file_chooser_get_current_folder(chooser);
+        const bool ready = folder != nullptr && dir_.path() == folder;
+        g_free(folder);
+        if (!ready) {
+          gtk_file_chooser_set_current_folder(chooser, dir_.path().c_str());
+          return false;
+        }
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+        return true;
+      });
+  ASSERT_TRUE(saved && *saved) << (saved ? "cancelled" : saved.error());
+  EXPECT_EQ(**saved, dir_ / "Seal 1.pdf");
+  allow_list_.with_paths([](ReadAllowList::Paths& paths) { EXPECT_TRUE(paths.empty()); });
+}
+
+TEST_F(GtkDialogsTest, ConfirmIsTrueOnlyForTheConfirmButton) {
+  const ConfirmRequest request{.level = MessageLevel::kWarning,
+                               .title = "Replace the signing key?",
+                               .text = "New proofs are signed with the new key.",
+                               .confirm_label = "Replace the key",
+                               .cancel_label = "Keep this key"};
+  for (const auto& [response, expected] : {std::pair{GTK_RESPONSE_OK, true}, std::pair{GTK_RESPONSE_CANCEL, false},
+                                           std::pair{GTK_RESPONSE_DELETE_EVENT, false}}) {
+    auto confirmed = while_dialog<Result<bool>>([&] { return confirm_and_wait(dialogs_, request); },
+                                                [&, response = response](GtkWindow* dialog) {
+                                                  if (!GTK_IS_MESSAGE_DIALOG(dialog)) return false;
+                                                  EXPECT_STREQ(gtk_window_get_title(dialog), "Replace the signing key?");
+                                                  EXPECT_EQ(message_text(dialog), request.text);
+                                                  GtkWidget* ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+                                                  GtkWidget* cancel =
+                                                      gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+                                                  EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(ok)), "Replace the key");
+                                                  EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(cancel)), "Keep this key");
+                                                  gtk_dialog_response(GTK_DIALOG(dialog), response);
+                                                  return true;
+                                                });
+    EXPECT_EQ(confirmed.value(), expected) << response;
+  }
+}
+
+TEST_F(GtkDialogsTest, ADialogThatGoesAwayUnansweredClosesTheChannel) {
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_widget_show(window);
+  dialogs_.set_parent(GTK_WINDOW(window));
+  auto confirmed = while_dialog<Result<bool>>([&] { return confirm_and_wait(dialogs_, {.title = "Delete?"}); },
+                                              [&](GtkWindow* dialog) {
+                                                if (!GTK_IS_MESSAGE_DIALOG(dialog)) return false;
+                                                gtk_widget_destroy(window);  // takes its dialogs along
+                                                return true;
+                                              });
+  EXPECT_EQ(confirmed.error(), "receiving on a closed channel");
+
+  // Later dialogs still open without the parent.
+  auto answered = while_dialog<bool>(
+      [&] {
+        std::promise<void> shown;
+        dialogs_.message({.title = "Saved", .text = "Saved."}, [&] { shown.set_value(); });
+        return shown.get_future().wait_for(20s) == std::future_status::ready;
+      },
+      [](GtkWindow* dialog) {
+        if (!GTK_IS_MESSAGE_DIALOG(dialog)) return false;
+        EXPECT_EQ(message_text(dialog), "Saved.");
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+        return true;
+      });
+  EXPECT_TRUE(answered);
+}
+
+}  // namespace
+}  // namespace zd
