@@ -185,6 +185,14 @@ class ShellSmokeTest(unittest.TestCase):
                          [("message", "Saved."), ("confirm", "Replace it?"), ("confirm", "Again?")])
         self.assertEqual((requests[1]["confirmLabel"], requests[1]["cancelLabel"]), ("OK", "Cancel"))
 
+    def test_a_launch_that_cannot_reach_the_first_refuses_to_start(self):
+        # Without the session bus there is no hand-over, and the lock in the data folder keeps it out.
+        env = dict(self.env, DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/bus")
+        other = subprocess.run([PROGRAM], env=env, timeout=30, capture_output=True)
+        self.assertEqual(other.returncode, 101, other.stderr.decode())
+        self.assertIn("ZizaroduDava failed to start: it is already running in another session",
+                      other.stderr.decode())
+
     def test_zz_a_second_launch_hands_over_and_exits_0(self):
         second = subprocess.run([PROGRAM], env=self.env, timeout=30, capture_output=True)
         self.assertEqual(second.returncode, 0, second.stderr.decode())
