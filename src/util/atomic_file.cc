@@ -21,13 +21,7 @@ Status write_atomic(const std::filesystem::path& target, std::span<const std::ui
   fs::create_directories(parent, ec);
   if (ec) return fail(system_error_text(ec));
 
-  // Appended piece by piece: GCC 12 at -O3 sees a false overlap (-Wrestrict) in "." + string.
-  std::string temporary_name = ".";
-  temporary_name += target.filename().string();
-  temporary_name += '.';
-  temporary_name += new_uuid_v4();
-  temporary_name += ".tmp";
-  const fs::path temporary = parent / temporary_name;
+  const fs::path temporary = parent / ("." + target.filename().string() + "." + new_uuid_v4() + ".tmp");
   FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
   if (!file.valid()) return fail(last_system_error_text());
 
