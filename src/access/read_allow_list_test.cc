@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "support/temp_dir.h"
+#include "base/testing/temp_dir.h"
 
 namespace zd {
 namespace {

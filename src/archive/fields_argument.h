@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "archive/records.h"
-#include "util/result.h"
+#include "base/result.h"
 
 namespace zd::archive {
 

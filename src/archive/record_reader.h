@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "archive/records.h"
-#include "util/result.h"
+#include "base/result.h"
 
 namespace zd::archive {
 

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "archive/records.h"
-#include "util/result.h"
+#include "base/result.h"
 
 namespace zd {
 

@@ -26,7 +26,7 @@
 #include <string_view>
 
 #include "commands/arguments.h"
-#include "util/result.h"
+#include "base/result.h"
 
 namespace zd {
 

@@ -9,7 +9,7 @@
 
 #include "commands/command.h"
 #include "commands/task_pool.h"
-#include "util/result.h"
+#include "base/result.h"
 
 namespace zd {
 

@@ -12,7 +12,7 @@
 #include "phone_import/transfer_state.h"
 #include "platform/event_sink.h"
 #include "platform/scripted_dialogs.h"
-#include "support/temp_dir.h"
+#include "base/testing/temp_dir.h"
 
 namespace zd {
 namespace {

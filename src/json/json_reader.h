@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "json/type_mismatch.h"
-#include "util/result.h"
+#include "base/result.h"
 
 namespace zd::json {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "keys/key_store.h"
-#include "util/result.h"
+#include "base/result.h"
 
 namespace zd {
 

@@ -9,7 +9,7 @@
 #include "keys/install_id.h"
 #include "keys/scripted_key_store.h"
 #include "keys/signing_key_replacement.h"
-#include "support/temp_dir.h"
+#include "base/testing/temp_dir.h"
 
 namespace zd {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "util/hex.h"
+#include "base/hex.h"
 
 namespace zd {
 namespace {

@@ -7,10 +7,10 @@
 #include <span>
 #include <string_view>
 
-#include "util/file_descriptor.h"
-#include "util/file_sync.h"
+#include "base/file_descriptor.h"
+#include "base/file_sync.h"
 #include "util/read_file.h"
-#include "util/system_error.h"
+#include "base/system_error.h"
 #include "util/utf8.h"
 #include "util/uuid.h"
 

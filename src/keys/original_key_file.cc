@@ -8,7 +8,7 @@
 #include "keys/secure_random.h"
 #include "util/atomic_file.h"
 #include "util/read_file.h"
-#include "util/system_error.h"
+#include "base/system_error.h"
 #include "util/utf8.h"
 
 namespace zd {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "keys/key_store.h"
-#include "util/result.h"
+#include "base/result.h"
 
 namespace zd {
 

@@ -10,7 +10,7 @@
 #include "keys/keychain.h"
 #include "keys/original_wrap_key.h"
 #include "keys/scripted_key_store.h"
-#include "support/temp_dir.h"
+#include "base/testing/temp_dir.h"
 
 namespace zd {
 namespace {

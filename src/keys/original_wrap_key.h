@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "keys/key_store.h"
-#include "util/result.h"
+#include "base/result.h"
 
 namespace zd {
 

@@ -9,7 +9,7 @@
 #include "json/nlohmann_value_writer.h"
 #include "util/atomic_file.h"
 #include "util/read_file.h"
-#include "util/system_error.h"
+#include "base/system_error.h"
 #include "util/timestamp.h"
 
 namespace zd {

@@ -7,7 +7,7 @@
 
 #include "keys/key_store.h"
 #include "proof_format/src/sign/signing_key.h"
-#include "util/result.h"
+#include "base/result.h"
 
 namespace zd {
 

@@ -5,7 +5,7 @@
 
 #include "keys/key_store.h"
 #include "keys/signing_key.h"
-#include "util/result.h"
+#include "base/result.h"
 
 namespace zd {
 

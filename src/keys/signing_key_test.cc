@@ -11,7 +11,7 @@
 #include "keys/scripted_key_store.h"
 #include "keys/signing_key_replacement.h"
 #include "platform/scripted_dialogs.h"
-#include "support/temp_dir.h"
+#include "base/testing/temp_dir.h"
 
 namespace zd {
 namespace {

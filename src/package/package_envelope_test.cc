@@ -7,7 +7,7 @@
 #include <csignal>
 
 #include "package/package_key.h"
-#include "support/temp_dir.h"
+#include "base/testing/temp_dir.h"
 
 namespace zd {
 namespace {

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "util/result.h"
+#include "base/result.h"
 
 namespace zd {
 

@@ -9,7 +9,7 @@
 #include "package/package_format.h"
 #include "package/package_key.h"
 #include "package/zip_writer.h"
-#include "support/temp_dir.h"
+#include "base/testing/temp_dir.h"
 
 namespace zd {
 namespace {

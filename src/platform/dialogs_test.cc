@@ -4,7 +4,7 @@
 
 #include "access/read_allow_list.h"
 #include "platform/scripted_dialogs.h"
-#include "support/temp_dir.h"
+#include "base/testing/temp_dir.h"
 
 namespace zd {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/dialogs.h"
-#include "util/result.h"
+#include "base/result.h"
 
 namespace zd {
 

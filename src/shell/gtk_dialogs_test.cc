@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "access/read_allow_list.h"
-#include "support/temp_dir.h"
+#include "base/testing/temp_dir.h"
 
 namespace zd {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "util/system_error.h"
+#include "base/system_error.h"
 
 namespace zd {
 

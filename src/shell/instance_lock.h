@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "util/file_descriptor.h"
-#include "util/result.h"
+#include "base/file_descriptor.h"
+#include "base/result.h"
 
 namespace zd {
 

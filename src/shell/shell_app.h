@@ -17,8 +17,8 @@
 #include "shell/web_bridge.h"
 #include "shell/web_event_sink.h"
 #include "shell/web_storage.h"
-#include "util/file_descriptor.h"
-#include "util/result.h"
+#include "base/file_descriptor.h"
+#include "base/result.h"
 
 namespace zd {
 

@@ -9,7 +9,7 @@
 #include "shell/bridge_request.h"
 #include "shell/main_thread.h"
 #include "shell/shell_resources.h"
-#include "util/hex.h"
+#include "base/hex.h"
 
 namespace zd {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "support/temp_dir.h"
+#include "base/testing/temp_dir.h"
 
 namespace zd {
 namespace {

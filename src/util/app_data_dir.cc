@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "util/app_identity.h"
-#include "util/system_error.h"
+#include "base/system_error.h"
 
 namespace zd {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "util/result.h"
+#include "base/result.h"
 
 namespace zd {
 

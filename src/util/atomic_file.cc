@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
-#include "util/file_descriptor.h"
-#include "util/file_sync.h"
-#include "util/system_error.h"
+#include "base/file_descriptor.h"
+#include "base/file_sync.h"
+#include "base/system_error.h"
 #include "util/uuid.h"
 
 namespace zd {
@@ -33,7 +33,7 @@ Status write_atomic(const std::filesystem::path& target, std::span<const std::ui
     ::unlink(temporary.c_str());
     return written;
   }
-  sync_folder(parent);
+  (void)sync_folder(parent);  // the rename is done; a folder that cannot be flushed does not undo it
   return {};
 }
 

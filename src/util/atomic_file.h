@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "util/result.h"
+#include "base/result.h"
 
 namespace zd {
 

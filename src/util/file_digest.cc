@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "util/file_descriptor.h"
-#include "util/hex.h"
-#include "util/system_error.h"
+#include "base/file_descriptor.h"
+#include "base/hex.h"
+#include "base/system_error.h"
 
 namespace zd {
 

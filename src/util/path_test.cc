@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "support/temp_dir.h"
+#include "base/testing/temp_dir.h"
 #include "util/app_data_dir.h"
 #include "util/canonical_path.h"
 #include "util/dir_size.h"

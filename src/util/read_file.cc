@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "util/file_descriptor.h"
-#include "util/system_error.h"
+#include "base/file_descriptor.h"
+#include "base/system_error.h"
 
 namespace zd {
 

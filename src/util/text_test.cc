@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "util/hex.h"
 #include "util/safe_id.h"
-#include "util/system_error.h"
 #include "util/utf8.h"
 #include "util/uuid.h"
 
@@ -59,10 +57,6 @@ TEST(Uuid, IsRandomVersionFour) {
     seen.insert(id);
   }
   EXPECT_EQ(seen.size(), 100u);
-}
-
-TEST(SystemError, NamesTheErrorAndItsNumber) {
-  EXPECT_EQ(system_error_text(2), "No such file or directory (os error 2)");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "util/hex.h"
+#include "base/hex.h"
 
 namespace zd {
 

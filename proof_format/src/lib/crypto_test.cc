@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "proof_format/src/lib/codec.h"
+#include "base/hex.h"
 
 namespace proof_format {
 namespace {
@@ -11,7 +11,7 @@ std::vector<std::uint8_t> bytes(std::string_view text) { return {text.begin(), t
 
 TEST(DeriveKey, MatchesPublishedPbkdf2Vector) {
   // RFC 7914, section 11: PBKDF2-HMAC-SHA256("passwd", "salt", 1), first 32 bytes.
-  EXPECT_EQ(hex_lower(*derive_key("passwd", bytes("salt"), 1)),
+  EXPECT_EQ(zd::to_hex(*derive_key("passwd", bytes("salt"), 1)),
             "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc");
 }
 
@@ -27,11 +27,11 @@ TEST(DeriveKey, AcceptsEmptyPasswordAndSalt) {
 }
 
 TEST(Sha256, MatchesPublishedVectors) {
-  EXPECT_EQ(hex_lower(sha256({})), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(zd::to_hex(sha256({})), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
   Sha256 streamed;
   streamed.update(bytes("a"));
   streamed.update(bytes("bc"));
-  EXPECT_EQ(hex_lower(streamed.finish()), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(zd::to_hex(streamed.finish()), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
 TEST(ChunkCipher, OpensOnlyWhatItSealedUnderTheSameNonceAndData) {

@@ -9,13 +9,13 @@
 #include <cryptopp/sha.h>
 #include <gtest/gtest.h>
 
-#include "proof_format/src/lib/codec.h"
+#include "base/base64.h"
+#include "base/hex.h"
 #include "proof_format/src/lib/proof_file.h"
 #include "proof_format/src/lib/writer.h"
 #include "proof_format/src/sign/manifest.h"
 #include "proof_format/src/sign/verify_report.h"
 #include "proof_format/src/testing/proof_fixture.h"
-#include "proof_format/src/testing/temp_dir.h"
 
 namespace proof_format {
 namespace {
@@ -65,7 +65,7 @@ std::pair<std::string, std::string> open_independently(const std::string& file, 
   const std::size_t meta_len = big_endian(std::string_view(file).substr(10, 4));
   const std::string meta_text = file.substr(14, meta_len);
   const auto meta = nlohmann::json::parse(meta_text);
-  const auto salt = *base64_decode_strict(meta["kdf"]["salt_b64"].get<std::string>());
+  const auto salt = *zd::base64_decode(meta["kdf"]["salt_b64"].get<std::string>());
 
   CryptoPP::byte key[32];
   CryptoPP::PKCS5_PBKDF2_HMAC<CryptoPP::SHA256>().DeriveKey(
@@ -124,7 +124,7 @@ TEST(GoldenFiles, WriterReproducesThemByteForByte) {
 
 TEST(GoldenFiles, LayoutReadsAsDocumented) {
   const std::string file = read_file(kTestData / "plain.qvrproof");
-  EXPECT_EQ(hex_lower({reinterpret_cast<const std::uint8_t*>(file.data()), 14}),
+  EXPECT_EQ(zd::to_hex({reinterpret_cast<const std::uint8_t*>(file.data()), 14}),
             "51565250524f4f46"
             "0002"
             "00000147");

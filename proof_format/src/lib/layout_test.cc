@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "proof_format/src/lib/codec.h"
+#include "base/hex.h"
 
 namespace proof_format {
 namespace {
@@ -31,9 +31,9 @@ TEST(ChunkGeometry, ACountBeyond64BitsIsNoCount) {
 }
 
 TEST(ChunkLayout, NoncesCountFromZero) {
-  EXPECT_EQ(hex_lower(chunk_nonce(0)), "000000000000000000000000");
-  EXPECT_EQ(hex_lower(chunk_nonce(1)), "000000000000000000000001");
-  EXPECT_EQ(hex_lower(chunk_nonce(0x0102030405060708)), "000000000102030405060708");
+  EXPECT_EQ(zd::to_hex(chunk_nonce(0)), "000000000000000000000000");
+  EXPECT_EQ(zd::to_hex(chunk_nonce(1)), "000000000000000000000001");
+  EXPECT_EQ(zd::to_hex(chunk_nonce(0x0102030405060708)), "000000000102030405060708");
 }
 
 TEST(ChunkLayout, AssociatedDataBytes) {
@@ -42,7 +42,7 @@ TEST(ChunkLayout, AssociatedDataBytes) {
   const std::string digest_hex = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
 
   // Chunk 0: kind 0, offset 0, the inner meta's length.
-  EXPECT_EQ(hex_lower(chunk_aad(0, 4, ChunkKind::InnerMeta, 0, 57, meta_digest)),
+  EXPECT_EQ(zd::to_hex(chunk_aad(0, 4, ChunkKind::InnerMeta, 0, 57, meta_digest)),
             "51565250524f4f46"  // QVRPROOF
             "0002"              // version
             "00000000"          // index
@@ -51,7 +51,7 @@ TEST(ChunkLayout, AssociatedDataBytes) {
             "0000000000000000"  // offset
             "00000039" +        // length
                 digest_hex);
-  EXPECT_EQ(hex_lower(chunk_aad(3, 4, ChunkKind::Media, 2'097'152, 902'848, meta_digest)),
+  EXPECT_EQ(zd::to_hex(chunk_aad(3, 4, ChunkKind::Media, 2'097'152, 902'848, meta_digest)),
             "51565250524f4f46"
             "0002"
             "00000003"
@@ -63,7 +63,7 @@ TEST(ChunkLayout, AssociatedDataBytes) {
 }
 
 TEST(ChunkLayout, HeaderAndRecordHeadRoundTrip) {
-  EXPECT_EQ(hex_lower(encode_header(0x01020304)), "51565250524f4f46000201020304");
+  EXPECT_EQ(zd::to_hex(encode_header(0x01020304)), "51565250524f4f46000201020304");
   const HeaderFields fields = decode_header(encode_header(8'388'608));
   EXPECT_EQ(fields.version, 2);
   EXPECT_EQ(fields.meta_len, 8'388'608u);
@@ -71,7 +71,7 @@ TEST(ChunkLayout, HeaderAndRecordHeadRoundTrip) {
   RecordHead head{.length = 0xa0b0c0d0, .nonce = chunk_nonce(9), .tag = {}};
   head.tag.fill(0xee);
   const RecordHeadBytes bytes = encode_record_head(head);
-  EXPECT_EQ(hex_lower(bytes), "a0b0c0d0000000000000000000000009eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee");
+  EXPECT_EQ(zd::to_hex(bytes), "a0b0c0d0000000000000000000000009eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee");
   const RecordHead decoded = decode_record_head(bytes);
   EXPECT_EQ(decoded.length, head.length);
   EXPECT_EQ(decoded.nonce, head.nonce);

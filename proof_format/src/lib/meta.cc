@@ -1,6 +1,6 @@
 #include "proof_format/src/lib/meta.h"
 
-#include "proof_format/src/lib/codec.h"
+#include "base/base64.h"
 #include "proof_format/src/lib/format.h"
 #include "proof_format/src/lib/layout.h"
 
@@ -39,7 +39,7 @@ nlohmann::json build_meta(const MetaFields& fields, std::string_view mime, const
         {"nonce", kNonceModeName},
         {"plain_chunk_bytes", fields.plain_chunk_bytes}}},
       {"cipher", kCipherName},
-      {"kdf", {{"alg", kKdfName}, {"iterations", fields.iterations}, {"salt_b64", base64_encode(fields.salt)}}},
+      {"kdf", {{"alg", kKdfName}, {"iterations", fields.iterations}, {"salt_b64", zd::base64_encode(fields.salt)}}},
       {"media", {{"len", fields.media_len}, {"mime", mime}, {"sha256", fields.media_sha256.value_or("")}}},
       {"v", kMetaVersion},
   };
@@ -74,7 +74,7 @@ std::expected<MetaFields, std::string> read_meta_fields(const nlohmann::json& me
   const nlohmann::json* kdf = member_of(meta, "kdf");
   const nlohmann::json* salt_text = kdf ? member_of(*kdf, "salt_b64") : nullptr;
   if (salt_text == nullptr || !salt_text->is_string()) return Detail("salt");
-  auto salt = base64_decode_strict(salt_text->get_ref<const std::string&>());
+  auto salt = zd::base64_decode(salt_text->get_ref<const std::string&>());
   if (!salt) return Detail("salt");
   fields.salt = std::move(*salt);
   // The key derivation takes a 32-bit count, which is all the writer ever stores.

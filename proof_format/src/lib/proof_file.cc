@@ -15,13 +15,13 @@ constexpr std::size_t kCheckBufferBytes = 1024 * 1024;
 constexpr int kHiddenNameAttempts = 8;
 
 // Creates a file that did not exist; the errno value when that fails.
-std::expected<UniqueFd, int> create_new_file(const std::filesystem::path& path) {
+std::expected<zd::FileDescriptor, int> create_new_file(const std::filesystem::path& path) {
   int fd;
   do {
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return std::unexpected(errno);
-  return UniqueFd(fd);
+  return zd::FileDescriptor(fd);
 }
 
 // Creates the temporary file exclusively, so that it never truncates or later removes a file it did not
@@ -31,16 +31,16 @@ Result<TemporaryFile> create_extraction_file(const std::filesystem::path& destin
   if (plain != destination) {
     auto created = create_new_file(plain);
     if (created) return Result<TemporaryFile>(std::in_place, plain, std::move(*created));
-    if (created.error() != EEXIST) return fail(system_error_text(created.error()));
+    if (created.error() != EEXIST) return fail(zd::system_error_text(created.error()));
   }
   for (int attempt = 0; attempt < kHiddenNameAttempts; ++attempt) {
     auto hidden = hidden_temporary_path(destination);
     if (!hidden) return fail(hidden.error());
     auto created = create_new_file(*hidden);
     if (created) return Result<TemporaryFile>(std::in_place, *hidden, std::move(*created));
-    if (created.error() != EEXIST) return fail(system_error_text(created.error()));
+    if (created.error() != EEXIST) return fail(zd::system_error_text(created.error()));
   }
-  return fail(system_error_text(EEXIST));
+  return fail(zd::system_error_text(EEXIST));
 }
 
 }  // namespace
@@ -54,13 +54,13 @@ Status check_proof_file(const std::filesystem::path& path, std::string_view unlo
   return {};
 }
 
-Result<Opened> extract_proof_media(UniqueFd proof_file, std::string_view unlock_key,
+Result<Opened> extract_proof_media(zd::FileDescriptor proof_file, std::string_view unlock_key,
                                    const std::filesystem::path& destination) {
   const std::filesystem::path folder = destination.parent_path();
   if (!folder.empty()) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (error) return fail(system_error_text(error.value()));
+    if (error) return fail(zd::system_error_text(error.value()));
   }
   auto temporary = create_extraction_file(destination);
   if (!temporary) return fail(temporary.error());

@@ -17,7 +17,7 @@ Status check_proof_file(const std::filesystem::path& path, std::string_view unlo
 // Decrypts the media of an open proof file into `destination`, creating its missing folders. The media goes
 // to a temporary file beside the destination that is put on the device and then renamed into place, so the
 // destination is only ever replaced whole. The proof file is closed in every case.
-Result<Opened> extract_proof_media(UniqueFd proof_file, std::string_view unlock_key,
+Result<Opened> extract_proof_media(zd::FileDescriptor proof_file, std::string_view unlock_key,
                                    const std::filesystem::path& destination);
 
 // The destination with the extension of its file name replaced by "partial" (photo.jpg: photo.partial); a

@@ -6,7 +6,6 @@
 #include <regex>
 
 #include "proof_format/src/testing/proof_fixture.h"
-#include "proof_format/src/testing/temp_dir.h"
 
 namespace proof_format {
 namespace {
@@ -21,7 +20,7 @@ using testing::write_fixture;
 
 constexpr std::string_view kMedia = "movie frames";
 
-UniqueFd open_proof(const std::filesystem::path& path) { return std::move(*open_file(path, O_RDONLY)); }
+zd::FileDescriptor open_proof(const std::filesystem::path& path) { return std::move(*open_file(path, O_RDONLY)); }
 
 // A folder holding proof.qvrproof of kMedia.
 struct ProofFolder {

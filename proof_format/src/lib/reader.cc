@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "proof_format/src/lib/canonical_json.h"
-#include "proof_format/src/lib/codec.h"
+#include "base/hex.h"
 #include "proof_format/src/lib/crypto.h"
 #include "proof_format/src/lib/hash_pipeline.h"
 #include "proof_format/src/lib/json_parse.h"
@@ -111,7 +111,7 @@ std::expected<Opened, ProofError> read_proof(ByteSource& source, std::string_vie
   if (!got_extra) return Failure(ProofError::io(got_extra.error()));
   if (*got_extra != 0) return Failure(ProofError::malformed("trailing bytes"));
 
-  std::string digest = hex_lower(media_digest.finish());
+  std::string digest = zd::to_hex(media_digest.finish());
   if (meta_fields->media_sha256 != digest) return Failure(ProofError::integrity("media digest"));
   return Opened{
       .meta = std::move(*meta), .inner = std::move(*inner), .media_sha256 = std::move(digest), .media_len = media_len};

@@ -9,7 +9,6 @@
 #include "proof_format/src/lib/io.h"
 #include "proof_format/src/lib/meta.h"
 #include "proof_format/src/testing/proof_fixture.h"
-#include "proof_format/src/testing/temp_dir.h"
 
 namespace proof_format {
 namespace {

@@ -1,16 +1,12 @@
 #pragma once
 
-#include <expected>
-#include <string>
+#include "base/result.h"
 
 namespace proof_format {
 
 // A value, or the user's sentence (or a system error's text) saying why there is none.
-template <class T>
-using Result = std::expected<T, std::string>;
-
-using Status = Result<void>;
-
-inline std::unexpected<std::string> fail(std::string text) { return std::unexpected(std::move(text)); }
+using zd::fail;
+using zd::Result;
+using zd::Status;
 
 }  // namespace proof_format

@@ -31,6 +31,6 @@ Result<std::size_t> FileSource::read(std::span<std::uint8_t> buffer) {
   return count;
 }
 
-Status FileSink::write(std::span<const std::uint8_t> bytes) { return write_all(fd_, bytes); }
+Status FileSink::write(std::span<const std::uint8_t> bytes) { return zd::write_all(fd_, bytes); }
 
 }  // namespace proof_format

@@ -8,7 +8,8 @@
 
 #include "proof_format/src/lib/buffer_pipeline.h"
 #include "proof_format/src/lib/canonical_json.h"
-#include "proof_format/src/lib/codec.h"
+#include "base/base64.h"
+#include "base/hex.h"
 #include "proof_format/src/lib/crypto.h"
 #include "proof_format/src/lib/hash_pipeline.h"
 #include "proof_format/src/lib/io.h"
@@ -36,7 +37,7 @@ class OutputBuffer {
  public:
   explicit OutputBuffer(int fd)
       : writer_(kOutputBufferBytes + kRecordHeadBytes, kOutputBufferCount,
-                [fd](std::span<const std::uint8_t> bytes) { return write_all(fd, bytes); }),
+                [fd](std::span<const std::uint8_t> bytes) { return zd::write_all(fd, bytes); }),
         buffer_(writer_.next_buffer()) {}
 
   // The next `size` bytes of the file, to be filled by the caller; `size` is at most one record.
@@ -121,7 +122,7 @@ Result<SourceDigest> digest_source(int fd) {
     hasher.hash(*got);
     digest.length += *got;
   }
-  digest.sha256 = hex_lower(hasher.finish());
+  digest.sha256 = zd::to_hex(hasher.finish());
   return digest;
 }
 
@@ -144,7 +145,7 @@ Result<Secrets> choose_secrets(const WriteOptions& options) {
   } else {
     std::array<std::uint8_t, kUnlockKeyRandomBytes> random{};
     if (auto filled = fill_random(random); !filled) return fail(filled.error());
-    secrets.unlock_key = base64url_unpadded(random);
+    secrets.unlock_key = zd::base64url_encode(random);
   }
   return secrets;
 }
@@ -226,7 +227,7 @@ Result<Written> write_proof(const std::filesystem::path& source, const std::file
   std::uint8_t extra = 0;
   const auto got_extra = read_exactly(reader, std::span(&extra, 1));
   if (!got_extra) return fail(got_extra.error());
-  if (*got_extra != 0 || hex_lower(second_digest.finish()) != digest->sha256) return fail(std::string(kChangedText));
+  if (*got_extra != 0 || zd::to_hex(second_digest.finish()) != digest->sha256) return fail(std::string(kChangedText));
 
   if (auto flushed = output.flush(); !flushed) return fail(flushed.error());
   if (auto synced = sync_file_and_folder(temporary.fd(), temporary.path().parent_path()); !synced) {

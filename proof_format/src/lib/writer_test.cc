@@ -14,7 +14,6 @@
 #include "proof_format/src/lib/io.h"
 #include "proof_format/src/lib/proof_file.h"
 #include "proof_format/src/testing/proof_fixture.h"
-#include "proof_format/src/testing/temp_dir.h"
 
 namespace proof_format {
 namespace {
@@ -51,12 +50,12 @@ class ChangingSource {
           sigaddset(&pipe_signal, SIGPIPE);
           pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
           {
-            const UniqueFd end = open_writer_end(folder_ / "first");
+            const zd::FileDescriptor end = open_writer_end(folder_ / "first");
             feed(end, first);
             std::filesystem::create_symlink("second", folder_ / "next");
             std::filesystem::rename(folder_ / "next", path());
           }
-          const UniqueFd end = open_writer_end(folder_ / "second");
+          const zd::FileDescriptor end = open_writer_end(folder_ / "second");
           if (on_second_open) on_second_open();
           feed(end, second);
         });
@@ -67,21 +66,21 @@ class ChangingSource {
 
  private:
   // Opens a pipe for writing once a reader has opened it, waiting up to ten seconds for one.
-  static UniqueFd open_writer_end(const std::filesystem::path& fifo) {
+  static zd::FileDescriptor open_writer_end(const std::filesystem::path& fifo) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
       const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
       if (fd >= 0) {
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        return UniqueFd(fd);
+        return zd::FileDescriptor(fd);
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return UniqueFd();
+    return zd::FileDescriptor();
   }
 
-  static void feed(const UniqueFd& end, const std::string& content) {
-    (void)write_all(end.get(), {reinterpret_cast<const std::uint8_t*>(content.data()), content.size()});
+  static void feed(const zd::FileDescriptor& end, const std::string& content) {
+    (void)zd::write_all(end.get(), {reinterpret_cast<const std::uint8_t*>(content.data()), content.size()});
   }
 
   std::filesystem::path folder_;

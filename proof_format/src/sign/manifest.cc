@@ -4,7 +4,7 @@
 #include <string>
 
 #include "proof_format/src/lib/canonical_json.h"
-#include "proof_format/src/lib/codec.h"
+#include "base/hex.h"
 #include "proof_format/src/lib/crypto.h"
 #include "proof_format/src/sign/keccak.h"
 #include "proof_format/src/sign/signature.h"
@@ -68,8 +68,8 @@ Result<ProofRecord> sign_manifest(const SigningKeyBytes& key_bytes, const nlohma
   if (!signature) return fail("The proof could not be signed.");
   return ProofRecord{
       {"manifest", manifest},
-      {"manifest_hash", hex_lower(*hash)},
-      {"owner_signature", "0x" + hex_lower(*signature)},
+      {"manifest_hash", zd::to_hex(*hash)},
+      {"owner_signature", "0x" + zd::to_hex(*signature)},
       {"v", 1},
   };
 }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "proof_format/src/lib/codec.h"
+#include "base/hex.h"
 
 namespace proof_format {
 namespace {
@@ -63,14 +63,14 @@ TEST(SignManifest, SignsDeterministicallyWithLowSAndARecoveryByte) {
   ASSERT_TRUE(record) << record.error();
   EXPECT_EQ(sign_manifest(key_one(), *manifest), record);
   EXPECT_EQ((*record)["manifest"], *manifest);
-  EXPECT_EQ((*record)["manifest_hash"], hex_lower(*manifest_hash(*manifest)));
+  EXPECT_EQ((*record)["manifest_hash"], zd::to_hex(*manifest_hash(*manifest)));
   EXPECT_EQ((*record)["v"], 1);
   const std::string signature = (*record)["owner_signature"];
   ASSERT_EQ(signature.size(), 132u);
   EXPECT_TRUE(signature.starts_with("0x"));
   EXPECT_TRUE(signature.ends_with("1b") || signature.ends_with("1c")) << signature;
   // Low s: the first byte of s is below 0x80 (s <= n / 2 < 2^255).
-  EXPECT_LT(hex_decode(signature.substr(2))->at(32), 0x80);
+  EXPECT_LT(zd::hex_decode(signature.substr(2))->at(32), 0x80);
 }
 
 TEST(SignManifest, RefusesWhatItCannotSign) {

@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "proof_format/src/lib/codec.h"
+#include "base/hex.h"
 #include "proof_format/src/lib/crypto.h"
 #include "proof_format/src/sign/keccak.h"
 #include "proof_format/src/sign/secp256k1_support.h"
@@ -29,7 +29,7 @@ Result<SigningKeyBytes> generate_signing_key() {
 
 std::string public_key_address(const PublicKeyBytes& public_key) {
   const Keccak256Digest digest = keccak256(public_key);
-  return "0x" + hex_lower(std::span(digest).subspan(12));
+  return "0x" + zd::to_hex(std::span(digest).subspan(12));
 }
 
 Result<std::string> signer_address(const SigningKeyBytes& bytes) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "proof_format/src/lib/codec.h"
+#include "base/hex.h"
 #include "proof_format/src/sign/signature.h"
 
 namespace proof_format {
@@ -10,7 +10,7 @@ namespace {
 
 SigningKeyBytes key_from_hex(std::string_view hex) {
   SigningKeyBytes key{};
-  std::ranges::copy(*hex_decode(hex), key.begin());
+  std::ranges::copy(*zd::hex_decode(hex), key.begin());
   return key;
 }
 
@@ -44,11 +44,11 @@ TEST(SignDigest, MatchesAPublishedPersonalMessageSignature) {
   // web3's documented account signing "Some data": EIP-191 digest of a 9-byte message.
   const std::string message = std::string("\x19") + "Ethereum Signed Message:\n9Some data";
   const Keccak256Digest digest = keccak256({reinterpret_cast<const std::uint8_t*>(message.data()), message.size()});
-  EXPECT_EQ(hex_lower(digest), "1da44b586eb0729ff70a73c326926f6ed5a25f5b056e7f47fbc6e58d86871655");
+  EXPECT_EQ(zd::to_hex(digest), "1da44b586eb0729ff70a73c326926f6ed5a25f5b056e7f47fbc6e58d86871655");
   const auto key = parse_signing_key(key_from_hex("4c0883a69102937d6231471b5dbb6204fe5129617082792ae468d01a3f362318"));
   const auto signature = sign_digest(*key, digest);
   ASSERT_TRUE(signature);
-  EXPECT_EQ(hex_lower(*signature),
+  EXPECT_EQ(zd::to_hex(*signature),
             "b91467e570a6466aa9e9876cbcd013baba02900b8979d43fe208a4a4f339f5fd"
             "6007e74cd82e037b800186422fc2da167c747ef045e5d18a5f5d4300f8e1a029"
             "1c");

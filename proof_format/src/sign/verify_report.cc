@@ -1,6 +1,6 @@
 #include "proof_format/src/sign/verify_report.h"
 
-#include "proof_format/src/lib/codec.h"
+#include "base/hex.h"
 #include "proof_format/src/sign/keccak.h"
 #include "proof_format/src/sign/manifest.h"
 #include "proof_format/src/sign/signature.h"
@@ -75,14 +75,14 @@ CheckRow signature_row(const nlohmann::json* record) {
   if (!hash) return failed(hash.error());
   const std::string recorded_hash =
       ascii_lower(strip_leading_0x(trim_white_space(text_or_empty(member(*record, "manifest_hash")))));
-  if (recorded_hash != hex_lower(*hash)) {
+  if (recorded_hash != zd::to_hex(*hash)) {
     return failed("Canonical manifest hash does not match the embedded manifest hash.");
   }
 
   constexpr std::string_view kUncheckable = "Owner signature could not be checked.";
   const std::string_view signature_text =
       strip_leading_0x(trim_white_space(text_or_empty(member(*record, "owner_signature"))));
-  const auto signature_bytes = hex_decode(signature_text);
+  const auto signature_bytes = zd::hex_decode(signature_text);
   if (!signature_bytes || signature_bytes->size() != RecoverableSignature().size()) {
     return failed(std::string(kUncheckable));
   }

@@ -4,13 +4,12 @@
 
 #include <functional>
 
-#include "proof_format/src/lib/codec.h"
+#include "base/hex.h"
 #include "proof_format/src/lib/writer.h"
 #include "proof_format/src/sign/keccak.h"
 #include "proof_format/src/sign/manifest.h"
 #include "proof_format/src/sign/signature.h"
 #include "proof_format/src/testing/proof_fixture.h"
-#include "proof_format/src/testing/temp_dir.h"
 
 namespace proof_format {
 namespace {
@@ -46,15 +45,15 @@ std::string with_last_character(const std::string& text, char last) { return tex
 // The signature with s replaced by n - s: as valid a signature, but not in the low-s form.
 std::string high_s(const std::string& signature) {
   static constexpr std::string_view kGroupOrder = "fffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364141";
-  auto bytes = *hex_decode(signature.substr(2));
-  const auto order = *hex_decode(kGroupOrder);
+  auto bytes = *zd::hex_decode(signature.substr(2));
+  const auto order = *zd::hex_decode(kGroupOrder);
   int borrow = 0;
   for (int i = 31; i >= 0; --i) {
     const int difference = order[i] - bytes[32 + i] - borrow;
     bytes[32 + i] = static_cast<std::uint8_t>(difference & 0xff);
     borrow = difference < 0 ? 1 : 0;
   }
-  return "0x" + hex_lower(bytes);
+  return "0x" + zd::to_hex(bytes);
 }
 
 const CheckRow& signature_row(const std::array<CheckRow, 3>& rows) { return rows[1]; }
@@ -145,9 +144,9 @@ TEST(VerifyReport, SignatureRowFailures) {
   };
   const auto with_signature_byte = [&](std::size_t index, std::uint8_t value) {
     return with([&](auto& record) {
-      auto bytes = *hex_decode(record["owner_signature"].template get<std::string>().substr(2));
+      auto bytes = *zd::hex_decode(record["owner_signature"].template get<std::string>().substr(2));
       bytes[index] = value;
-      record["owner_signature"] = "0x" + hex_lower(bytes);
+      record["owner_signature"] = "0x" + zd::to_hex(bytes);
     });
   };
 
@@ -195,8 +194,8 @@ TEST(VerifyReport, SignatureRowAcceptsLooseButEqualForms) {
   // v as the bare recovery id.
   EXPECT_EQ(with([](auto& r) {
               std::string text = r["owner_signature"];
-              const auto v = hex_decode(text.substr(130))->front();
-              r["owner_signature"] = text.substr(0, 130) + hex_lower(std::array<std::uint8_t, 1>{std::uint8_t(v - 27)});
+              const auto v = zd::hex_decode(text.substr(130))->front();
+              r["owner_signature"] = text.substr(0, 130) + zd::to_hex(std::array<std::uint8_t, 1>{std::uint8_t(v - 27)});
             }),
             kSignatureConfirmed);
 }
@@ -205,7 +204,7 @@ TEST(VerifyReport, SignatureByAnotherKeyDoesNotRecoverToTheOwner) {
   auto record = signed_record();
   const auto other = parse_signing_key(key(2));
   const auto signature = sign_digest(*other, eip191_digest(*manifest_hash(manifest())));
-  record["owner_signature"] = "0x" + hex_lower(*signature);
+  record["owner_signature"] = "0x" + zd::to_hex(*signature);
   EXPECT_EQ(signature_row(verify_report(meta_with(record), std::nullopt)),
             signature_failed("Owner signature does not recover to the manifest owner address."));
 }

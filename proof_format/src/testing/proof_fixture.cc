@@ -10,7 +10,6 @@
 #include "proof_format/src/lib/io.h"
 #include "proof_format/src/lib/json_parse.h"
 #include "proof_format/src/lib/layout.h"
-#include "proof_format/src/testing/temp_dir.h"
 
 namespace proof_format::testing {
 namespace {

@@ -11,8 +11,15 @@
 
 #include "proof_format/src/lib/reader.h"
 #include "proof_format/src/lib/writer.h"
+#include "base/testing/temp_dir.h"
 
 namespace proof_format::testing {
+
+// The shared temporary-folder helpers, under this namespace's names.
+using zd::testing::list_folder;
+using zd::testing::read_file;
+using zd::testing::TempDir;
+using zd::testing::write_file;
 
 inline constexpr std::string_view kFixtureKey = "unlock";
 

@@ -13,7 +13,7 @@
 #include "keys/signing_key.h"
 #include "keys/signing_key_replacement.h"
 #include "platform/scripted_dialogs.h"
-#include "support/temp_dir.h"
+#include "base/testing/temp_dir.h"
 
 namespace zd {
 namespace {

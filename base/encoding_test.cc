@@ -1,6 +1,8 @@
-#include "util/base64.h"
-
 #include <gtest/gtest.h>
+
+#include "base/base64.h"
+#include "base/hex.h"
+#include "base/system_error.h"
 
 namespace zd {
 namespace {
@@ -31,10 +33,24 @@ TEST(Base64, EncodesBothAlphabets) {
 }
 
 TEST(Base64, RefusesMalformedText) {
-  for (std::string_view bad : {"Zg", "Zg=", "Zh==", "Z===", "Zm9v\n", "Zm9*", "-_-_"}) {
+  for (std::string_view bad : {"Zg", "Zg=", "Zh==", "Z===", "Zm9v\n", "Zm9*", "-_-_", "YQ=A", " YWI=", "YW I",
+                               "====", "YQ===", "YWI==="}) {
     EXPECT_FALSE(base64_decode(bad)) << bad;
   }
   for (std::string_view bad : {"Z", "Zh", "Zg==", "+/+/"}) EXPECT_FALSE(base64url_decode(bad)) << bad;
+}
+
+TEST(Hex, EncodesLowerAndDecodesEitherCase) {
+  const std::vector<std::uint8_t> bytes{0x00, 0x7f, 0xab, 0xff};
+  EXPECT_EQ(to_hex(bytes), "007fabff");
+  EXPECT_EQ(hex_decode("007FabfF"), bytes);
+  EXPECT_EQ(hex_decode(""), std::vector<std::uint8_t>{});
+  EXPECT_EQ(hex_decode("0"), std::nullopt);
+  EXPECT_EQ(hex_decode("0g"), std::nullopt);
+}
+
+TEST(SystemError, NamesTheErrorAndItsNumber) {
+  EXPECT_EQ(system_error_text(2), "No such file or directory (os error 2)");
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
-#include "util/file_sync.h"
+#include "base/file_sync.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "util/file_descriptor.h"
-#include "util/system_error.h"
+#include "base/file_descriptor.h"
+#include "base/system_error.h"
 
 namespace zd {
 
@@ -29,9 +29,10 @@ Status full_sync(int fd) {
   return {};
 }
 
-void sync_folder(const std::filesystem::path& folder) {
-  const FileDescriptor handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (handle.valid()) (void)full_sync(handle.get());
+Status sync_folder(const std::filesystem::path& folder) {
+  const FileDescriptor handle(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!handle.valid()) return fail(last_system_error_text());
+  return full_sync(handle.get());
 }
 
 }  // namespace zd

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <span>
 
-#include "util/result.h"
+#include "base/result.h"
 
 namespace zd {
 
@@ -14,7 +14,7 @@ Status write_all(int fd, std::span<const std::uint8_t> bytes);
 // Flushes the file to the storage device (fsync, retried while interrupted).
 Status full_sync(int fd);
 
-// Flushes a folder so that a rename inside it is on the device. Failures are ignored by design.
-void sync_folder(const std::filesystem::path& folder);
+// Flushes a folder so that a rename inside it is on the device.
+Status sync_folder(const std::filesystem::path& folder);
 
 }  // namespace zd

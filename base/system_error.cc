@@ -1,4 +1,4 @@
-#include "util/system_error.h"
+#include "base/system_error.h"
 
 #include <cerrno>
 #include <cstring>
