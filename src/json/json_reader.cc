@@ -73,8 +73,8 @@ bool is_at_least_one(std::string_view number) {
       seen_non_zero = seen_non_zero || number[at] != '0';
       if (seen_non_zero) ++magnitude;
     } else if (!seen_non_zero) {
-      if (number[at] != '0') break;
-      --magnitude;
+      seen_non_zero = number[at] != '0';
+      if (!seen_non_zero) --magnitude;
     }
   }
   long long exponent = 0;

@@ -68,6 +68,9 @@ TEST(JsonReader, NumbersFollowTheirType) {
       {"1e-400", "", 0},
       {"0e999999999999", "", 0},
       {"1e-999999999999", "", 0},
+      // Too small for a double after leading zeros of the fraction: zero, not out of range.
+      {"0.5e-400", "", 0},
+      {"-0.0001e-400", "", -0.0},
       {"-", "EOF while parsing a value at line 1 column 1", 0},
       {"1.", "EOF while parsing a value at line 1 column 2", 0},
       {"1.a", "invalid number at line 1 column 3", 0},
