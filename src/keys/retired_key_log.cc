@@ -1,6 +1,7 @@
 #include "keys/retired_key_log.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -28,30 +29,35 @@ std::optional<nlohmann::json> read_entries(const std::filesystem::path& path) {
   return entries;
 }
 
-// Keeps an unreadable log for the user instead of overwriting the history it may hold.
-Status move_aside(const std::filesystem::path& path) {
+// Keeps an unreadable log for the user instead of overwriting the history it may hold; gives its new path.
+Result<std::filesystem::path> move_aside(const std::filesystem::path& path) {
   std::string stamp = now_iso();
   for (char& c : stamp) {
     if (c == ':') c = '-';
   }
-  const std::filesystem::path aside = path.string() + ".unreadable-" + stamp;
+  std::filesystem::path aside = path.string() + ".unreadable-" + stamp;
   if (std::rename(path.c_str(), aside.c_str()) != 0) return fail(last_system_error_text());
-  return {};
+  return aside;
 }
 
 }  // namespace
 
 Status append_retired_key(const std::filesystem::path& path, std::string_view address, std::string_view retired_at) {
   auto entries = read_entries(path);
+  std::optional<std::filesystem::path> aside;
   if (!entries) {
-    const Status moved = move_aside(path);
-    if (!moved) return moved;
+    auto moved = move_aside(path);
+    if (!moved) return fail(moved.error());
+    aside = std::move(*moved);
     entries = nlohmann::json::array();
   }
   entries->push_back({{"address", address}, {"retiredAt", retired_at}});
   json::JsonWriter writer(json::Layout::kPretty);
   json::write_nlohmann_value(writer, *entries);
-  return write_atomic(path, writer.text());
+  const Status written = write_atomic(path, writer.text());
+  // A failed write changes nothing: the unreadable log goes back under its own name.
+  if (!written && aside) std::rename(aside->c_str(), path.c_str());
+  return written;
 }
 
 }  // namespace zd

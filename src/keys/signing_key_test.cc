@@ -248,27 +248,37 @@ TEST_F(SigningKeyTest, EachFailedStepOfTheSwitchSaysWhatHappened) {
   }
 }
 
-TEST_F(SigningKeyTest, AFailedLogWriteLeavesTheKeyAlone) {
-  store_.put(kCurrent, bytes_of(key_of(1)));
-  ASSERT_TRUE(std::filesystem::create_directories(log_path().parent_path()));
-  // A file size limit below the log's size makes its write fail (EFBIG), even for root.
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto saved_handler = signal(SIGXFSZ, SIG_IGN);
-  rlimit tiny = saved;
-  tiny.rlim_cur = 16;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
-  ScriptedDialogs dialogs({ScriptedAnswer::confirm(true)});
-  const auto replaced = replace_signing_key(store_, dialogs);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, saved_handler);
+// The key and the log stay as they were: no log, or an unreadable one still under its own name.
+TEST_F(SigningKeyTest, AFailedLogWriteLeavesTheKeyAndTheLogAlone) {
+  for (const std::optional<std::string>& log : {std::optional<std::string>(), std::optional<std::string>("[1,")}) {
+    std::filesystem::remove_all(log_path().parent_path());
+    ASSERT_TRUE(std::filesystem::create_directories(log_path().parent_path()));
+    if (log) testing::write_file(log_path(), *log);
+    store_.put(kCurrent, bytes_of(key_of(1)));
+    // A file size limit below the log's size makes its write fail (EFBIG), even for root.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto saved_handler = signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny = saved;
+    tiny.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    ScriptedDialogs dialogs({ScriptedAnswer::confirm(true)});
+    const auto replaced = replace_signing_key(store_, dialogs);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, saved_handler);
 
-  EXPECT_EQ(replaced.error(),
-            "The retired-key log could not be written (File too large (os error 27)), so the signing key was not "
-            "replaced. The current key is unchanged.");
-  EXPECT_EQ(store_.item(kCurrent)->data, bytes_of(key_of(1)));
-  EXPECT_FALSE(store_.item(kStaging));
-  EXPECT_TRUE(testing::list_folder(log_path().parent_path()).empty());
+    EXPECT_EQ(replaced.error(),
+              "The retired-key log could not be written (File too large (os error 27)), so the signing key was not "
+              "replaced. The current key is unchanged.");
+    EXPECT_EQ(store_.item(kCurrent)->data, bytes_of(key_of(1)));
+    EXPECT_FALSE(store_.item(kStaging));
+    if (log) {
+      EXPECT_EQ(testing::list_folder(log_path().parent_path()), std::vector<std::string>{"retired-signing-keys.json"});
+      EXPECT_EQ(testing::read_file(log_path()), *log);
+    } else {
+      EXPECT_TRUE(testing::list_folder(log_path().parent_path()).empty());
+    }
+  }
 }
 
 }  // namespace
