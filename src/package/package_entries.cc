@@ -22,8 +22,15 @@ Result<std::vector<std::uint8_t>> read_package_entry(std::span<const std::uint8_
 Result<nlohmann::json> read_package_json(std::span<const std::uint8_t> zip, std::string_view name) {
   const auto data = read_package_entry(zip, name);
   if (!data) return fail(data.error());
-  nlohmann::json value = nlohmann::json::parse(data->begin(), data->end(), nullptr, false);
-  if (value.is_discarded()) return fail(no_valid_text(name));
+  bool too_deep = false;
+  const auto limit_depth = [&too_deep](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+    const bool opens = event == nlohmann::json::parse_event_t::object_start ||
+                       event == nlohmann::json::parse_event_t::array_start;
+    if (opens && depth >= kMaxPackageJsonDepth) too_deep = true;
+    return !too_deep;
+  };
+  nlohmann::json value = nlohmann::json::parse(data->begin(), data->end(), limit_depth, false);
+  if (value.is_discarded() || too_deep) return fail(no_valid_text(name));
   return value;
 }
 

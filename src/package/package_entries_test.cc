@@ -93,5 +93,19 @@ TEST(PackageEntries, RefusesAnEntryBeyondTheSizeBound) {
   EXPECT_TRUE(read_package_json(at_bound, "certificate.json"));
 }
 
+// A value nested beyond the bound is refused: writing it again would recurse once per level.
+TEST(PackageEntries, RefusesValuesNestedBeyondTheDepthBound) {
+  const auto arrays = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  EXPECT_TRUE(read_package_json(stored_zip({{"manifest.json", arrays(kMaxPackageJsonDepth)}}), "manifest.json"));
+
+  std::string objects;
+  for (int i = 0; i < 100000; ++i) objects += R"({"a":)";
+  objects += "1" + std::string(100000, '}');
+  for (const std::string& json : {arrays(kMaxPackageJsonDepth + 1), objects}) {
+    EXPECT_EQ(read_package_json(stored_zip({{"manifest.json", json}}), "manifest.json").error(),
+              "This package has no valid manifest.json.");
+  }
+}
+
 }  // namespace
 }  // namespace zd
