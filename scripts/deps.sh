@@ -17,6 +17,8 @@ packages=(
   # desktop session for tests: virtual display, session bus, keyring, WebDriver
   xvfb xauth dbus gnome-keyring libgl1-mesa-dri fonts-dejavu-core webkit2gtk-driver
   python3
+  # real pointer drags in the window tests (XTest)
+  libxtst-dev
 )
 
 missing=()

@@ -7,6 +7,7 @@
 #include "shell/bridge_request.h"
 #include "shell/file_drop.h"
 #include "shell/instance_lock.h"
+#include "shell/navigation_policy.h"
 #include "shell/web_storage.h"
 #include "util/app_data_dir.h"
 #include "util/app_identity.h"
@@ -19,28 +20,6 @@ constexpr std::size_t kBlockingThreads = 512;
 constexpr char kAutomationName[] = "zizarodudava";
 
 std::size_t worker_threads() { return std::max(2u, std::thread::hardware_concurrency()); }
-
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
-  switch (type) {
-    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
-      WebKitNavigationAction* action =
-          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-      if (uri != nullptr && is_allowed_navigation(uri)) {
-        webkit_policy_decision_use(decision);
-      } else {
-        webkit_policy_decision_ignore(decision);
-      }
-      return TRUE;
-    }
-    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
-    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
-      break;
-  }
-  return FALSE;
-}
 
 }  // namespace
 
@@ -121,7 +100,7 @@ Status ShellApp::open_main_window(const WindowConfig& window, const WebStorage& 
   g_object_unref(content);
   g_object_unref(context);
   bridge_.attach(content, view_);
-  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  keep_to_app_pages(view_);
   grant_dropped_files(view_, read_allow_list_);
   if (options_.automation) {
     // The driver ends its session by closing the view.

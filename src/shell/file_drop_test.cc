@@ -1,0 +1,138 @@
+// Real drags under the X server: a drag source window, the web view showing the page, and the pointer moved
+// with XTest, as a user's mouse would.
+#include "shell/file_drop.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "base/testing/temp_dir.h"
+#include "config/app_context.h"
+#include "shell/app_scheme.h"
+#include "shell/navigation_policy.h"
+
+// Last: X11 defines macros (None, True, False) that clash with the headers above.
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
+
+namespace zd {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+void pump(std::chrono::milliseconds how_long) {
+  const auto until = std::chrono::steady_clock::now() + how_long;
+  while (std::chrono::steady_clock::now() < until) {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+}
+
+GtkWidget* window_at(int x, int y, int width, int height, GtkWidget* child) {
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
+  gtk_window_set_default_size(GTK_WINDOW(window), width, height);
+  gtk_window_move(GTK_WINDOW(window), x, y);
+  gtk_container_add(GTK_CONTAINER(window), child);
+  gtk_widget_show_all(window);
+  return window;
+}
+
+class FileDropTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"one.jpg", "two words.pdf", "drei ü.mov"}) testing::write_file(dir_ / name, "x");
+    for (const char* name : {"one.jpg", "two%20words.pdf", "drei%20%C3%BC.mov"})
+      uris_.push_back("file://" + dir_.path().string() + "/" + name);
+
+    // The drag source offers the three files as a text/uri-list.
+    GtkWidget* source = gtk_event_box_new();
+    GtkTargetEntry uri_list{const_cast<gchar*>("text/uri-list"), 0, 0};
+    gtk_drag_source_set(source, GDK_BUTTON1_MASK, &uri_list, 1, GDK_ACTION_COPY);
+    g_signal_connect(source, "drag-data-get",
+                     G_CALLBACK(+[](GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer self) {
+                       auto& uris = static_cast<FileDropTest*>(self)->uris_;
+                       std::vector<gchar*> list;
+                       for (std::string& uri : uris) list.push_back(uri.data());
+                       list.push_back(nullptr);
+                       gtk_selection_data_set_uris(data, list.data());
+                     }),
+                     this);
+    source_window_ = window_at(0, 0, 120, 120, source);
+
+    context_ = webkit_web_context_new_ephemeral();
+    scheme_.register_on(context_);
+    view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context_));
+    keep_to_app_pages(view_);
+    grant_dropped_files(view_, allow_list_);
+    view_window_ = window_at(400, 0, 400, 400, GTK_WIDGET(view_));
+    webkit_web_view_load_uri(view_, "app://localhost/index.html");
+    pump(1500ms);
+    display_ = gdk_x11_get_default_xdisplay();
+  }
+
+  void TearDown() override {
+    gtk_widget_destroy(view_window_);
+    gtk_widget_destroy(source_window_);
+    g_object_unref(context_);
+  }
+
+  void move_to(int x, int y) {
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    XFlush(display_);
+    pump(60ms);
+  }
+  void button(bool down) {
+    XTestFakeButtonEvent(display_, 1, down ? True : False, CurrentTime);
+    XFlush(display_);
+    pump(60ms);
+  }
+  // Presses on the source and drags in steps over the web view.
+  void drag_onto_view() {
+    move_to(60, 60);
+    button(true);
+    for (int x = 80; x <= 600; x += 40) move_to(x, 100 + x / 10);
+    pump(300ms);
+  }
+
+  ReadAllowList::Paths granted() {
+    ReadAllowList::Paths copy;
+    allow_list_.with_paths([&](ReadAllowList::Paths& paths) { copy = paths; });
+    return copy;
+  }
+
+  testing::TempDir dir_;
+  std::vector<std::string> uris_;
+  ReadAllowList allow_list_;
+  AppScheme scheme_{app_context()};
+  WebKitWebContext* context_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  GtkWidget* source_window_ = nullptr;
+  GtkWidget* view_window_ = nullptr;
+  Display* display_ = nullptr;
+};
+
+TEST_F(FileDropTest, DroppedFilesAreGrantedOnTheDrop) {
+  drag_onto_view();
+  EXPECT_TRUE(granted().empty()) << "hovering granted files";
+  button(false);
+  pump(500ms);
+  EXPECT_EQ(granted(), (ReadAllowList::Paths{fs::canonical(dir_ / "one.jpg"), fs::canonical(dir_ / "two words.pdf"),
+                                             fs::canonical(dir_ / "drei ü.mov")}));
+  // The view does not open the dropped file in place of the page.
+  EXPECT_STREQ(webkit_web_view_get_uri(view_), "app://localhost/index.html");
+}
+
+TEST_F(FileDropTest, ADragThatLeavesWithoutDroppingGrantsNothing) {
+  drag_onto_view();
+  for (int x = 560; x >= 40; x -= 40) move_to(x, 60);
+  button(false);  // released over the source: the drag is cancelled
+  pump(500ms);
+  EXPECT_TRUE(granted().empty());
+}
+
+}  // namespace
+}  // namespace zd

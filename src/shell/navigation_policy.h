@@ -1,0 +1,11 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+namespace zd {
+
+// Keeps `view` on the app's pages: every navigation elsewhere (a link, a dropped file, a frame) is ignored, and
+// no new window is ever opened.
+void keep_to_app_pages(WebKitWebView* view);
+
+}  // namespace zd
