@@ -193,9 +193,12 @@ class ShellSmokeTest(unittest.TestCase):
         self.assertIn("ZizaroduDava failed to start: it is already running in another session",
                       other.stderr.decode())
 
-    def test_zz_a_second_launch_hands_over_and_exits_0(self):
-        second = subprocess.run([PROGRAM], env=self.env, timeout=30, capture_output=True)
+    def test_zz_a_second_launch_brings_the_window_back_and_exits_0(self):
+        self.driver.call("POST", "/window/minimize", {})
+        self.wait_for(lambda: self.driver.run("return document.visibilityState") == "hidden")
+        second = subprocess.run([PROGRAM, "--ignored", "argument"], env=self.env, timeout=30, capture_output=True)
         self.assertEqual(second.returncode, 0, second.stderr.decode())
+        self.wait_for(lambda: self.driver.run("return document.visibilityState") == "visible")
         self.assertEqual(self.driver.call("GET", "/url"), "app://localhost/index.html")
 
 
