@@ -5,43 +5,11 @@
 namespace proof_format {
 namespace {
 
-void append_text(std::string_view text, std::string& out) {
-  static constexpr char kHexDigits[] = "0123456789abcdef";
-  out += '"';
-  for (const char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          out += "\\u00";
-          out += kHexDigits[(c >> 4) & 0xf];
-          out += kHexDigits[c & 0xf];
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
+// nlohmann's serializer writes exactly the canonical escapes: \" \\ \b \t \n \f \r, \u00xx (lowercase) for the
+// other characters below U+0020, and everything else as itself. Bytes that are not UTF-8 (a Latin-1 file name,
+// say) become U+FFFD, so that every text written is UTF-8 and parses again.
+void append_text(const std::string& text, std::string& out) {
+  out += nlohmann::json(text).dump(-1, ' ', /*ensure_ascii=*/false, nlohmann::json::error_handler_t::replace);
 }
 
 bool append_value(const nlohmann::json& value, std::string& out) {

@@ -13,7 +13,8 @@ namespace proof_format {
 
 inline constexpr std::string_view kNonIntegerText = "Canonical JSON only accepts integers.";
 
-// The canonical text of `value`, or kNonIntegerText when a number anywhere in it is not an integer.
+// The canonical text of `value`, or kNonIntegerText when a number anywhere in it is not an integer. Bytes of
+// a text or key that are not UTF-8 are written as U+FFFD.
 Result<std::string> canonical_json(const nlohmann::json& value);
 
 }  // namespace proof_format

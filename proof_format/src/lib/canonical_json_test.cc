@@ -35,6 +35,14 @@ TEST(CanonicalJson, EncodesParsedValues) {
   }
 }
 
+TEST(CanonicalJson, WritesBytesThatAreNotUtf8AsReplacementCharacters) {
+  const nlohmann::json value = {{"k\xff", "caf\xe9 \xe2\x82"}, {"ok", "\xe2\x82\xac\t"}};
+  const auto canonical = canonical_json(value);
+  ASSERT_TRUE(canonical);
+  EXPECT_EQ(*canonical, "{\"k\uFFFD\":\"caf\uFFFD \uFFFD\",\"ok\":\"\u20ac\\t\"}");
+  EXPECT_TRUE(parse(*canonical));
+}
+
 TEST(CanonicalJson, RefusesEveryNonInteger) {
   for (std::string_view input : {"2.0", "1e3", "[1,{\"a\":0.5}]", "18446744073709551616", "-9223372036854775809"}) {
     const auto value = parse(input);
@@ -51,6 +59,7 @@ TEST(JsonParse, RefusesNestingDeeperThanTheLimit) {
   // Brackets inside texts are not nesting.
   EXPECT_TRUE(parse("[\"" + std::string(1000, '[') + "\\\"{\"]"));
   EXPECT_FALSE(parse("[1,"));
+  EXPECT_FALSE(parse("\xef\xbb\xbf{}"));  // a byte order mark is not part of a JSON text
   EXPECT_FALSE(parse(""));
 }
 

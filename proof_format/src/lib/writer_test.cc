@@ -209,6 +209,21 @@ TEST(WriteProof, StoresANullProofMember) {
   EXPECT_TRUE(read.result->meta["proof"].is_null());
 }
 
+TEST(WriteProof, TextsThatAreNotUtf8StillReadBack) {
+  // A Latin-1 file name, as Linux file systems allow, given as title and download name.
+  TempDir dir;
+  write_file(dir / "m", "abc");
+  WriteOptions options = fast_options();
+  options.mime = "image/\xff";
+  options.title = "caf\xe9.jpg";
+  options.download_name = "caf\xe9.jpg";
+  ASSERT_TRUE(write_proof(dir / "m", dir / "out.qvrproof", options));
+  const auto read = read_fixture(dir / "out.qvrproof", kFixtureKey, ReadMode::Buffered);
+  ASSERT_TRUE(read.result) << proof_error_text(read.result.error());
+  EXPECT_EQ(read.result->meta["media"]["mime"], "image/\uFFFD");
+  EXPECT_EQ(read.result->inner["title"], "caf\uFFFD.jpg");
+}
+
 TEST(WriteProof, SystemErrorsComeAsTheirText) {
   TempDir dir;
   write_file(dir / "m", "abc");
