@@ -1,5 +1,7 @@
 #include "proof_format/src/lib/json_parse.h"
 
+#include <algorithm>
+
 namespace proof_format {
 namespace {
 
@@ -32,6 +34,9 @@ bool nests_within(std::span<const std::uint8_t> text, std::size_t max_depth) {
 }  // namespace
 
 std::optional<nlohmann::json> parse_json(std::span<const std::uint8_t> text) {
+  // nlohmann skips a leading byte order mark, which is no part of a JSON text.
+  static constexpr std::uint8_t kByteOrderMark[] = {0xef, 0xbb, 0xbf};
+  if (text.size() >= 3 && std::equal(text.begin(), text.begin() + 3, kByteOrderMark)) return std::nullopt;
   if (!nests_within(text, kMaxJsonDepth)) return std::nullopt;
   auto value = nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) return std::nullopt;

@@ -93,6 +93,7 @@ TEST(ReadProof, EveryDamageGivesItsError) {
       {"meta length 8,388,609", std::string("QVRPROOF\0\x02\0\x80\0\x01", 14), malformed("header too large")},
       {"meta cut short", good.substr(0, 14 + meta.size() - 1), malformed("header truncated")},
       {"meta not JSON", with_meta_text(good, "{\"v\":2"), malformed("meta is not JSON")},
+      {"meta after a byte order mark", with_meta_text(good, "\xef\xbb\xbf" + meta), malformed("meta is not JSON")},
       {"meta nested too deep", with_meta_text(good, std::string(200, '[') + std::string(200, ']')),
        malformed("meta is not JSON")},
       {"fraction in the meta", with_meta_text(good, replaced(meta, "\"v\":2", "\"v\":2.0")),
