@@ -28,8 +28,8 @@ ShellApp::ShellApp(ShellOptions options)
       application_(gtk_application_new(kBundleId.data(), G_APPLICATION_DEFAULT_FLAGS)),
       dialogs_(options.dialogs != nullptr ? options.dialogs : &gtk_dialogs_),
       app_{read_allow_list_, transfer_state_, *dialogs_, events_, key_store_},
-      workers_(*new TaskPool(worker_threads())),
-      blocking_(*new TaskPool(kBlockingThreads)),
+      workers_(worker_threads()),
+      blocking_(kBlockingThreads),
       runtime_{app_, command_table(), workers_, blocking_},
       bridge_(runtime_, *dialogs_, std::string(kProductName)) {
   g_signal_connect(application_, "activate", G_CALLBACK(on_activate), this);

@@ -60,9 +60,8 @@ class ShellApp {
   WebEventSink events_;
   SecretServiceStore key_store_;
   App app_;
-  // Left running at exit: a body still at work must not hold up the end of the process.
-  TaskPool& workers_;
-  TaskPool& blocking_;
+  TaskPool workers_;
+  TaskPool blocking_;
   CommandRuntime runtime_;
   WebBridge bridge_;
 
