@@ -30,13 +30,9 @@ Result<std::size_t> read_some(int fd, std::span<std::uint8_t> buffer) {
   }
 }
 
-Status sync_file_and_folder(int fd, const std::filesystem::path& folder) {
-  if (auto synced = zd::full_sync(fd); !synced) return synced;
-  return zd::sync_folder(folder);
-}
-
 Status rename_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (std::rename(from.c_str(), to.c_str()) != 0) return fail(zd::last_system_error_text());
+  (void)zd::sync_folder(to.parent_path());
   return {};
 }
 

@@ -22,9 +22,8 @@ Result<zd::FileDescriptor> open_file(const std::filesystem::path& path, int flag
 // One read of up to buffer.size() bytes, repeated only when interrupted; 0 at the end of the file.
 Result<std::size_t> read_some(int fd, std::span<std::uint8_t> buffer);
 
-// Puts the file's data and metadata on the device, then the folder that names it.
-Status sync_file_and_folder(int fd, const std::filesystem::path& folder);
-
+// Renames `from` onto `to`, then flushes their folder so that the rename itself is on the device; a folder that
+// cannot be flushed does not undo the rename, so that failure is ignored.
 Status rename_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // "." + the file name + "." + 16 random lowercase hexadecimal digits + ".partial", beside `destination`.

@@ -70,7 +70,7 @@ Result<Opened> extract_proof_media(zd::FileDescriptor proof_file, std::string_vi
   auto opened = read_proof(source, unlock_key, &sink);
   proof_file.reset();
   if (!opened) return fail(proof_error_text(opened.error()));
-  if (auto synced = sync_file_and_folder(temporary->fd(), temporary->path().parent_path()); !synced) {
+  if (auto synced = zd::full_sync(temporary->fd()); !synced) {
     return fail(synced.error());
   }
   temporary->close();

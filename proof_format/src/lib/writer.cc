@@ -230,7 +230,7 @@ Result<Written> write_proof(const std::filesystem::path& source, const std::file
   if (*got_extra != 0 || zd::to_hex(second_digest.finish()) != digest->sha256) return fail(std::string(kChangedText));
 
   if (auto flushed = output.flush(); !flushed) return fail(flushed.error());
-  if (auto synced = sync_file_and_folder(temporary.fd(), temporary.path().parent_path()); !synced) {
+  if (auto synced = zd::full_sync(temporary.fd()); !synced) {
     return fail(synced.error());
   }
   temporary.close();
