@@ -119,7 +119,9 @@ TEST_F(FileDropTest, DroppedFilesAreGrantedOnTheDrop) {
   drag_onto_view();
   EXPECT_TRUE(granted().empty()) << "hovering granted files";
   button(false);
-  pump(500ms);
+  for (auto deadline = std::chrono::steady_clock::now() + 10s;
+       granted().size() < 3 && std::chrono::steady_clock::now() < deadline;)
+    pump(50ms);
   EXPECT_EQ(granted(), (ReadAllowList::Paths{fs::canonical(dir_ / "one.jpg"), fs::canonical(dir_ / "two words.pdf"),
                                              fs::canonical(dir_ / "drei ü.mov")}));
   // The view does not open the dropped file in place of the page.
