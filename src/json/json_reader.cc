@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "json/string_scan.h"
-#include "util/utf8.h"
+#include "base/utf8.h"
 
 namespace zd::json {
 namespace {

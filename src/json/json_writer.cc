@@ -6,7 +6,7 @@
 #include "json/huge_pages.h"
 #include "json/number_text.h"
 #include "json/string_scan.h"
-#include "util/utf8.h"
+#include "base/utf8.h"
 
 namespace zd::json {
 

@@ -11,7 +11,7 @@
 #include "base/file_sync.h"
 #include "util/read_file.h"
 #include "base/system_error.h"
-#include "util/utf8.h"
+#include "base/utf8.h"
 #include "util/uuid.h"
 
 namespace zd {

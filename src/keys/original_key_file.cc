@@ -9,7 +9,7 @@
 #include "util/atomic_file.h"
 #include "util/read_file.h"
 #include "base/system_error.h"
-#include "util/utf8.h"
+#include "base/utf8.h"
 
 namespace zd {
 namespace {

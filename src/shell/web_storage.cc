@@ -10,7 +10,7 @@
 
 #include "util/app_identity.h"
 #include "util/canonical_path.h"
-#include "util/utf8.h"
+#include "base/utf8.h"
 
 namespace zd {
 namespace {

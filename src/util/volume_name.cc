@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "util/utf8.h"
+#include "base/utf8.h"
 
 namespace zd {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "proof_format/src/lib/canonical_json.h"
 #include "base/hex.h"
+#include "proof_format/src/lib/canonical_json.h"
 #include "proof_format/src/lib/crypto.h"
 #include "proof_format/src/lib/hash_pipeline.h"
 #include "proof_format/src/lib/json_parse.h"

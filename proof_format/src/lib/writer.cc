@@ -6,10 +6,10 @@
 #include <future>
 #include <vector>
 
-#include "proof_format/src/lib/buffer_pipeline.h"
-#include "proof_format/src/lib/canonical_json.h"
 #include "base/base64.h"
 #include "base/hex.h"
+#include "proof_format/src/lib/buffer_pipeline.h"
+#include "proof_format/src/lib/canonical_json.h"
 #include "proof_format/src/lib/crypto.h"
 #include "proof_format/src/lib/hash_pipeline.h"
 #include "proof_format/src/lib/io.h"

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "proof_format/src/lib/canonical_json.h"
 #include "base/hex.h"
+#include "base/utf8.h"
+#include "proof_format/src/lib/canonical_json.h"
 #include "proof_format/src/lib/crypto.h"
 #include "proof_format/src/sign/keccak.h"
 #include "proof_format/src/sign/signature.h"
@@ -31,9 +32,9 @@ bool is_utc_time(std::string_view time) {
 
 Result<ProofManifest> build_manifest(std::string_view seal_time, std::uint64_t media_len, std::string_view media_sha256,
                                      std::string_view mime, std::string_view owner_address) {
-  const std::string digest = ascii_lower(trim_white_space(media_sha256));
+  const std::string digest = ascii_lower(zd::trim_unicode_space(media_sha256));
   if (digest.size() != 64 || !is_lower_hex(digest)) return fail("The media digest is not SHA-256.");
-  const std::string_view time = trim_white_space(seal_time);
+  const std::string_view time = zd::trim_unicode_space(seal_time);
   if (!is_utc_time(time)) return fail("The seal time " + std::string(time) + " is not a UTC time.");
   // Whole seconds: a fraction is dropped, never rounded.
   const std::string captured_at = std::string(time.substr(0, 19)) + "Z";
@@ -43,7 +44,7 @@ Result<ProofManifest> build_manifest(std::string_view seal_time, std::uint64_t m
       {"media_len", media_len},
       {"media_sha256", digest},
       {"mime", mime},
-      {"owner_address", ascii_lower(trim_white_space(owner_address))},
+      {"owner_address", ascii_lower(zd::trim_unicode_space(owner_address))},
       {"v", 1},
   };
 }

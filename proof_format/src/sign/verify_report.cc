@@ -1,6 +1,7 @@
 #include "proof_format/src/sign/verify_report.h"
 
 #include "base/hex.h"
+#include "base/utf8.h"
 #include "proof_format/src/sign/keccak.h"
 #include "proof_format/src/sign/manifest.h"
 #include "proof_format/src/sign/signature.h"
@@ -74,14 +75,14 @@ CheckRow signature_row(const nlohmann::json* record) {
   const auto hash = manifest_hash(rebuilt);
   if (!hash) return failed(hash.error());
   const std::string recorded_hash =
-      ascii_lower(strip_leading_0x(trim_white_space(text_or_empty(member(*record, "manifest_hash")))));
+      ascii_lower(strip_leading_0x(zd::trim_unicode_space(text_or_empty(member(*record, "manifest_hash")))));
   if (recorded_hash != zd::to_hex(*hash)) {
     return failed("Canonical manifest hash does not match the embedded manifest hash.");
   }
 
   constexpr std::string_view kUncheckable = "Owner signature could not be checked.";
   const std::string_view signature_text =
-      strip_leading_0x(trim_white_space(text_or_empty(member(*record, "owner_signature"))));
+      strip_leading_0x(zd::trim_unicode_space(text_or_empty(member(*record, "owner_signature"))));
   const auto signature_bytes = zd::hex_decode(signature_text);
   if (!signature_bytes || signature_bytes->size() != RecoverableSignature().size()) {
     return failed(std::string(kUncheckable));
@@ -92,7 +93,7 @@ CheckRow signature_row(const nlohmann::json* record) {
   if (!public_key) return failed(std::string(kUncheckable));
 
   const std::string address = public_key_address(*public_key);
-  const std::string owner = ascii_lower(trim_white_space(text_or_empty(member(embedded, "owner_address"))));
+  const std::string owner = ascii_lower(zd::trim_unicode_space(text_or_empty(member(embedded, "owner_address"))));
   if (strip_leading_0x(address) != strip_leading_0x(owner)) {
     return failed("Owner signature does not recover to the manifest owner address.");
   }
@@ -104,7 +105,7 @@ bool claims_ledger_entry(const nlohmann::json& value) {
   for (const std::string_view key : kLedgerKeys) {
     const nlohmann::json* entry = member(value, key);
     if (entry == nullptr || entry->is_null()) continue;
-    if (!entry->is_string() || !trim_white_space(entry->get_ref<const std::string&>()).empty()) return true;
+    if (!entry->is_string() || !zd::trim_unicode_space(entry->get_ref<const std::string&>()).empty()) return true;
   }
   return false;
 }
@@ -136,7 +137,7 @@ std::optional<std::string> find_ledger_tx(std::span<const std::string_view> keys
   for (const std::string_view key : keys) {
     const nlohmann::json* entry = member(value, key);
     if (entry == nullptr || !entry->is_string()) continue;
-    std::string_view hash = trim_white_space(entry->get_ref<const std::string&>());
+    std::string_view hash = zd::trim_unicode_space(entry->get_ref<const std::string&>());
     std::string lower = ascii_lower(hash);
     std::string_view digits = lower;
     if (digits.starts_with("0x")) digits.remove_prefix(2);

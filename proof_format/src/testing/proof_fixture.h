@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/temp_dir.h"
 #include "proof_format/src/lib/reader.h"
 #include "proof_format/src/lib/writer.h"
-#include "base/testing/temp_dir.h"
 
 namespace proof_format::testing {
 
