@@ -18,12 +18,12 @@ namespace {
 namespace fs = std::filesystem;
 
 // ${XDG_CACHE_HOME:-$HOME/.cache}; a relative XDG_CACHE_HOME is ignored, as the base-directory rules ask.
-fs::path cache_home() {
-  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg != nullptr && xdg[0] == '/') return xdg;
+std::optional<fs::path> cache_home() {
+  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg != nullptr && xdg[0] == '/') return fs::path(xdg);
   if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return fs::path(home) / ".cache";
-  if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr)
+  if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr && *entry->pw_dir != '\0')
     return fs::path(entry->pw_dir) / ".cache";
-  return fs::path("/tmp");
+  return std::nullopt;
 }
 
 bool marker_is_current(const fs::path& marker) {
@@ -56,11 +56,16 @@ std::array<CacheFolder, 3> WebStorage::caches() const {
 }
 
 WebStorage web_storage(const fs::path& app_data_dir) {
-  const fs::path caches = cache_home();
-  return WebStorage{.data_folder = app_data_dir / "webkit",
-                    .cache_folder = caches / kBundleId,
-                    .data_fence = app_data_dir.parent_path(),
-                    .cache_fence = caches};
+  WebStorage storage{.data_folder = app_data_dir / "webkit", .data_fence = app_data_dir.parent_path()};
+  if (auto caches = cache_home()) {
+    storage.cache_folder = *caches / kBundleId;
+    storage.cache_fence = *caches;
+  } else {
+    // No home folder at all: the caches stay inside the data folder.
+    storage.cache_folder = app_data_dir / "cache";
+    storage.cache_fence = app_data_dir;
+  }
+  return storage;
 }
 
 void clear_stale_web_caches(const char* home, const WebStorage& storage) {

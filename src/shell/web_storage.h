@@ -30,7 +30,8 @@ struct WebStorage {
   std::array<CacheFolder, 3> caches() const;
 };
 
-// Beside the app data folder: <app data>/webkit, and ${XDG_CACHE_HOME:-$HOME/.cache}/<identifier>.
+// Beside the app data folder: <app data>/webkit, and ${XDG_CACHE_HOME:-$HOME/.cache}/<identifier> (with no home
+// folder at all, <app data>/cache).
 WebStorage web_storage(const std::filesystem::path& app_data_dir);
 
 // When `home` (the HOME variable, possibly null) is absolute and the marker does not hold the page version,
