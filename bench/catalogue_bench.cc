@@ -1,7 +1,7 @@
 // Reading and writing index.json as a whole, against simdjson's DOM parse of the same bytes.
 // Two catalogues: 2,000 assets carrying 60 KB thumbnail data URLs (about 120 MB), and 100,000 assets
 // without thumbnails. Prints MB/s per benchmark, then the parse time over simdjson's, and the peak heap
-// held during one parse over the size of the text.
+// held during one parse over the size of the text. The heap is set up as the program sets it at start.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <simdjson.h>
@@ -14,6 +14,7 @@
 #include <new>
 #include <string>
 
+#include "archive/catalogue_heap.h"
 #include "archive/record_reader.h"
 #include "archive/record_writer.h"
 
@@ -144,8 +145,10 @@ const Catalogue& catalogue(bool thumbnails) {
   return found->second;
 }
 
+// The program loads the catalogue on every command, so a load finds the memory the one before it freed.
 void BM_ParseIndex(benchmark::State& state) {
   const Catalogue& source = catalogue(state.range(0) != 0);
+  benchmark::DoNotOptimize(zd::archive::parse_index(source.text));
   const long faults_before = minor_page_faults();
   for (auto _ : state) {
     auto index = zd::archive::parse_index(source.text);
@@ -192,11 +195,19 @@ void BM_SerializeIndex(benchmark::State& state) {
   report(state, source.text.size(), faults_before);
 }
 
-// parse_index once malloc keeps what the previous parse freed: the time left is the reader's own.
-void BM_ParseIndexKeptHeap(benchmark::State& state) {
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  BM_ParseIndex(state);
+// The first load of a process: the heap holds no freed memory, so every page of the catalogue is new.
+void BM_ParseIndexFirstLoad(benchmark::State& state) {
+  const Catalogue& source = catalogue(state.range(0) != 0);
+  const long faults_before = minor_page_faults();
+  for (auto _ : state) {
+    state.PauseTiming();
+    malloc_trim(0);
+    state.ResumeTiming();
+    auto index = zd::archive::parse_index(source.text);
+    if (!index) state.SkipWithError(index.error().c_str());
+    benchmark::DoNotOptimize(index);
+  }
+  report(state, source.text.size(), faults_before);
 }
 
 // range(0): 1 for the thumbnail catalogue, 0 for the many-asset one.
@@ -204,8 +215,7 @@ BENCHMARK(BM_ParseIndex)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseReal
 BENCHMARK(BM_SimdjsonDom)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SimdjsonDomReusedParser)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SerializeIndex)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-// Last: the malloc settings it makes stay for the rest of the process.
-BENCHMARK(BM_ParseIndexKeptHeap)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ParseIndexFirstLoad)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps the time per iteration of each run, for the ratios printed at the end.
 class RecordingReporter : public benchmark::ConsoleReporter {
@@ -235,6 +245,7 @@ void print_peak_memory(bool thumbnails, const char* label) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zd::archive::configure_heap_for_catalogue_loads();
   benchmark::Initialize(&argc, argv);
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

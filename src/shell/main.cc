@@ -5,6 +5,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "archive/catalogue_heap.h"
 #include "config/app_context.h"
 #include "shell/shell_app.h"
 #include "util/app_identity.h"
@@ -38,6 +39,7 @@ void apply_test_hooks(int argc, char** argv, zd::ShellOptions& options, std::uni
 }  // namespace
 
 int main(int argc, char** argv) {
+  zd::archive::configure_heap_for_catalogue_loads();
   zd::ShellOptions options;
   std::unique_ptr<zd::Dialogs> test_dialogs;
 #ifdef ZD_TEST_HOOKS

@@ -1,0 +1,18 @@
+#include "archive/catalogue_heap.h"
+
+#include <malloc.h>
+
+namespace zd::archive {
+
+void configure_heap_for_catalogue_loads() {
+  // A catalogue is a million small blocks. Freed blocks are merged at once instead of being parked in
+  // fast bins, which the next load would first have to merge one by one.
+  mallopt(M_MXFAST, 0);
+  // What one load frees serves the next instead of going back to the kernel: a fresh page costs a fault,
+  // and a catalogue with thumbnails is a hundred megabytes of pages. Blocks up to the largest the
+  // allocator allows stay on the heap for the same reason.
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+}
+
+}  // namespace zd::archive
