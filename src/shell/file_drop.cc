@@ -21,8 +21,15 @@ DropGrants& grants_of(GdkDragContext* context, ReadAllowList& allow_list) {
   return *grants;
 }
 
-void on_data_received(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint, guint,
+// A drag that the page itself started carries whatever file: URIs the page wrote into it; the user has shown
+// no file.
+bool started_by_the_page(GtkWidget* view, GdkDragContext* context) {
+  return gtk_drag_get_source_widget(context) == view;
+}
+
+void on_data_received(GtkWidget* view, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint, guint,
                       gpointer allow_list) {
+  if (started_by_the_page(view, context)) return;
   std::vector<std::string> uris;
   if (gchar** list = gtk_selection_data_get_uris(data)) {
     for (gchar** uri = list; *uri != nullptr; ++uri) uris.emplace_back(*uri);
@@ -31,7 +38,8 @@ void on_data_received(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelect
   grants_of(context, *static_cast<ReadAllowList*>(allow_list)).on_data(uris);
 }
 
-gboolean on_drop(GtkWidget*, GdkDragContext* context, gint, gint, guint, gpointer allow_list) {
+gboolean on_drop(GtkWidget* view, GdkDragContext* context, gint, gint, guint, gpointer allow_list) {
+  if (started_by_the_page(view, context)) return FALSE;
   grants_of(context, *static_cast<ReadAllowList*>(allow_list)).on_drop();
   return FALSE;  // the web view handles the drop as well
 }

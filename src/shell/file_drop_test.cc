@@ -43,22 +43,32 @@ GtkWidget* window_at(int x, int y, int width, int height, GtkWidget* child) {
 
 class FileDropTest : public ::testing::Test {
  protected:
+  static constexpr guint kUriList = 0;
+  static constexpr guint kPlainText = 1;
+
   void SetUp() override {
     for (const char* name : {"one.jpg", "two words.pdf", "drei ü.mov"}) testing::write_file(dir_ / name, "x");
     for (const char* name : {"one.jpg", "two%20words.pdf", "drei%20%C3%BC.mov"})
       uris_.push_back("file://" + dir_.path().string() + "/" + name);
 
-    // The drag source offers the three files as a text/uri-list.
+    // The drag source offers the three files as a text/uri-list, and as plain text, as file managers do.
     GtkWidget* source = gtk_event_box_new();
-    GtkTargetEntry uri_list{const_cast<gchar*>("text/uri-list"), 0, 0};
-    gtk_drag_source_set(source, GDK_BUTTON1_MASK, &uri_list, 1, GDK_ACTION_COPY);
+    GtkTargetEntry targets[] = {{const_cast<gchar*>("text/uri-list"), 0, kUriList},
+                                {const_cast<gchar*>("text/plain"), 0, kPlainText}};
+    gtk_drag_source_set(source, GDK_BUTTON1_MASK, targets, 2, GDK_ACTION_COPY);
     g_signal_connect(source, "drag-data-get",
-                     G_CALLBACK(+[](GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer self) {
+                     G_CALLBACK(+[](GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint info, guint, gpointer self) {
                        auto& uris = static_cast<FileDropTest*>(self)->uris_;
                        std::vector<gchar*> list;
                        for (std::string& uri : uris) list.push_back(uri.data());
                        list.push_back(nullptr);
-                       gtk_selection_data_set_uris(data, list.data());
+                       if (info == kUriList) {
+                         gtk_selection_data_set_uris(data, list.data());
+                       } else {
+                         gchar* text = g_strjoinv("\n", list.data());
+                         gtk_selection_data_set_text(data, text, -1);
+                         g_free(text);
+                       }
                      }),
                      this);
     source_window_ = window_at(0, 0, 120, 120, source);
@@ -126,6 +136,22 @@ TEST_F(FileDropTest, DroppedFilesAreGrantedOnTheDrop) {
                                              fs::canonical(dir_ / "drei ü.mov")}));
   // The view does not open the dropped file in place of the page.
   EXPECT_STREQ(webkit_web_view_get_uri(view_), "app://localhost/index.html");
+}
+
+// A page can put any file: URI into a drag of its own; only drags from outside the view show files.
+TEST_F(FileDropTest, ADragStartedByThePageGrantsNothing) {
+  const std::string page =
+      "<div id=d draggable=true style='position:fixed;left:0;top:0;width:400px;height:400px'>drag me</div><script>"
+      "d.addEventListener('dragstart', e => e.dataTransfer.setData('text/uri-list', '" + uris_[0] + "'));"
+      "for (const type of ['dragover', 'drop']) document.addEventListener(type, e => e.preventDefault());</script>";
+  webkit_web_view_load_html(view_, page.c_str(), "app://localhost/drag.html");
+  pump(1500ms);
+  move_to(450, 50);
+  button(true);
+  for (int y = 60; y <= 300; y += 20) move_to(450 + y / 2, y);
+  button(false);
+  pump(1500ms);
+  EXPECT_TRUE(granted().empty());
 }
 
 TEST_F(FileDropTest, ADragThatLeavesWithoutDroppingGrantsNothing) {
