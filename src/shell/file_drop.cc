@@ -30,6 +30,9 @@ bool started_by_the_page(GtkWidget* view, GdkDragContext* context) {
 void on_data_received(GtkWidget* view, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint, guint,
                       gpointer allow_list) {
   if (started_by_the_page(view, context)) return;
+  // The web view also asks for the drag's other kinds of data (plain text, HTML, its own); only the uri-list
+  // names the files, and the others must not replace it.
+  if (gtk_selection_data_get_target(data) != gdk_atom_intern_static_string("text/uri-list")) return;
   std::vector<std::string> uris;
   if (gchar** list = gtk_selection_data_get_uris(data)) {
     for (gchar** uri = list; *uri != nullptr; ++uri) uris.emplace_back(*uri);

@@ -51,11 +51,13 @@ class FileDropTest : public ::testing::Test {
     for (const char* name : {"one.jpg", "two%20words.pdf", "drei%20%C3%BC.mov"})
       uris_.push_back("file://" + dir_.path().string() + "/" + name);
 
-    // The drag source offers the three files as a text/uri-list, and as plain text, as file managers do.
+    // The drag source offers the three files as a text/uri-list, and other data besides, as file managers and
+    // other WebKit programs do; the web view asks for the plain text before the list and its own data after it.
     GtkWidget* source = gtk_event_box_new();
     GtkTargetEntry targets[] = {{const_cast<gchar*>("text/uri-list"), 0, kUriList},
-                                {const_cast<gchar*>("text/plain"), 0, kPlainText}};
-    gtk_drag_source_set(source, GDK_BUTTON1_MASK, targets, 2, GDK_ACTION_COPY);
+                                {const_cast<gchar*>("text/plain"), 0, kPlainText},
+                                {const_cast<gchar*>("org.webkitgtk.WebKit.custom-pasteboard-data"), 0, kPlainText}};
+    gtk_drag_source_set(source, GDK_BUTTON1_MASK, targets, 3, GDK_ACTION_COPY);
     g_signal_connect(source, "drag-data-get",
                      G_CALLBACK(+[](GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint info, guint, gpointer self) {
                        auto& uris = static_cast<FileDropTest*>(self)->uris_;
