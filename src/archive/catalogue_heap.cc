@@ -5,6 +5,9 @@
 namespace zd::archive {
 
 void configure_heap_for_catalogue_loads() {
+  // Commands run on a pool of threads; with one heap for all of them, a load on any thread finds the
+  // memory that the last load freed, wherever it ran, and the freed memory is held once, not per thread.
+  mallopt(M_ARENA_MAX, 1);
   // A catalogue is a million small blocks. Freed blocks are merged at once instead of being parked in
   // fast bins, which the next load would first have to merge one by one.
   mallopt(M_MXFAST, 0);
