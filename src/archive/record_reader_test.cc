@@ -76,6 +76,17 @@ TEST(ParseIndex, ReadsEveryValueAsGiven) {
   EXPECT_EQ(asset.thumbnail_data_url, "data:image/jpeg;base64,/9j\xC3\xA9\xF0\x9F\x98\x80");
 }
 
+// A key may be written with escapes; it is still the key, found out of its usual place or in it.
+TEST(ParseIndex, EscapedKeysAreTheSameKeys) {
+  auto index = parse_index(R"({"\u0076ersion":2,"c\u006fllections":[],"assets":[{"\u0069d":"a1",)" +
+                           std::string(kAssetRequired.substr(10)) + "}]}");
+  ASSERT_TRUE(index) << index.error();
+  EXPECT_EQ(index->version, 2);
+  EXPECT_EQ(index->assets.at(0).id, "a1");
+  EXPECT_EQ(error_of(R"({"version":2,"versio\u006e":3,"collections":[],"assets":[]})"),
+            "duplicate field `version` at line 1 column 27");
+}
+
 TEST(ParseIndex, ReadsTheLargestByteSize) {
   auto index = parse_index(replaced(index_with_asset(""), "12", "18446744073709551615"));
   ASSERT_TRUE(index) << index.error();

@@ -76,7 +76,8 @@ class JsonReader {
   void close_early(char bracket);
   Result<bool> has_next_element(bool& first);
   Status end_list();
-  // `likely` is the key expected next; when the text holds exactly it, no scan or copy is needed.
+  // `likely` is the key expected next; when the text holds exactly it, `key` is `likely` itself (same
+  // bytes), found without a scan or copy.
   Result<bool> next_key(bool& first, std::string_view likely, std::string_view& key);
   Status record_error(std::string message, char bracket);
 
@@ -135,10 +136,11 @@ Status JsonReader::read_record(std::string_view name, const Fields& fields, Read
   bool first = true;
   std::string_view key;
   while (true) {
-    auto more = next_key(first, expected_next < kFieldCount ? fields[expected_next].key : std::string_view(), key);
+    const std::string_view likely = expected_next < kFieldCount ? fields[expected_next].key : std::string_view();
+    auto more = next_key(first, likely, key);
     if (!more) return std::unexpected(std::move(more.error()));
     if (!*more) break;
-    std::size_t field = expected_next < kFieldCount && fields[expected_next].key == key ? expected_next : kFieldCount;
+    std::size_t field = key.data() == likely.data() && key.size() == likely.size() ? expected_next : kFieldCount;
     for (std::size_t i = 0; field == kFieldCount && i < kFieldCount; ++i) {
       if (fields[i].key == key) field = i;
     }
