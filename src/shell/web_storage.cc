@@ -1,30 +1,18 @@
 #include "shell/web_storage.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
 
 #include "util/app_identity.h"
 #include "util/canonical_path.h"
+#include "util/xdg_folders.h"
 #include "base/utf8.h"
 
 namespace zd {
 namespace {
 
 namespace fs = std::filesystem;
-
-// ${XDG_CACHE_HOME:-$HOME/.cache}; a relative XDG_CACHE_HOME is ignored, as the base-directory rules ask.
-std::optional<fs::path> cache_home() {
-  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg != nullptr && xdg[0] == '/') return fs::path(xdg);
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return fs::path(home) / ".cache";
-  if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr && *entry->pw_dir != '\0')
-    return fs::path(entry->pw_dir) / ".cache";
-  return std::nullopt;
-}
 
 bool marker_is_current(const fs::path& marker) {
   std::ifstream in(marker, std::ios::binary);
@@ -57,7 +45,7 @@ std::array<CacheFolder, 3> WebStorage::caches() const {
 
 WebStorage web_storage(const fs::path& app_data_dir) {
   WebStorage storage{.data_folder = app_data_dir / "webkit", .data_fence = app_data_dir.parent_path()};
-  if (auto caches = cache_home()) {
+  if (auto caches = xdg_cache_home()) {
     storage.cache_folder = *caches / kBundleId;
     storage.cache_fence = *caches;
   } else {

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace zd {
+
+// $HOME when set and not empty, else the user's home folder from the user database.
+std::optional<std::filesystem::path> home_folder();
+
+// ${XDG_DATA_HOME:-$HOME/.local/share} and ${XDG_CACHE_HOME:-$HOME/.cache}; a relative value of the variable is
+// ignored, as the base-directory rules ask. None without a home folder.
+std::optional<std::filesystem::path> xdg_data_home();
+std::optional<std::filesystem::path> xdg_cache_home();
+
+}  // namespace zd
