@@ -2,15 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <functional>
 
 #include "keys/keychain.h"
 #include "keys/scripted_key_store.h"
 #include "keys/signing_key_replacement.h"
 #include "platform/scripted_dialogs.h"
+#include "base/testing/file_size_limit.h"
 #include "base/testing/temp_dir.h"
 
 namespace zd {
@@ -255,17 +254,12 @@ TEST_F(SigningKeyTest, AFailedLogWriteLeavesTheKeyAndTheLogAlone) {
     ASSERT_TRUE(std::filesystem::create_directories(log_path().parent_path()));
     if (log) testing::write_file(log_path(), *log);
     store_.put(kCurrent, bytes_of(key_of(1)));
-    // A file size limit below the log's size makes its write fail (EFBIG), even for root.
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto saved_handler = signal(SIGXFSZ, SIG_IGN);
-    rlimit tiny = saved;
-    tiny.rlim_cur = 16;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    // A file size limit below the log's size makes its write fail.
     ScriptedDialogs dialogs({ScriptedAnswer::confirm(true)});
-    const auto replaced = replace_signing_key(store_, dialogs);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, saved_handler);
+    const auto replaced = [&] {
+      const testing::FileSizeLimit limit(16);
+      return replace_signing_key(store_, dialogs);
+    }();
 
     EXPECT_EQ(replaced.error(),
               "The retired-key log could not be written (File too large (os error 27)), so the signing key was not "

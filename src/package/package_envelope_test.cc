@@ -1,12 +1,11 @@
 #include "package/package_envelope.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 
 #include "package/package_key.h"
+#include "base/testing/file_size_limit.h"
 #include "base/testing/temp_dir.h"
 
 namespace zd {
@@ -100,15 +99,10 @@ TEST(PackageKey, IsWrittenWithMode0600AndReplacedWhole) {
 TEST(PackageKey, AFailedWriteKeepsTheOldKey) {
   TempDir dir;
   ASSERT_TRUE(write_package_key(dir.path(), key_of(32)));
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto saved_handler = signal(SIGXFSZ, SIG_IGN);
-  rlimit tiny = saved;
-  tiny.rlim_cur = 16;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
-  const auto written = write_package_key(dir.path(), std::vector<std::uint8_t>(32, 7));
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, saved_handler);
+  const auto written = [&] {
+    const testing::FileSizeLimit limit(16);
+    return write_package_key(dir.path(), std::vector<std::uint8_t>(32, 7));
+  }();
 
   EXPECT_EQ(written.error(), "File too large (os error 27)");
   EXPECT_EQ(read_package_key(dir.path()), key_of(32));

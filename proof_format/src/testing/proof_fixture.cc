@@ -1,8 +1,6 @@
 #include "proof_format/src/testing/proof_fixture.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <stdexcept>
 
@@ -117,22 +115,6 @@ ReadOutcome read_fixture(const std::filesystem::path& file, std::string_view unl
   StringSink sink(outcome.sink);
   outcome.result = read_proof(source, unlock_key, mode == ReadMode::UnbufferedWithSink ? &sink : nullptr);
   return outcome;
-}
-
-FileSizeLimit::FileSizeLimit(std::uint64_t bytes) : old_handler_(::signal(SIGXFSZ, SIG_IGN)) {
-  rlimit limit{};
-  ::getrlimit(RLIMIT_FSIZE, &limit);
-  old_soft_limit_ = limit.rlim_cur;
-  limit.rlim_cur = bytes;
-  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::runtime_error("setrlimit failed");
-}
-
-FileSizeLimit::~FileSizeLimit() {
-  rlimit limit{};
-  ::getrlimit(RLIMIT_FSIZE, &limit);
-  limit.rlim_cur = old_soft_limit_;
-  ::setrlimit(RLIMIT_FSIZE, &limit);
-  ::signal(SIGXFSZ, old_handler_);
 }
 
 }  // namespace proof_format::testing

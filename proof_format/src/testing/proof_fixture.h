@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/file_size_limit.h"
 #include "base/testing/temp_dir.h"
 #include "proof_format/src/lib/reader.h"
 #include "proof_format/src/lib/writer.h"
 
 namespace proof_format::testing {
 
-// The shared temporary-folder helpers, under this namespace's names.
+// The shared test helpers, under this namespace's names.
+using zd::testing::FileSizeLimit;
 using zd::testing::list_folder;
 using zd::testing::read_file;
 using zd::testing::TempDir;
@@ -59,18 +61,5 @@ struct ReadOutcome {
   std::string sink;  // what a sink received
 };
 ReadOutcome read_fixture(const std::filesystem::path& file, std::string_view unlock_key, ReadMode mode);
-
-// While it lives, writing a file past `bytes` fails with EFBIG ("File too large") instead of raising SIGXFSZ.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(std::uint64_t bytes);
-  ~FileSizeLimit();
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  std::uint64_t old_soft_limit_;
-  void (*old_handler_)(int);
-};
 
 }  // namespace proof_format::testing
