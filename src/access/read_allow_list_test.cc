@@ -4,16 +4,13 @@
 
 #include <stdexcept>
 
+#include "access/granted_paths_for_tests.h"
 #include "base/testing/temp_dir.h"
 
 namespace zd {
 namespace {
 
-ReadAllowList::Paths granted(ReadAllowList& list) {
-  ReadAllowList::Paths copy;
-  list.with_paths([&](ReadAllowList::Paths& paths) { copy = paths; });
-  return copy;
-}
+using testing::granted;
 
 TEST(AllowRead, KeepsOneCanonicalEntryPerFile) {
   testing::TempDir dir;

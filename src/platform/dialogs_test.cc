@@ -2,18 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "access/granted_paths_for_tests.h"
 #include "access/read_allow_list.h"
-#include "platform/scripted_dialogs.h"
 #include "base/testing/temp_dir.h"
+#include "platform/scripted_dialogs.h"
 
 namespace zd {
 namespace {
 
-ReadAllowList::Paths granted(ReadAllowList& list) {
-  ReadAllowList::Paths copy;
-  list.with_paths([&](ReadAllowList::Paths& paths) { copy = paths; });
-  return copy;
-}
+using testing::granted;
 
 // Dialogs that can never be shown: every completion is dropped unanswered.
 class UnshownDialogs : public Dialogs {

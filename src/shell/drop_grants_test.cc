@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "access/granted_paths_for_tests.h"
 #include "base/testing/temp_dir.h"
 
 namespace zd {
@@ -9,11 +10,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-ReadAllowList::Paths granted(ReadAllowList& list) {
-  ReadAllowList::Paths copy;
-  list.with_paths([&](ReadAllowList::Paths& paths) { copy = paths; });
-  return copy;
-}
+using testing::granted;
 
 class DropGrantsTest : public ::testing::Test {
  protected:
