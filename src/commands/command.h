@@ -25,8 +25,8 @@
 #include <string>
 #include <string_view>
 
-#include "commands/arguments.h"
 #include "base/result.h"
+#include "commands/arguments.h"
 
 namespace zd {
 

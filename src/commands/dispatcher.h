@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/result.h"
 #include "commands/command.h"
 #include "commands/task_pool.h"
-#include "base/result.h"
 
 namespace zd {
 

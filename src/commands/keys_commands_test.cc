@@ -6,13 +6,13 @@
 #include <future>
 
 #include "access/read_allow_list.h"
+#include "base/testing/temp_dir.h"
 #include "commands/command_table.h"
 #include "commands/dispatcher.h"
 #include "keys/scripted_key_store.h"
 #include "phone_import/transfer_state.h"
 #include "platform/event_sink.h"
 #include "platform/scripted_dialogs.h"
-#include "base/testing/temp_dir.h"
 
 namespace zd {
 namespace {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <system_error>
 
-#include "json/string_scan.h"
 #include "base/utf8.h"
+#include "json/string_scan.h"
 
 namespace zd::json {
 namespace {

@@ -7,8 +7,8 @@
 #include <tuple>
 #include <utility>
 
-#include "json/type_mismatch.h"
 #include "base/result.h"
+#include "json/type_mismatch.h"
 
 namespace zd::json {
 

@@ -3,10 +3,10 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/utf8.h"
 #include "json/huge_pages.h"
 #include "json/number_text.h"
 #include "json/string_scan.h"
-#include "base/utf8.h"
 
 namespace zd::json {
 

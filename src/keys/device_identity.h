@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "keys/key_store.h"
 #include "base/result.h"
+#include "keys/key_store.h"
 
 namespace zd {
 

@@ -6,10 +6,10 @@
 #include <regex>
 #include <thread>
 
+#include "base/testing/temp_dir.h"
 #include "keys/install_id.h"
 #include "keys/scripted_key_store.h"
 #include "keys/signing_key_replacement.h"
-#include "base/testing/temp_dir.h"
 
 namespace zd {
 namespace {

@@ -9,9 +9,9 @@
 
 #include "base/file_descriptor.h"
 #include "base/file_sync.h"
-#include "util/read_file.h"
 #include "base/system_error.h"
 #include "base/utf8.h"
+#include "util/read_file.h"
 #include "util/uuid.h"
 
 namespace zd {

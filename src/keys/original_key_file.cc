@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
+#include "base/system_error.h"
+#include "base/utf8.h"
 #include "keys/gcm.h"
 #include "keys/original_key_format.h"
 #include "keys/original_wrap_key.h"
 #include "keys/secure_random.h"
 #include "util/atomic_file.h"
 #include "util/read_file.h"
-#include "base/system_error.h"
-#include "base/utf8.h"
 
 namespace zd {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "keys/key_store.h"
 #include "base/result.h"
+#include "keys/key_store.h"
 
 namespace zd {
 

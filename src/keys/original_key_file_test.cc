@@ -6,11 +6,11 @@
 #include <chrono>
 #include <thread>
 
+#include "base/testing/temp_dir.h"
 #include "keys/gcm.h"
 #include "keys/keychain.h"
 #include "keys/original_wrap_key.h"
 #include "keys/scripted_key_store.h"
-#include "base/testing/temp_dir.h"
 
 namespace zd {
 namespace {

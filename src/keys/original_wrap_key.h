@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "keys/key_store.h"
 #include "base/result.h"
+#include "keys/key_store.h"
 
 namespace zd {
 

@@ -6,11 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/system_error.h"
 #include "json/json_writer.h"
 #include "json/nlohmann_value_writer.h"
 #include "util/atomic_file.h"
 #include "util/read_file.h"
-#include "base/system_error.h"
 #include "util/timestamp.h"
 
 namespace zd {

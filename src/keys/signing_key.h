@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "keys/key_store.h"
 #include "proof_format/src/sign/signing_key.h"
-#include "base/result.h"
 
 namespace zd {
 

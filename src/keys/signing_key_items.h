@@ -7,9 +7,9 @@
 #include <variant>
 #include <vector>
 
+#include "base/result.h"
 #include "keys/key_store.h"
 #include "keys/signing_key.h"
-#include "base/result.h"
 
 namespace zd {
 

@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
+#include "base/result.h"
 #include "keys/key_store.h"
 #include "keys/signing_key.h"
-#include "base/result.h"
 
 namespace zd {
 

@@ -5,12 +5,12 @@
 
 #include <functional>
 
+#include "base/testing/file_size_limit.h"
+#include "base/testing/temp_dir.h"
 #include "keys/keychain.h"
 #include "keys/scripted_key_store.h"
 #include "keys/signing_key_replacement.h"
 #include "platform/scripted_dialogs.h"
-#include "base/testing/file_size_limit.h"
-#include "base/testing/temp_dir.h"
 
 namespace zd {
 namespace {

@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 
 
-#include "package/package_key.h"
 #include "base/testing/file_size_limit.h"
 #include "base/testing/temp_dir.h"
+#include "package/package_key.h"
 
 namespace zd {
 namespace {

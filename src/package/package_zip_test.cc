@@ -4,12 +4,12 @@
 
 #include <string>
 
+#include "base/testing/temp_dir.h"
 #include "package/package_entries.h"
 #include "package/package_envelope.h"
 #include "package/package_format.h"
 #include "package/package_key.h"
 #include "package/zip_writer.h"
-#include "base/testing/temp_dir.h"
 
 namespace zd {
 namespace {

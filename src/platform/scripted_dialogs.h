@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialogs.h"
 #include "base/result.h"
+#include "platform/dialogs.h"
 
 namespace zd {
 

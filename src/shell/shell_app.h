@@ -8,6 +8,8 @@
 #include <webkit2/webkit2.h>
 
 #include "access/read_allow_list.h"
+#include "base/file_descriptor.h"
+#include "base/result.h"
 #include "commands/dispatcher.h"
 #include "config/app_context.h"
 #include "phone_import/transfer_state.h"
@@ -17,8 +19,6 @@
 #include "shell/web_bridge.h"
 #include "shell/web_event_sink.h"
 #include "shell/web_storage.h"
-#include "base/file_descriptor.h"
-#include "base/result.h"
 
 namespace zd {
 

@@ -6,10 +6,10 @@
 #include <memory>
 #include <stdexcept>
 
+#include "base/hex.h"
 #include "shell/bridge_request.h"
 #include "shell/main_thread.h"
 #include "shell/shell_resources.h"
-#include "base/hex.h"
 
 namespace zd {
 namespace {

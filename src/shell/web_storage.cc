@@ -4,10 +4,10 @@
 #include <optional>
 #include <sstream>
 
+#include "base/utf8.h"
 #include "util/app_identity.h"
 #include "util/canonical_path.h"
 #include "util/xdg_folders.h"
-#include "base/utf8.h"
 
 namespace zd {
 namespace {

@@ -7,13 +7,13 @@
 #include <string>
 #include <thread>
 
+#include "base/testing/temp_dir.h"
 #include "keys/keychain.h"
 #include "keys/original_key_file.h"
 #include "keys/original_wrap_key.h"
 #include "keys/signing_key.h"
 #include "keys/signing_key_replacement.h"
 #include "platform/scripted_dialogs.h"
-#include "base/testing/temp_dir.h"
 
 namespace zd {
 namespace {
