@@ -14,24 +14,47 @@ namespace {
 
 using namespace std::chrono_literals;
 
+std::vector<GtkWindow*> visible_dialogs() {
+  std::vector<GtkWindow*> dialogs;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* item = windows; item != nullptr; item = item->next) {
+    auto* window = GTK_WINDOW(item->data);
+    if (GTK_IS_DIALOG(window) && gtk_widget_get_visible(GTK_WIDGET(window))) dialogs.push_back(window);
+  }
+  g_list_free(windows);
+  return dialogs;
+}
+
 // Runs `body` on a thread of its own, as a command body on the pool would, while the GTK loop runs here and
-// `act` is offered each visible dialog until it handles one.
+// `act` is offered each visible dialog until it handles one. A dialog can refuse an answer it was given (a file
+// chooser still loading its folder), so `act` is offered again after a pause while the body still waits. At the
+// deadline every dialog is closed, which ends the body's wait, and the test fails with what was still shown.
 template <class Answer>
 Answer while_dialog(std::function<Answer()> body, std::function<bool(GtkWindow*)> act) {
   std::packaged_task<Answer()> task(std::move(body));
   auto answer = task.get_future();
   std::thread worker(std::move(task));
-  bool acted = false;
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (answer.wait_for(0s) != std::future_status::ready && std::chrono::steady_clock::now() < deadline) {
-    g_main_context_iteration(nullptr, FALSE);
-    if (acted) continue;
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* item = windows; item != nullptr && !acted; item = item->next) {
-      auto* window = GTK_WINDOW(item->data);
-      if (GTK_IS_DIALOG(window) && gtk_widget_get_visible(GTK_WIDGET(window))) acted = act(window);
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  auto next_offer = std::chrono::steady_clock::now();
+  while (answer.wait_for(0s) != std::future_status::ready) {
+    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(1ms);
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) {
+      for (GtkWindow* dialog : visible_dialogs()) {
+        ADD_FAILURE() << "dialog still shown at the deadline: " << G_OBJECT_TYPE_NAME(dialog) << " \""
+                      << (gtk_window_get_title(dialog) ? gtk_window_get_title(dialog) : "") << '"';
+        gtk_widget_destroy(GTK_WIDGET(dialog));
+      }
+      while (answer.wait_for(0s) != std::future_status::ready) g_main_context_iteration(nullptr, FALSE);
+      break;
     }
-    g_list_free(windows);
+    if (now < next_offer) continue;
+    for (GtkWindow* dialog : visible_dialogs()) {
+      if (act(dialog)) {
+        next_offer = now + 1s;
+        break;
+      }
+    }
   }
   worker.join();
   return answer.get();
@@ -134,6 +157,7 @@ TEST_F(GtkDialogsTest, CancellingAFolderChooserAnswersNone) {
 }
 
 TEST_F(GtkDialogsTest, SaveChooserOffersTheDefaultNameAndOneFilter) {
+  bool folder_set = false;
   auto saved = while_dialog<Result<std::optional<std::filesystem::path>>>(
       [&] { return pick_save_path(dialogs_, "Save certificate", "Seal 1.pdf", "PDF certificate", "pdf"); },
       [&](GtkWindow* dialog) {
@@ -152,10 +176,12 @@ TEST_F(GtkDialogsTest, SaveChooserOffersTheDefaultNameAndOneFilter) {
         }
         // Answer once the chooser shows the folder: it refuses to accept before.
         gchar* folder = gtk_file_chooser_get_current_folder(chooser);
-        const bool ready = folder != nullptr && dir_.path() == folder;
+        std::error_code error;
+        const bool ready = folder != nullptr && std::filesystem::equivalent(folder, dir_.path(), error);
         g_free(folder);
         if (!ready) {
-          gtk_file_chooser_set_current_folder(chooser, dir_.path().c_str());
+          if (!folder_set) gtk_file_chooser_set_current_folder(chooser, dir_.path().c_str());
+          folder_set = true;
           return false;
         }
         gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
