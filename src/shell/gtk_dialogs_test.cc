@@ -157,7 +157,7 @@ TEST_F(GtkDialogsTest, CancellingAFolderChooserAnswersNone) {
 }
 
 TEST_F(GtkDialogsTest, SaveChooserOffersTheDefaultNameAndOneFilter) {
-  bool folder_set = false;
+  std::chrono::steady_clock::time_point folder_asked{};
   auto saved = while_dialog<Result<std::optional<std::filesystem::path>>>(
       [&] { return pick_save_path(dialogs_, "Save certificate", "Seal 1.pdf", "PDF certificate", "pdf"); },
       [&](GtkWindow* dialog) {
@@ -180,8 +180,11 @@ TEST_F(GtkDialogsTest, SaveChooserOffersTheDefaultNameAndOneFilter) {
         const bool ready = folder != nullptr && std::filesystem::equivalent(folder, dir_.path(), error);
         g_free(folder);
         if (!ready) {
-          if (!folder_set) gtk_file_chooser_set_current_folder(chooser, dir_.path().c_str());
-          folder_set = true;
+          // Asked again now and then: a chooser still starting up can drop the request.
+          if (std::chrono::steady_clock::now() - folder_asked > 2s) {
+            gtk_file_chooser_set_current_folder(chooser, dir_.path().c_str());
+            folder_asked = std::chrono::steady_clock::now();
+          }
           return false;
         }
         gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
