@@ -28,7 +28,8 @@ std::vector<GtkWindow*> visible_dialogs() {
 // Runs `body` on a thread of its own, as a command body on the pool would, while the GTK loop runs here and
 // `act` is offered each visible dialog until it handles one. A dialog can refuse an answer it was given (a file
 // chooser still loading its folder), so `act` is offered again after a pause while the body still waits. At the
-// deadline every dialog is closed, which ends the body's wait, and the test fails with what was still shown.
+// deadline every dialog still shown is answered as its window's close button would, which ends the body's wait
+// (destroying a native chooser's dialog would not), and the test fails with what was still shown.
 template <class Answer>
 Answer while_dialog(std::function<Answer()> body, std::function<bool(GtkWindow*)> act) {
   std::packaged_task<Answer()> task(std::move(body));
@@ -43,7 +44,7 @@ Answer while_dialog(std::function<Answer()> body, std::function<bool(GtkWindow*)
       for (GtkWindow* dialog : visible_dialogs()) {
         ADD_FAILURE() << "dialog still shown at the deadline: " << G_OBJECT_TYPE_NAME(dialog) << " \""
                       << (gtk_window_get_title(dialog) ? gtk_window_get_title(dialog) : "") << '"';
-        gtk_widget_destroy(GTK_WIDGET(dialog));
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_DELETE_EVENT);
       }
       while (answer.wait_for(0s) != std::future_status::ready) g_main_context_iteration(nullptr, FALSE);
       break;
