@@ -8,6 +8,8 @@
 namespace zd::archive {
 namespace {
 
+using namespace std::string_literals;
+
 // One asset with every required key, on one line, so that columns are easy to count.
 constexpr std::string_view kAssetRequired =
     R"("id":"a1","collectionId":"c1","filename":"clip.mov","byteSize":12,"mediaKind":"video",)"
@@ -128,6 +130,12 @@ TEST(ParseIndex, RefusesWithTheReadersTextAndPosition) {
   } cases[] = {
       {"", "EOF while parsing a value at line 1 column 0"},
       {"\xEF\xBB\xBF{}", "expected value at line 1 column 1"},
+      // A NUL byte, after the catalogue, before it, in white space and in a text.
+      {R"({"version":2,"collections":[],"assets":[]})" + "\0junk"s, "trailing characters at line 1 column 43"},
+      {"\0{}"s, "expected value at line 1 column 1"},
+      {R"({"version":2,)" + "\0"s + R"("collections":[],"assets":[]})", "key must be a string at line 1 column 14"},
+      {R"({"version":2,"collections":[{"id":"a)" + "\0"s + R"("}],"assets":[]})",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 37"},
       {R"({"version":2,"collections":[],"assets":[]} x)", "trailing characters at line 1 column 44"},
       {R"({"version":2,"collections":[],"assets":[]}{})", "trailing characters at line 1 column 43"},
       {R"({"version":2,"collections":[],"assets":[])", "EOF while parsing an object at line 1 column 41"},

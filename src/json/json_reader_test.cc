@@ -7,6 +7,8 @@
 namespace zd::json {
 namespace {
 
+using namespace std::string_view_literals;
+
 std::string skip_error(std::string_view text) {
   JsonReader reader(text);
   auto skipped = reader.skip_value();
@@ -48,6 +50,12 @@ TEST(JsonReader, SyntaxErrorsNameTheirPosition) {
       {"1 2", "trailing characters at line 1 column 3"},
       {"[\n  1,\n  x\n]", "expected value at line 3 column 3"},
       {"[1]\n\n  ]", "trailing characters at line 3 column 3"},
+      // A NUL byte is no part of a JSON text, wherever it stands.
+      {"[1]\0garbage"sv, "trailing characters at line 1 column 4"},
+      {"\0[1]"sv, "expected value at line 1 column 1"},
+      {"[1,\0 2]"sv, "expected value at line 1 column 4"},
+      {"{\"a\":\0}"sv, "expected value at line 1 column 6"},
+      {"\"a\0b\""sv, "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 2"},
   };
   for (const auto& c : cases) EXPECT_EQ(skip_error(c.text), c.error) << c.text;
 }

@@ -6,7 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json_parse.h"
 #include "base/system_error.h"
+#include "json/json_reader.h"
 #include "json/json_writer.h"
 #include "json/nlohmann_value_writer.h"
 #include "util/atomic_file.h"
@@ -24,8 +26,9 @@ std::optional<nlohmann::json> read_entries(const std::filesystem::path& path) {
     if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return nlohmann::json::array();
     return std::nullopt;
   }
-  nlohmann::json entries = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, false);
-  if (entries.is_discarded() || !entries.is_array()) return std::nullopt;
+  // Deeper nesting than the other readers allow is unreadable too: writing it back would recurse once per level.
+  auto entries = parse_json(*bytes, json::kMaxNesting);
+  if (!entries || !entries->is_array()) return std::nullopt;
   return entries;
 }
 

@@ -170,9 +170,12 @@ TEST_F(SigningKeyTest, ReplacementWithoutAKeyLogsNothing) {
   EXPECT_FALSE(std::filesystem::exists(log_path()));
 }
 
-// A log that is not a JSON array is moved aside, never overwritten, and the switch goes on.
+// A log that is not a JSON array is moved aside, never overwritten, and the switch goes on. One nested deeper
+// than the readers allow is unreadable too: writing it back would recurse once per level.
 TEST_F(SigningKeyTest, AnUnreadableLogIsMovedAside) {
-  for (const std::string& content : {std::string("{\"not\":\"an array\"}"), std::string("[1,"), std::string("\xff")}) {
+  using namespace std::string_literals;
+  for (const std::string& content : {"{\"not\":\"an array\"}"s, "[1,"s, "\xff"s, "[]\0junk"s, "\xEF\xBB\xBF[]"s,
+                                     std::string(30'000, '[') + std::string(30'000, ']')}) {
     std::filesystem::remove_all(log_path().parent_path());
     store_.put(kCurrent, bytes_of(key_of(1)));
     testing::write_file(log_path(), content);

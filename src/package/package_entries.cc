@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/json_parse.h"
 #include "package/package_format.h"
 #include "package/zip_reader.h"
 
@@ -22,16 +23,9 @@ Result<std::vector<std::uint8_t>> read_package_entry(std::span<const std::uint8_
 Result<nlohmann::json> read_package_json(std::span<const std::uint8_t> zip, std::string_view name) {
   const auto data = read_package_entry(zip, name);
   if (!data) return fail(data.error());
-  bool too_deep = false;
-  const auto limit_depth = [&too_deep](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
-    const bool opens = event == nlohmann::json::parse_event_t::object_start ||
-                       event == nlohmann::json::parse_event_t::array_start;
-    if (opens && depth >= kMaxPackageJsonDepth) too_deep = true;
-    return !too_deep;
-  };
-  nlohmann::json value = nlohmann::json::parse(data->begin(), data->end(), limit_depth, false);
-  if (value.is_discarded() || too_deep) return fail(no_valid_text(name));
-  return value;
+  auto value = parse_json(*data, kMaxPackageJsonDepth);
+  if (!value) return fail(no_valid_text(name));
+  return std::move(*value);
 }
 
 }  // namespace zd

@@ -73,6 +73,18 @@ TEST(PackageEntries, ReportsMissingAndInvalidEntries) {
   EXPECT_EQ(read_package_json(invalid_utf8, "manifest.json").error(), "This package has no valid manifest.json.");
 }
 
+// What nlohmann alone would read: the part before a NUL byte, the value after a byte order mark.
+TEST(PackageEntries, RefusesANulByteAndAByteOrderMark) {
+  using namespace std::string_literals;
+  const std::string record = R"({"id":"a","version":1})";
+  for (const std::string& entry : {record + "\0"s, record + "\0junk"s, "\0"s + record,
+                                   "{\"id\":\"a\0\",\"version\":1}"s, "\xEF\xBB\xBF"s + record}) {
+    EXPECT_EQ(read_package_json(stored_zip({{"manifest.json", entry}}), "manifest.json").error(),
+              "This package has no valid manifest.json.")
+        << ::testing::PrintToString(entry);
+  }
+}
+
 // A changed data byte no longer matches the entry's CRC-32.
 TEST(PackageEntries, RefusesDataThatFailsItsCrc) {
   for (auto zip : {stored_zip({{"manifest.json", R"({"id":"abc"})"}}),
@@ -95,7 +107,7 @@ TEST(PackageEntries, RefusesAnEntryBeyondTheSizeBound) {
 
 // A value nested beyond the bound is refused: writing it again would recurse once per level.
 TEST(PackageEntries, RefusesValuesNestedBeyondTheDepthBound) {
-  const auto arrays = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  const auto arrays = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
   EXPECT_TRUE(read_package_json(stored_zip({{"manifest.json", arrays(kMaxPackageJsonDepth)}}), "manifest.json"));
 
   std::string objects;

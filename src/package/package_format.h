@@ -23,7 +23,7 @@ inline constexpr std::string_view kReceiptEntry = "receipt.json";
 // A package from outside may not inflate an entry beyond this; real records stay far below it.
 inline constexpr std::size_t kMaxPackageEntryBytes = 16 * 1024 * 1024;
 // Nor nest its values deeper than this (records are flat objects): writing a value recurses once per level.
-inline constexpr int kMaxPackageJsonDepth = 128;
+inline constexpr std::size_t kMaxPackageJsonDepth = 128;
 
 // The inner zip's fixed record fields: every entry stored, dated 1980-01-01 00:00:00, a 0644 regular file made
 // on Unix, version 1.0, no flags, extra fields, comments or data descriptors. The same records always give the

@@ -2,6 +2,11 @@
 
 #include <openssl/crypto.h>
 
+#include <optional>
+
+#include "base/json_parse.h"
+#include "json/json_reader.h"
+
 namespace zd {
 namespace {
 
@@ -27,8 +32,9 @@ bool is_allowed_navigation(std::string_view uri) {
 }
 
 Result<BridgeRequest> read_bridge_request(std::string_view text, std::string_view token) {
-  nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
-  if (!message.is_object()) return fail(std::string(kForbiddenText));
+  std::optional<nlohmann::json> parsed = parse_json(text, json::kMaxNesting);
+  if (!parsed || !parsed->is_object()) return fail(std::string(kForbiddenText));
+  nlohmann::json& message = *parsed;
   const nlohmann::json* given = member(message, "token");
   if (given == nullptr || !same_token(*given, token)) return fail(std::string(kForbiddenText));
 

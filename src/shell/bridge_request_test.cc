@@ -39,6 +39,19 @@ TEST(BridgeRequest, RefusesAnythingWithoutTheRunsKey) {
   EXPECT_EQ(read_bridge_request(message("", request), "").error(), "forbidden");
 }
 
+// A NUL byte or byte order mark makes the text no JSON, whatever comes before or after it.
+TEST(BridgeRequest, RefusesATextThatIsNoJson) {
+  using namespace std::string_literals;
+  const std::string good = message(kToken, R"({"cmd":"desktop_device","args":{}})");
+  ASSERT_TRUE(read_bridge_request(good, kToken));
+  const std::string nested = std::string(200, '[') + std::string(200, ']');
+  for (const std::string& text : {good + "\0"s, good + "\0junk"s, "\0"s + good, "\xEF\xBB\xBF"s + good,
+                                  message(kToken, R"({"cmd":"desktop_device","args":{"a":")" + "\0"s + "\"}}"),
+                                  message(kToken, R"({"cmd":"desktop_device","args":)" + nested + "}")}) {
+    EXPECT_EQ(read_bridge_request(text, kToken).error(), "forbidden") << ::testing::PrintToString(text);
+  }
+}
+
 TEST(BridgeRequest, RefusesMalformedRequests) {
   for (const char* request : {R"(null)", R"({"cmd":7})", R"({"dialog":"prompt","message":"x"})",
                               R"({"dialog":"alert"})", R"({"dialog":"alert","message":1})"}) {

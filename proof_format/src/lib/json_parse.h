@@ -5,6 +5,8 @@
 #include <optional>
 #include <span>
 
+#include "base/json_parse.h"
+
 namespace proof_format {
 
 // Deeper nesting than any proof file needs; it keeps every later recursive walk of a parsed value (encoding,
@@ -12,6 +14,8 @@ namespace proof_format {
 inline constexpr std::size_t kMaxJsonDepth = 128;
 
 // Parses one JSON text from a file. Nothing when it is not JSON or nests deeper than kMaxJsonDepth.
-std::optional<nlohmann::json> parse_json(std::span<const std::uint8_t> text);
+inline std::optional<nlohmann::json> parse_json(std::span<const std::uint8_t> text) {
+  return zd::parse_json(text, kMaxJsonDepth);
+}
 
 }  // namespace proof_format

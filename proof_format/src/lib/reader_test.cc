@@ -94,6 +94,10 @@ TEST(ReadProof, EveryDamageGivesItsError) {
       {"meta cut short", good.substr(0, 14 + meta.size() - 1), malformed("header truncated")},
       {"meta not JSON", with_meta_text(good, "{\"v\":2"), malformed("meta is not JSON")},
       {"meta after a byte order mark", with_meta_text(good, "\xef\xbb\xbf" + meta), malformed("meta is not JSON")},
+      // nlohmann alone stops at a NUL byte: these would read as the meta before it.
+      {"meta and a NUL byte", with_meta_text(good, meta + std::string(1, '\0')), malformed("meta is not JSON")},
+      {"meta, a NUL byte and more", with_meta_text(good, meta + std::string("\0junk", 5)),
+       malformed("meta is not JSON")},
       {"meta nested too deep", with_meta_text(good, std::string(200, '[') + std::string(200, ']')),
        malformed("meta is not JSON")},
       {"fraction in the meta", with_meta_text(good, replaced(meta, "\"v\":2", "\"v\":2.0")),
@@ -208,6 +212,12 @@ TEST(ReadProof, ChecksWhatOnlyAForgerCanGetWrong) {
        ProofError::integrity("media digest")},
       {"inner meta",
        {.meta_text = wrong_digest, .inner_text = "title", .media = std::string(kMedia)},
+       ProofError::malformed("inner meta")},
+      {"inner meta with a NUL byte",
+       {.meta_text = wrong_digest, .inner_text = std::string("{}\0junk", 7), .media = std::string(kMedia)},
+       ProofError::malformed("inner meta")},
+      {"inner meta after a byte order mark",
+       {.meta_text = wrong_digest, .inner_text = "\xef\xbb\xbf{}", .media = std::string(kMedia)},
        ProofError::malformed("inner meta")},
   };
   for (const auto& test : cases) {

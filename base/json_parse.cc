@@ -1,8 +1,8 @@
-#include "proof_format/src/lib/json_parse.h"
+#include "base/json_parse.h"
 
 #include <algorithm>
 
-namespace proof_format {
+namespace zd {
 namespace {
 
 // Counts the nesting of arrays and objects outside texts; exact for valid JSON, which is all that matters,
@@ -33,14 +33,18 @@ bool nests_within(std::span<const std::uint8_t> text, std::size_t max_depth) {
 
 }  // namespace
 
-std::optional<nlohmann::json> parse_json(std::span<const std::uint8_t> text) {
-  // nlohmann skips a leading byte order mark, which is no part of a JSON text.
+std::optional<nlohmann::json> parse_json(std::span<const std::uint8_t> text, std::size_t max_depth) {
   static constexpr std::uint8_t kByteOrderMark[] = {0xef, 0xbb, 0xbf};
   if (text.size() >= 3 && std::equal(text.begin(), text.begin() + 3, kByteOrderMark)) return std::nullopt;
-  if (!nests_within(text, kMaxJsonDepth)) return std::nullopt;
+  if (std::find(text.begin(), text.end(), std::uint8_t{0}) != text.end()) return std::nullopt;
+  if (!nests_within(text, max_depth)) return std::nullopt;
   auto value = nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) return std::nullopt;
   return value;
 }
 
-}  // namespace proof_format
+std::optional<nlohmann::json> parse_json(std::string_view text, std::size_t max_depth) {
+  return parse_json(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), max_depth);
+}
+
+}  // namespace zd
