@@ -158,7 +158,10 @@ TEST(ParseIndex, RefusesWithTheReadersTextAndPosition) {
       {R"({"version":2,"collections":[],"assets":[7]})",
        "invalid type: integer `7`, expected struct Asset at line 1 column 41"},
       {R"(["x"])", "invalid type: string \"x\", expected u8 at line 1 column 4"},
-      {"[2]", "invalid length 2, expected struct ArchiveIndex with 5 elements at line 1 column 3"},
+      // The length is the number of values given, even where a missing field has a default.
+      {"[2]", "invalid length 1, expected struct ArchiveIndex with 5 elements at line 1 column 3"},
+      {R"({"version":2,"collections":[],"assets":[["id","c"]]})",
+       "invalid length 2, expected struct Asset with 24 elements at line 1 column 50"},
       {"[2,[],[],[],[],1]", "trailing characters at line 1 column 16"},
       {"[2,[],[],[],[],]", "trailing comma at line 1 column 16"},
       {R"({"version":2,"collections":[],"archives":[["r","R","c",null,null,[],"t",0,null,null]],"assets":[]})",

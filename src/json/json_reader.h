@@ -116,13 +116,15 @@ Status JsonReader::read_record(std::string_view name, const Fields& fields, Read
 
   if (next == '[') {
     bool first = true;
+    std::size_t values = 0;  // the length given, which the error names
     for (std::size_t field = 0; field < kFieldCount; ++field) {
       auto more = has_next_element(first);
       if (!more) return std::unexpected(std::move(more.error()));
       if (*more) {
+        ++values;
         if (auto value = read_field(field); !value) return value;
       } else if (fields[field].presence != Presence::kDefault) {
-        return record_error("invalid length " + std::to_string(field) + ", expected struct " + std::string(name) +
+        return record_error("invalid length " + std::to_string(values) + ", expected struct " + std::string(name) +
                                 " with " + std::to_string(kFieldCount) + " elements",
                             ']');
       }
