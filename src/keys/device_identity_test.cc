@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <regex>
 #include <thread>
@@ -54,6 +55,7 @@ TEST_F(DeviceIdentityTest, ReadsAUsableIdAndReplacesAShortOne) {
       {"abc", ""},
       {"  1234567 \n", ""},
       {"\xff\xfe\xfd\xfc\xfb\xfa\xf9\xf8", ""},
+      {std::string(4097, 'a'), ""},  // longer than an id file is read
   };
   for (const auto& c : cases) {
     testing::write_file(id_file(), c.content);
@@ -82,6 +84,15 @@ TEST_F(DeviceIdentityTest, ConcurrentFirstCallsAnswerOneId) {
 TEST_F(DeviceIdentityTest, FailuresEndTheCommandWithTheirText) {
   std::filesystem::create_directories(id_file());  // a folder where the id file should be
   EXPECT_EQ(desktop_device(store_).error(), "Is a directory (os error 21)");
+  std::filesystem::remove(id_file());
+
+  // A FIFO is neither read nor written: both would wait for the other end.
+  ASSERT_EQ(mkfifo(id_file().c_str(), 0600), 0);
+  EXPECT_EQ(desktop_device(store_).error(), "No such device or address (os error 6)");
+  std::filesystem::remove(id_file());
+  // A link to a device is not read: the new id goes where the link points.
+  std::filesystem::create_symlink("/dev/zero", id_file());
+  EXPECT_EQ(desktop_device(store_).value().install_id.size(), 36u);
   std::filesystem::remove(id_file());
 
   store_.fail(testing::KeyStoreCall::kRead, "proof-signing-key-v2", -25293);

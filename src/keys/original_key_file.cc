@@ -23,6 +23,9 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
 }  // namespace
 
 Status write_original_key(KeyStore& store, const std::filesystem::path& folder, std::string_view unlock_key) {
+  // A file that could not be read back would lose the original.
+  if (kOriginalKeyHeaderBytes + unlock_key.size() + kGcmTagBytes > kMaxOriginalKeyFileBytes)
+    return fail("The original could not be sealed.");
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) return fail(system_error_text(ec));
@@ -40,7 +43,7 @@ Status write_original_key(KeyStore& store, const std::filesystem::path& folder, 
 }
 
 Result<std::string> open_original_key(KeyStore& store, const std::filesystem::path& folder) {
-  const auto file = read_file_bytes(folder / kOriginalKeyFileName);
+  const auto file = read_file_bytes(folder / kOriginalKeyFileName, kMaxOriginalKeyFileBytes, FinalLink::kRefuse);
   if (!file) return fail("The original is not in this Archive.");
   if (file->size() < kOriginalKeyHeaderBytes || !std::equal(kOriginalKeyMagic.begin(), kOriginalKeyMagic.end(),
                                                             file->begin()))

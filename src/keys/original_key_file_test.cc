@@ -9,6 +9,7 @@
 #include "base/testing/temp_dir.h"
 #include "keys/gcm.h"
 #include "keys/keychain.h"
+#include "keys/original_key_format.h"
 #include "keys/original_wrap_key.h"
 #include "keys/scripted_key_store.h"
 
@@ -138,6 +139,28 @@ TEST(OriginalKeyFile, RefusesDamagedFiles) {
   TempDir good;
   testing::write_file(good / "original.key", seal("key", wrap_key));
   EXPECT_EQ(open_original_key(store, good.path()), "key");
+}
+
+// Read only as a regular file within its bound, and never written beyond it, so every file written reads back.
+TEST(OriginalKeyFile, OnlyARegularFileWithinItsBoundIsRead) {
+  ScriptedKeyStore store;
+  TempDir dir;
+  const std::string longest(kMaxOriginalKeyFileBytes - 32, 'k');
+  ASSERT_TRUE(write_original_key(store, dir / "longest", longest));
+  EXPECT_EQ(open_original_key(store, dir / "longest"), longest);
+  EXPECT_EQ(write_original_key(store, dir / "longer", longest + "k").error(), "The original could not be sealed.");
+  EXPECT_FALSE(std::filesystem::exists(dir / "longer"));
+
+  ASSERT_TRUE(write_original_key(store, dir / "real", "key"));
+  for (const char* name : {"fifo", "zero", "link", "sparse"}) std::filesystem::create_directory(dir / name);
+  ASSERT_EQ(mkfifo((dir / "fifo" / "original.key").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir / "zero" / "original.key");
+  std::filesystem::create_symlink(dir / "real" / "original.key", dir / "link" / "original.key");
+  testing::write_file(dir / "sparse" / "original.key", "");
+  std::filesystem::resize_file(dir / "sparse" / "original.key", kMaxOriginalKeyFileBytes + 1);
+  for (const char* name : {"fifo", "zero", "link", "sparse"}) {
+    EXPECT_EQ(open_original_key(store, dir / name).error(), "The original is not in this Archive.") << name;
+  }
 }
 
 TEST(OriginalKeyFile, AMissingFileIsReportedBeforeTheKeyringIsAsked) {

@@ -11,5 +11,7 @@ inline constexpr std::string_view kOriginalKeyFileName = "original.key";
 inline constexpr std::string_view kOriginalKeyMagic = "QVK1";
 inline constexpr std::size_t kOriginalKeyNonceOffset = 4;
 inline constexpr std::size_t kOriginalKeyHeaderBytes = 16;  // magic and nonce
+// The most that is read, and written: unlock keys are a few dozen bytes.
+inline constexpr std::size_t kMaxOriginalKeyFileBytes = 4096;
 
 }  // namespace zd

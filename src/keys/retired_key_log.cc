@@ -18,9 +18,12 @@
 namespace zd {
 namespace {
 
+// Some ten thousand entries; a longer log is moved aside like any unreadable one.
+constexpr std::size_t kMaxLogBytes = 1024 * 1024;
+
 // The earlier entries, or none when the file exists but is not a readable JSON array.
 std::optional<nlohmann::json> read_entries(const std::filesystem::path& path) {
-  const auto bytes = read_file_bytes(path);
+  const auto bytes = read_file_bytes(path, kMaxLogBytes, FinalLink::kRefuse);
   if (!bytes) {
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return nlohmann::json::array();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -186,6 +187,29 @@ TEST_F(SigningKeyTest, AnUnreadableLogIsMovedAside) {
     EXPECT_EQ(names[0], "retired-signing-keys.json");
     EXPECT_TRUE(names[1].starts_with("retired-signing-keys.json.unreadable-")) << names[1];
     EXPECT_EQ(testing::read_file(log_path().parent_path() / names[1]), content);
+    EXPECT_NE(testing::read_file(log_path()).find(address_of(key_of(1))), std::string::npos);
+  }
+}
+
+// A FIFO or an over-long file in the log's place is not read but moved aside as it is.
+TEST_F(SigningKeyTest, ALogThatIsNoRegularFileOrTooLongIsMovedAside) {
+  const auto fifo = [](const std::filesystem::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); };
+  const auto too_long = [](const std::filesystem::path& path) {
+    testing::write_file(path, "[]");
+    std::filesystem::resize_file(path, 1 << 30);
+  };
+  for (const auto& make : {std::function<void(const std::filesystem::path&)>(fifo), {too_long}}) {
+    std::filesystem::remove_all(log_path().parent_path());
+    std::filesystem::create_directories(log_path().parent_path());
+    make(log_path());
+    const auto kind = std::filesystem::status(log_path()).type();
+    store_.put(kCurrent, bytes_of(key_of(1)));
+    ScriptedDialogs dialogs({ScriptedAnswer::confirm(true)});
+    ASSERT_TRUE(replace_signing_key(store_, dialogs));
+    const auto names = testing::list_folder(log_path().parent_path());
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_TRUE(names[1].starts_with("retired-signing-keys.json.unreadable-")) << names[1];
+    EXPECT_EQ(std::filesystem::status(log_path().parent_path() / names[1]).type(), kind);
     EXPECT_NE(testing::read_file(log_path()).find(address_of(key_of(1))), std::string::npos);
   }
 }

@@ -32,7 +32,7 @@ Result<std::vector<std::uint8_t>> seal_envelope(std::span<const std::uint8_t> ke
 Result<std::vector<std::uint8_t>> open_package(const std::filesystem::path& folder) {
   const auto key = read_package_key(folder);
   if (!key) return fail(key.error());
-  const auto envelope = read_file_bytes(folder / kPackageEnvelopeFileName);
+  const auto envelope = read_file_bytes(folder / kPackageEnvelopeFileName, kMaxEnvelopeBytes, FinalLink::kRefuse);
   if (!envelope) return fail(envelope.error());
   if (envelope->size() < kEnvelopeHeaderBytes ||
       !std::equal(kEnvelopeMagic.begin(), kEnvelopeMagic.end(), envelope->begin()) || key->size() != kGcmKeyBytes)

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
 
 #include "base/testing/file_size_limit.h"
 #include "base/testing/temp_dir.h"
+#include "package/package_format.h"
 #include "package/package_key.h"
 
 namespace zd {
@@ -76,6 +78,47 @@ TEST(PackageEnvelope, ReportsWhatIsMissingOrDamaged) {
     ASSERT_TRUE(write_package_key(dir.path(), key_of(32)));
     testing::write_file(dir / "package.qvn", c.content);
     EXPECT_EQ(open_package(dir.path()).error(), "The package envelope could not be opened.") << c.what;
+  }
+}
+
+// Something in a file's place that is no regular file, or is longer than the file can be, is refused before it is
+// read: nothing blocks on a FIFO or fills memory from a device.
+TEST(PackageEnvelope, ReadsOnlyRegularFilesWithinTheirBound) {
+  const auto fifo = [](const std::filesystem::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); };
+  const auto zero = [](const std::filesystem::path& path) { std::filesystem::create_symlink("/dev/zero", path); };
+  const auto folder = [](const std::filesystem::path& path) { std::filesystem::create_directory(path); };
+  const auto longer = [](std::size_t bytes) {
+    return [bytes](const std::filesystem::path& path) {
+      testing::write_file(path, "");
+      std::filesystem::resize_file(path, bytes);
+    };
+  };
+  const auto link_to_real = [](const std::filesystem::path& path) {
+    std::filesystem::create_symlink(path.string() + ".real", path);
+  };
+  const struct {
+    const char* file;
+    std::function<void(const std::filesystem::path&)> replace;
+    std::string error;
+  } cases[] = {
+      {"package.key", fifo, "The package key is not in this Archive."},
+      {"package.key", zero, "The package key is not in this Archive."},
+      {"package.key", folder, "The package key is not in this Archive."},
+      {"package.key", longer(kMaxPackageKeyFileBytes + 1), "The package key is not in this Archive."},
+      {"package.key", link_to_real, "The package key is not in this Archive."},
+      {"package.qvn", fifo, "Invalid argument (os error 22)"},
+      {"package.qvn", zero, "Too many levels of symbolic links (os error 40)"},
+      {"package.qvn", folder, "Is a directory (os error 21)"},
+      {"package.qvn", longer(kMaxEnvelopeBytes + 1), "File too large (os error 27)"},
+      {"package.qvn", link_to_real, "Too many levels of symbolic links (os error 40)"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    write_package(dir, key_of(32));
+    const std::filesystem::path path = dir / c.file;
+    std::filesystem::rename(path, path.string() + ".real");
+    c.replace(path);
+    EXPECT_EQ(open_package(dir.path()).error(), c.error) << c.file;
   }
 }
 

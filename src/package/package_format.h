@@ -22,6 +22,11 @@ inline constexpr std::string_view kReceiptEntry = "receipt.json";
 
 // A package from outside may not inflate an entry beyond this; real records stay far below it.
 inline constexpr std::size_t kMaxPackageEntryBytes = 16 * 1024 * 1024;
+
+// The most of each file that is read: a key of 32 bytes with room to spare for one of another length, which
+// opening then refuses; an envelope of three entries within their bound, with the zip's headers, nonce and tag.
+inline constexpr std::size_t kMaxPackageKeyFileBytes = 256;
+inline constexpr std::size_t kMaxEnvelopeBytes = 3 * kMaxPackageEntryBytes + 64 * 1024;
 // Nor nest its values deeper than this (records are flat objects): writing a value recurses once per level.
 inline constexpr std::size_t kMaxPackageJsonDepth = 128;
 

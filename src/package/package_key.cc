@@ -11,7 +11,7 @@ Status write_package_key(const std::filesystem::path& folder, std::span<const st
 }
 
 Result<std::vector<std::uint8_t>> read_package_key(const std::filesystem::path& folder) {
-  auto key = read_file_bytes(folder / kPackageKeyFileName);
+  auto key = read_file_bytes(folder / kPackageKeyFileName, kMaxPackageKeyFileBytes, FinalLink::kRefuse);
   if (!key) return fail("The package key is not in this Archive.");
   return key;
 }

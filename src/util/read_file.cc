@@ -1,8 +1,10 @@
 #include "util/read_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "base/file_descriptor.h"
@@ -10,20 +12,34 @@
 
 namespace zd {
 
-Result<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path) {
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+Result<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path, std::size_t max_bytes,
+                                                  FinalLink link) {
+  // Not blocking, so that opening a FIFO returns at once; it changes nothing for a regular file.
+  const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (link == FinalLink::kRefuse ? O_NOFOLLOW : 0);
+  const FileDescriptor file(::open(path.c_str(), flags));
   if (!file.valid()) return fail(last_system_error_text());
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t buffer[64 * 1024];
-  for (;;) {
-    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) return fail(last_system_error_text());
+  if (S_ISDIR(status.st_mode)) return fail(system_error_text(EISDIR));
+  if (!S_ISREG(status.st_mode)) return fail(system_error_text(EINVAL));
+  if (static_cast<std::uint64_t>(status.st_size) > max_bytes) return fail(system_error_text(EFBIG));
+
+  // The file may grow after fstat: a byte beyond the bound tells.
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size) + 1);
+  std::size_t size = 0;
+  while (size <= max_bytes) {
+    if (size == bytes.size()) bytes.resize(std::min(max_bytes + 1, 2 * size));
+    const ssize_t got = ::read(file.get(), bytes.data() + size, bytes.size() - size);
     if (got < 0) {
       if (errno == EINTR) continue;
       return fail(last_system_error_text());
     }
-    if (got == 0) return bytes;
-    bytes.insert(bytes.end(), buffer, buffer + got);
+    if (got == 0) break;
+    size += static_cast<std::size_t>(got);
   }
+  if (size > max_bytes) return fail(system_error_text(EFBIG));
+  bytes.resize(size);
+  return bytes;
 }
 
 }  // namespace zd
