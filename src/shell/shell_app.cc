@@ -78,6 +78,7 @@ void ShellApp::on_activate(GApplication*, gpointer self) {
 Status ShellApp::setup() {
   const WebStorage storage = web_storage(data_dir_);
   clear_stale_web_caches(std::getenv("HOME"), storage);
+  create_web_storage_folders(storage);
   auto window = main_window_config(*config_);
   if (!window) return fail(window.error());
   return open_main_window(*window, storage);

@@ -7,6 +7,7 @@
 #include "base/utf8.h"
 #include "util/app_identity.h"
 #include "util/canonical_path.h"
+#include "util/private_folder.h"
 #include "util/xdg_folders.h"
 
 namespace zd {
@@ -63,9 +64,13 @@ void clear_stale_web_caches(const char* home, const WebStorage& storage) {
   for (const CacheFolder& folder : storage.caches()) {
     if (auto fence = canonical_path(folder.fence)) remove_cache_folder(folder, *fence);
   }
-  std::error_code ec;
-  fs::create_directories(storage.data_folder, ec);
+  (void)create_private_folders(storage.data_folder);
   std::ofstream(storage.marker(), std::ios::binary | std::ios::trunc) << kPageVersion;
+}
+
+void create_web_storage_folders(const WebStorage& storage) {
+  (void)create_private_folders(storage.data_folder);
+  (void)create_private_folders(storage.cache_folder);
 }
 
 }  // namespace zd

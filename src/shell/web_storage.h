@@ -40,4 +40,8 @@ WebStorage web_storage(const std::filesystem::path& app_data_dir);
 // window opens all the same.
 void clear_stale_web_caches(const char* home, const WebStorage& storage);
 
+// Creates the data and cache folders private (0700) before the web view makes them with its own mode; a folder
+// that exists is left as it is. Failures are ignored: the web view then makes what is missing.
+void create_web_storage_folders(const WebStorage& storage);
+
 }  // namespace zd

@@ -1,6 +1,7 @@
 #include "shell/web_storage.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 
@@ -107,6 +108,27 @@ TEST_F(WebStorageTest, ALinkInsideACacheIsRemovedNotFollowed) {
   clear_stale_web_caches(home_.c_str(), storage_);
   EXPECT_FALSE(fs::exists(storage_.cache_folder));
   EXPECT_EQ(testing::read_file(dir_ / "elsewhere" / "keep"), "mine");
+}
+
+TEST_F(WebStorageTest, TheFoldersAreCreatedPrivateAndExistingOnesKeepTheirMode) {
+  const auto mode_of = [](const fs::path& path) { return fs::status(path).permissions(); };
+  fs::remove_all(dir_ / "data");
+  fs::create_directories(dir_ / "data");
+  fs::permissions(dir_ / "data", fs::perms(0755));
+  fs::permissions(storage_.cache_fence, fs::perms(0755));
+  const mode_t saved = umask(022);
+  clear_stale_web_caches(home_.c_str(), storage_);
+  create_web_storage_folders(storage_);
+  umask(saved);
+  EXPECT_EQ(mode_of(storage_.data_folder), fs::perms(0700));
+  EXPECT_EQ(mode_of(storage_.data_folder.parent_path()), fs::perms(0700));
+  EXPECT_EQ(mode_of(storage_.cache_folder), fs::perms(0700));
+  EXPECT_EQ(mode_of(dir_ / "data"), fs::perms(0755));
+  EXPECT_EQ(mode_of(storage_.cache_fence), fs::perms(0755));
+
+  fs::permissions(storage_.cache_folder, fs::perms(0750));
+  create_web_storage_folders(storage_);
+  EXPECT_EQ(mode_of(storage_.cache_folder), fs::perms(0750));
 }
 
 TEST(WebStoragePaths, FollowTheDataFolderAndTheCacheHome) {

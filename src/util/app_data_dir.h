@@ -6,7 +6,7 @@
 
 namespace zd {
 
-// ${XDG_DATA_HOME:-$HOME/.local/share}/com.quorvane.file, created when missing.
+// ${XDG_DATA_HOME:-$HOME/.local/share}/com.quorvane.file, created private (0700) when missing.
 Result<std::filesystem::path> app_data_dir();
 
 }  // namespace zd

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include "base/testing/temp_dir.h"
 #include "util/app_data_dir.h"
@@ -91,6 +92,38 @@ TEST_F(AppDataDir, FollowsXdgDataHomeAndFallsBackToHome) {
   write_file(dir / "blocked" / ".local", "a file where a folder should be");
   setenv("HOME", (dir / "blocked").c_str(), 1);
   EXPECT_EQ(app_data_dir().error(), "Not a directory (os error 20)");
+}
+
+mode_t mode_of(const std::filesystem::path& path) {
+  struct stat info {};
+  EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+// What the app creates is private even under a lenient umask; what was there keeps its mode.
+TEST_F(AppDataDir, CreatesItsFoldersPrivateAndLeavesExistingOnesAlone) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / ".local");
+  std::filesystem::permissions(dir / ".local", std::filesystem::perms(0755));
+  setenv("HOME", dir.path().c_str(), 1);
+  unsetenv("XDG_DATA_HOME");
+  const mode_t saved = umask(022);
+  const auto created = app_data_dir();
+  ASSERT_TRUE(created) << created.error();
+  EXPECT_EQ(mode_of(dir / ".local" / "share" / "com.quorvane.file"), 0700u);
+  EXPECT_EQ(mode_of(dir / ".local" / "share"), 0700u);
+  EXPECT_EQ(mode_of(dir / ".local"), 0755u);
+
+  // A folder the user made, and a file where the folder should be.
+  std::filesystem::create_directories(dir / "mine" / "com.quorvane.file");
+  std::filesystem::permissions(dir / "mine" / "com.quorvane.file", std::filesystem::perms(0750));
+  setenv("XDG_DATA_HOME", (dir / "mine").c_str(), 1);
+  EXPECT_TRUE(app_data_dir());
+  EXPECT_EQ(mode_of(dir / "mine" / "com.quorvane.file"), 0750u);
+  write_file(dir / "file" / "com.quorvane.file", "not a folder");
+  setenv("XDG_DATA_HOME", (dir / "file").c_str(), 1);
+  EXPECT_EQ(app_data_dir().error(), "Not a directory (os error 20)");
+  umask(saved);
 }
 
 }  // namespace
