@@ -1,3 +1,5 @@
+#include <gtk/gtk.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -39,6 +41,12 @@ void apply_test_hooks(int argc, char** argv, zd::ShellOptions& options, std::uni
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Without a display GTK would only say "cannot open display" and end the process.
+  if (!gtk_init_check(&argc, &argv)) {
+    std::cerr << zd::kProductName << " needs a desktop session to open its window; on a machine without one, "
+              << "start it with: xvfb-run -a dbus-run-session scripts/start.sh\n";
+    return 1;
+  }
   zd::archive::configure_heap_for_catalogue_loads();
   zd::ShellOptions options;
   std::unique_ptr<zd::Dialogs> test_dialogs;

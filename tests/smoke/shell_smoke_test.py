@@ -123,6 +123,12 @@ class ShellSmokeTest(unittest.TestCase):
         with open(marker, "rb") as f:
             self.assertEqual(f.read(), b"0.1.5")
 
+    def test_the_apps_folders_are_private(self):
+        data = os.path.join(self.env["XDG_DATA_HOME"], "com.quorvane.file")
+        for folder in (data, os.path.join(data, "webkit"),
+                       os.path.join(self.env["XDG_CACHE_HOME"], "com.quorvane.file")):
+            self.assertEqual(os.stat(folder).st_mode & 0o7777, 0o700, folder)
+
     def test_a_command_answers_through_the_bridge(self):
         answer = self.driver.run_async(INVOKE, "desktop_device", {})
         self.assertIn("value", answer, answer)
@@ -192,6 +198,14 @@ class ShellSmokeTest(unittest.TestCase):
         self.assertEqual(other.returncode, 101, other.stderr.decode())
         self.assertIn("ZizaroduDava failed to start: it is already running in another session",
                       other.stderr.decode())
+
+    def test_without_a_display_it_says_how_to_start(self):
+        env = {k: v for k, v in self.env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        alone = subprocess.run([PROGRAM], env=env, timeout=30, capture_output=True)
+        self.assertEqual(alone.returncode, 1, alone.stderr.decode())
+        self.assertEqual(alone.stderr.decode(),
+                         "ZizaroduDava needs a desktop session to open its window; on a machine without one, "
+                         "start it with: xvfb-run -a dbus-run-session scripts/start.sh\n")
 
     def test_zz_a_second_launch_brings_the_window_back_and_exits_0(self):
         self.driver.call("POST", "/window/minimize", {})
