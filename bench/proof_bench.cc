@@ -2,14 +2,19 @@
 // done with bare OpenSSL calls in one thread:
 //   write:  read and SHA-256 the source; read it again, SHA-256 and AES-256-GCM it into an output file; fsync.
 //   verify: read the proof file, AES-256-GCM-open and SHA-256 every chunk.
-// Each iteration runs the baseline and then the library, so both see the same machine state; the counters
-// give both times, their ratio, and the peak resident memory of each run.
+// Each run is a process of its own, forked for it, and the iterations alternate which side goes first: a run
+// after another pays for what that one left behind (page cache, written-back files, allocator state), and
+// in one process the second side always paid it. The counters give both sides' wall time and CPU time (all
+// threads: the library reads, hashes and encrypts on several), their ratios, and each side's peak resident
+// memory.
 //
 // PROOF_BENCH_BYTES sets the media size (default 1 GiB), PROOF_BENCH_DIR the folder (default the system's
 // temporary folder). The files are removed at the end.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <openssl/evp.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -197,7 +202,7 @@ void baseline_verify(const proof_format::ChunkKey& key) {
   benchmark::DoNotOptimize(digest);
 }
 
-// Peak resident memory of the process since the last reset, in MiB.
+// Peak resident memory of the process, in MiB.
 double peak_resident_mib() {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);) {
@@ -206,52 +211,101 @@ double peak_resident_mib() {
   return 0;
 }
 
-void reset_peak_resident() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-struct Timed {
-  double seconds;
-  double peak_mib;
-};
-
-Timed timed(const std::function<void()>& run) {
-  // Both runs start with no dirty pages of earlier runs being written back under them.
-  ::sync();
-  reset_peak_resident();
-  const auto start = std::chrono::steady_clock::now();
-  run();
-  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-  return {elapsed.count(), peak_resident_mib()};
+double cpu_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-void report(benchmark::State& state, double baseline_seconds, double library_seconds, double baseline_peak,
-            double library_peak) {
+struct Timed {
+  double seconds = 0;
+  double cpu_seconds = 0;
+  double peak_mib = 0;
+};
+
+// Runs `run` in a child process and gives its wall time, the CPU time of all its threads and its peak memory.
+Timed timed(const std::function<void()>& run) {
+  // No dirty pages of earlier runs are written back under this one.
+  ::sync();
+  int pipe_ends[2];
+  check(::pipe(pipe_ends) == 0, "pipe failed");
+  const pid_t child = ::fork();
+  check(child >= 0, "fork failed");
+  if (child == 0) {
+    ::close(pipe_ends[0]);
+    Timed result;
+    try {
+      const double cpu_start = cpu_seconds();
+      const auto start = std::chrono::steady_clock::now();
+      run();
+      const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+      result = {elapsed.count(), cpu_seconds() - cpu_start, peak_resident_mib()};
+    } catch (...) {
+      ::_exit(1);
+    }
+    const bool sent = ::write(pipe_ends[1], &result, sizeof result) == static_cast<ssize_t>(sizeof result);
+    ::_exit(sent ? 0 : 1);
+  }
+  ::close(pipe_ends[1]);
+  Timed result;
+  const bool received = read_full(pipe_ends[0], reinterpret_cast<std::uint8_t*>(&result), sizeof result) ==
+                        sizeof result;
+  ::close(pipe_ends[0]);
+  int status = 0;
+  check(::waitpid(child, &status, 0) == child, "waitpid failed");
+  check(received && WIFEXITED(status) && WEXITSTATUS(status) == 0, "a timed run failed");
+  return result;
+}
+
+// Both sides over all iterations, each iteration in the order it gives.
+struct Sides {
+  Timed baseline;
+  Timed library;
+
+  void run(std::int64_t iteration, const std::function<void()>& baseline_run,
+           const std::function<void()>& library_run) {
+    const bool baseline_first = iteration % 2 == 0;
+    const Timed first = timed(baseline_first ? baseline_run : library_run);
+    const Timed second = timed(baseline_first ? library_run : baseline_run);
+    add(baseline, baseline_first ? first : second);
+    add(library, baseline_first ? second : first);
+  }
+
+  static void add(Timed& sum, const Timed& run) {
+    sum.seconds += run.seconds;
+    sum.cpu_seconds += run.cpu_seconds;
+    sum.peak_mib = std::max(sum.peak_mib, run.peak_mib);
+  }
+};
+
+void report(benchmark::State& state, const Sides& sides) {
   const double runs = static_cast<double>(state.iterations());
-  state.counters["baseline_s"] = baseline_seconds / runs;
-  state.counters["library_s"] = library_seconds / runs;
-  state.counters["ratio"] = library_seconds / baseline_seconds;
-  state.counters["baseline_peak_MiB"] = baseline_peak;
-  state.counters["library_peak_MiB"] = library_peak;
+  state.counters["baseline_s"] = sides.baseline.seconds / runs;
+  state.counters["library_s"] = sides.library.seconds / runs;
+  state.counters["ratio"] = sides.library.seconds / sides.baseline.seconds;
+  state.counters["baseline_cpu_s"] = sides.baseline.cpu_seconds / runs;
+  state.counters["library_cpu_s"] = sides.library.cpu_seconds / runs;
+  state.counters["cpu_ratio"] = sides.library.cpu_seconds / sides.baseline.cpu_seconds;
+  state.counters["baseline_peak_MiB"] = sides.baseline.peak_mib;
+  state.counters["library_peak_MiB"] = sides.library.peak_mib;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * 2 * media_bytes()));
 }
 
 void BM_WriteProof(benchmark::State& state) {
   make_source();
   const auto key = *proof_format::derive_key(kUnlockKey, std::vector<std::uint8_t>(16, 1), 210000);
-  double baseline = 0, library = 0, baseline_peak = 0, library_peak = 0;
+  Sides sides;
+  std::int64_t iteration = 0;
   for (auto _ : state) {
     // Both write a new file, as sealing does; replacing an old one would time its removal as well.
     fs::remove(baseline_path());
     fs::remove(proof_path());
-    const Timed plain = timed([&] { baseline_write(key); });
-    const Timed proof = timed([] {
+    sides.run(iteration++, [&] { baseline_write(key); }, [] {
       check(proof_format::write_proof(source_path(), proof_path(), bench_options()).has_value(), "write_proof failed");
     });
-    baseline += plain.seconds;
-    library += proof.seconds;
-    baseline_peak = std::max(baseline_peak, plain.peak_mib);
-    library_peak = std::max(library_peak, proof.peak_mib);
   }
-  report(state, baseline, library, baseline_peak, library_peak);
+  report(state, sides);
 }
 
 void BM_VerifyProof(benchmark::State& state) {
@@ -260,22 +314,19 @@ void BM_VerifyProof(benchmark::State& state) {
     check(proof_format::write_proof(source_path(), proof_path(), bench_options()).has_value(), "write_proof failed");
   }
   const auto key = *proof_format::derive_key(kUnlockKey, std::vector<std::uint8_t>(16, 1), 210000);
-  double baseline = 0, library = 0, baseline_peak = 0, library_peak = 0;
+  Sides sides;
+  std::int64_t iteration = 0;
   for (auto _ : state) {
-    const Timed plain = timed([&] { baseline_verify(key); });
-    const Timed proof = timed([] {
+    sides.run(iteration++, [&] { baseline_verify(key); }, [] {
       check(proof_format::check_proof_file(proof_path(), kUnlockKey).has_value(), "the proof file does not verify");
     });
-    baseline += plain.seconds;
-    library += proof.seconds;
-    baseline_peak = std::max(baseline_peak, plain.peak_mib);
-    library_peak = std::max(library_peak, proof.peak_mib);
   }
-  report(state, baseline, library, baseline_peak, library_peak);
+  report(state, sides);
 }
 
-BENCHMARK(BM_WriteProof)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_VerifyProof)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Even counts, so that each side goes first equally often.
+BENCHMARK(BM_WriteProof)->Iterations(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VerifyProof)->Iterations(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -20,6 +20,10 @@ mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 # The GTK file chooser would otherwise try to reach dconf.
 export GSETTINGS_BACKEND=memory
+# Keep the accessibility bridge out: where it is installed, GTK would load it into every test program, and
+# LeakSanitizer reports what it keeps until exit.
+export NO_AT_BRIDGE=1
+export GTK_A11Y=none
 
 status=0
 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
