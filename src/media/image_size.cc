@@ -21,15 +21,16 @@ bool is_frame_header(std::uint8_t marker) {
 std::optional<PixelSize> png_size(int fd) {
   std::array<std::uint8_t, kPngHeaderBytes> header;
   if (!read_exact_at(fd, 0, header)) return std::nullopt;
-  if (!has_tag(header.data(), kPngSignature) || !has_tag(header.data() + 12, kPngHeaderChunk)) return std::nullopt;
-  return PixelSize{be32(header.data() + 16), be32(header.data() + 20)};
+  if (!has_tag(header.data(), kPngSignature) || !has_tag(header.data() + kPngChunkTypeOffset, kPngHeaderChunk))
+    return std::nullopt;
+  return PixelSize{be32(header.data() + kPngWidthOffset), be32(header.data() + kPngHeightOffset)};
 }
 
 std::optional<PixelSize> gif_size(int fd) {
   std::array<std::uint8_t, kGifHeaderBytes> header;
   if (!read_exact_at(fd, 0, header)) return std::nullopt;
   if (!has_tag(header.data(), kGifMagic87) && !has_tag(header.data(), kGifMagic89)) return std::nullopt;
-  return PixelSize{le16(header.data() + 6), le16(header.data() + 8)};
+  return PixelSize{le16(header.data() + kGifWidthOffset), le16(header.data() + kGifHeightOffset)};
 }
 
 // Walks the marker segments from the start of image, seeking over each body by its length.

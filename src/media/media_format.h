@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -13,11 +14,16 @@ inline constexpr std::uint32_t kMaxWalkSteps = 100'000;
 inline constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
 inline constexpr std::string_view kPngHeaderChunk = "IHDR";
 inline constexpr std::uint64_t kPngHeaderBytes = 24;  // signature, chunk length and type, width, height
+inline constexpr std::size_t kPngChunkTypeOffset = 12;
+inline constexpr std::size_t kPngWidthOffset = 16;
+inline constexpr std::size_t kPngHeightOffset = 20;
 
 // GIF: "GIF87a" or "GIF89a", then the logical screen width and height (little-endian 16-bit).
 inline constexpr std::string_view kGifMagic87 = "GIF87a";
 inline constexpr std::string_view kGifMagic89 = "GIF89a";
 inline constexpr std::uint64_t kGifHeaderBytes = 10;
+inline constexpr std::size_t kGifWidthOffset = 6;
+inline constexpr std::size_t kGifHeightOffset = 8;
 
 // JPEG: start of image, then marker segments; the frame header (SOFn) holds precision, height and width.
 inline constexpr std::uint8_t kJpegMarkerPrefix = 0xFF;
@@ -34,6 +40,7 @@ inline constexpr std::string_view kWaveMagic = "WAVE";
 inline constexpr std::string_view kWaveFormatChunk = "fmt ";
 inline constexpr std::string_view kWaveDataChunk = "data";
 inline constexpr std::uint64_t kRiffHeaderBytes = 12;
+inline constexpr std::size_t kRiffFormOffset = 8;  // "WAVE"
 inline constexpr std::uint64_t kRiffChunkHeaderBytes = 8;
 inline constexpr std::uint64_t kWaveFormatBytesRead = 16;  // only these of a "fmt " body are read
 inline constexpr std::uint64_t kWaveByteRateOffset = 8;    // average bytes per second
@@ -45,5 +52,12 @@ inline constexpr std::uint64_t kBoxHeaderBytes = 8;
 inline constexpr std::uint64_t kLargeBoxHeaderBytes = 16;
 inline constexpr std::uint32_t kLargeBoxSizeMarker = 1;
 inline constexpr std::uint64_t kMovieHeaderBytesRead = 64;
+// Inside an "mvhd" body, after its version byte and flags: version 0 holds 32-bit times, version 1 64-bit ones.
+inline constexpr std::size_t kMovieHeaderV0Bytes = 20;
+inline constexpr std::size_t kMovieHeaderV0TimeScaleOffset = 12;
+inline constexpr std::size_t kMovieHeaderV0DurationOffset = 16;
+inline constexpr std::size_t kMovieHeaderV1Bytes = 32;
+inline constexpr std::size_t kMovieHeaderV1TimeScaleOffset = 20;
+inline constexpr std::size_t kMovieHeaderV1DurationOffset = 24;
 
 }  // namespace zd::media

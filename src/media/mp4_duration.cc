@@ -13,12 +13,12 @@ std::optional<double> movie_header_duration(std::span<const std::uint8_t> body) 
   if (body.empty()) return std::nullopt;
   std::uint32_t time_scale = 0;
   std::uint64_t duration = 0;
-  if (body[0] == 0 && body.size() >= 20) {
-    time_scale = be32(body.data() + 12);
-    duration = be32(body.data() + 16);
-  } else if (body[0] == 1 && body.size() >= 32) {
-    time_scale = be32(body.data() + 20);
-    duration = be64(body.data() + 24);
+  if (body[0] == 0 && body.size() >= kMovieHeaderV0Bytes) {
+    time_scale = be32(body.data() + kMovieHeaderV0TimeScaleOffset);
+    duration = be32(body.data() + kMovieHeaderV0DurationOffset);
+  } else if (body[0] == 1 && body.size() >= kMovieHeaderV1Bytes) {
+    time_scale = be32(body.data() + kMovieHeaderV1TimeScaleOffset);
+    duration = be64(body.data() + kMovieHeaderV1DurationOffset);
   } else {
     return std::nullopt;
   }

@@ -14,7 +14,8 @@ std::optional<double> wav_duration(const std::filesystem::path& path) {
 
 std::optional<double> wav_duration(int fd) {
   std::array<std::uint8_t, kRiffHeaderBytes> riff;
-  if (!read_exact_at(fd, 0, riff) || !has_tag(riff.data(), kRiffMagic) || !has_tag(riff.data() + 8, kWaveMagic)) {
+  if (!read_exact_at(fd, 0, riff) || !has_tag(riff.data(), kRiffMagic) ||
+      !has_tag(riff.data() + kRiffFormOffset, kWaveMagic)) {
     return std::nullopt;
   }
   std::uint32_t byte_rate = 0;
