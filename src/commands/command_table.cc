@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "commands/keys_commands.h"
+#include "commands/media_commands.h"
 
 namespace zd {
 
@@ -24,7 +25,10 @@ namespace zd {
 // 57 verify_qvrproof       58 restore_archive_collection
 std::span<const CommandEntry> command_table() {
   static const std::vector<CommandEntry> commands = {
+      {"select_media", select_media_command},
+      {"choose_suspect", choose_suspect_command},
       {"desktop_device", desktop_device_command},
+      {"select_media_many", select_media_many_command},
       {"replace_signing_key", replace_signing_key_command},
       {"signing_key_status", signing_key_status_command},
   };

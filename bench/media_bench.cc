@@ -1,0 +1,97 @@
+// Inspecting a video whose "moov" box lies after its media data, as cameras often write it: a 2 GiB sparse
+// MP4 against a 4 KiB file of the same layout. The walk seeks over the media data, so both should read the
+// same few header bytes and take about the same time. Each iteration times a batch of each, alternating which
+// goes first; the counters give both times per call, their ratio, and the bytes read per call of the large
+// file (rchar of /proc/self/io).
+//
+// MEDIA_BENCH_DIR sets the folder (default the system's temporary folder). The files are removed at the end.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "media/media_info.h"
+#include "media/testing/media_bytes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zd::media::testing;
+
+constexpr int kCallsPerBatch = 200;
+
+fs::path bench_folder() {
+  const char* set = std::getenv("MEDIA_BENCH_DIR");
+  return (set != nullptr ? fs::path(set) : fs::temp_directory_path()) / "media_bench";
+}
+
+// ftyp, a 64-bit mdat sized so that the file is `total` bytes long, then moov with its mvhd.
+fs::path make_mp4(const std::string& name, std::uint64_t total) {
+  const std::string ftyp = box("ftyp", "isom");
+  const std::string moov = box("moov", box("mvhd", movie_header_v1(600, 7200)));
+  const std::uint64_t mdat = total - ftyp.size() - moov.size();
+  const fs::path path = bench_folder() / name;
+  fs::remove(path);
+  write_at(path, 0, ftyp + be32(1) + "mdat" + be64(mdat));
+  write_at(path, ftyp.size() + mdat, moov);
+  return path;
+}
+
+std::uint64_t bytes_read_so_far() {
+  std::ifstream io("/proc/self/io");
+  for (std::string line; std::getline(io, line);) {
+    if (line.starts_with("rchar:")) return std::stoull(line.substr(6));
+  }
+  throw std::runtime_error("no rchar in /proc/self/io");
+}
+
+double batch_seconds(const fs::path& path) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kCallsPerBatch; ++i) {
+    auto info = zd::media::read_media_info(path);
+    if (!info || info->duration_seconds != 12.0) throw std::runtime_error("the benchmark file did not inspect");
+    benchmark::DoNotOptimize(info);
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_InspectMoovAfterMdat(benchmark::State& state) {
+  fs::create_directories(bench_folder());
+  const fs::path large = make_mp4("large.mp4", std::uint64_t{2} << 30);
+  const fs::path small = make_mp4("small.mp4", 4096);
+  double large_seconds = 0, small_seconds = 0;
+  std::uint64_t large_bytes = 0;
+  bool large_first = true;
+  for (auto _ : state) {
+    if (!large_first) small_seconds += batch_seconds(small);
+    const std::uint64_t before = bytes_read_so_far();
+    large_seconds += batch_seconds(large);
+    large_bytes += bytes_read_so_far() - before;
+    if (large_first) small_seconds += batch_seconds(small);
+    large_first = !large_first;
+  }
+  const double calls = static_cast<double>(state.iterations()) * kCallsPerBatch;
+  state.counters["large_us"] = large_seconds / calls * 1e6;
+  state.counters["small_us"] = small_seconds / calls * 1e6;
+  state.counters["ratio"] = large_seconds / small_seconds;
+  state.counters["large_read_B"] = static_cast<double>(large_bytes) / calls;
+}
+
+BENCHMARK(BM_InspectMoovAfterMdat)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ignored;
+  fs::remove_all(bench_folder(), ignored);
+  return 0;
+}

@@ -1,0 +1,48 @@
+#include "commands/media_commands.h"
+
+#include "access/read_allow_list.h"
+#include "json/json_writer.h"
+#include "media/media_info_json.h"
+#include "platform/dialogs.h"
+
+namespace zd {
+namespace {
+
+// One media file chosen under `title`, granted, and answered as its MediaInfo; null when cancelled.
+CommandBody pick_and_inspect(App& app, std::string title) {
+  return [&app, title = std::move(title)]() -> Result<std::string> {
+    const auto chosen = pick_path(app.dialogs, app.read_allow_list, PickTarget::kMediaFile, title);
+    if (!chosen) return fail(chosen.error());
+    if (!*chosen) return "null";
+    const auto info = media::read_media_info(**chosen);
+    if (!info) return fail(info.error());
+    return media::media_info_json(*info);
+  };
+}
+
+}  // namespace
+
+Result<CommandBody> select_media_command(const CommandArgs&, App& app) { return pick_and_inspect(app, "Choose media"); }
+
+Result<CommandBody> choose_suspect_command(const CommandArgs&, App& app) {
+  return pick_and_inspect(app, "Choose a file to compare");
+}
+
+// Every chosen file is granted and answered by its path, neither opened nor held to a size limit here.
+Result<CommandBody> select_media_many_command(const CommandArgs&, App& app) {
+  return [&app]() -> Result<std::string> {
+    const auto chosen =
+        choose_and_wait(app.dialogs, ChooserRequest{.mode = ChooserMode::kOpenMany, .title = "Choose files to seal"});
+    if (!chosen) return fail(chosen.error());
+    json::JsonWriter writer;
+    writer.begin_array();
+    for (const auto& path : *chosen) {
+      allow_read(app.read_allow_list, path);
+      writer.string(path.native());  // bytes that are not UTF-8 are written as U+FFFD
+    }
+    writer.end_array();
+    return writer.take();
+  };
+}
+
+}  // namespace zd
