@@ -16,8 +16,9 @@ std::optional<std::string> receive_request_head(int socket);
 // refuses.
 bool limit_send_waits(int socket);
 
-// Sends every byte; false when the peer is gone or took nothing for 30 seconds.
-bool send_text(int socket, std::string_view bytes);
+// Sends every byte; false when the peer is gone or took nothing for 30 seconds. With `more_follows`, the bytes
+// may wait to leave with what is sent next.
+bool send_text(int socket, std::string_view bytes, bool more_follows = false);
 
 // Sends the file's bytes of `range` in 64 KiB pieces; stops silently on an error, on a client that took nothing
 // for 30 seconds, or at a file that ends early.

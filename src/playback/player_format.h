@@ -27,6 +27,8 @@ inline constexpr std::size_t kSendPiece = 65536;
 
 // Connections served at once; more are closed as soon as they are accepted.
 inline constexpr int kMaxConnections = 64;
+// How long a connection thread that has served waits for the next connection before it ends.
+inline constexpr std::chrono::seconds kIdleThreadLife{60};
 // The pause after an accept error that would only repeat at once (out of descriptors or memory).
 inline constexpr std::chrono::milliseconds kAcceptBackoff{50};
 

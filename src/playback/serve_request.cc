@@ -33,7 +33,11 @@ void serve_player_request(FileDescriptor connection) {
 
   const FileAnswer answer =
       answer_for_file(head.method, head.range, static_cast<std::uint64_t>(size), player_mime_type(*path));
-  if (send_text(socket, answer.head) && answer.body) send_file_range(socket, file.get(), *answer.body);
+  // The head leaves with the first piece of the body: sent alone, it would hold the body back until the client
+  // acknowledged it.
+  if (send_text(socket, answer.head, answer.body.has_value()) && answer.body) {
+    send_file_range(socket, file.get(), *answer.body);
+  }
 }
 
 }  // namespace zd
