@@ -106,4 +106,22 @@ std::string_view trim_unicode_space(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
+std::vector<std::string_view> split_unicode_space(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t word_start = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t invalid_len;
+    std::size_t len = sequence_length(text, pos, invalid_len);
+    const bool space = len != 0 && is_unicode_space(decode_at(text, pos, len));
+    if (len == 0) len = invalid_len;
+    if (space) {
+      if (pos > word_start) words.push_back(text.substr(word_start, pos - word_start));
+      word_start = pos + len;
+    }
+    pos += len;
+  }
+  if (text.size() > word_start) words.push_back(text.substr(word_start));
+  return words;
+}
+
 }  // namespace zd

@@ -21,5 +21,13 @@ TEST(Utf8, TrimsUnicodeSpace) {
   EXPECT_EQ(trim_unicode_space("   "), "");
 }
 
+TEST(Utf8, SplitsWordsAtRunsOfUnicodeSpace) {
+  using Words = std::vector<std::string_view>;
+  EXPECT_EQ(split_unicode_space("  GET\t /a  b\n"), (Words{"GET", "/a", "b"}));
+  EXPECT_EQ(split_unicode_space("GET\xC2\xA0/a\xE3\x80\x80x"), (Words{"GET", "/a", "x"}));
+  EXPECT_EQ(split_unicode_space("\xEF\xBF\xBD\xC3\xA9"), (Words{"\xEF\xBF\xBD\xC3\xA9"}));
+  EXPECT_EQ(split_unicode_space(" \r\n "), Words{});
+}
+
 }  // namespace
 }  // namespace zd

@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/deps.sh
+scripts/deps.sh --bench
 cmake --preset release >/dev/null
 cmake --build build/release -j "$(nproc)"
 benches=("$@")

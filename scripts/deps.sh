@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package that building, testing and running ZizaroduDava need.
-# Safe to run again: apt skips what is already there.
+# Safe to run again: apt skips what is already there. With --bench, also what only the benchmarks need.
 set -euo pipefail
 
 packages=(
@@ -14,12 +14,17 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev libsimdjson-dev
+  # a second HTTP client for the player tests
+  curl
   # desktop session for tests: virtual display, session bus, keyring, WebDriver
   xvfb xauth dbus gnome-keyring libgl1-mesa-dri fonts-dejavu-core webkit2gtk-driver
   python3
   # real pointer drags in the window tests (XTest)
   libxtst-dev
 )
+
+# The web server the player's benchmark measures against (scripts/bench.sh only).
+[ "${1:-}" = "--bench" ] && packages+=(nginx-light)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -4,17 +4,7 @@
 
 namespace zd {
 
-bool ReadAllowList::with_paths(const std::function<void(Paths&)>& action) {
-  std::lock_guard lock(mutex_);
-  if (poisoned_) return false;
-  try {
-    action(paths_);
-  } catch (...) {
-    poisoned_ = true;
-    throw;
-  }
-  return true;
-}
+bool ReadAllowList::with_paths(const std::function<void(Paths&)>& action) { return paths_.with(action); }
 
 void allow_read(ReadAllowList& list, const std::filesystem::path& path) {
   auto canonical = canonical_path(path);

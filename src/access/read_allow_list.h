@@ -2,8 +2,9 @@
 
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <set>
+
+#include "base/poisonable.h"
 
 namespace zd {
 
@@ -19,9 +20,7 @@ class ReadAllowList {
   bool with_paths(const std::function<void(Paths&)>& action);
 
  private:
-  std::mutex mutex_;
-  bool poisoned_ = false;
-  Paths paths_;
+  Poisonable<Paths> paths_;
 };
 
 // Grants `path`: its canonical form joins the list. A path that cannot be resolved, or a poisoned list, is

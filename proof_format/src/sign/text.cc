@@ -3,11 +3,6 @@
 #include <algorithm>
 
 namespace proof_format {
-std::string ascii_lower(std::string_view text) {
-  std::string lower(text);
-  std::ranges::transform(lower, lower.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
-  return lower;
-}
 
 std::string_view strip_leading_0x(std::string_view text) {
   while (text.starts_with("0x")) text.remove_prefix(2);

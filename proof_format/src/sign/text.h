@@ -5,10 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/ascii.h"
+
 namespace proof_format {
 
-// A-Z as a-z; every other byte unchanged.
-std::string ascii_lower(std::string_view text);
+using zd::ascii_lower;
 
 // Without any number of leading "0x".
 std::string_view strip_leading_0x(std::string_view text);

@@ -1,0 +1,213 @@
+// Byte ranges of one 1 GiB file served over loopback by the player and by nginx (the baseline), with the same
+// client and a new connection per request: throughput of 1 MiB and 64 MiB ranges, requests per second of 4 KiB
+// ranges. Each iteration sends the same requests to nginx and then to the player; the counters give both times
+// and their ratio. A last run measures what 64 clients that stop reading add to the resident memory.
+//
+// PLAYBACK_BENCH_DIR sets the folder of the file (default the system's temporary folder); it is removed at the end.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "playback/player.h"
+#include "playback/player_listener.h"
+#include "playback/raw_client.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr std::uint64_t kFileBytes = 1ull << 30;
+
+void check(bool ok, const std::string& what) {
+  if (!ok) throw std::runtime_error(what);
+}
+
+const fs::path& bench_folder() {
+  static const fs::path folder = [] {
+    const char* chosen = std::getenv("PLAYBACK_BENCH_DIR");
+    fs::path path = fs::path(chosen ? chosen : fs::temp_directory_path().c_str()) / "zd-playback-bench";
+    fs::create_directories(path);
+    return path;
+  }();
+  return folder;
+}
+
+fs::path served_file() { return bench_folder() / "media.bin"; }
+
+void make_file() {
+  if (fs::exists(served_file()) && fs::file_size(served_file()) == kFileBytes) return;
+  std::ofstream out(served_file(), std::ios::binary | std::ios::trunc);
+  std::vector<char> piece(1 << 20);
+  std::uint64_t state = 88172645463325252ull;
+  for (std::uint64_t written = 0; written < kFileBytes; written += piece.size()) {
+    for (char& byte : piece) {
+      state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+      byte = static_cast<char>(state);
+    }
+    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+  }
+  check(static_cast<bool>(out), "cannot write the served file");
+}
+
+// nginx with a minimal configuration, one process, serving the bench folder on a free loopback port.
+class Nginx {
+ public:
+  Nginx() {
+    auto probe = zd::listen_on_loopback(0);
+    check(probe.has_value(), "no free port");
+    port_ = probe->port;
+    probe->socket.reset();
+    const fs::path folder = bench_folder();
+    std::ofstream(folder / "nginx.conf")
+        << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << (folder / "nginx.pid").string()
+        << ";\nerror_log " << (folder / "nginx-error.log").string()
+        << ";\nevents { worker_connections 1024; }\nhttp {\n  access_log off;\n  sendfile on;\n  tcp_nopush on;\n"
+        << "  server { listen 127.0.0.1:" << port_ << "; root " << folder.string() << "; }\n}\n";
+    const std::string config = (folder / "nginx.conf").string(), prefix = folder.string() + "/";
+    const char* argv[] = {"/usr/sbin/nginx", "-p", prefix.c_str(), "-c", config.c_str(), nullptr};
+    check(::posix_spawn(&pid_, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) == 0,
+          "cannot start nginx (scripts/deps.sh --bench installs it)");
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      if (zd::testing::connect_to_loopback(port_).valid()) return;
+      std::this_thread::sleep_for(20ms);
+    }
+    throw std::runtime_error("nginx does not answer");
+  }
+  ~Nginx() {
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  std::uint16_t port() const { return port_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::uint16_t port_ = 0;
+};
+
+struct Server {
+  std::uint16_t port;
+  std::string target;
+};
+
+Server player_server() {
+  check(zd::start_player(0).has_value(), "the player does not start");
+  const auto url = zd::player_url(served_file());
+  check(url.has_value(), "no player URL");
+  return {zd::testing::url_port(*url), url->substr(url->find("/p/"))};
+}
+
+Nginx& nginx() {
+  static Nginx server;
+  return server;
+}
+
+// One request on a new connection; answers the bytes received, head included.
+std::uint64_t fetch(const Server& server, std::uint64_t first, std::uint64_t length) {
+  const auto socket = zd::testing::connect_to_loopback(server.port);
+  check(socket.valid(), "cannot connect");
+  zd::testing::send_raw(socket.get(), "GET " + server.target +
+                                          " HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: bytes=" + std::to_string(first) +
+                                          "-" + std::to_string(first + length - 1) + "\r\nConnection: close\r\n\r\n");
+  static thread_local std::vector<char> buffer(1 << 20);
+  std::uint64_t received = 0;
+  for (ssize_t n; (n = ::recv(socket.get(), buffer.data(), buffer.size(), 0)) > 0;) received += n;
+  check(received > length, "a short answer");
+  return received;
+}
+
+double timed_requests(const Server& server, std::uint64_t length, int requests) {
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;  // the same offsets for both servers
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < requests; ++i) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    fetch(server, (state >> 11) % (kFileBytes - length), length);
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_Ranges(benchmark::State& state) {
+  make_file();
+  const std::uint64_t length = static_cast<std::uint64_t>(state.range(0));
+  const int requests = static_cast<int>(state.range(1));
+  const Server baseline{nginx().port(), "/media.bin"};
+  const Server player = player_server();
+  timed_requests(baseline, length, 8);  // page cache and connections warm for both
+  timed_requests(player, length, 8);
+  double baseline_seconds = 0, player_seconds = 0;
+  for (auto _ : state) {
+    baseline_seconds += timed_requests(baseline, length, requests);
+    player_seconds += timed_requests(player, length, requests);
+  }
+  const double sent = static_cast<double>(state.iterations()) * requests;
+  state.counters["nginx_MiB_per_s"] = sent * static_cast<double>(length) / (1 << 20) / baseline_seconds;
+  state.counters["player_MiB_per_s"] = sent * static_cast<double>(length) / (1 << 20) / player_seconds;
+  state.counters["nginx_requests_per_s"] = sent / baseline_seconds;
+  state.counters["player_requests_per_s"] = sent / player_seconds;
+  state.counters["ratio"] = player_seconds / baseline_seconds;
+}
+
+double resident_mib() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmRSS:")) return std::stod(line.substr(6)) / 1024;
+  }
+  return 0;
+}
+
+// 64 clients that ask for the whole file and stop reading, held until the player has filled their buffers.
+void BM_StalledClients(benchmark::State& state) {
+  make_file();
+  const Server player = player_server();
+  timed_requests(player, 4096, 8);
+  for (auto _ : state) {
+    const double before = resident_mib();
+    std::vector<zd::FileDescriptor> stalled;
+    for (int i = 0; i < 64; ++i) {
+      stalled.push_back(zd::testing::connect_to_loopback(player.port));
+      zd::testing::send_raw(stalled.back().get(), "GET " + player.target + " HTTP/1.1\r\n\r\n");
+    }
+    std::this_thread::sleep_for(1s);
+    state.counters["added_MiB"] = resident_mib() - before;
+  }
+}
+
+BENCHMARK(BM_Ranges)
+    ->ArgNames({"bytes", "requests"})
+    ->Args({1 << 20, 200})
+    ->Args({64 << 20, 8})
+    ->Args({4096, 2000})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// Once: its measure is of one moment, not a rate.
+BENCHMARK(BM_StalledClients)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ignored;
+  fs::remove_all(bench_folder(), ignored);
+  return 0;
+}
