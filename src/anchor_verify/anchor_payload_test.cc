@@ -45,8 +45,8 @@ std::string sha256_hex(std::string_view text) {
 }
 
 TEST(AnchorPayload, IsWrittenInKeyOrder) {
-  const AnchorPayload payload{"a", "b", R"({"v":1})", "0xs", "0xo", "id", "2026-12-14T19:35:56.123Z", "video",
-                              18'446'744'073'709'551'615u};
+  const AnchorPayload payload{
+      "a", "b", R"({"v":1})", "0xs", "0xo", "id", "2026-12-14T19:35:56.123Z", "video", 18'446'744'073'709'551'615u};
   EXPECT_EQ(anchor_payload_json(payload),
             R"({"assetHash":"a","manifestHash":"b","manifest":"{\"v\":1}","ownerSignature":"0xs","ownerAddress":"0xo",)"
             R"("packageId":"id","sealedAt":"2026-12-14T19:35:56.123Z","mediaKind":"video",)"
@@ -95,8 +95,8 @@ TEST(AnchorPayload, ACatalogueDigestThatIsNotSha256IsRefused) {
 TEST(AnchorManifestJson, MakesTheKeyAndMatchesThePayload) {
   ScriptedKeyStore store;
   const archive::Asset asset = sealed_asset();
-  const auto text = anchor_manifest_json(asset, "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef",
-                                         store);
+  const auto text =
+      anchor_manifest_json(asset, "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef", store);
   ASSERT_TRUE(text);
   const auto stored = store.item(kCurrentAccount);
   ASSERT_TRUE(stored);

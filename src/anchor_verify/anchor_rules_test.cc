@@ -98,8 +98,8 @@ std::optional<AcceptedAnchor> accept(int status, std::string_view body) {
 std::string answer_with(std::string_view status, std::string_view verified, std::string_view hash,
                         std::string_view digest, std::string_view block, std::string_view confirmations) {
   return std::string(R"({"status":)") + std::string(status) + R"(,"verified":)" + std::string(verified) +
-         R"(,"transactionHash":)" + std::string(hash) + R"(,"sha256":)" + std::string(digest) +
-         R"(,"blockNumber":)" + std::string(block) + R"(,"confirmations":)" + std::string(confirmations) + "}";
+         R"(,"transactionHash":)" + std::string(hash) + R"(,"sha256":)" + std::string(digest) + R"(,"blockNumber":)" +
+         std::string(block) + R"(,"confirmations":)" + std::string(confirmations) + "}";
 }
 
 TEST(AcceptAnchorResponse, EveryRuleMustHold) {
@@ -168,8 +168,7 @@ TEST(AcceptAnchorResponse, EveryRuleMustHold) {
 TEST(AcceptAnchorResponse, TheExpectedValuesMustBeHashesToo) {
   const std::string body = answer_with("\"anchored\"", "true", "\"" + kHash + "\"", "\"" + kDigest + "\"", "7", "20");
   const auto response = read_anchor_verify_response(body);
-  EXPECT_EQ(accept_anchor_response(true, response, "0X" + std::string(64, 'A'), kDigest),
-            (AcceptedAnchor{kHash, 7}));
+  EXPECT_EQ(accept_anchor_response(true, response, "0X" + std::string(64, 'A'), kDigest), (AcceptedAnchor{kHash, 7}));
   EXPECT_EQ(accept_anchor_response(true, response, "0x" + kDigits.substr(1), kDigest), std::nullopt);
   EXPECT_EQ(accept_anchor_response(true, response, kHash, kDigest.substr(1)), std::nullopt);
   EXPECT_EQ(accept_anchor_response(true, std::nullopt, kHash, kDigest), std::nullopt);

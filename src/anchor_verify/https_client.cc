@@ -98,8 +98,8 @@ bool set_up(CURL* handle, const HttpsPost& post, const curl_slist* headers, Tran
   ok = ok && curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
   ok = ok && curl_easy_setopt(handle, CURLOPT_VERBOSE, 0L) == CURLE_OK;
   ok = ok && curl_easy_setopt(handle, CURLOPT_POST, 1L) == CURLE_OK;
-  ok = ok && curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(post.body.size())) ==
-                 CURLE_OK;
+  ok = ok &&
+       curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(post.body.size())) == CURLE_OK;
   ok = ok && curl_easy_setopt(handle, CURLOPT_POSTFIELDS, post.body.data()) == CURLE_OK;
   ok = ok && curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers) == CURLE_OK;
   ok = ok && curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, on_header) == CURLE_OK;
@@ -113,18 +113,37 @@ bool set_up(CURL* handle, const HttpsPost& post, const curl_slist* headers, Tran
   return ok;
 }
 
+#ifdef ZD_TEST_HOOKS
+// The route a test set, if any: the stand-in's address, its CA and shorter time-outs. The stand-in is on the
+// loopback interface, so a proxy of the test machine must not take the request.
+bool apply_test_route(CURL* handle, Transfer& transfer, HeaderList& connect_to) {
+  const auto route = current_test_route();
+  if (!route) return true;
+  transfer.timeouts = route->timeouts;
+  bool ok = append(connect_to, route->connect_to);
+  ok = ok && curl_easy_setopt(handle, CURLOPT_CONNECT_TO, connect_to.get()) == CURLE_OK;
+  ok = ok && curl_easy_setopt(handle, CURLOPT_CAINFO, route->ca_file.c_str()) == CURLE_OK;
+  ok = ok && curl_easy_setopt(handle, CURLOPT_NOPROXY, "*") == CURLE_OK;
+  return ok;
+}
+#endif
+
 }  // namespace
 
 std::expected<HttpsAnswer, HttpsFailure> https_post(const HttpsPost& post) {
   static std::once_flag curl_ready;
   std::call_once(curl_ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
+  // libcurl uses the transfer and the lists until the handle is gone: they are made first and freed last.
   Transfer transfer;
+  HeaderList headers;
+#ifdef ZD_TEST_HOOKS
+  HeaderList connect_to;
+#endif
   EasyHandle handle(curl_easy_init());
   if (!handle) return std::unexpected(HttpsFailure::kNotStarted);
   transfer.handle = handle.get();
 
-  HeaderList headers;
   for (const auto& [name, value] : post.headers) {
     if (!may_send(value)) return std::unexpected(HttpsFailure::kFailed);
     if (!append(headers, name + ": " + value)) return std::unexpected(HttpsFailure::kNotStarted);
@@ -133,23 +152,9 @@ std::expected<HttpsAnswer, HttpsFailure> https_post(const HttpsPost& post) {
   if (!append(headers, "Expect:")) return std::unexpected(HttpsFailure::kNotStarted);
 
 #ifdef ZD_TEST_HOOKS
-  const auto route = current_test_route();
-  HeaderList connect_to;
-  if (route) {
-    transfer.timeouts = route->timeouts;
-    if (!append(connect_to, route->connect_to)) return std::unexpected(HttpsFailure::kNotStarted);
-  }
+  if (!apply_test_route(handle.get(), transfer, connect_to)) return std::unexpected(HttpsFailure::kNotStarted);
 #endif
   if (!set_up(handle.get(), post, headers.get(), transfer)) return std::unexpected(HttpsFailure::kNotStarted);
-#ifdef ZD_TEST_HOOKS
-  if (route) {
-    // The stand-in is on the loopback interface: a proxy of the test machine must not take the request.
-    bool ok = curl_easy_setopt(handle.get(), CURLOPT_CONNECT_TO, connect_to.get()) == CURLE_OK;
-    ok = ok && curl_easy_setopt(handle.get(), CURLOPT_CAINFO, route->ca_file.c_str()) == CURLE_OK;
-    ok = ok && curl_easy_setopt(handle.get(), CURLOPT_NOPROXY, "*") == CURLE_OK;
-    if (!ok) return std::unexpected(HttpsFailure::kNotStarted);
-  }
-#endif
 
   const CURLcode result = curl_easy_perform(handle.get());
   if (result != CURLE_OK && !(result == CURLE_WRITE_ERROR && transfer.body_too_long)) {

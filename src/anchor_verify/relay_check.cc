@@ -9,8 +9,7 @@
 namespace zd::anchor {
 
 Result<std::optional<AcceptedAnchor>> confirm_with_relay(const RelaySettings& settings, std::string_view access_token,
-                                                         const archive::Asset& asset,
-                                                         std::string_view transaction_hash,
+                                                         const archive::Asset& asset, std::string_view transaction_hash,
                                                          std::string_view media_digest, KeyStore& key_store) {
   auto url = anchor_function_url(settings.base_address, settings.backend_domain);
   if (!url) return std::nullopt;

@@ -20,8 +20,7 @@ namespace zd::anchor {
 // fails or the answer does not confirm. kAnchorCheckCouldNotStart when no client can be made. May make the
 // device signing key (for the request's manifest).
 Result<std::optional<AcceptedAnchor>> confirm_with_relay(const RelaySettings& settings, std::string_view access_token,
-                                                         const archive::Asset& asset,
-                                                         std::string_view transaction_hash,
+                                                         const archive::Asset& asset, std::string_view transaction_hash,
                                                          std::string_view media_digest, KeyStore& key_store);
 
 }  // namespace zd::anchor

@@ -72,22 +72,20 @@ struct RelayStandIn::Impl {
       return;
     }
     const std::size_t half = answer.body.size() / 2;
-    response.set_content_provider(
-        answer.body.size(), "application/json",
-        [this, answer, half](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-          if (offset == 0) return sink.write(answer.body.data(), half);
-          if (!pause(answer.within_body)) return false;
-          return sink.write(answer.body.data() + offset, answer.body.size() - offset);
-        });
+    response.set_content_provider(answer.body.size(), "application/json",
+                                  [this, answer, half](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                    if (offset == 0) return sink.write(answer.body.data(), half);
+                                    if (!pause(answer.within_body)) return false;
+                                    return sink.write(answer.body.data() + offset, answer.body.size() - offset);
+                                  });
   }
 };
 
 RelayStandIn::RelayStandIn(HttpsTimeouts timeouts) : impl_(std::make_unique<Impl>()) {
   Impl& impl = *impl_;
   if (!impl.server.is_valid()) std::abort();
-  impl.server.Post(".*", [&impl](const httplib::Request& request, httplib::Response& response) {
-    impl.handle(request, response);
-  });
+  impl.server.Post(
+      ".*", [&impl](const httplib::Request& request, httplib::Response& response) { impl.handle(request, response); });
   impl.port = impl.server.bind_to_any_port("127.0.0.1");
   if (impl.port <= 0) std::abort();
   impl.listener = std::thread([&impl] { impl.server.listen_after_bind(); });
