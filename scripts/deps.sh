@@ -16,6 +16,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev libsimdjson-dev
   # a second HTTP client for the player tests
   curl
+  # loopback HTTPS stand-in for the anchor relay in tests
+  libcpp-httplib-dev
   # desktop session for tests: virtual display, session bus, keyring, WebDriver
   xvfb xauth dbus gnome-keyring libgl1-mesa-dri fonts-dejavu-core webkit2gtk-driver
   python3

@@ -492,6 +492,41 @@ Result<bool> JsonReader::read_null() {
   return true;
 }
 
+Status JsonReader::read_any(FoundValue& out, std::string& text) {
+  const int next = peek_token();
+  switch (next) {
+    case -1: return peek_error(kEofWhileParsingValue);
+    case 'n':
+      ++index_;
+      out = FoundValue::null();
+      return parse_ident("ull");
+    case 't':
+    case 'f': {
+      bool value = false;
+      if (auto read = read_bool(value); !read) return read;
+      out = FoundValue::of_bool(value);
+      return {};
+    }
+    case '"':
+      if (auto read = read_string(text); !read) return read;
+      out = FoundValue::of_string(text);
+      return {};
+    case '[':
+    case '{':
+      if (auto skipped = skip_value(); !skipped) return skipped;
+      out = next == '[' ? FoundValue::sequence() : FoundValue::map();
+      return {};
+    default: {
+      if (next != '-' && !is_digit(next)) return peek_error(kExpectedValue);
+      if (next == '-') ++index_;
+      auto number = parse_number(next != '-');
+      if (!number) return std::unexpected(std::move(number.error()));
+      out = *number;
+      return {};
+    }
+  }
+}
+
 void JsonReader::close_early(char bracket) {
   if (peek_token() == bracket) ++index_;
 }

@@ -33,6 +33,9 @@ class JsonReader {
   Status read_number(double& out);
   // For an optional value: true, with the null read, when the next value is null.
   Result<bool> read_null();
+  // One value of any shape, described: a string is decoded into `text` (which `out.text` then points into),
+  // an array or object is checked and passed over. For values whose type decides what they mean.
+  Status read_any(FoundValue& out, std::string& text);
 
   // A JSON array; `read_element()` reads each element in turn.
   template <class ReadElement>

@@ -102,6 +102,42 @@ TEST(JsonReader, NumbersFollowTheirType) {
   }
 }
 
+TEST(JsonReader, ReadsAnyValueAsItsKind) {
+  using Kind = FoundValue::Kind;
+  const struct {
+    std::string_view text;
+    Kind kind;
+    std::string_view described;
+  } cases[] = {
+      {"null", Kind::kNull, "null"},
+      {" true", Kind::kBoolean, "boolean `true`"},
+      {"12", Kind::kUnsigned, "integer `12`"},
+      {"-1", Kind::kSigned, "integer `-1`"},
+      {"12.0", Kind::kFloat, "floating point `12.0`"},
+      {"1e3", Kind::kFloat, "floating point `1000.0`"},
+      {"18446744073709551616", Kind::kFloat, "floating point `1.8446744073709552e19`"},
+      {R"("a\u0062")", Kind::kString, "string \"ab\""},
+      {R"([1,{"a":[]}])", Kind::kSequence, "sequence"},
+      {R"({"a":[1]})", Kind::kMap, "map"},
+  };
+  for (const auto& c : cases) {
+    JsonReader reader(c.text);
+    FoundValue found;
+    std::string text;
+    auto read = reader.read_any(found, text);
+    ASSERT_TRUE(read) << c.text << ": " << read.error();
+    EXPECT_TRUE(reader.finish()) << c.text;
+    EXPECT_EQ(found.kind, c.kind) << c.text;
+    EXPECT_EQ(describe_found(found), c.described) << c.text;
+  }
+  for (std::string_view bad : {"", "x", "[1,", "\"abc", "-"}) {
+    JsonReader reader(bad);
+    FoundValue found;
+    std::string text;
+    EXPECT_FALSE(reader.read_any(found, text)) << bad;
+  }
+}
+
 TEST(JsonReader, DecodesStrings) {
   const struct {
     std::string_view text;

@@ -137,11 +137,7 @@ std::optional<std::string> find_ledger_tx(std::span<const std::string_view> keys
   for (const std::string_view key : keys) {
     const nlohmann::json* entry = member(value, key);
     if (entry == nullptr || !entry->is_string()) continue;
-    std::string_view hash = zd::trim_unicode_space(entry->get_ref<const std::string&>());
-    std::string lower = ascii_lower(hash);
-    std::string_view digits = lower;
-    if (digits.starts_with("0x")) digits.remove_prefix(2);
-    if (digits.size() == 64 && is_lower_hex(digits)) return "0x" + std::string(digits);
+    if (auto digits = hash_digits(entry->get_ref<const std::string&>())) return "0x" + *digits;
   }
   return std::nullopt;
 }

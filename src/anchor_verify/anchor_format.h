@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace zd::anchor {
+
+// The texts and fixed values of anchoring: the relay's address, its answer's words and the user's sentences.
+
+inline constexpr std::string_view kNotATransactionHash = "The Polygon reference is not a transaction hash.";
+inline constexpr std::string_view kAnchorCheckCouldNotStart = "The anchor check could not start.";
+
+// Appended to the host of the hosted backend's base address.
+inline constexpr std::string_view kRelayFunctionPath = "/functions/v1/qvd-anchor";
+
+// The relay's word for a mined transaction, and how deep it must lie before the core believes it.
+inline constexpr std::string_view kAnchoredStatus = "anchored";
+inline constexpr std::uint64_t kMinConfirmations = 12;
+
+}  // namespace zd::anchor
