@@ -55,7 +55,9 @@ bool repair_phone_assets(ArchiveIndex& index) {
 bool repair_home_library(ArchiveIndex& index) {
   if (std::ranges::find(index.libraries, kHomeLibraryName, &Library::name) != index.libraries.end()) return false;
   std::int64_t sort_order = -1;
-  if (!index.libraries.empty()) sort_order = std::ranges::min(index.libraries, {}, &Library::sort_order).sort_order - 1;
+  if (!index.libraries.empty()) {
+    sort_order = std::int64_t{std::ranges::min(index.libraries, {}, &Library::sort_order).sort_order} - 1;
+  }
   index.libraries.insert(index.libraries.begin(), new_home_library(clamp_sort_order(sort_order)));
   return true;
 }
