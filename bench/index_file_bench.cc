@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -150,6 +149,20 @@ class RecordingReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> seconds;
 };
 
+// The most memory this process has held, from the kernel's high-water mark of its own address space (its
+// rusage would also count the parent it was started from).
+long peak_resident_kb() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return 0;
+  char line[256];
+  long kb = 0;
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+  }
+  std::fclose(status);
+  return kb;
+}
+
 // In a child process: one load of `root` as the first thing the process does, its time on standard output.
 int first_load(const char* root) {
   zd::archive::configure_heap_for_catalogue_loads();
@@ -159,7 +172,7 @@ int first_load(const char* root) {
     if (!zd::archive::load_index(root)) return 1;
   }
   const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-  std::printf("%f\n", took.count());
+  std::printf("%f %ld\n", took.count(), peak_resident_kb());
   return 0;
 }
 
@@ -191,10 +204,13 @@ FirstLoad measure_first_loads(const char* self) {
     const ssize_t got = ::read(out[0], buffer, sizeof buffer - 1);
     ::close(out[0]);
     int status = 0;
-    rusage usage{};
-    ::wait4(child, &status, 0, &usage);
-    if (got > 0) times.push_back(std::atof(buffer));
-    peak_kb = std::max(peak_kb, usage.ru_maxrss);
+    ::waitpid(child, &status, 0);
+    double ms = 0;
+    long kb = 0;
+    if (got > 0 && std::sscanf(buffer, "%lf %ld", &ms, &kb) == 2) {
+      times.push_back(ms);
+      peak_kb = std::max(peak_kb, kb);
+    }
   }
   if (times.empty()) return {};
   std::sort(times.begin(), times.end());
@@ -222,11 +238,10 @@ int main(int argc, char** argv) {
   ratio("save_index / write_atomic of the same bytes", reporter.of("BM_SaveIndex"), reporter.of("BM_WriteAtomic"),
         "1.5x");
   const FirstLoad first = measure_first_loads(argv[0]);
+  std::printf("first load of a process: %.1f ms; peak memory of that process: %.1f MB for a %.1f MB file = %.2fx\n",
+              first.median_ms, first.peak_rss_mb, file_mb, first.peak_rss_mb / file_mb);
   if (first.median_ms > 0 && load > 0) {
-    std::printf("first load of a process: %.1f ms, a later load: %.1f ms: %.2fx (goal <= 1.5x)\n", first.median_ms,
-                load, first.median_ms / load);
-    std::printf("peak memory of that process: %.1f MB for a %.1f MB file = %.2fx the file\n", first.peak_rss_mb,
-                file_mb, first.peak_rss_mb / file_mb);
+    std::printf("first load / a later load (%.1f ms): %.2fx (goal <= 1.5x)\n", load, first.median_ms / load);
   }
   benchmark::Shutdown();
 }
