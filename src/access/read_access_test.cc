@@ -49,17 +49,17 @@ TEST(AllowedRoots, TheRootThenLocationsThenEachArchivesFolders) {
   TempDir dir;
   ASSERT_EQ(setenv("XDG_DATA_HOME", dir.path().c_str(), 1), 0);
   const auto data = dir / "com.quorvane.file";
-  write_file(data / "locations.json",
-             R"({"locations":[{"id":"1","label":"l","path":"/srv/one","addedAt":"t"},)"
-             R"({"id":"2","label":"l","path":"/srv/two","addedAt":"t"}]})");
-  write_file(data / "archive" / "index.json",
-             R"({"version":2,"libraries":[{"id":"h","name":"Home","createdAt":"t"}],)"
-             R"("collections":[{"id":"c","name":"G","createdAt":"t","libraryId":"h"}],"archives":[)"
-             R"({"id":"a","name":"A","collectionId":"c","createdAt":"t","storagePath":"/srv/s1","originalsFolder":"/o1"},)"
-             R"({"id":"b","name":"B","collectionId":"c","createdAt":"t"},)"
-             R"({"id":"d","name":"D","collectionId":"c","createdAt":"t","originalsFolder":"/o2"}],"assets":[]})");
-  EXPECT_EQ(allowed_roots(), (std::vector<std::filesystem::path>{data / "archive", "/srv/one", "/srv/two", "/o1",
-                                                                  "/srv/s1", "/o2"}));
+  write_file(data / "locations.json", R"({"locations":[{"id":"1","label":"l","path":"/srv/one","addedAt":"t"},)"
+                                      R"({"id":"2","label":"l","path":"/srv/two","addedAt":"t"}]})");
+  write_file(
+      data / "archive" / "index.json",
+      R"({"version":2,"libraries":[{"id":"h","name":"Home","createdAt":"t"}],)"
+      R"("collections":[{"id":"c","name":"G","createdAt":"t","libraryId":"h"}],"archives":[)"
+      R"({"id":"a","name":"A","collectionId":"c","createdAt":"t","storagePath":"/srv/s1","originalsFolder":"/o1"},)"
+      R"({"id":"b","name":"B","collectionId":"c","createdAt":"t"},)"
+      R"({"id":"d","name":"D","collectionId":"c","createdAt":"t","originalsFolder":"/o2"}],"assets":[]})");
+  EXPECT_EQ(allowed_roots(),
+            (std::vector<std::filesystem::path>{data / "archive", "/srv/one", "/srv/two", "/o1", "/srv/s1", "/o2"}));
 
   // Files that cannot be read add nothing.
   write_file(data / "locations.json", "{");

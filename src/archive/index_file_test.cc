@@ -102,20 +102,20 @@ TEST(LoadIndex, ADamagedOrUnreachableIndexIsReportedAndLeftAlone) {
 
 TEST(LoadIndex, AnOlderVersionIsSavedAsTwoEvenWithoutRepairs) {
   TempDir dir;
-  write_file(dir / "index.json", R"({"version":1,"libraries":[)" + std::string(kHome) +
-                                     R"(],"collections":[],"assets":[]})");
+  write_file(dir / "index.json",
+             R"({"version":1,"libraries":[)" + std::string(kHome) + R"(],"collections":[],"assets":[]})");
   EXPECT_EQ(load(dir.path()).version, 2);
   EXPECT_EQ(parse_index(read_file(dir / "index.json"))->version, 2);
 }
 
 TEST(LoadIndex, EveryCollectionGetsAnArchiveAndEveryAssetOneOfItsCollection) {
   TempDir dir;
-  write_file(dir / "index.json",
-             R"({"version":2,"libraries":[)" + std::string(kHome) + R"(],"collections":[)"
-             R"({"id":"c1","name":"Trips","createdAt":"t","libraryId":"home"},)"
-             R"({"id":"c2","name":"Work","createdAt":"t","libraryId":"home"},)"
-             R"({"id":"c3","name":"Misc","createdAt":"t","libraryId":"home"}],"assets":[)" +
-                 asset_json("a1", "c2", "") + "," + asset_json("a2", "gone", "") + "]}");
+  write_file(dir / "index.json", R"({"version":2,"libraries":[)" + std::string(kHome) +
+                                     R"(],"collections":[)"
+                                     R"({"id":"c1","name":"Trips","createdAt":"t","libraryId":"home"},)"
+                                     R"({"id":"c2","name":"Work","createdAt":"t","libraryId":"home"},)"
+                                     R"({"id":"c3","name":"Misc","createdAt":"t","libraryId":"home"}],"assets":[)" +
+                                     asset_json("a1", "c2", "") + "," + asset_json("a2", "gone", "") + "]}");
   const ArchiveIndex index = load(dir.path());
   ASSERT_EQ(index.archives.size(), 3u);
   for (int i = 0; i < 3; ++i) {
@@ -140,8 +140,7 @@ TEST(LoadIndex, RepairsLibrariesAndAssetLinks) {
              R"("archives":[{"id":"r1","name":"A","collectionId":"c1","createdAt":"t"},)"
              R"({"id":"r2","name":"B","collectionId":"c2","createdAt":"t"}],"assets":[)" +
                  asset_json("a1", "c1", "r2") + "," +
-                 anchored(asset_json("a2", "c1", "", R"("source":"dizudavizez","anchorReference":"0xref")")) +
-                 "," +
+                 anchored(asset_json("a2", "c1", "", R"("source":"dizudavizez","anchorReference":"0xref")")) + "," +
                  asset_json("a3", "c2", "r2",
                             R"("source":"dizudavizez","anchorReference":"0xref","phoneAnchorClaim":"0xclaim")") +
                  "]}");
@@ -170,7 +169,8 @@ TEST(LoadIndex, RepairsLibrariesAndAssetLinks) {
 TEST(LoadIndex, DriveFlagsAreWorkedOutButNotSaved) {
   TempDir dir;
   const std::string archives = R"("archives":[{"id":"r1","name":"A","collectionId":"c1","createdAt":"t",)"
-                               R"("storagePath":")" + (dir / "away").string() +
+                               R"("storagePath":")" +
+                               (dir / "away").string() +
                                R"("},{"id":"r2","name":"B","collectionId":"c1","createdAt":"t","storagePath":" ",)"
                                R"("driveOnline":false,"storageWritable":false}])";
   const std::string text = R"({"version":2,"libraries":[)" + std::string(kHome) +

@@ -81,8 +81,8 @@ bool repair_collection_archives(ArchiveIndex& index) {
   bool changed = false;
   for (const Collection& collection : index.collections) {
     if (!named.insert(collection.id).second) continue;
-    index.archives.push_back(
-        new_archive(collection.name, collection.id, clamp_sort_order(static_cast<std::int64_t>(index.archives.size()))));
+    index.archives.push_back(new_archive(collection.name, collection.id,
+                                         clamp_sort_order(static_cast<std::int64_t>(index.archives.size()))));
     changed = true;
   }
   return changed;

@@ -36,7 +36,8 @@ TEST(Locations, ReadAndWriteThePrettyLayout) {
   EXPECT_EQ(file->locations[0].volume_name, "Backup Drive");
   EXPECT_EQ(file->locations[1].volume_name, std::nullopt);
   EXPECT_EQ(serialize_locations(*file), kPretty);
-  EXPECT_EQ(serialize_locations(LocationFile{}), "{\n  \"version\": 1,\n  \"scanIntervalHours\": 6,\n  \"locations\": []\n}");
+  EXPECT_EQ(serialize_locations(LocationFile{}),
+            "{\n  \"version\": 1,\n  \"scanIntervalHours\": 6,\n  \"locations\": []\n}");
 }
 
 TEST(Locations, DefaultsArraysAndUnknownKeys) {

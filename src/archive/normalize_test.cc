@@ -18,8 +18,8 @@ TEST(NormalizeName, CollapsesWhiteSpaceAndCutsAtEightyCodePoints) {
   const Case cases[] = {
       {"  Family  photos\t2024 ", "Family photos 2024"},
       {"\u3000Tokyo\u00A0\u2003trip\n", "Tokyo trip"},
-      {kLetters79 + " bcd", kLetters79 + " "},                              // the cut leaves the joining space
-      {std::string(100, 'x'), std::string(80, 'x')},                        // one long word
+      {kLetters79 + " bcd", kLetters79 + " "},                                     // the cut leaves the joining space
+      {std::string(100, 'x'), std::string(80, 'x')},                               // one long word
       {"\U0001F600" + std::string(99, 'y'), "\U0001F600" + std::string(79, 'y')},  // outside the BMP: one character
   };
   for (const Case& c : cases) EXPECT_EQ(normalize_name(c.text, "Name the library."), c.expected) << c.text;
@@ -75,8 +75,8 @@ TEST(NormalizeFields, LooksOnlyAtTheFirstTwelveEntries) {
 
 TEST(NormalizeMonogram, TakesTheFirstTwoLettersOrDigitsUpperCased) {
   const std::pair<std::string, std::optional<std::string>> cases[] = {
-      {"north coast", "NO"}, {"a.b. studio", "AB"}, {"3d studio", "3D"}, {"--", std::nullopt},
-      {"\u00DFx", "SSX"},   {"\u00E92", "\u00C92"}, {"", std::nullopt},  {"\u2167 roman", "\u2167R"},
+      {"north coast", "NO"}, {"a.b. studio", "AB"},  {"3d studio", "3D"}, {"--", std::nullopt},
+      {"\u00DFx", "SSX"},    {"\u00E92", "\u00C92"}, {"", std::nullopt},  {"\u2167 roman", "\u2167R"},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(normalize_monogram(text), expected) << text;
 }

@@ -57,8 +57,8 @@ TEST(ProofCommands, AProofOutsideEveryRootIsRefusedUntilItIsChosen) {
   // Granted: it verifies, by its own path or another way to it, with white space around the key.
   std::filesystem::create_directory_symlink(proof.parent_path(), fixture.make_folder("x") / "link");
   EXPECT_EQ(fixture.call("verify_qvrproof", args(proof, kKey)), kRowsOk);
-  EXPECT_EQ(fixture.call("verify_qvrproof", args(fixture.make_folder("x") / "link" / "clip.qvrproof",
-                                                 " \t" + std::string(kKey) + "\n")),
+  EXPECT_EQ(fixture.call("verify_qvrproof",
+                         args(fixture.make_folder("x") / "link" / "clip.qvrproof", " \t" + std::string(kKey) + "\n")),
             kRowsOk);
   // Its neighbour is not granted.
   std::filesystem::copy_file(proof, proof.parent_path() / "other.qvrproof");

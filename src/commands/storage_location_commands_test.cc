@@ -77,7 +77,8 @@ TEST(StorageLocationCommands, AddRegistersAFolderOnce) {
 
 TEST(StorageLocationCommands, RefusesTheHomeFolderItsAncestorsAndTheTopOfTheDisk) {
   CommandFixture fixture;
-  for (const std::filesystem::path& folder : {fixture.home(), fixture.home().parent_path(), std::filesystem::path("/")}) {
+  for (const std::filesystem::path& folder :
+       {fixture.home(), fixture.home().parent_path(), std::filesystem::path("/")}) {
     fixture.dialogs().add_answers({ScriptedAnswer::chosen({folder})});
     EXPECT_EQ(fixture.call("add_storage_location").error(), kDedicated) << folder;
   }
@@ -120,14 +121,16 @@ TEST(StorageLocationCommands, RenameAndRemove) {
   const std::string id = add(fixture, fixture.make_folder("Store"))["id"];
   EXPECT_EQ(fixture.call("rename_storage_location", {{"locationId", id}, {"label", " \u3000 "}}).error(),
             "Name this storage location.");
-  EXPECT_EQ(answer_of(fixture, "rename_storage_location", {{"locationId", id}, {"label", std::string(100, 'l')}})["label"],
-            std::string(80, 'l'));
+  EXPECT_EQ(
+      answer_of(fixture, "rename_storage_location", {{"locationId", id}, {"label", std::string(100, 'l')}})["label"],
+      std::string(80, 'l'));
 
   // An Archive that names the location keeps it.
   const std::string index = R"({"version":2,"libraries":[{"id":"h","name":"Home","createdAt":"t"}],)"
                             R"("collections":[{"id":"c","name":"G","createdAt":"t","libraryId":"h"}],)"
                             R"("archives":[{"id":"r","name":"G","collectionId":"c","createdAt":"t",)"
-                            R"("storageLocationId":")" + id + R"("}],"assets":[]})";
+                            R"("storageLocationId":")" +
+                            id + R"("}],"assets":[]})";
   testing::write_file(fixture.default_archive_root() / "index.json", index);
   EXPECT_EQ(fixture.call("remove_storage_location", {{"locationId", id}}).error(),
             "Move this Archive off that drive first.");
@@ -173,7 +176,8 @@ TEST(StorageLocationCommands, ChangesAtTheSameTimeAreAllKept) {
   CommandFixture fixture;
   constexpr int kFolders = 8;
   std::vector<ScriptedAnswer> answers;
-  for (int i = 0; i < kFolders; ++i) answers.push_back(ScriptedAnswer::chosen({fixture.make_folder("f" + std::to_string(i))}));
+  for (int i = 0; i < kFolders; ++i)
+    answers.push_back(ScriptedAnswer::chosen({fixture.make_folder("f" + std::to_string(i))}));
   fixture.dialogs().add_answers(std::move(answers));
   std::vector<std::thread> callers;
   for (int i = 0; i < kFolders; ++i) {
