@@ -1,6 +1,7 @@
 #include "base/utf8.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace zd {
 namespace {
@@ -48,11 +49,6 @@ char32_t decode_at(std::string_view s, std::size_t pos, std::size_t len) {
   }
 }
 
-bool is_unicode_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
 // Start of the code point that ends just before `end`.
 std::size_t previous_start(std::string_view s, std::size_t end) {
   std::size_t start = end - 1;
@@ -61,6 +57,23 @@ std::size_t previous_start(std::string_view s, std::size_t end) {
 }
 
 }  // namespace
+
+bool is_unicode_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+CodePoint decode_code_point(std::string_view text, std::size_t pos) {
+  const auto lead = static_cast<std::uint8_t>(text[pos]);
+  const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  return {decode_at(text, pos, length), length};
+}
+
+std::string_view first_code_points(std::string_view text, std::size_t count) {
+  std::size_t end = 0;
+  for (; count > 0 && end < text.size(); --count) end += decode_code_point(text, end).length;
+  return text.substr(0, end);
+}
 
 std::string utf8_lossy(std::string_view bytes) {
   std::string out;
@@ -81,6 +94,14 @@ std::string utf8_lossy(std::string_view bytes) {
 
 bool is_valid_utf8(std::string_view bytes) {
   for (std::size_t pos = 0; pos < bytes.size();) {
+    // Catalogues are mostly ASCII: eight bytes at a time while no high bit is set.
+    std::uint64_t block;
+    while (pos + sizeof block <= bytes.size()) {
+      std::memcpy(&block, bytes.data() + pos, sizeof block);
+      if (block & 0x8080808080808080ull) break;
+      pos += sizeof block;
+    }
+    if (pos == bytes.size()) break;
     std::size_t invalid_len;
     const std::size_t len = sequence_length(bytes, pos, invalid_len);
     if (len == 0) return false;

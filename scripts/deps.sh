@@ -7,7 +7,7 @@ packages=(
   # build
   build-essential cmake ninja-build pkg-config git
   # core libraries
-  libssl-dev libsecp256k1-dev libcrypto++-dev nlohmann-json3-dev
+  libssl-dev libsecp256k1-dev libcrypto++-dev nlohmann-json3-dev libicu-dev
   libzip-dev zlib1g-dev libcurl4-openssl-dev
   libjpeg62-turbo-dev libpng-dev libgif-dev
   # window, web view, key store

@@ -2,8 +2,11 @@
 
 #include <vector>
 
+#include "commands/archive_root_commands.h"
 #include "commands/keys_commands.h"
 #include "commands/media_commands.h"
+#include "commands/proof_commands.h"
+#include "commands/storage_location_commands.h"
 
 namespace zd {
 
@@ -28,9 +31,20 @@ std::span<const CommandEntry> command_table() {
       {"select_media", select_media_command},
       {"choose_suspect", choose_suspect_command},
       {"desktop_device", desktop_device_command},
+      {"archive_location", archive_location_command},
+      {"extract_qvrproof", extract_qvrproof_command},
+      {"set_scan_interval", set_scan_interval_command},
       {"select_media_many", select_media_many_command},
+      {"scan_interval_hours", scan_interval_hours_command},
       {"replace_signing_key", replace_signing_key_command},
+      {"add_storage_location", add_storage_location_command},
+      {"choose_archive_folder", choose_archive_folder_command},
+      {"list_storage_locations", list_storage_locations_command},
+      {"rename_storage_location", rename_storage_location_command},
+      {"remove_storage_location", remove_storage_location_command},
       {"signing_key_status", signing_key_status_command},
+      {"choose_qvrproof", choose_qvrproof_command},
+      {"verify_qvrproof", verify_qvrproof_command},
   };
   return commands;
 }

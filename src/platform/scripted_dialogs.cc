@@ -162,6 +162,11 @@ std::vector<DialogRecord> ScriptedDialogs::requests() const {
   return requests_;
 }
 
+void ScriptedDialogs::add_answers(std::vector<ScriptedAnswer> answers) {
+  std::lock_guard lock(mutex_);
+  for (ScriptedAnswer& answer : answers) script_.push_back(std::move(answer));
+}
+
 std::size_t ScriptedDialogs::answers_left() const {
   std::lock_guard lock(mutex_);
   return script_.size();

@@ -56,6 +56,9 @@ class ScriptedDialogs : public Dialogs {
   void message(MessageRequest request, std::function<void()> done) override;
   void confirm(ConfirmRequest request, std::function<void(bool)> done) override;
 
+  // Appends answers to the script, after those still waiting.
+  void add_answers(std::vector<ScriptedAnswer> answers);
+
   std::vector<DialogRecord> requests() const;
   std::size_t answers_left() const;
 

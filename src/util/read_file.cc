@@ -1,19 +1,23 @@
 #include "util/read_file.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 
 #include "base/file_descriptor.h"
 #include "base/system_error.h"
+#include "base/utf8.h"
 
 namespace zd {
+namespace {
 
-Result<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path, std::size_t max_bytes,
-                                                  FinalLink link) {
+// Reads a regular file of at most `max_bytes` into `out`: one read of the size the file has now, then on until
+// the end in case it grew meanwhile.
+template <class Buffer>
+Status read_regular_file(const std::filesystem::path& path, std::size_t max_bytes, FinalLink link, Buffer& out) {
   // Not blocking, so that opening a FIFO returns at once; it changes nothing for a regular file.
   const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (link == FinalLink::kRefuse ? O_NOFOLLOW : 0);
   const FileDescriptor file(::open(path.c_str(), flags));
@@ -25,11 +29,11 @@ Result<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& p
   if (static_cast<std::uint64_t>(status.st_size) > max_bytes) return fail(system_error_text(EFBIG));
 
   // The file may grow after fstat: a byte beyond the bound tells.
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size) + 1);
+  out.resize(static_cast<std::size_t>(status.st_size) + 1);
   std::size_t size = 0;
   while (size <= max_bytes) {
-    if (size == bytes.size()) bytes.resize(std::min(max_bytes + 1, 2 * size));
-    const ssize_t got = ::read(file.get(), bytes.data() + size, bytes.size() - size);
+    if (size == out.size()) out.resize(std::min(max_bytes + 1, 2 * size));
+    const ssize_t got = ::read(file.get(), out.data() + size, out.size() - size);
     if (got < 0) {
       if (errno == EINTR) continue;
       return fail(last_system_error_text());
@@ -38,8 +42,24 @@ Result<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& p
     size += static_cast<std::size_t>(got);
   }
   if (size > max_bytes) return fail(system_error_text(EFBIG));
-  bytes.resize(size);
+  out.resize(size);
+  return {};
+}
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path, std::size_t max_bytes,
+                                                  FinalLink link) {
+  std::vector<std::uint8_t> bytes;
+  if (auto read = read_regular_file(path, max_bytes, link, bytes); !read) return fail(std::move(read.error()));
   return bytes;
+}
+
+Result<std::string> read_text_file(const std::filesystem::path& path, std::size_t max_bytes, FinalLink link) {
+  std::string text;
+  if (auto read = read_regular_file(path, max_bytes, link, text); !read) return fail(std::move(read.error()));
+  if (!is_valid_utf8(text)) return fail(std::string(kNotUtf8Text));
+  return text;
 }
 
 }  // namespace zd

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <span>
+#include <string_view>
+
+#include "archive/records.h"
+#include "base/result.h"
+
+namespace zd::archive {
+
+// The three answers of the drive check.
+inline constexpr std::string_view kDriveNotConnectedText = "This Archive's drive is not connected.";
+inline constexpr std::string_view kDriveReadOnlyText =
+    "This drive is read-only, so a sealed package cannot be saved there. Linux opens some NTFS drives as read-only. "
+    "Choose a folder on this computer, or on an ExFAT or ext4 drive.";
+inline constexpr std::string_view kFolderNotWritableText =
+    "This computer cannot write in that folder, so a sealed package cannot be saved there. Choose a folder you can "
+    "save to.";
+
+// Inside an Archive's storage folder, the folder that holds its packages.
+inline constexpr std::string_view kStorageFolderName = "ZizaroduDava Archive";
+
+// Whether the user may write in `folder`, asked of the system without writing anything: nothing, or one of the
+// three drive texts.
+Status check_writable(const std::filesystem::path& folder);
+
+// Sets `driveOnline` and `storageWritable` of each Archive from its storage folder as it is now; both are true for
+// an Archive without one.
+void refresh_archive_drives(std::span<Archive> archives);
+
+// Where the packages of `archive` live: the Archive root for none or an Archive without a storage folder, else
+// "ZizaroduDava Archive" inside that folder, which must be connected and writable.
+Result<std::filesystem::path> archive_storage_root(const std::filesystem::path& root, const Archive* archive);
+
+}  // namespace zd::archive

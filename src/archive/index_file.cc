@@ -1,0 +1,62 @@
+#include "archive/index_file.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "archive/drives.h"
+#include "archive/index_repairs.h"
+#include "archive/record_reader.h"
+#include "archive/record_writer.h"
+#include "base/system_error.h"
+#include "util/atomic_file.h"
+#include "util/read_file.h"
+
+namespace zd::archive {
+
+std::mutex INDEX_LOCK;
+
+Result<ArchiveIndex> load_index(const std::filesystem::path& root) {
+  const std::filesystem::path file = root / kIndexFileName;
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) {
+    // Only a file that is not there makes way for the default: any other failure might hide a catalogue.
+    if (errno != ENOENT) return fail(last_system_error_text());
+    ArchiveIndex index = default_catalogue();
+    if (auto saved = save_index(root, index); !saved) return fail(std::move(saved.error()));
+    return index;
+  }
+  auto text = read_text_file(file);
+  if (!text) return fail(std::move(text.error()));
+  auto index = parse_index(*text);
+  if (!index) return fail(std::move(index.error()));
+  text->clear();
+  text->shrink_to_fit();
+
+  bool changed = repair_index(*index);
+  if (index->version != kIndexVersion) {
+    index->version = kIndexVersion;
+    changed = true;
+  }
+  if (changed) {
+    if (auto saved = save_index(root, *index); !saved) return fail(std::move(saved.error()));
+  }
+  refresh_archive_drives(index->archives);
+  return index;
+}
+
+Status save_index(const std::filesystem::path& root, const ArchiveIndex& index) {
+  std::error_code ec;
+  std::filesystem::create_directories(root, ec);
+  if (ec) return fail(system_error_text(ec));
+  return write_atomic(root / kIndexFileName, serialize_index(index));
+}
+
+Result<ArchiveIndex> snapshot_index(const std::filesystem::path& root) {
+  std::lock_guard lock(INDEX_LOCK);
+  auto index = load_index(root);
+  if (index) refresh_archive_drives(index->archives);
+  return index;
+}
+
+}  // namespace zd::archive

@@ -1,0 +1,103 @@
+#include "archive/storage_locations.h"
+
+#include <algorithm>
+
+#include "archive/drives.h"
+#include "base/utf8.h"
+#include "json/json_writer.h"
+#include "util/canonical_path.h"
+#include "util/timestamp.h"
+#include "util/uuid.h"
+#include "util/volume_name.h"
+
+namespace zd::archive {
+namespace {
+
+void write_view(json::JsonWriter& writer, const StorageLocationView& view) {
+  const StorageLocation& location = view.location;
+  writer.begin_object();
+  writer.key("id");
+  writer.string(location.id);
+  writer.key("label");
+  writer.string(location.label);
+  writer.key("path");
+  writer.string(location.path);
+  if (location.volume_name) {
+    writer.key("volumeName");
+    writer.string(*location.volume_name);
+  }
+  writer.key("addedAt");
+  writer.string(location.added_at);
+  writer.key("online");
+  writer.boolean(view.online);
+  writer.end_object();
+}
+
+// The same folder, whole components compared, so that a trailing slash makes no difference.
+bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b) {
+  return path_is_within(a, b) && path_is_within(b, a);
+}
+
+std::string new_label(const std::filesystem::path& folder) {
+  const std::string name = utf8_lossy(folder.filename().native());
+  return std::string(first_code_points(name.empty() ? kLocationLabelFallback : name, kLocationLabelLimit));
+}
+
+}  // namespace
+
+StorageLocationView view_of(const StorageLocation& location) {
+  std::error_code ec;
+  return {location, std::filesystem::is_directory(location.path, ec)};
+}
+
+std::string answer_json(const StorageLocationView& view) {
+  json::JsonWriter writer;
+  write_view(writer, view);
+  return writer.take();
+}
+
+std::string answer_json(std::span<const StorageLocationView> views) {
+  json::JsonWriter writer;
+  writer.begin_array();
+  for (const StorageLocationView& view : views) write_view(writer, view);
+  writer.end_array();
+  return writer.take();
+}
+
+Status validate_archive_folder(const std::filesystem::path& folder, const std::optional<std::filesystem::path>& home) {
+  auto canonical = canonical_path(folder);
+  if (!canonical) return fail(std::move(canonical.error()));
+  if (*canonical == canonical->root_path()) return fail(std::string(kDedicatedFolderText));
+  if (home) {
+    if (auto canonical_home = canonical_path(*home); canonical_home && path_is_within(*canonical_home, *canonical)) {
+      return fail(std::string(kDedicatedFolderText));
+    }
+  }
+  return check_writable(*canonical);
+}
+
+Result<StorageLocationView> register_storage_location(const std::filesystem::path& data_dir,
+                                                      const std::filesystem::path& folder,
+                                                      const std::optional<std::filesystem::path>& home) {
+  if (auto valid = validate_archive_folder(folder, home); !valid) return fail(std::move(valid.error()));
+  auto canonical = canonical_path(folder);
+  if (!canonical) return fail(std::move(canonical.error()));
+
+  std::lock_guard lock(LOCATIONS_LOCK);
+  auto file = load_locations(data_dir);
+  if (!file) return fail(std::move(file.error()));
+  const auto known = std::ranges::find_if(
+      file->locations, [&](const StorageLocation& location) { return same_folder(location.path, *canonical); });
+  if (known != file->locations.end()) return view_of(*known);
+
+  StorageLocation location{.id = new_uuid_v4(),
+                           .label = new_label(*canonical),
+                           .path = utf8_lossy(canonical->native()),
+                           .volume_name = volume_name(*canonical),
+                           .added_at = now_iso()};
+  file->locations.push_back(location);
+  if (auto saved = save_locations(data_dir, *file); !saved) return fail(std::move(saved.error()));
+  return view_of(location);
+}
+
+}  // namespace zd::archive

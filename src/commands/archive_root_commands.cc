@@ -1,0 +1,44 @@
+#include "commands/archive_root_commands.h"
+
+#include "archive/archive_root.h"
+#include "archive/index_file.h"
+#include "archive/storage_locations.h"
+#include "base/system_error.h"
+#include "commands/answers.h"
+#include "platform/dialogs.h"
+#include "util/app_data_dir.h"
+#include "util/xdg_folders.h"
+
+namespace zd {
+
+Result<CommandBody> archive_location_command(const CommandArgs&, App&) {
+  return []() -> Result<std::string> {
+    auto root = archive::archive_root();
+    if (!root) return fail(std::move(root.error()));
+    return path_answer(*root);
+  };
+}
+
+Result<CommandBody> choose_archive_folder_command(const CommandArgs&, App& app) {
+  return [&app]() -> Result<std::string> {
+    auto chosen = pick_path(app.dialogs, app.read_allow_list, PickTarget::kFolder, "Choose an Archive folder");
+    if (!chosen) return fail(std::move(chosen.error()));
+    if (!*chosen) return std::string(kNullAnswer);
+    const std::filesystem::path& folder = **chosen;
+    if (auto valid = archive::validate_archive_folder(folder, home_folder()); !valid) {
+      return fail(std::move(valid.error()));
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return fail(system_error_text(ec));
+    auto data_dir = app_data_dir();
+    if (!data_dir) return fail(std::move(data_dir.error()));
+    if (auto written = archive::write_archive_location(*data_dir, folder); !written) {
+      return fail(std::move(written.error()));
+    }
+    if (auto index = archive::snapshot_index(folder); !index) return fail(std::move(index.error()));
+    return path_answer(folder);
+  };
+}
+
+}  // namespace zd

@@ -1,0 +1,138 @@
+#include "commands/proof_commands.h"
+
+#include <fcntl.h>
+
+#include <array>
+#include <cstdint>
+
+#include "access/read_access.h"
+#include "base/utf8.h"
+#include "commands/answers.h"
+#include "json/json_writer.h"
+#include "platform/dialogs.h"
+#include "proof_format/src/lib/format.h"
+#include "proof_format/src/lib/io.h"
+#include "proof_format/src/lib/json_parse.h"
+#include "proof_format/src/lib/proof_file.h"
+#include "proof_format/src/lib/reader.h"
+#include "proof_format/src/sign/verify_report.h"
+
+namespace zd {
+namespace {
+
+constexpr std::size_t kVerifyBufferBytes = 1024 * 1024;
+constexpr std::string_view kProofFilterName = "DizudaviZez proof";
+constexpr std::string_view kProofExtension = "qvrproof";
+
+// The canonical path of a proof file the page named, when the user may read it.
+Result<std::filesystem::path> readable_proof(App& app, const std::string& path) {
+  auto roots = allowed_roots();
+  if (!roots) return fail(std::move(roots.error()));
+  return check_read_access(app.read_allow_list, path, *roots);
+}
+
+// The meta the file declares in its header, looked at only to report a file that failed its integrity check;
+// null when it cannot be had.
+nlohmann::json declared_meta(const std::filesystem::path& path) {
+  auto file = proof_format::open_file(path, O_RDONLY);
+  if (!file) return nullptr;
+  proof_format::FileSource source(file->get(), 0);
+  std::array<std::uint8_t, proof_format::kHeaderBytes> header{};
+  const auto got = proof_format::read_exactly(source, header);
+  if (!got || *got != header.size()) return nullptr;
+  if (std::string_view(reinterpret_cast<const char*>(header.data()), 8) != proof_format::kMagic) return nullptr;
+  const std::uint32_t length = std::uint32_t{header[10]} << 24 | std::uint32_t{header[11]} << 16 |
+                               std::uint32_t{header[12]} << 8 | std::uint32_t{header[13]};
+  if (length > proof_format::kMaxMetaBytes) return nullptr;
+  std::vector<std::uint8_t> meta(length);
+  const auto meta_got = proof_format::read_exactly(source, meta);
+  if (!meta_got || *meta_got != meta.size()) return nullptr;
+  auto parsed = proof_format::parse_json(meta);
+  return parsed ? std::move(*parsed) : nlohmann::json(nullptr);
+}
+
+std::string rows_answer(std::span<const proof_format::CheckRow> rows) {
+  json::JsonWriter writer;
+  writer.begin_array();
+  for (const proof_format::CheckRow& row : rows) {
+    writer.begin_object();
+    writer.key("name");
+    writer.string(row.name);
+    writer.key("status");
+    writer.string(row.status);
+    writer.key("detail");
+    writer.string(row.detail);
+    writer.end_object();
+  }
+  writer.end_array();
+  return writer.take();
+}
+
+// The name offered for an extracted original: the proof file's stem with ".bin".
+std::string default_extract_name(const std::filesystem::path& proof) {
+  if (proof.filename().empty()) return "original.bin";
+  return utf8_lossy(proof.stem().native()) + ".bin";
+}
+
+}  // namespace
+
+Result<CommandBody> choose_qvrproof_command(const CommandArgs&, App& app) {
+  return [&app]() -> Result<std::string> {
+    ChooserRequest request{.mode = ChooserMode::kOpenOne,
+                           .title = "Open proof",
+                           .filters = {FileFilter{std::string(kProofFilterName), {std::string(kProofExtension)}}},
+                           .default_name = {}};
+    auto chosen = choose_and_wait(app.dialogs, std::move(request));
+    if (!chosen) return fail(std::move(chosen.error()));
+    if (chosen->empty()) return std::string(kNullAnswer);
+    allow_read(app.read_allow_list, chosen->front());
+    return path_answer(chosen->front());
+  };
+}
+
+Result<CommandBody> verify_qvrproof_command(const CommandArgs& args, App& app) {
+  auto path = read_text(args, "path");
+  if (!path) return fail(path.error());
+  auto unlock_key = read_text(args, "unlockKey");
+  if (!unlock_key) return fail(unlock_key.error());
+  return [&app, path = *path, unlock_key = *unlock_key]() -> Result<std::string> {
+    auto proof = readable_proof(app, path);
+    if (!proof) return fail(std::move(proof.error()));
+    const std::string_view key = trim_unicode_space(unlock_key);
+    auto file = proof_format::open_file(*proof, O_RDONLY);
+    if (!file) return fail("The proof package could not be read: " + file.error());
+    proof_format::FileSource source(file->get(), kVerifyBufferBytes);
+    auto opened = proof_format::read_proof(source, key, nullptr);
+    if (opened) return rows_answer(proof_format::verify_report(opened->meta, std::nullopt));
+    if (opened.error().kind != proof_format::ProofErrorKind::Integrity) {
+      return fail(proof_format::proof_error_text(opened.error()));
+    }
+    const std::string note =
+        "The package failed its integrity check (" + opened.error().detail + "). It may have been changed.";
+    file->reset();
+    return rows_answer(proof_format::verify_report(declared_meta(*proof), note));
+  };
+}
+
+Result<CommandBody> extract_qvrproof_command(const CommandArgs& args, App& app) {
+  auto path = read_text(args, "path");
+  if (!path) return fail(path.error());
+  auto unlock_key = read_text(args, "unlockKey");
+  if (!unlock_key) return fail(unlock_key.error());
+  return [&app, path = *path, unlock_key = *unlock_key]() -> Result<std::string> {
+    auto proof = readable_proof(app, path);
+    if (!proof) return fail(std::move(proof.error()));
+    auto destination =
+        pick_save_path(app.dialogs, "Extract original", default_extract_name(*proof), "Original media", "bin");
+    if (!destination) return fail(std::move(destination.error()));
+    if (!*destination) return std::string(kNullAnswer);
+    const std::string_view key = trim_unicode_space(unlock_key);
+    auto file = proof_format::open_file(*proof, O_RDONLY);
+    if (!file) return fail(std::move(file.error()));
+    auto extracted = proof_format::extract_proof_media(std::move(*file), key, **destination);
+    if (!extracted) return fail(std::move(extracted.error()));
+    return path_answer(**destination);
+  };
+}
+
+}  // namespace zd

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "commands/command.h"
+
+namespace zd {
+
+Result<CommandBody> choose_qvrproof_command(const CommandArgs& args, App& app);
+Result<CommandBody> verify_qvrproof_command(const CommandArgs& args, App& app);
+Result<CommandBody> extract_qvrproof_command(const CommandArgs& args, App& app);
+
+}  // namespace zd
