@@ -9,6 +9,12 @@ namespace zd::anchor {
 
 inline constexpr std::string_view kNotATransactionHash = "The Polygon reference is not a transaction hash.";
 inline constexpr std::string_view kAnchorCheckCouldNotStart = "The anchor check could not start.";
+// Signing a payload needs the sealed original in place; it is not opened.
+inline constexpr std::string_view kNoOriginalToAnchor =
+    "The original file is not in this Archive, so it cannot be anchored.";
+// The decrypted original's digest differs from the catalogue's (or the catalogue's is not a digest).
+inline constexpr std::string_view kOriginalNoLongerMatches =
+    "The original no longer matches its seal, so it cannot be anchored.";
 
 // Appended to the host of the hosted backend's base address.
 inline constexpr std::string_view kRelayFunctionPath = "/functions/v1/qvd-anchor";
