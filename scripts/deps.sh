@@ -14,6 +14,8 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev libsimdjson-dev
+  # poster tools (video, pdf, documents); ffmpeg makes test media
+  ffmpegthumbnailer poppler-utils libreoffice-writer-nogui ffmpeg
   # desktop session for tests: virtual display, session bus, keyring, WebDriver
   xvfb xauth dbus gnome-keyring libgl1-mesa-dri fonts-dejavu-core webkit2gtk-driver
   python3

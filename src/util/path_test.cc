@@ -5,6 +5,7 @@
 #include "util/app_data_dir.h"
 #include "util/canonical_path.h"
 #include "util/dir_size.h"
+#include "util/temp_folder.h"
 #include "util/volume_name.h"
 
 namespace zd {
@@ -91,6 +92,20 @@ TEST_F(AppDataDir, FollowsXdgDataHomeAndFallsBackToHome) {
   write_file(dir / "blocked" / ".local", "a file where a folder should be");
   setenv("HOME", (dir / "blocked").c_str(), 1);
   EXPECT_EQ(app_data_dir().error(), "Not a directory (os error 20)");
+}
+
+TEST(SystemTempFolder, TakesAnAbsoluteTmpdirOnly) {
+  const char* saved = std::getenv("TMPDIR");
+  const std::optional<std::string> restore = saved ? std::optional<std::string>(saved) : std::nullopt;
+  setenv("TMPDIR", "/var/tmp/zd", 1);
+  EXPECT_EQ(system_temp_folder(), "/var/tmp/zd");
+  setenv("TMPDIR", "relative/tmp", 1);
+  EXPECT_EQ(system_temp_folder(), "/tmp");
+  setenv("TMPDIR", "", 1);
+  EXPECT_EQ(system_temp_folder(), "/tmp");
+  unsetenv("TMPDIR");
+  EXPECT_EQ(system_temp_folder(), "/tmp");
+  restore ? setenv("TMPDIR", restore->c_str(), 1) : unsetenv("TMPDIR");
 }
 
 }  // namespace
