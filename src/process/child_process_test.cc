@@ -1,13 +1,13 @@
 #include "process/child_process.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,8 +57,8 @@ TEST(RunChild, AnswersTheRawWaitStatus) {
 
 TEST(RunChild, PassesArgumentsWithoutAShell) {
   TempDir dir;
-  const std::vector<std::string> argv{"/bin/sh", "-c", "printf '%s|' \"$@\" > \"$0\"", (dir / "args").string(),
-                                      "-x", "two words", "$HOME;", "*"};
+  const std::vector<std::string> argv{
+      "/bin/sh", "-c", "printf '%s|' \"$@\" > \"$0\"", (dir / "args").string(), "-x", "two words", "$HOME;", "*"};
   ASSERT_EQ(run_child(argv, std::chrono::steady_clock::now() + 5s), 0);
   EXPECT_EQ(read_file(dir / "args"), "-x|two words|$HOME;|*|");
 }
@@ -72,8 +72,9 @@ TEST(RunChild, StartsWithNullStdioNoInheritedFilesAndItsOwnGroup) {
   const auto out = dir / "seen";
   // Read through the shell's own /proc entry before anything of the script is redirected.
   const std::string script =
-      "seen=\"$(readlink /proc/$$/fd/0) $(readlink /proc/$$/fd/1) $(readlink /proc/$$/fd/2) $(test -e /proc/$$/fd/42 && echo "
-      "inherited || echo none) $$ $(cut -d' ' -f5 /proc/$$/stat)\"; echo \"$seen\" > '" +
+      "seen=\"$(readlink /proc/$$/fd/0) $(readlink /proc/$$/fd/1) $(readlink /proc/$$/fd/2) "
+      "$(test -e /proc/$$/fd/42 && echo inherited || echo none) $$ $(cut -d' ' -f5 /proc/$$/stat)\"; "
+      "echo \"$seen\" > '" +
       out.string() + "'";
   ASSERT_EQ(run_shell(script), 0);
   std::istringstream lines(read_file(out));

@@ -5,6 +5,7 @@
 #include "util/app_data_dir.h"
 #include "util/canonical_path.h"
 #include "util/dir_size.h"
+#include "util/file_extension.h"
 #include "util/temp_folder.h"
 #include "util/volume_name.h"
 
@@ -92,6 +93,15 @@ TEST_F(AppDataDir, FollowsXdgDataHomeAndFallsBackToHome) {
   write_file(dir / "blocked" / ".local", "a file where a folder should be");
   setenv("HOME", (dir / "blocked").c_str(), 1);
   EXPECT_EQ(app_data_dir().error(), "Not a directory (os error 20)");
+}
+
+TEST(LowercaseExtension, TakesTheLastDotOfTheName) {
+  EXPECT_EQ(lowercase_extension("/a/photo.JPG"), "jpg");
+  EXPECT_EQ(lowercase_extension("archive.tar.GZ"), "gz");
+  EXPECT_EQ(lowercase_extension("/a.b/notes"), "");
+  EXPECT_EQ(lowercase_extension("notes."), "");
+  EXPECT_EQ(lowercase_extension(".jpg"), "");
+  EXPECT_EQ(lowercase_extension("/dir/"), "");
 }
 
 TEST(SystemTempFolder, TakesAnAbsoluteTmpdirOnly) {
