@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "thumbnail/thumbnail_format.h"
 
@@ -17,7 +18,21 @@ std::uint32_t scaled_side(std::uint32_t side, double ratio) {
   return static_cast<std::uint32_t>(std::max<double>(std::round(side * ratio), 1.0));
 }
 
-std::uint8_t to_sample(float value) { return static_cast<std::uint8_t>(std::round(std::clamp(value, 0.0f, 255.0f))); }
+// sums[k] += in[k] x weight. The hottest loop of a large thumbnail, so built twice: with AVX2 where the processor
+// has it, and for any x86-64. Without fused multiply-add both give the same sums.
+__attribute__((target_clones("avx2", "default"))) void add_weighted_row(float* sums, const std::uint8_t* in,
+                                                                        float weight, std::size_t length) {
+  for (std::size_t k = 0; k < length; ++k) sums[k] += static_cast<float>(in[k]) * weight;
+}
+
+using Rgbx = float __attribute__((vector_size(16)));
+
+// Clamped to 0..255 and rounded half away from zero, as std::round does, without its library call.
+std::uint8_t to_sample(float value) {
+  const float clamped = std::clamp(value, 0.0f, 255.0f);
+  const int whole = static_cast<int>(clamped);
+  return static_cast<std::uint8_t>(clamped - static_cast<float>(whole) >= 0.5f ? whole + 1 : whole);
+}
 
 }  // namespace
 
@@ -54,51 +69,58 @@ TriangleResampler::TriangleResampler(PixelSize input, PixelSize output)
     : input_(input),
       vertical_(make_filter(input.height, output.height)),
       horizontal_(make_filter(input.width, output.width)),
+      column_sums_(std::size_t{input.width} * 3 + 1),
       result_{output.width, output.height, std::vector<std::uint8_t>(std::size_t{output.width} * output.height * 3)} {
-  // The most output rows that share one input row; first and last input rows rise with the output row.
-  std::uint32_t closed = 0;
-  for (std::uint32_t out = 0; out < output.height; ++out) {
-    const std::uint32_t first = vertical_.taps[out].first;
-    while (vertical_.taps[closed].first + vertical_.taps[closed].count <= first) ++closed;
-    open_row_count_ = std::max(open_row_count_, out - closed + 1);
-  }
-  open_rows_.assign(std::size_t{open_row_count_} * input.width * 3, 0.0f);
+  // An output row is made when its last input row arrives, and later rows start no earlier than its first: so no
+  // more rows are ever needed at once than the widest output row takes.
+  for (const Taps& taps : vertical_.taps) kept_row_count_ = std::max(kept_row_count_, taps.count);
+  kept_rows_.resize(std::size_t{kept_row_count_} * input.width * 3);
+}
+
+std::uint8_t* TriangleResampler::kept_row(std::uint32_t y) {
+  return kept_rows_.data() + std::size_t{y % kept_row_count_} * input_.width * 3;
 }
 
 void TriangleResampler::add_row(const std::uint8_t* rgb) {
   const std::uint32_t y = next_input_row_++;
-  const std::size_t row_samples = std::size_t{input_.width} * 3;
-  for (std::uint32_t out = next_output_row_; out < vertical_.taps.size() && vertical_.taps[out].first <= y; ++out) {
-    const Taps& taps = vertical_.taps[out];
-    if (y >= taps.first + taps.count) continue;
-    const float weight = vertical_.weights[taps.weight_offset + (y - taps.first)];
-    float* sums = open_rows_.data() + (out % open_row_count_) * row_samples;
-    for (std::size_t i = 0; i < row_samples; ++i) sums[i] += static_cast<float>(rgb[i]) * weight;
-  }
+  std::copy(rgb, rgb + std::size_t{input_.width} * 3, kept_row(y));
   while (next_output_row_ < vertical_.taps.size()) {
     const Taps& taps = vertical_.taps[next_output_row_];
     if (taps.first + taps.count != y + 1) break;
-    finish_row(next_output_row_, open_rows_.data() + (next_output_row_ % open_row_count_) * row_samples);
-    ++next_output_row_;
+    make_row(next_output_row_++);
   }
 }
 
-void TriangleResampler::finish_row(std::uint32_t out_y, float* sums) {
+void TriangleResampler::make_row(std::uint32_t out_y) {
+  // Vertical pass, a block of samples at a time so that the running sums stay in the fastest cache; each sum
+  // still takes its inputs in row order.
+  constexpr std::size_t kBlock = 2048;
+  const Taps& rows = vertical_.taps[out_y];
+  const float* row_weights = vertical_.weights.data() + rows.weight_offset;
+  const std::size_t row_samples = std::size_t{input_.width} * 3;
+  for (std::size_t start = 0; start < row_samples; start += kBlock) {
+    const std::size_t length = std::min(kBlock, row_samples - start);
+    float* sums = column_sums_.data() + start;
+    std::fill(sums, sums + length, 0.0f);
+    for (std::uint32_t i = 0; i < rows.count; ++i)
+      add_weighted_row(sums, kept_row(rows.first + i) + start, row_weights[i], length);
+  }
+  // Horizontal pass: red, green and blue side by side in one vector (its fourth lane is not used, and the sums
+  // have one spare float at the end for it).
   std::uint8_t* out = result_.pixels.data() + std::size_t{out_y} * result_.width * 3;
   for (const Taps& taps : horizontal_.taps) {
-    float r = 0.0f, g = 0.0f, b = 0.0f;
+    Rgbx sum{0.0f, 0.0f, 0.0f, 0.0f};
     const float* weights = horizontal_.weights.data() + taps.weight_offset;
-    const float* in = sums + std::size_t{taps.first} * 3;
+    const float* in = column_sums_.data() + std::size_t{taps.first} * 3;
     for (std::uint32_t i = 0; i < taps.count; ++i) {
-      r += in[i * 3] * weights[i];
-      g += in[i * 3 + 1] * weights[i];
-      b += in[i * 3 + 2] * weights[i];
+      Rgbx pixel;
+      std::memcpy(&pixel, in + i * 3, sizeof pixel);
+      sum += pixel * weights[i];
     }
-    *out++ = to_sample(r);
-    *out++ = to_sample(g);
-    *out++ = to_sample(b);
+    *out++ = to_sample(sum[0]);
+    *out++ = to_sample(sum[1]);
+    *out++ = to_sample(sum[2]);
   }
-  std::fill(sums, sums + std::size_t{input_.width} * 3, 0.0f);
 }
 
 RgbImage resample_triangle(const RgbImage& input, PixelSize output) {

@@ -19,8 +19,8 @@ PixelSize fit_within_thumbnail_box(PixelSize picture);
 
 // Resamples a picture with a triangle filter of support 1, widened by the reduction ratio when reducing:
 // vertically first, keeping the intermediate in floating point, then horizontally, each output sample a weighted
-// mean of its inputs, rounded and clamped at the end. Rows are taken as they are decoded, and each output row is
-// finished as soon as its last input row arrives, so the whole input picture is never held.
+// mean of its inputs, rounded and clamped at the end. Rows are taken as they are decoded and kept only while an
+// output row still needs them; each output row is made as soon as its last input row arrives.
 class TriangleResampler {
  public:
   // Throws std::bad_alloc when the working rows cannot be had.
@@ -43,14 +43,17 @@ class TriangleResampler {
     std::vector<float> weights;
   };
   static Filter make_filter(std::uint32_t input, std::uint32_t output);
-  void finish_row(std::uint32_t out_y, float* sums);
+  std::uint8_t* kept_row(std::uint32_t y);
+  void make_row(std::uint32_t out_y);
 
   PixelSize input_;
   Filter vertical_;
   Filter horizontal_;
-  // Vertical sums of the output rows that still take input rows, by output row modulo their count.
-  std::vector<float> open_rows_;
-  std::uint32_t open_row_count_ = 0;
+  // The input rows still needed, by row number modulo their count.
+  std::vector<std::uint8_t> kept_rows_;
+  std::uint32_t kept_row_count_ = 0;
+  // One output row after the vertical pass, and a spare float.
+  std::vector<float> column_sums_;
   std::uint32_t next_input_row_ = 0;
   std::uint32_t next_output_row_ = 0;
   RgbImage result_;
