@@ -18,6 +18,8 @@ packages=(
   curl
   # loopback HTTPS stand-in for the anchor relay in tests
   libcpp-httplib-dev
+  # poster tools (video, pdf, documents); ffmpeg makes test media
+  ffmpegthumbnailer poppler-utils libreoffice-writer-nogui ffmpeg
   # desktop session for tests: virtual display, session bus, keyring, WebDriver
   xvfb xauth dbus gnome-keyring libgl1-mesa-dri fonts-dejavu-core webkit2gtk-driver
   python3

@@ -6,6 +6,8 @@
 #include "util/app_data_dir.h"
 #include "util/canonical_path.h"
 #include "util/dir_size.h"
+#include "util/file_extension.h"
+#include "util/temp_folder.h"
 #include "util/volume_name.h"
 
 namespace zd {
@@ -124,6 +126,27 @@ TEST_F(AppDataDir, CreatesItsFoldersPrivateAndLeavesExistingOnesAlone) {
   setenv("XDG_DATA_HOME", (dir / "file").c_str(), 1);
   EXPECT_EQ(app_data_dir().error(), "Not a directory (os error 20)");
   umask(saved);
+TEST(LowercaseExtension, TakesTheLastDotOfTheName) {
+  EXPECT_EQ(lowercase_extension("/a/photo.JPG"), "jpg");
+  EXPECT_EQ(lowercase_extension("archive.tar.GZ"), "gz");
+  EXPECT_EQ(lowercase_extension("/a.b/notes"), "");
+  EXPECT_EQ(lowercase_extension("notes."), "");
+  EXPECT_EQ(lowercase_extension(".jpg"), "");
+  EXPECT_EQ(lowercase_extension("/dir/"), "");
+}
+
+TEST(SystemTempFolder, TakesAnAbsoluteTmpdirOnly) {
+  const char* saved = std::getenv("TMPDIR");
+  const std::optional<std::string> restore = saved ? std::optional<std::string>(saved) : std::nullopt;
+  setenv("TMPDIR", "/var/tmp/zd", 1);
+  EXPECT_EQ(system_temp_folder(), "/var/tmp/zd");
+  setenv("TMPDIR", "relative/tmp", 1);
+  EXPECT_EQ(system_temp_folder(), "/tmp");
+  setenv("TMPDIR", "", 1);
+  EXPECT_EQ(system_temp_folder(), "/tmp");
+  unsetenv("TMPDIR");
+  EXPECT_EQ(system_temp_folder(), "/tmp");
+  restore ? setenv("TMPDIR", restore->c_str(), 1) : unsetenv("TMPDIR");
 }
 
 }  // namespace

@@ -1,0 +1,208 @@
+// Thumbnails. BM_Thumbnail24MP makes the thumbnail of a 6000x4000 JPEG (decode, fit to 760x507, encode) against
+// libjpeg-turbo's plain decode of the whole picture plus the encode of the 760x507 result alone, each iteration
+// running both on the same machine state. Goals: ratio <= 1.5, and a peak of resident memory under twice the
+// decoded RGB bytes.
+// BM_Poster* time each poster tool on media made here (a 2-s clip, a one-page PDF, an RTF); a poster has 8 s.
+//
+// THUMBNAIL_BENCH_DIR sets the folder (default the system's temporary folder); it is removed at the end.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// clang-format off
+#include <cstdio>  // before jpeglib.h, which uses FILE without declaring it
+#include <jpeglib.h>
+// clang-format on
+
+#include "thumbnail/fit_image.h"
+#include "thumbnail/jpeg_writer.h"
+#include "thumbnail/poster.h"
+#include "thumbnail/test_media.h"
+#include "thumbnail/test_pictures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr std::uint32_t kWidth = 6000;
+constexpr std::uint32_t kHeight = 4000;
+
+fs::path bench_folder() {
+  const char* set = std::getenv("THUMBNAIL_BENCH_DIR");
+  return (set != nullptr ? fs::path(set) : fs::temp_directory_path()) / "thumbnail_bench";
+}
+fs::path photo_path() { return bench_folder() / "photo.jpg"; }
+
+void check(bool ok, const char* what) {
+  if (!ok) throw std::runtime_error(what);
+}
+
+// A camera-like JPEG: smooth light with fine grain, 4:2:0 at quality 90, as libjpeg writes by default.
+void make_photo() {
+  if (fs::exists(photo_path())) return;
+  fs::create_directories(bench_folder());
+  std::FILE* out = std::fopen(photo_path().c_str(), "wb");
+  check(out != nullptr, "cannot write the photo");
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  jpeg_stdio_dest(&info, out);
+  info.image_width = kWidth;
+  info.image_height = kHeight;
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 90, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<std::uint8_t> row(kWidth * 3);
+  std::uint32_t grain = 12345;
+  for (std::uint32_t y = 0; y < kHeight; ++y) {
+    for (std::uint32_t x = 0; x < kWidth; ++x) {
+      grain = grain * 1103515245 + 12345;
+      const int noise = static_cast<int>((grain >> 16) & 15) - 8;
+      row[x * 3] = static_cast<std::uint8_t>(std::clamp(static_cast<int>(x * 200 / kWidth) + 30 + noise, 0, 255));
+      row[x * 3 + 1] = static_cast<std::uint8_t>(std::clamp(static_cast<int>(y * 180 / kHeight) + 40 + noise, 0, 255));
+      row[x * 3 + 2] = static_cast<std::uint8_t>(std::clamp(static_cast<int>((x + y) % 512 / 3) + noise, 0, 255));
+    }
+    JSAMPROW pointer = row.data();
+    jpeg_write_scanlines(&info, &pointer, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::fclose(out);
+}
+
+// libjpeg-turbo alone: the whole picture decoded into one RGB buffer, made and touched beforehand so that the
+// baseline times decoding, not the page faults of a fresh buffer.
+void plain_decode(std::vector<std::uint8_t>& pixels) {
+  std::FILE* in = std::fopen(photo_path().c_str(), "rb");
+  check(in != nullptr, "cannot read the photo");
+  jpeg_decompress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&info);
+  jpeg_stdio_src(&info, in);
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&info);
+  const std::size_t stride = std::size_t{info.output_width} * 3;
+  check(pixels.size() == stride * info.output_height, "wrong buffer");
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW rows[8];
+    for (int i = 0; i < 8; ++i)
+      rows[i] = pixels.data() + std::min<std::size_t>(info.output_scanline + i, info.output_height - 1) * stride;
+    jpeg_read_scanlines(&info, rows, 8);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  std::fclose(in);
+}
+
+double resident_mib(const char* field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with(field)) return std::stod(line.substr(std::string_view(field).size())) / 1024;
+  return 0;
+}
+
+struct Timed {
+  double seconds;
+  double peak_mib;  // growth of the resident set over what it was at the start
+};
+
+Timed timed(const std::function<void()>& run) {
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const double before = resident_mib("VmRSS:");
+  const auto start = std::chrono::steady_clock::now();
+  run();
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  return {elapsed.count(), resident_mib("VmHWM:") - before};
+}
+
+void BM_Thumbnail24MP(benchmark::State& state) {
+  make_photo();
+  const zd::RgbImage result = zd::testing::pattern_image(760, 507);
+  std::vector<std::uint8_t> pixels(std::size_t{kWidth} * kHeight * 3, 1);
+  double baseline = 0, library = 0, baseline_peak = 0, library_peak = 0;
+  for (auto _ : state) {
+    const Timed plain = timed([&] {
+      plain_decode(pixels);
+      benchmark::DoNotOptimize(pixels.data());
+      benchmark::DoNotOptimize(zd::encode_thumbnail_jpeg(result));
+    });
+    const Timed thumbnail = timed([] { check(zd::fit_image_to_jpeg(photo_path()).has_value(), "no thumbnail"); });
+    baseline += plain.seconds;
+    library += thumbnail.seconds;
+    baseline_peak = std::max(baseline_peak, plain.peak_mib);
+    library_peak = std::max(library_peak, thumbnail.peak_mib);
+  }
+  const double runs = static_cast<double>(state.iterations());
+  const double decoded_mib = double{kWidth} * kHeight * 3 / (1024 * 1024);
+  state.counters["baseline_ms"] = baseline / runs * 1000;
+  state.counters["thumbnail_ms"] = library / runs * 1000;
+  state.counters["ratio"] = library / baseline;
+  state.counters["decoded_MiB"] = decoded_mib;
+  state.counters["baseline_peak_MiB"] = baseline_peak;
+  state.counters["thumbnail_peak_MiB"] = library_peak;
+  state.counters["peak_per_decoded"] = library_peak / decoded_mib;
+}
+
+void time_poster(benchmark::State& state, const fs::path& file, const char* kind) {
+  zd::PosterTools tools;
+  tools.time_limit = 120s;  // measure the tool, even beyond the 8 s a poster has
+  double slowest = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    check(zd::quicklook_poster(file, kind, tools).has_value(), "no poster");
+    slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  state.counters["slowest_s"] = slowest;
+  state.counters["within_8s"] = slowest < 8 ? 1 : 0;
+}
+
+void BM_PosterVideo(benchmark::State& state) {
+  const fs::path clip = bench_folder() / "clip.mp4";
+  if (!fs::exists(clip)) check(zd::testing::make_test_clip(clip), "ffmpeg could not make the clip");
+  time_poster(state, clip, "video");
+}
+
+void BM_PosterPdf(benchmark::State& state) {
+  const fs::path pdf = bench_folder() / "page.pdf";
+  fs::create_directories(bench_folder());
+  std::ofstream(pdf) << zd::testing::one_page_pdf();
+  time_poster(state, pdf, "pdf");
+}
+
+// Every run starts the office suite with a fresh private profile, as every poster does.
+void BM_PosterDocument(benchmark::State& state) {
+  const fs::path rtf = bench_folder() / "note.rtf";
+  fs::create_directories(bench_folder());
+  std::ofstream(rtf) << zd::testing::short_rtf();
+  time_poster(state, rtf, "document");
+}
+
+BENCHMARK(BM_Thumbnail24MP)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PosterVideo)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PosterPdf)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PosterDocument)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ignored;
+  fs::remove_all(bench_folder(), ignored);
+  return 0;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <chrono>
+#include <span>
+#include <string>
+
+#include "base/result.h"
+
+namespace zd {
+
+// Runs one helper program and waits for it until `deadline`. argv[0] is the program's absolute path; no shell
+// reads the arguments. The child starts with its standard input, output and error on /dev/null, no other open
+// file of ours, default signal handling, and a process group of its own. It is polled every 40 ms; when it ends,
+// or at the deadline, its whole group is killed (so nothing it started outlives it) and it is reaped.
+// The answer is the child's raw wait status (0: it exited with code 0), or why there is none: it could not be
+// started, it was still running at the deadline, or waiting for it failed.
+Result<int> run_child(std::span<const std::string> argv, std::chrono::steady_clock::time_point deadline);
+
+}  // namespace zd

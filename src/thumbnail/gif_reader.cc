@@ -1,0 +1,103 @@
+#include <gif_lib.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "thumbnail/image_readers.h"
+#include "thumbnail/thumbnail_format.h"
+
+namespace zd {
+namespace {
+
+struct GifCloser {
+  void operator()(GifFileType* gif) const {
+    int error = 0;
+    DGifCloseFile(gif, &error);
+  }
+};
+using GifFile = std::unique_ptr<GifFileType, GifCloser>;
+
+int read_from_file(GifFileType* gif, GifByteType* into, int length) {
+  return static_cast<int>(
+      std::fread(into, 1, static_cast<std::size_t>(length), static_cast<std::FILE*>(gif->UserData)));
+}
+
+// Reads records up to the first image's descriptor, skipping extensions; false at the end of the file or on damage.
+bool find_first_image(GifFileType* gif) {
+  for (;;) {
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    if (DGifGetRecordType(gif, &type) != GIF_OK) return false;
+    if (type == IMAGE_DESC_RECORD_TYPE) return DGifGetImageDesc(gif) == GIF_OK;
+    if (type != EXTENSION_RECORD_TYPE) return false;
+    int code = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetExtension(gif, &code, &block) != GIF_OK) return false;
+    while (block != nullptr)
+      if (DGifGetExtensionNext(gif, &block) != GIF_OK) return false;
+  }
+}
+
+// The rows of the image in the order the file stores them.
+std::vector<std::uint32_t> stored_row_order(std::uint32_t height, bool interlaced) {
+  std::vector<std::uint32_t> order;
+  order.reserve(height);
+  if (!interlaced) {
+    for (std::uint32_t y = 0; y < height; ++y) order.push_back(y);
+    return order;
+  }
+  constexpr std::uint32_t kStart[] = {0, 4, 2, 1};
+  constexpr std::uint32_t kStep[] = {8, 8, 4, 2};
+  for (int pass = 0; pass < 4; ++pass)
+    for (std::uint32_t y = kStart[pass]; y < height; y += kStep[pass]) order.push_back(y);
+  return order;
+}
+
+// The first image drawn on a black canvas of the logical screen's size. Its transparent colour keeps its palette
+// colour (alpha is dropped without blending); indices beyond the palette stay black.
+bool draw_first_image(GifFileType* gif, RgbImage& canvas) {
+  if (!find_first_image(gif)) return false;
+  const GifImageDesc& image = gif->Image;
+  const ColorMapObject* palette = image.ColorMap != nullptr ? image.ColorMap : gif->SColorMap;
+  if (palette == nullptr || image.Width < 0 || image.Height < 0) return false;
+  const auto width = static_cast<std::uint32_t>(image.Width);
+  std::vector<GifPixelType> line(width);
+  for (const std::uint32_t y : stored_row_order(static_cast<std::uint32_t>(image.Height), image.Interlace)) {
+    if (width > 0 && DGifGetLine(gif, line.data(), image.Width) != GIF_OK) return false;
+    const std::uint64_t canvas_y = std::uint64_t{static_cast<std::uint32_t>(image.Top)} + y;
+    if (canvas_y >= canvas.height) continue;
+    std::uint8_t* out = canvas.pixels.data() + canvas_y * canvas.width * 3;
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const std::uint64_t canvas_x = std::uint64_t{static_cast<std::uint32_t>(image.Left)} + x;
+      if (canvas_x >= canvas.width || line[x] >= palette->ColorCount) continue;
+      const GifColorType colour = palette->Colors[line[x]];
+      out[canvas_x * 3] = colour.Red;
+      out[canvas_x * 3 + 1] = colour.Green;
+      out[canvas_x * 3 + 2] = colour.Blue;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool read_gif(std::FILE* file, RowSink& sink) {
+  int error = 0;
+  const GifFile gif(DGifOpen(file, read_from_file, &error));
+  if (gif == nullptr || gif->SWidth <= 0 || gif->SHeight <= 0) return false;
+  RgbImage canvas{static_cast<std::uint32_t>(gif->SWidth), static_cast<std::uint32_t>(gif->SHeight)};
+  // The whole screen as RGBA, the form a GIF decodes to.
+  if (std::uint64_t{canvas.width} * canvas.height * 4 > kDecodeMemoryLimit) return false;
+  try {
+    canvas.pixels.assign(std::size_t{canvas.width} * canvas.height * 3, 0);
+    if (!draw_first_image(gif.get(), canvas)) return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (!sink.begin(canvas.width, canvas.height)) return false;
+  const std::size_t stride = std::size_t{canvas.width} * 3;
+  for (std::uint32_t y = 0; y < canvas.height; ++y) sink.row(canvas.pixels.data() + y * stride);
+  return true;
+}
+
+}  // namespace zd

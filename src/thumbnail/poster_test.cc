@@ -1,0 +1,241 @@
+#include "thumbnail/poster.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "base/testing/temp_dir.h"
+#include "thumbnail/fit_image.h"
+#include "thumbnail/jpeg_writer.h"
+#include "thumbnail/placeholder.h"
+#include "thumbnail/test_media.h"
+#include "thumbnail/test_pictures.h"
+#include "thumbnail/thumbnail.h"
+
+namespace zd {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::decode_picture;
+using testing::list_folder;
+using testing::pattern_image;
+using testing::png_bytes;
+using testing::read_file;
+using testing::solid_image;
+using testing::TempDir;
+using testing::write_bytes;
+using testing::write_file;
+
+struct Size {
+  std::uint32_t width = 0, height = 0;
+  friend bool operator==(const Size&, const Size&) = default;
+};
+
+Size size_of(const std::optional<std::vector<std::uint8_t>>& jpeg) {
+  const std::optional<RgbImage> picture = jpeg ? decode_picture(*jpeg) : std::nullopt;
+  return picture ? Size{picture->width, picture->height} : Size{};
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// True once the process is gone or only a zombie waiting for its new parent.
+bool process_is_dead(std::string pid) {
+  while (!pid.empty() && pid.back() == '\n') pid.pop_back();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::ifstream stat("/proc/" + pid + "/stat");
+    std::string id, name, state;
+    if (!(stat >> id >> name >> state) || state == "Z") return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+// Runs each test with its own temporary folder (a space in its name) and stand-in tools.
+class PosterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* tmpdir = std::getenv("TMPDIR")) saved_tmpdir_ = tmpdir;
+    std::filesystem::create_directories(temp_);
+    ::setenv("TMPDIR", temp_.c_str(), 1);
+    write_bytes(dir_ / "red.png", png_bytes(solid_image(100, 50, 255, 0, 0)));
+    write_bytes(dir_ / "blue.png", png_bytes(solid_image(100, 50, 0, 0, 255)));
+    write_bytes(dir_ / "square.png", png_bytes(pattern_image(380, 380)));
+  }
+  void TearDown() override { saved_tmpdir_ ? ::setenv("TMPDIR", saved_tmpdir_->c_str(), 1) : ::unsetenv("TMPDIR"); }
+
+  // A shell script in place of a tool.
+  std::filesystem::path stand_in(const std::string& name, const std::string& body) {
+    const std::filesystem::path path = dir_ / "bin" / name;
+    write_file(path, "#!/bin/sh\n" + body + "\n");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+  }
+  PosterTools video_tool(const std::string& body) {
+    PosterTools tools;
+    tools.video = stand_in("video", body);
+    return tools;
+  }
+  std::string fixture(const char* name) const { return (dir_ / name).string(); }
+  std::vector<std::string> temp_entries() const { return list_folder(temp_); }
+
+  TempDir dir_;
+  std::filesystem::path temp_ = dir_ / "temp dir";
+  std::optional<std::string> saved_tmpdir_;
+};
+
+TEST_F(PosterTest, RunsEachToolWithAbsolutePathsInAPrivateFolder) {
+  const std::string record = "printf '%s\\n' \"$@\" > \"" + fixture("args-") + "$(basename \"$0\")\"; ";
+  PosterTools tools;
+  tools.video = stand_in("video", record + "stat -c %a \"$(dirname \"$4\")\" >> '" + fixture("args-video") + "'; cp '" +
+                                      fixture("red.png") + "' \"$4\"");
+  tools.office = stand_in("office", record + "echo pdf > \"$7/note.pdf\"");
+  tools.pdf = stand_in("pdf", record + "cp '" + fixture("blue.png") + "' \"${10}.png\"");
+
+  const std::string cwd = std::filesystem::current_path().string();
+  EXPECT_EQ(quicklook_poster("-clip.mp4", "video", tools), fit_image_to_jpeg(fixture("red.png")));
+  EXPECT_EQ(quicklook_poster("/media/scan.PDF", "pdf", tools), fit_image_to_jpeg(fixture("blue.png")));
+  const std::vector<std::string> pdf_args = lines_of(read_file(fixture("args-pdf")));
+  EXPECT_EQ(quicklook_poster("/media/note.RTF", "document", tools), fit_image_to_jpeg(fixture("blue.png")));
+  EXPECT_TRUE(temp_entries().empty());
+
+  const std::string folder = std::regex_replace(temp_.string(), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+                             "/qvn-poster-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}";
+  const auto matches = [&](const std::vector<std::string>& lines, const std::vector<std::string>& patterns) {
+    ASSERT_EQ(lines.size(), patterns.size()) << ::testing::PrintToString(lines);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      EXPECT_TRUE(std::regex_match(lines[i], std::regex(patterns[i]))) << lines[i] << " vs " << patterns[i];
+  };
+  matches(lines_of(read_file(fixture("args-video"))),
+          {"-i", cwd + "/-clip\\.mp4", "-o", folder + "/poster\\.png", "-s", "760", "-c", "png", "700"});
+  matches(pdf_args,
+          {"-png", "-f", "1", "-l", "1", "-singlefile", "-scale-to", "760", "/media/scan\\.PDF", folder + "/poster"});
+  const std::string url_folder = std::regex_replace(folder, std::regex("temp dir"), "temp%20dir");
+  matches(lines_of(read_file(fixture("args-office"))),
+          {"-env:UserInstallation=file://" + url_folder + "/profile", "--headless", "--norestore", "--convert-to",
+           "pdf", "--outdir", folder, "/media/note\\.RTF"});
+  matches(lines_of(read_file(fixture("args-pdf"))), {"-png", "-f", "1", "-l", "1", "-singlefile", "-scale-to", "760",
+                                                     folder + "/note\\.pdf", folder + "/poster"});
+}
+
+TEST_F(PosterTest, UsesNoPictureOfAToolThatFailed) {
+  const PosterTools tools = video_tool("cp '" + fixture("red.png") + "' \"$4\"; exit 1");
+  EXPECT_FALSE(quicklook_poster("/media/clip.mp4", "video", tools));
+  EXPECT_EQ(make_thumbnail("/media/clip.mp4", "video", tools), encode_thumbnail_jpeg(draw_placeholder("video")));
+  EXPECT_TRUE(temp_entries().empty());
+}
+
+TEST_F(PosterTest, TakesOneOfTwoPicturesWhole) {
+  const PosterTools tools = video_tool("d=\"$(dirname \"$4\")\"; cp '" + fixture("red.png") + "' \"$d/a.png\"; cp '" +
+                                       fixture("blue.png") + "' \"$d/b.PNG\"; echo text > \"$d/c.txt\"");
+  const auto poster = quicklook_poster("/media/clip.mp4", "video", tools);
+  EXPECT_TRUE(poster == fit_image_to_jpeg(fixture("red.png")) || poster == fit_image_to_jpeg(fixture("blue.png")));
+}
+
+TEST_F(PosterTest, FitsAPlaceholderSizedDrawingLikeAnyPicture) {
+  const PosterTools tools = video_tool("cp '" + fixture("square.png") + "' \"$4\"");
+  const auto poster = quicklook_poster("/media/clip.mp4", "video", tools);
+  EXPECT_EQ(size_of(poster), (Size{760, 760}));
+}
+
+TEST_F(PosterTest, RefusesAPictureThatIsALinkOrNoPicture) {
+  EXPECT_FALSE(quicklook_poster("/media/clip.mp4", "video", video_tool("ln -s '" + fixture("red.png") + "' \"$4\"")));
+  EXPECT_FALSE(quicklook_poster("/media/clip.mp4", "video", video_tool("echo nothing > \"$4\"")));
+  EXPECT_FALSE(quicklook_poster("/media/clip.mp4", "video", video_tool("true")));
+}
+
+TEST_F(PosterTest, KillsAHangingToolWithEverythingItStartedAfterEightSeconds) {
+  const PosterTools tools = video_tool("sleep 60 & echo $! > '" + fixture("child") + "'; sleep 60");
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(make_thumbnail("/media/clip.mp4", "video", tools), encode_thumbnail_jpeg(draw_placeholder("video")));
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(took, 8s);
+  EXPECT_LT(took, 12s);
+  EXPECT_TRUE(process_is_dead(read_file(fixture("child"))));
+  EXPECT_TRUE(temp_entries().empty());
+}
+
+TEST_F(PosterTest, GivesBothDocumentStepsOneDeadline) {
+  PosterTools tools;
+  tools.time_limit = 2s;
+  tools.office = stand_in("office", "sleep 1.2; echo pdf > \"$7/note.pdf\"");
+  tools.pdf = stand_in(
+      "pdf", "touch '" + fixture("pdf-started") + "'; sleep 1.2; cp '" + fixture("red.png") + "' \"${10}.png\"");
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(quicklook_poster("/media/note.docx", "document", tools));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 4s);
+  EXPECT_TRUE(std::filesystem::exists(fixture("pdf-started")));
+}
+
+TEST_F(PosterTest, RunsNoToolForOtherFiles) {
+  PosterTools tools;
+  tools.video = tools.pdf = tools.office = stand_in("any", "touch '" + fixture("ran") + "'");
+  EXPECT_FALSE(quicklook_poster("/media/page.html", "document", tools));
+  EXPECT_FALSE(quicklook_poster("/media/data.bin", "document", tools));
+  EXPECT_FALSE(quicklook_poster("/media/song.mp3", "audio", tools));
+  EXPECT_FALSE(quicklook_poster("/media/clip.mp4", "Video", tools));
+  EXPECT_FALSE(std::filesystem::exists(fixture("ran")));
+  EXPECT_EQ(make_thumbnail("/media/page.html", "document", tools), encode_thumbnail_jpeg(draw_placeholder("document")));
+}
+
+TEST_F(PosterTest, RunsNoToolWithoutItsFolder) {
+  write_file(dir_ / "not-a-folder", "x");
+  ::setenv("TMPDIR", (dir_ / "not-a-folder").c_str(), 1);
+  EXPECT_FALSE(quicklook_poster("/media/clip.mp4", "video", video_tool("touch '" + fixture("ran") + "'")));
+  EXPECT_FALSE(std::filesystem::exists(fixture("ran")));
+}
+
+// The installed tools on media made here. Their time limit is generous: a loaded machine may start the office
+// suite slowly, and the limit itself is tested with stand-ins above.
+PosterTools installed_tools() {
+  PosterTools tools;
+  tools.time_limit = 120s;
+  return tools;
+}
+
+bool installed(const std::filesystem::path& tool) { return ::access(tool.c_str(), X_OK) == 0; }
+
+TEST_F(PosterTest, RendersAFrameOfARealVideo) {
+  if (!installed(PosterTools{}.video) || !installed("/usr/bin/ffmpeg")) GTEST_SKIP() << "ffmpegthumbnailer or ffmpeg";
+  ASSERT_TRUE(testing::make_test_clip(dir_ / "clip.mp4"));
+  const auto poster = quicklook_poster(dir_ / "clip.mp4", "video", installed_tools());
+  EXPECT_EQ(size_of(poster), (Size{760, 570}));
+  EXPECT_TRUE(temp_entries().empty());
+}
+
+TEST_F(PosterTest, RendersTheFirstPageOfARealPdf) {
+  if (!installed(PosterTools{}.pdf)) GTEST_SKIP() << "pdftoppm";
+  write_file(dir_ / "page.pdf", testing::one_page_pdf());
+  const auto poster = quicklook_poster(dir_ / "page.pdf", "pdf", installed_tools());
+  ASSERT_EQ(size_of(poster), (Size{760, 380}));
+  // The red rectangle in the middle of the white page.
+  const RgbImage picture = decode_picture(*poster).value();
+  const std::uint8_t* middle = picture.pixels.data() + (190 * 760 + 380) * 3;
+  EXPECT_GT(middle[0], 200);
+  EXPECT_LT(middle[1], 60);
+  EXPECT_GT(picture.pixels[0], 200);
+  EXPECT_GT(picture.pixels[1], 200);
+}
+
+TEST_F(PosterTest, RendersARealDocumentThroughPdf) {
+  if (!installed(PosterTools{}.office) || !installed(PosterTools{}.pdf)) GTEST_SKIP() << "soffice or pdftoppm";
+  write_file(dir_ / "note.rtf", testing::short_rtf());
+  const auto poster = quicklook_poster(dir_ / "note.rtf", "document", installed_tools());
+  ASSERT_TRUE(poster);
+  const Size size = size_of(poster);
+  EXPECT_EQ(size.height, 760u);  // a portrait page
+  EXPECT_GT(size.width, 400u);
+  EXPECT_TRUE(temp_entries().empty());
+}
+
+}  // namespace
+}  // namespace zd

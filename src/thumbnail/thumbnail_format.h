@@ -1,0 +1,54 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace zd {
+
+// Every picture made from an image or a poster fits this square, one side touching it.
+inline constexpr std::uint32_t kThumbnailBox = 760;
+
+// The JPEG of every thumbnail: baseline, standard tables scaled to this quality, no chroma subsampling, standard
+// Huffman tables, JFIF 1.2 without a density unit (density 1x1).
+inline constexpr int kThumbnailJpegQuality = 82;
+inline constexpr int kJfifMajorVersion = 1;
+inline constexpr int kJfifMinorVersion = 2;
+
+// A picture whose decoded samples would need more memory than this is not decoded.
+inline constexpr std::uint64_t kDecodeMemoryLimit = 512ull * 1024 * 1024;
+
+inline constexpr std::string_view kJpegDataUrlPrefix = "data:image/jpeg;base64,";
+
+// Package folder markers of the poster refresh; each holds this one byte, and only its presence counts.
+inline constexpr std::string_view kPosterOkFileName = "poster.ok";
+inline constexpr std::string_view kPosterTriedFileName = "poster.tried";
+inline constexpr std::string_view kPosterMarkerContent = "1";
+
+// The drawn placeholder: a dark square, a thin frame and one letter of 5x7 blocks.
+namespace placeholder {
+struct Rgb {
+  std::uint8_t r, g, b;
+};
+inline constexpr std::uint32_t kSize = 380;
+inline constexpr Rgb kBackground{22, 21, 19};
+inline constexpr Rgb kFrame{184, 149, 106};
+inline constexpr Rgb kLetter{243, 240, 234};
+inline constexpr std::uint32_t kFrameLow = 12;    // first row and column of the frame
+inline constexpr std::uint32_t kFrameHigh = 367;  // last row and column of the frame
+inline constexpr std::uint32_t kLetterLeft = 150;
+inline constexpr std::uint32_t kLetterTop = 150;
+inline constexpr std::uint32_t kBlock = 16;
+inline constexpr std::size_t kLetterColumns = 5;
+inline constexpr std::size_t kLetterRows = 7;
+
+// Rows from top to bottom; '1' is a lit block, columns from left to right.
+using Letter = std::array<std::string_view, kLetterRows>;
+inline constexpr Letter kVideoLetter{"10001", "10001", "10001", "10001", "01010", "01010", "00100"};     // V
+inline constexpr Letter kAudioLetter{"01110", "10001", "10001", "11111", "10001", "10001", "10001"};     // A
+inline constexpr Letter kImageLetter{"11111", "00100", "00100", "00100", "00100", "00100", "11111"};     // I
+inline constexpr Letter kPdfLetter{"11110", "10001", "10001", "11110", "10000", "10000", "10000"};       // P
+inline constexpr Letter kDocumentLetter{"11110", "10001", "10001", "10001", "10001", "10001", "11110"};  // D
+}  // namespace placeholder
+
+}  // namespace zd
