@@ -213,6 +213,8 @@ double cpu_seconds() {
 
 TEST_F(PlayerServer, OutOfDescriptorsTheAcceptLoopWaitsInsteadOfSpinning) {
   const std::uint16_t port = url_port(*player_url(dir_ / "x"));
+  // The player's threads are under way before descriptors run out (the sanitizers need some as threads start).
+  ASSERT_EQ(request_raw(port, get("/health")), short_answer("204 No Content"));
   FileDescriptor client(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   rlimit limit{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
