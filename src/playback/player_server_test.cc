@@ -103,6 +103,12 @@ TEST(PlayerPort, ServesOnTheProgramsPortWithANewTokenForEachCall) {
     EXPECT_EQ(request_raw(47631, get("/p/" + token)), file_answer("200 OK", "video/webm", 10) + "0123456789");
   }
   EXPECT_EQ(request_raw(47631, get("/health")), short_answer("204 No Content"));
+
+  std::vector<std::string> thread_names;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    thread_names.push_back(zd::testing::read_file(task.path() / "comm"));
+  }
+  EXPECT_THAT(thread_names, ::testing::Contains("playback\n"));
 }
 
 TEST_F(PlayerServer, AnswersEachRawRequestExactly) {
