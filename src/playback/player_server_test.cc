@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -102,6 +103,12 @@ TEST(PlayerPort, ServesOnTheProgramsPortWithANewTokenForEachCall) {
     EXPECT_EQ(request_raw(47631, get("/p/" + token)), file_answer("200 OK", "video/webm", 10) + "0123456789");
   }
   EXPECT_EQ(request_raw(47631, get("/health")), short_answer("204 No Content"));
+
+  std::vector<std::string> thread_names;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    thread_names.push_back(zd::testing::read_file(task.path() / "comm"));
+  }
+  EXPECT_THAT(thread_names, ::testing::Contains("playback\n"));
 }
 
 TEST_F(PlayerServer, AnswersEachRawRequestExactly) {
@@ -201,6 +208,42 @@ TEST_F(PlayerServer, ServesAtMost64ConnectionsAtOnce) {
     answer = request_raw(port, get("/health"));
   }
   EXPECT_EQ(answer, short_answer("204 No Content"));
+}
+
+double cpu_seconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+TEST_F(PlayerServer, OutOfDescriptorsTheAcceptLoopWaitsInsteadOfSpinning) {
+  const std::uint16_t port = url_port(*player_url(dir_ / "x"));
+  // The player's threads are under way before descriptors run out (the sanitizers need some as threads start).
+  ASSERT_EQ(request_raw(port, get("/health")), short_answer("204 No Content"));
+  FileDescriptor client(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  rlimit lowered = limit;
+  lowered.rlim_cur = static_cast<rlim_t>(client.get() + 1);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  std::vector<FileDescriptor> holes;  // every free descriptor number taken, so that accept has none
+  for (int fd; (fd = ::dup(client.get())) >= 0;) holes.emplace_back(fd);
+
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(client.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const double before = cpu_seconds();
+  std::this_thread::sleep_for(1s);
+  // Spinning on the failing accept would take a good part of a processor.
+  EXPECT_LT(cpu_seconds() - before, 0.1);
+
+  holes.clear();
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+  testing::send_raw(client.get(), get("/health"));
+  EXPECT_EQ(testing::receive_all(client.get()), short_answer("204 No Content"));
 }
 
 TEST_F(PlayerServer, AClientThatStopsReadingIsDroppedAfterThirtySeconds) {
