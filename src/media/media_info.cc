@@ -11,6 +11,7 @@
 #include "media/header_bytes.h"
 #include "media/image_size.h"
 #include "media/media_kind.h"
+#include "util/file_extension.h"
 
 namespace zd::media {
 namespace {
@@ -34,9 +35,9 @@ Result<MediaInfo> read_media_info(const std::filesystem::path& path) {
   info.byte_size = static_cast<std::uint64_t>(status.st_size);
   if (auto within = check_size_limit(info.media_kind, info.byte_size); !within) return fail(within.error());
 
-  const auto extension = path_extension(path);
-  if (extension) {
-    if (const auto size = image_size(path, *extension)) {
+  const std::string extension = lowercase_extension(path);
+  if (!extension.empty()) {
+    if (const auto size = image_size(path, extension)) {
       info.width = size->width;
       info.height = size->height;
     }

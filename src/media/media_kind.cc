@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "media/file_names.h"
+#include "base/ascii.h"
 
 namespace zd::media {
 namespace {
@@ -21,7 +21,7 @@ std::string_view kind_from_extension(std::string_view name) {
   const auto dot = name.rfind('.');
   const std::string_view extension = dot == std::string_view::npos ? name : name.substr(dot + 1);
   if (extension.size() < 3 || extension.size() > 4) return kDocument;
-  const std::string lower = ascii_lowercase(extension);
+  const std::string lower = ascii_lower(extension);
   for (const auto& [known, kind] : kKindByExtension) {
     if (known == lower) return kind;
   }

@@ -1,13 +1,12 @@
 #include "util/file_extension.h"
 
+#include "base/ascii.h"
+
 namespace zd {
 
 std::string lowercase_extension(const std::filesystem::path& file) {
-  std::string extension = file.filename().extension().string();
-  if (!extension.empty()) extension.erase(0, 1);
-  for (char& c : extension)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return extension;
+  const std::string extension = file.filename().extension().string();
+  return extension.empty() ? extension : ascii_lower(std::string_view(extension).substr(1));
 }
 
 }  // namespace zd

@@ -126,6 +126,8 @@ TEST_F(AppDataDir, CreatesItsFoldersPrivateAndLeavesExistingOnesAlone) {
   setenv("XDG_DATA_HOME", (dir / "file").c_str(), 1);
   EXPECT_EQ(app_data_dir().error(), "Not a directory (os error 20)");
   umask(saved);
+}
+
 TEST(LowercaseExtension, TakesTheLastDotOfTheName) {
   EXPECT_EQ(lowercase_extension("/a/photo.JPG"), "jpg");
   EXPECT_EQ(lowercase_extension("archive.tar.GZ"), "gz");
@@ -133,6 +135,7 @@ TEST(LowercaseExtension, TakesTheLastDotOfTheName) {
   EXPECT_EQ(lowercase_extension("notes."), "");
   EXPECT_EQ(lowercase_extension(".jpg"), "");
   EXPECT_EQ(lowercase_extension("/dir/"), "");
+  EXPECT_EQ(lowercase_extension("/a/.."), "");
 }
 
 TEST(SystemTempFolder, TakesAnAbsoluteTmpdirOnly) {
