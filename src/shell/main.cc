@@ -41,8 +41,9 @@ void apply_test_hooks(int argc, char** argv, zd::ShellOptions& options, std::uni
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Without a display GTK would only say "cannot open display" and end the process.
-  if (!gtk_init_check(&argc, &argv)) {
+  // Without a display GTK would only say "cannot open display" and end the process. Only the display is
+  // opened here: a second launch hands over to the first and needs nothing more of GTK.
+  if (!gdk_init_check(&argc, &argv)) {
     std::cerr << zd::kProductName << " needs a desktop session to open its window; on a machine without one, "
               << "start it with: xvfb-run -a dbus-run-session scripts/start.sh\n";
     return 1;
