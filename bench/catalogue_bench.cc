@@ -1,4 +1,5 @@
-// Reading and writing index.json as a whole, against simdjson's DOM parse of the same bytes.
+// Reading and writing index.json as a whole, against simdjson's DOM parse of the same bytes; and the listing the
+// pages ask for, against one load of index.json and the writing of its answer.
 // Two catalogues: 2,000 assets carrying 60 KB thumbnail data URLs (about 120 MB), and 100,000 assets
 // without thumbnails. Prints MB/s per benchmark, then the parse time over simdjson's, and the peak heap
 // held during one parse over the size of the text. The heap is set up as the program sets it at start.
@@ -10,13 +11,18 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <mutex>
 #include <new>
 #include <string>
 
 #include "archive/catalogue_heap.h"
+#include "archive/index_file.h"
 #include "archive/record_reader.h"
 #include "archive/record_writer.h"
+#include "base/testing/temp_dir.h"
+#include "commands/listing_commands.h"
 
 namespace {
 
@@ -80,7 +86,8 @@ ArchiveIndex generated_catalogue(std::size_t asset_count, std::size_t thumbnail_
   ArchiveIndex index;
   index.version = 2;
   for (int i = 0; i < 20; ++i) {
-    index.collections.push_back(zd::archive::new_collection(uuid_like(state), "Collection " + std::to_string(i), std::nullopt));
+    index.collections.push_back(
+        zd::archive::new_collection(uuid_like(state), "Collection " + std::to_string(i), std::nullopt));
   }
   index.assets.reserve(asset_count);
   for (std::size_t i = 0; i < asset_count; ++i) {
@@ -100,9 +107,9 @@ ArchiveIndex generated_catalogue(std::size_t asset_count, std::size_t thumbnail_
     asset.height = 3024;
     if (i % 4 == 0) asset.duration_seconds = static_cast<double>(next_random(state) % 100000) / 1000;
     if (thumbnail_bytes > 0) {
-      asset.thumbnail_data_url = "data:image/jpeg;base64," +
-                                 random_text(state, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/",
-                                             thumbnail_bytes);
+      asset.thumbnail_data_url =
+          "data:image/jpeg;base64," +
+          random_text(state, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/", thumbnail_bytes);
     }
     asset.source_path = "/home/someone/Pictures/2026/IMG_" + std::to_string(1000 + i) + ".jpg";
     asset.title = "A \"quoted\" title\twith a tab";
@@ -122,8 +129,8 @@ long minor_page_faults() {
 // cost more than the parse itself, so the figure says where the time went.
 void report(benchmark::State& state, std::size_t bytes, long faults_before) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-  state.counters["faults"] = benchmark::Counter(static_cast<double>(minor_page_faults() - faults_before),
-                                                benchmark::Counter::kAvgIterations);
+  state.counters["faults"] =
+      benchmark::Counter(static_cast<double>(minor_page_faults() - faults_before), benchmark::Counter::kAvgIterations);
 }
 
 struct Catalogue {
@@ -210,12 +217,51 @@ void BM_ParseIndexFirstLoad(benchmark::State& state) {
   report(state, source.text.size(), faults_before);
 }
 
+// The thumbnail catalogue as index.json of the default Archive root, under a data folder of its own.
+const std::filesystem::path& catalogue_on_disk() {
+  static zd::testing::TempDir data_home;
+  static const std::filesystem::path root = [] {
+    setenv("XDG_DATA_HOME", data_home.path().c_str(), 1);
+    const std::filesystem::path made = data_home / "com.quorvane.file" / "archive";
+    std::filesystem::create_directories(made);
+    zd::testing::write_file(made / "index.json", catalogue(true).text);
+    return made;
+  }();
+  return root;
+}
+
+void BM_ListLocalArchive(benchmark::State& state) {
+  catalogue_on_disk();
+  for (auto _ : state) {
+    auto answer = zd::list_local_archive();
+    if (!answer) state.SkipWithError(answer.error().c_str());
+    benchmark::DoNotOptimize(answer);
+  }
+}
+
+// The least a listing can do: one load under the lock and the answer written.
+void BM_LoadIndexAndAnswer(benchmark::State& state) {
+  const std::filesystem::path& root = catalogue_on_disk();
+  for (auto _ : state) {
+    std::string answer;
+    {
+      std::lock_guard lock(zd::archive::INDEX_LOCK);
+      auto index = zd::archive::load_index(root);
+      if (!index) state.SkipWithError(index.error().c_str());
+      answer = zd::archive::answer_json(*index);
+    }
+    benchmark::DoNotOptimize(answer);
+  }
+}
+
 // range(0): 1 for the thumbnail catalogue, 0 for the many-asset one.
 BENCHMARK(BM_ParseIndex)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SimdjsonDom)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SimdjsonDomReusedParser)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SerializeIndex)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ParseIndexFirstLoad)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadIndexAndAnswer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ListLocalArchive)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps the time per iteration of each run, for the ratios printed at the end.
 class RecordingReporter : public benchmark::ConsoleReporter {
@@ -239,7 +285,8 @@ void print_peak_memory(bool thumbnails, const char* label) {
   counting.store(false);
   const auto held = static_cast<double>(heap_peak.load());
   std::printf("peak heap during parse_index (%s): %.1f MB for %.1f MB of text = %.2fx (goal <= 2.5x)\n", label,
-              held / 1e6, static_cast<double>(source.text.size()) / 1e6, held / static_cast<double>(source.text.size()));
+              held / 1e6, static_cast<double>(source.text.size()) / 1e6,
+              held / static_cast<double>(source.text.size()));
 }
 
 }  // namespace
@@ -262,6 +309,12 @@ int main(int argc, char** argv) {
     if (const double reused = seconds("BM_SimdjsonDomReusedParser"); reused > 0) {
       std::printf("parse_index / simdjson DOM, reused parser (%s): %.2fx\n", label, ours / reused);
     }
+  }
+  if (const auto listing = reporter.seconds.find("BM_ListLocalArchive/real_time"),
+      baseline = reporter.seconds.find("BM_LoadIndexAndAnswer/real_time");
+      listing != reporter.seconds.end() && baseline != reporter.seconds.end()) {
+    std::printf("list_local_archive / load_index + answer (thumbnails): %.2fx (goal <= 1.5x)\n",
+                listing->second / baseline->second);
   }
   print_peak_memory(true, "thumbnails");
   print_peak_memory(false, "many assets");
