@@ -225,6 +225,10 @@ const std::filesystem::path& catalogue_on_disk() {
     const std::filesystem::path made = data_home / "com.quorvane.file" / "archive";
     std::filesystem::create_directories(made);
     zd::testing::write_file(made / "index.json", catalogue(true).text);
+    // The generated catalogue has no libraries or Archives yet: the first load repairs and saves it, once.
+    std::lock_guard lock(zd::archive::INDEX_LOCK);
+    if (auto repaired = zd::archive::load_index(made); !repaired)
+      std::fprintf(stderr, "%s\n", repaired.error().c_str());
     return made;
   }();
   return root;
@@ -260,8 +264,8 @@ BENCHMARK(BM_SimdjsonDom)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRea
 BENCHMARK(BM_SimdjsonDomReusedParser)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SerializeIndex)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ParseIndexFirstLoad)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LoadIndexAndAnswer)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ListLocalArchive)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadIndexAndAnswer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
+BENCHMARK(BM_ListLocalArchive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
 
 // Keeps the time per iteration of each run, for the ratios printed at the end.
 class RecordingReporter : public benchmark::ConsoleReporter {
@@ -310,8 +314,8 @@ int main(int argc, char** argv) {
       std::printf("parse_index / simdjson DOM, reused parser (%s): %.2fx\n", label, ours / reused);
     }
   }
-  if (const auto listing = reporter.seconds.find("BM_ListLocalArchive/real_time"),
-      baseline = reporter.seconds.find("BM_LoadIndexAndAnswer/real_time");
+  if (const auto listing = reporter.seconds.find("BM_ListLocalArchive/iterations:6/real_time"),
+      baseline = reporter.seconds.find("BM_LoadIndexAndAnswer/iterations:6/real_time");
       listing != reporter.seconds.end() && baseline != reporter.seconds.end()) {
     std::printf("list_local_archive / load_index + answer (thumbnails): %.2fx (goal <= 1.5x)\n",
                 listing->second / baseline->second);
