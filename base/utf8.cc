@@ -1,6 +1,7 @@
 #include "base/utf8.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace zd {
 namespace {
@@ -93,6 +94,14 @@ std::string utf8_lossy(std::string_view bytes) {
 
 bool is_valid_utf8(std::string_view bytes) {
   for (std::size_t pos = 0; pos < bytes.size();) {
+    // Catalogues are mostly ASCII: eight bytes at a time while no high bit is set.
+    std::uint64_t block;
+    while (pos + sizeof block <= bytes.size()) {
+      std::memcpy(&block, bytes.data() + pos, sizeof block);
+      if (block & 0x8080808080808080ull) break;
+      pos += sizeof block;
+    }
+    if (pos == bytes.size()) break;
     std::size_t invalid_len;
     const std::size_t len = sequence_length(bytes, pos, invalid_len);
     if (len == 0) return false;

@@ -7,12 +7,36 @@ namespace {
 
 TEST(Utf8, ReplacesEachMaximalInvalidSequence) {
   EXPECT_EQ(utf8_lossy("plain"), "plain");
-  EXPECT_EQ(utf8_lossy("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(utf8_lossy("a\xFF"
+                       "b"),
+            "a\xEF\xBF\xBD"
+            "b");
   // A truncated three-byte sequence is one replacement, then the next byte stands on its own.
-  EXPECT_EQ(utf8_lossy("\xE2\x82" "A"), "\xEF\xBF\xBD" "A");
+  EXPECT_EQ(utf8_lossy("\xE2\x82"
+                       "A"),
+            "\xEF\xBF\xBD"
+            "A");
   EXPECT_EQ(utf8_lossy("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogates are refused
   EXPECT_FALSE(is_valid_utf8("\xC0\x80"));
   EXPECT_TRUE(is_valid_utf8("\xF0\x9F\x93\xB7"));
+  // Long ASCII runs are checked eight bytes at a time: a fault at any place, before or after them, still counts.
+  const std::string ascii(23, 'a');
+  for (std::size_t at = 0; at <= ascii.size(); ++at) {
+    std::string text = ascii;
+    EXPECT_TRUE(is_valid_utf8(text.insert(at, "\xC3\xA9"))) << at;
+    text = ascii;
+    EXPECT_FALSE(is_valid_utf8(text.insert(at, "\xC3"))) << at;
+    text = ascii;
+    EXPECT_FALSE(is_valid_utf8(text.insert(at, "\xFF"))) << at;
+  }
+}
+
+TEST(Utf8, CountsAndSplitsCodePoints) {
+  EXPECT_EQ(first_code_points("a\xC3\xA9\xF0\x9F\x93\xB7z", 3), "a\xC3\xA9\xF0\x9F\x93\xB7");
+  EXPECT_EQ(first_code_points("ab", 5), "ab");
+  EXPECT_EQ(decode_code_point("\xE3\x80\x80", 0).value, U'\u3000');
+  EXPECT_TRUE(is_unicode_space(U'\u3000'));
+  EXPECT_FALSE(is_unicode_space(U'\u200B'));  // zero width space is not White_Space
 }
 
 TEST(Utf8, TrimsUnicodeSpace) {

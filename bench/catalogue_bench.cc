@@ -1,5 +1,4 @@
-// Reading and writing index.json as a whole, against simdjson's DOM parse of the same bytes; and the listing the
-// pages ask for, against one load of index.json and the writing of its answer.
+// Reading and writing index.json as a whole, against simdjson's DOM parse of the same bytes.
 // Two catalogues: 2,000 assets carrying 60 KB thumbnail data URLs (about 120 MB), and 100,000 assets
 // without thumbnails. Prints MB/s per benchmark, then the parse time over simdjson's, and the peak heap
 // held during one parse over the size of the text. The heap is set up as the program sets it at start.
@@ -11,18 +10,14 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
-#include <mutex>
 #include <new>
 #include <string>
 
 #include "archive/catalogue_heap.h"
-#include "archive/index_file.h"
 #include "archive/record_reader.h"
 #include "archive/record_writer.h"
-#include "base/testing/temp_dir.h"
-#include "commands/listing_commands.h"
+#include "generated_catalogue.h"
 
 namespace {
 
@@ -59,65 +54,7 @@ void operator delete(void* block, std::size_t) noexcept { operator delete(block)
 namespace {
 
 using zd::archive::ArchiveIndex;
-using zd::archive::Asset;
-
-// A fixed sequence, so every run measures the same bytes.
-std::uint64_t next_random(std::uint64_t& state) {
-  state ^= state << 13;
-  state ^= state >> 7;
-  state ^= state << 17;
-  return state;
-}
-
-std::string random_text(std::uint64_t& state, std::string_view alphabet, std::size_t length) {
-  std::string text(length, ' ');
-  for (char& c : text) c = alphabet[next_random(state) % alphabet.size()];
-  return text;
-}
-
-std::string uuid_like(std::uint64_t& state) {
-  std::string hex = random_text(state, "0123456789abcdef", 32);
-  return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-4" + hex.substr(13, 3) + "-a" + hex.substr(17, 3) + "-" +
-         hex.substr(20, 12);
-}
-
-ArchiveIndex generated_catalogue(std::size_t asset_count, std::size_t thumbnail_bytes) {
-  std::uint64_t state = 0x9E3779B97F4A7C15ull;
-  ArchiveIndex index;
-  index.version = 2;
-  for (int i = 0; i < 20; ++i) {
-    index.collections.push_back(
-        zd::archive::new_collection(uuid_like(state), "Collection " + std::to_string(i), std::nullopt));
-  }
-  index.assets.reserve(asset_count);
-  for (std::size_t i = 0; i < asset_count; ++i) {
-    Asset asset;
-    asset.id = uuid_like(state);
-    asset.collection_id = index.collections[i % index.collections.size()].id;
-    asset.archive_id = uuid_like(state);
-    asset.filename = "IMG_" + std::to_string(1000 + i) + " \u00e9t\u00e9.jpg";
-    asset.byte_size = next_random(state) % 50'000'000;
-    asset.media_kind = "image";
-    asset.mime_type = "image/jpeg";
-    asset.sha256 = random_text(state, "0123456789abcdef", 64);
-    asset.sealed_at = "2026-03-14T09:26:53.589Z";
-    asset.seal_status = i % 3 == 0 ? "anchored-polygon" : "sealed-local";
-    if (i % 3 == 0) asset.anchor_reference = "0x" + random_text(state, "0123456789abcdef", 64);
-    asset.width = 4032;
-    asset.height = 3024;
-    if (i % 4 == 0) asset.duration_seconds = static_cast<double>(next_random(state) % 100000) / 1000;
-    if (thumbnail_bytes > 0) {
-      asset.thumbnail_data_url =
-          "data:image/jpeg;base64," +
-          random_text(state, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/", thumbnail_bytes);
-    }
-    asset.source_path = "/home/someone/Pictures/2026/IMG_" + std::to_string(1000 + i) + ".jpg";
-    asset.title = "A \"quoted\" title\twith a tab";
-    asset.last_scan = zd::archive::LastScan{"2026-03-15T10:00:00.000Z", "match"};
-    index.assets.push_back(std::move(asset));
-  }
-  return index;
-}
+using zd::bench::generated_catalogue;
 
 long minor_page_faults() {
   rusage usage{};
@@ -129,8 +66,8 @@ long minor_page_faults() {
 // cost more than the parse itself, so the figure says where the time went.
 void report(benchmark::State& state, std::size_t bytes, long faults_before) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-  state.counters["faults"] =
-      benchmark::Counter(static_cast<double>(minor_page_faults() - faults_before), benchmark::Counter::kAvgIterations);
+  state.counters["faults"] = benchmark::Counter(static_cast<double>(minor_page_faults() - faults_before),
+                                                benchmark::Counter::kAvgIterations);
 }
 
 struct Catalogue {
@@ -217,55 +154,12 @@ void BM_ParseIndexFirstLoad(benchmark::State& state) {
   report(state, source.text.size(), faults_before);
 }
 
-// The thumbnail catalogue as index.json of the default Archive root, under a data folder of its own.
-const std::filesystem::path& catalogue_on_disk() {
-  static zd::testing::TempDir data_home;
-  static const std::filesystem::path root = [] {
-    setenv("XDG_DATA_HOME", data_home.path().c_str(), 1);
-    const std::filesystem::path made = data_home / "com.quorvane.file" / "archive";
-    std::filesystem::create_directories(made);
-    zd::testing::write_file(made / "index.json", catalogue(true).text);
-    // The generated catalogue has no libraries or Archives yet: the first load repairs and saves it, once.
-    std::lock_guard lock(zd::archive::INDEX_LOCK);
-    if (auto repaired = zd::archive::load_index(made); !repaired)
-      std::fprintf(stderr, "%s\n", repaired.error().c_str());
-    return made;
-  }();
-  return root;
-}
-
-void BM_ListLocalArchive(benchmark::State& state) {
-  catalogue_on_disk();
-  for (auto _ : state) {
-    auto answer = zd::list_local_archive();
-    if (!answer) state.SkipWithError(answer.error().c_str());
-    benchmark::DoNotOptimize(answer);
-  }
-}
-
-// The least a listing can do: one load under the lock and the answer written.
-void BM_LoadIndexAndAnswer(benchmark::State& state) {
-  const std::filesystem::path& root = catalogue_on_disk();
-  for (auto _ : state) {
-    std::string answer;
-    {
-      std::lock_guard lock(zd::archive::INDEX_LOCK);
-      auto index = zd::archive::load_index(root);
-      if (!index) state.SkipWithError(index.error().c_str());
-      answer = zd::archive::answer_json(*index);
-    }
-    benchmark::DoNotOptimize(answer);
-  }
-}
-
 // range(0): 1 for the thumbnail catalogue, 0 for the many-asset one.
 BENCHMARK(BM_ParseIndex)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SimdjsonDom)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SimdjsonDomReusedParser)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SerializeIndex)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ParseIndexFirstLoad)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LoadIndexAndAnswer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
-BENCHMARK(BM_ListLocalArchive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
 
 // Keeps the time per iteration of each run, for the ratios printed at the end.
 class RecordingReporter : public benchmark::ConsoleReporter {
@@ -289,8 +183,7 @@ void print_peak_memory(bool thumbnails, const char* label) {
   counting.store(false);
   const auto held = static_cast<double>(heap_peak.load());
   std::printf("peak heap during parse_index (%s): %.1f MB for %.1f MB of text = %.2fx (goal <= 2.5x)\n", label,
-              held / 1e6, static_cast<double>(source.text.size()) / 1e6,
-              held / static_cast<double>(source.text.size()));
+              held / 1e6, static_cast<double>(source.text.size()) / 1e6, held / static_cast<double>(source.text.size()));
 }
 
 }  // namespace
@@ -313,12 +206,6 @@ int main(int argc, char** argv) {
     if (const double reused = seconds("BM_SimdjsonDomReusedParser"); reused > 0) {
       std::printf("parse_index / simdjson DOM, reused parser (%s): %.2fx\n", label, ours / reused);
     }
-  }
-  if (const auto listing = reporter.seconds.find("BM_ListLocalArchive/iterations:6/real_time"),
-      baseline = reporter.seconds.find("BM_LoadIndexAndAnswer/iterations:6/real_time");
-      listing != reporter.seconds.end() && baseline != reporter.seconds.end()) {
-    std::printf("list_local_archive / load_index + answer (thumbnails): %.2fx (goal <= 1.5x)\n",
-                listing->second / baseline->second);
   }
   print_peak_memory(true, "thumbnails");
   print_peak_memory(false, "many assets");

@@ -55,7 +55,9 @@ bool repair_phone_assets(ArchiveIndex& index) {
 bool repair_home_library(ArchiveIndex& index) {
   if (std::ranges::find(index.libraries, kHomeLibraryName, &Library::name) != index.libraries.end()) return false;
   std::int64_t sort_order = -1;
-  if (!index.libraries.empty()) sort_order = std::ranges::min(index.libraries, {}, &Library::sort_order).sort_order - 1;
+  if (!index.libraries.empty()) {
+    sort_order = std::int64_t{std::ranges::min(index.libraries, {}, &Library::sort_order).sort_order} - 1;
+  }
   index.libraries.insert(index.libraries.begin(), new_home_library(clamp_sort_order(sort_order)));
   return true;
 }
@@ -79,8 +81,8 @@ bool repair_collection_archives(ArchiveIndex& index) {
   bool changed = false;
   for (const Collection& collection : index.collections) {
     if (!named.insert(collection.id).second) continue;
-    index.archives.push_back(
-        new_archive(collection.name, collection.id, clamp_sort_order(static_cast<std::int64_t>(index.archives.size()))));
+    index.archives.push_back(new_archive(collection.name, collection.id,
+                                         clamp_sort_order(static_cast<std::int64_t>(index.archives.size()))));
     changed = true;
   }
   return changed;

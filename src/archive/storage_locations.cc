@@ -81,9 +81,8 @@ Result<StorageLocationView> register_storage_location(const std::filesystem::pat
   std::lock_guard lock(LOCATIONS_LOCK);
   auto file = load_locations(data_dir);
   if (!file) return fail(std::move(file.error()));
-  const auto known = std::ranges::find_if(file->locations, [&](const StorageLocation& location) {
-    return same_folder(location.path, *canonical);
-  });
+  const auto known = std::ranges::find_if(
+      file->locations, [&](const StorageLocation& location) { return same_folder(location.path, *canonical); });
   if (known != file->locations.end()) return view_of(*known);
 
   StorageLocation location{.id = new_uuid_v4(),

@@ -1,14 +1,12 @@
 #include "commands/collection_commands.h"
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <thread>
 
 #include "archive/record_writer.h"
+#include "base/testing/tmpfs_drive.h"
 #include "commands/testing/catalogue_files.h"
 #include "commands/testing/command_fixture.h"
 
@@ -251,14 +249,10 @@ TEST_F(CollectionCommandsTest, EightThreadsCreatingOneNameMakeOneCollection) {
 
 // A full disk: the save fails with the system's text and index.json keeps its bytes.
 TEST_F(CollectionCommandsTest, AFailedSaveKeepsTheCatalogue) {
-  const auto mount_point = fixture_.make_folder("small-disk");
-  if (::mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=64k") != 0) {
-    GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << "); the failed save is not tested";
-  }
-  struct Unmount {
-    std::filesystem::path at;
-    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-  } unmount{mount_point};
+  std::string refusal;
+  auto drive = testing::TmpfsDrive::mount(&refusal);
+  if (!drive) GTEST_SKIP() << "cannot mount a tmpfs here (" << refusal << "); the failed save is not tested";
+  const std::filesystem::path mount_point = drive->path();
   std::filesystem::create_directories(fixture_.data_dir());
   std::ofstream(fixture_.data_dir() / "archive-location.txt") << mount_point.string();
   const std::string bytes = write_catalogue(mount_point, sample_catalogue());

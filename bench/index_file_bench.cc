@@ -1,0 +1,247 @@
+// The catalogue operations nearly every command runs, on a 2,000-asset index.json with 60 KB thumbnails (about
+// 120 MB): load_index against one read sized by fstat plus the parse, check_read_access against load_index,
+// save_index against write_atomic of the same bytes, and the first load of a fresh process against a later one,
+// with that process's peak memory. Each ratio is measured in the same run.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "access/read_access.h"
+#include "archive/archive_root.h"
+#include "archive/catalogue_heap.h"
+#include "archive/index_file.h"
+#include "archive/index_repairs.h"
+#include "archive/record_reader.h"
+#include "archive/record_writer.h"
+#include "base/testing/temp_dir.h"
+#include "generated_catalogue.h"
+#include "util/atomic_file.h"
+
+extern char** environ;
+
+namespace {
+
+using zd::archive::ArchiveIndex;
+
+constexpr int kFirstLoadRuns = 5;
+
+struct Setup {
+  zd::testing::TempDir data_home;
+  std::filesystem::path root;
+  ArchiveIndex index;
+  std::string text;
+};
+
+// A catalogue that needs no repair, so that a load never writes, in the default root of a throwaway data folder.
+Setup& setup() {
+  static Setup* made = [] {
+    auto* s = new Setup;
+    setenv("XDG_DATA_HOME", s->data_home.path().c_str(), 1);
+    s->index = zd::bench::generated_catalogue(2000, 60 * 1024);
+    zd::archive::repair_index(s->index);
+    s->text = zd::archive::serialize_index(s->index);
+    s->root = zd::archive::archive_root().value();
+    zd::testing::write_file(s->root / "index.json", s->text);
+    zd::testing::write_file(s->root / "inbox" / "clip.qvrproof", "x");
+    return s;
+  }();
+  return *made;
+}
+
+// The read the load was measured against: appending 64 KB blocks until the end of the file.
+std::string appending_read(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string text;
+  char buffer[64 * 1024];
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
+  ::close(fd);
+  return text;
+}
+
+std::string sized_read(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info {};
+  ::fstat(fd, &info);
+  std::string text(static_cast<std::size_t>(info.st_size), '\0');
+  std::size_t done = 0;
+  for (ssize_t got; done < text.size() && (got = ::read(fd, text.data() + done, text.size() - done)) > 0;) {
+    done += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  return text;
+}
+
+void BM_AppendingReadAndParse(benchmark::State& state) {
+  const auto file = setup().root / "index.json";
+  for (auto _ : state) benchmark::DoNotOptimize(zd::archive::parse_index(appending_read(file)));
+}
+
+void BM_SizedReadAndParse(benchmark::State& state) {
+  const auto file = setup().root / "index.json";
+  for (auto _ : state) benchmark::DoNotOptimize(zd::archive::parse_index(sized_read(file)));
+}
+
+void BM_LoadIndex(benchmark::State& state) {
+  const auto& root = setup().root;
+  for (auto _ : state) {
+    std::lock_guard lock(zd::archive::INDEX_LOCK);
+    auto index = zd::archive::load_index(root);
+    if (!index) state.SkipWithError(index.error().c_str());
+    benchmark::DoNotOptimize(index);
+  }
+}
+
+void BM_CheckReadAccess(benchmark::State& state) {
+  const auto file = setup().root / "inbox" / "clip.qvrproof";
+  zd::ReadAllowList list;
+  for (auto _ : state) {
+    auto roots = zd::allowed_roots();
+    auto path = zd::check_read_access(list, file, roots.value());
+    if (!path) state.SkipWithError(path.error().c_str());
+    benchmark::DoNotOptimize(path);
+  }
+}
+
+void BM_WriteAtomic(benchmark::State& state) {
+  const Setup& s = setup();
+  for (auto _ : state) {
+    if (!zd::write_atomic(s.root / "copy.json", s.text)) state.SkipWithError("write_atomic failed");
+  }
+}
+
+void BM_SaveIndex(benchmark::State& state) {
+  const Setup& s = setup();
+  for (auto _ : state) {
+    std::lock_guard lock(zd::archive::INDEX_LOCK);
+    if (!zd::archive::save_index(s.root, s.index)) state.SkipWithError("save_index failed");
+  }
+}
+
+BENCHMARK(BM_AppendingReadAndParse)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SizedReadAndParse)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadIndex)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CheckReadAccess)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteAtomic)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveIndex)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+class RecordingReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  double of(const std::string& name) const {
+    const auto found = seconds.find(name + "/real_time");
+    return found == seconds.end() ? 0.0 : found->second;
+  }
+  std::map<std::string, double> seconds;
+};
+
+// The most memory this process has held, from the kernel's high-water mark of its own address space (its
+// rusage would also count the parent it was started from).
+long peak_resident_kb() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return 0;
+  char line[256];
+  long kb = 0;
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+  }
+  std::fclose(status);
+  return kb;
+}
+
+// In a child process: one load of `root` as the first thing the process does, its time on standard output.
+int first_load(const char* root) {
+  zd::archive::configure_heap_for_catalogue_loads();
+  const auto start = std::chrono::steady_clock::now();
+  {
+    std::lock_guard lock(zd::archive::INDEX_LOCK);
+    if (!zd::archive::load_index(root)) return 1;
+  }
+  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+  std::printf("%f %ld\n", took.count(), peak_resident_kb());
+  return 0;
+}
+
+struct FirstLoad {
+  double median_ms = 0;
+  double peak_rss_mb = 0;
+};
+
+// Runs first loads in fresh processes; the median time and the largest whole-process peak memory.
+FirstLoad measure_first_loads(const char* self) {
+  std::vector<double> times;
+  long peak_kb = 0;
+  const std::string root = setup().root.string();
+  for (int run = 0; run < kFirstLoadRuns; ++run) {
+    int out[2];
+    if (::pipe(out) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    char* argv[] = {const_cast<char*>(self), const_cast<char*>("--first-load"), const_cast<char*>(root.c_str()),
+                    nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, self, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (spawned != 0) return {};
+    char buffer[64] = {};
+    const ssize_t got = ::read(out[0], buffer, sizeof buffer - 1);
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    double ms = 0;
+    long kb = 0;
+    if (got > 0 && std::sscanf(buffer, "%lf %ld", &ms, &kb) == 2) {
+      times.push_back(ms);
+      peak_kb = std::max(peak_kb, kb);
+    }
+  }
+  if (times.empty()) return {};
+  std::sort(times.begin(), times.end());
+  return {times[times.size() / 2], static_cast<double>(peak_kb) / 1024.0};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string_view(argv[1]) == "--first-load") return first_load(argv[2]);
+  zd::archive::configure_heap_for_catalogue_loads();
+  benchmark::Initialize(&argc, argv);
+  RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+
+  const double file_mb = static_cast<double>(setup().text.size()) / 1e6;
+  const auto ratio = [&](const char* what, double ours, double baseline, const char* goal) {
+    if (ours > 0 && baseline > 0) std::printf("%s: %.2fx (goal <= %s)\n", what, ours / baseline, goal);
+  };
+  const double load = reporter.of("BM_LoadIndex");  // in milliseconds, like every time here
+  ratio("load_index / (sized read + parse)", load, reporter.of("BM_SizedReadAndParse"), "1.3x");
+  ratio("(appending read + parse) / (sized read + parse)", reporter.of("BM_AppendingReadAndParse"),
+        reporter.of("BM_SizedReadAndParse"), "-");
+  ratio("allowed_roots + check_read_access / load_index", reporter.of("BM_CheckReadAccess"), load, "1.2x");
+  ratio("save_index / write_atomic of the same bytes", reporter.of("BM_SaveIndex"), reporter.of("BM_WriteAtomic"),
+        "1.5x");
+  const FirstLoad first = measure_first_loads(argv[0]);
+  std::printf("first load of a process: %.1f ms; peak memory of that process: %.1f MB for a %.1f MB file = %.2fx\n",
+              first.median_ms, first.peak_rss_mb, file_mb, first.peak_rss_mb / file_mb);
+  if (first.median_ms > 0 && load > 0) {
+    std::printf("first load / a later load (%.1f ms): %.2fx (goal <= 1.5x)\n", load, first.median_ms / load);
+  }
+  benchmark::Shutdown();
+}
