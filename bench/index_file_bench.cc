@@ -83,18 +83,26 @@ std::string sized_read(const std::filesystem::path& path) {
   return text;
 }
 
+// Each benchmark runs its operation once before the timing: the program loads the catalogue on every command, so
+// a steady load finds the memory the one before it freed. The first load of a process is measured apart.
 void BM_AppendingReadAndParse(benchmark::State& state) {
   const auto file = setup().root / "index.json";
+  benchmark::DoNotOptimize(zd::archive::parse_index(appending_read(file)));
   for (auto _ : state) benchmark::DoNotOptimize(zd::archive::parse_index(appending_read(file)));
 }
 
 void BM_SizedReadAndParse(benchmark::State& state) {
   const auto file = setup().root / "index.json";
+  benchmark::DoNotOptimize(zd::archive::parse_index(sized_read(file)));
   for (auto _ : state) benchmark::DoNotOptimize(zd::archive::parse_index(sized_read(file)));
 }
 
 void BM_LoadIndex(benchmark::State& state) {
   const auto& root = setup().root;
+  {
+    std::lock_guard lock(zd::archive::INDEX_LOCK);
+    benchmark::DoNotOptimize(zd::archive::load_index(root));
+  }
   for (auto _ : state) {
     std::lock_guard lock(zd::archive::INDEX_LOCK);
     auto index = zd::archive::load_index(root);
@@ -106,6 +114,7 @@ void BM_LoadIndex(benchmark::State& state) {
 void BM_CheckReadAccess(benchmark::State& state) {
   const auto file = setup().root / "inbox" / "clip.qvrproof";
   zd::ReadAllowList list;
+  benchmark::DoNotOptimize(zd::check_read_access(list, file, zd::allowed_roots().value()));
   for (auto _ : state) {
     auto roots = zd::allowed_roots();
     auto path = zd::check_read_access(list, file, roots.value());
@@ -116,6 +125,7 @@ void BM_CheckReadAccess(benchmark::State& state) {
 
 void BM_WriteAtomic(benchmark::State& state) {
   const Setup& s = setup();
+  benchmark::DoNotOptimize(zd::write_atomic(s.root / "copy.json", s.text));
   for (auto _ : state) {
     if (!zd::write_atomic(s.root / "copy.json", s.text)) state.SkipWithError("write_atomic failed");
   }
@@ -123,6 +133,7 @@ void BM_WriteAtomic(benchmark::State& state) {
 
 void BM_SaveIndex(benchmark::State& state) {
   const Setup& s = setup();
+  benchmark::DoNotOptimize(zd::archive::save_index(s.root, s.index));
   for (auto _ : state) {
     std::lock_guard lock(zd::archive::INDEX_LOCK);
     if (!zd::archive::save_index(s.root, s.index)) state.SkipWithError("save_index failed");
