@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "archive/collections.h"
 #include "archive/index_file.h"
 #include "archive/sort_order.h"
 #include "util/timestamp.h"
@@ -22,16 +23,6 @@ Library new_home_library(std::int32_t sort_order) {
   library.created_at = now_iso();
   library.sort_order = sort_order;
   return library;
-}
-
-Archive new_archive(std::string name, std::string collection_id, std::int32_t sort_order) {
-  Archive archive;
-  archive.id = new_uuid_v4();
-  archive.name = std::move(name);
-  archive.collection_id = std::move(collection_id);
-  archive.created_at = now_iso();
-  archive.sort_order = sort_order;
-  return archive;
 }
 
 // A phone-app asset is never anchored by this program: a reference it brought is only its claim.
@@ -81,8 +72,7 @@ bool repair_collection_archives(ArchiveIndex& index) {
   bool changed = false;
   for (const Collection& collection : index.collections) {
     if (!named.insert(collection.id).second) continue;
-    index.archives.push_back(new_archive(collection.name, collection.id,
-                                         clamp_sort_order(static_cast<std::int64_t>(index.archives.size()))));
+    append_new_archive(index, collection.name, collection.id);
     changed = true;
   }
   return changed;
@@ -121,7 +111,7 @@ ArchiveIndex default_catalogue() {
   index.version = kIndexVersion;
   index.libraries.push_back(new_home_library(0));
   index.collections.push_back(new_collection(new_uuid_v4(), "General", index.libraries.front().id));
-  index.archives.push_back(new_archive("Welcome", index.collections.front().id, 0));
+  append_new_archive(index, "Welcome", index.collections.front().id);
   return index;
 }
 

@@ -33,11 +33,6 @@ void write_view(json::JsonWriter& writer, const StorageLocationView& view) {
   writer.end_object();
 }
 
-// The same folder, whole components compared, so that a trailing slash makes no difference.
-bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b) {
-  return path_is_within(a, b) && path_is_within(b, a);
-}
-
 std::string new_label(const std::filesystem::path& folder) {
   const std::string name = utf8_lossy(folder.filename().native());
   return std::string(first_code_points(name.empty() ? kLocationLabelFallback : name, kLocationLabelLimit));

@@ -3,7 +3,11 @@
 #include <vector>
 
 #include "commands/archive_root_commands.h"
+#include "commands/asset_commands.h"
+#include "commands/collection_commands.h"
 #include "commands/keys_commands.h"
+#include "commands/library_commands.h"
+#include "commands/listing_commands.h"
 #include "commands/media_commands.h"
 #include "commands/proof_commands.h"
 #include "commands/storage_location_commands.h"
@@ -29,19 +33,32 @@ namespace zd {
 std::span<const CommandEntry> command_table() {
   static const std::vector<CommandEntry> commands = {
       {"select_media", select_media_command},
+      {"create_library", create_library_command},
+      {"update_library", update_library_command},
+      {"delete_library", delete_library_command},
+      {"create_archive", create_archive_command},
+      {"update_archive", update_archive_command},
+      {"delete_archive", delete_archive_command},
       {"choose_suspect", choose_suspect_command},
       {"desktop_device", desktop_device_command},
       {"archive_location", archive_location_command},
       {"extract_qvrproof", extract_qvrproof_command},
       {"set_scan_interval", set_scan_interval_command},
       {"select_media_many", select_media_many_command},
+      {"read_archive_tags", read_archive_tags_command},
+      {"create_collection", create_collection_command},
+      {"update_collection", update_collection_command},
       {"scan_interval_hours", scan_interval_hours_command},
+      {"update_archive_tags", update_archive_tags_command},
       {"replace_signing_key", replace_signing_key_command},
       {"add_storage_location", add_storage_location_command},
+      {"delete_archive_asset", delete_archive_asset_command},
       {"choose_archive_folder", choose_archive_folder_command},
       {"list_storage_locations", list_storage_locations_command},
       {"rename_storage_location", rename_storage_location_command},
       {"remove_storage_location", remove_storage_location_command},
+      {"update_archive_asset_meta", update_archive_asset_meta_command},
+      {"list_local_archive", list_local_archive_command},
       {"signing_key_status", signing_key_status_command},
       {"choose_qvrproof", choose_qvrproof_command},
       {"verify_qvrproof", verify_qvrproof_command},

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -46,6 +48,11 @@ class JsonReader {
   // key, a key given twice and a short array fail; unknown keys are skipped whatever their value.
   template <class Fields, class ReadField>
   Status read_record(std::string_view name, const Fields& fields, ReadField&& read_field);
+
+  // A JSON object whose keys are data, not field names; `read_entry(key)` reads the value of each key, in the
+  // text's order. A key given twice fails.
+  template <class ReadEntry>
+  Status read_map(ReadEntry&& read_entry);
 
   // Checks and passes over one value of any shape.
   Status skip_value();
@@ -165,6 +172,29 @@ Status JsonReader::read_record(std::string_view name, const Fields& fields, Read
     if (fields[field].presence == Presence::kRequired && !(seen & (std::uint64_t{1} << field))) {
       return record_error("missing field `" + std::string(fields[field].key) + "`", '}');
     }
+  }
+  ++index_;  // the closing brace that ended the keys
+  --depth_;
+  return {};
+}
+
+template <class ReadEntry>
+Status JsonReader::read_map(ReadEntry&& read_entry) {
+  const int next = peek_token();
+  if (next < 0) return peek_error("EOF while parsing a value");
+  if (next != '{') return invalid_type(expected::kMap);
+  if (auto entered = enter_container(); !entered) return entered;
+  std::set<std::string, std::less<>> seen;
+  bool first = true;
+  std::string_view key;
+  while (true) {
+    auto more = next_key(first, {}, key);
+    if (!more) return std::unexpected(std::move(more.error()));
+    if (!*more) break;
+    const auto [entry, added] = seen.emplace(key);
+    if (!added) return record_error("duplicate field `" + *entry + "`", '}');
+    if (auto colon = expect_colon(); !colon) return colon;
+    if (auto value = read_entry(std::string_view(*entry)); !value) return value;
   }
   ++index_;  // the closing brace that ended the keys
   --depth_;

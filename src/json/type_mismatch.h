@@ -14,11 +14,11 @@ struct FoundValue {
   enum class Kind { kNull, kBoolean, kUnsigned, kSigned, kFloat, kString, kSequence, kMap };
 
   Kind kind = Kind::kNull;
-  bool boolean = false;            // kBoolean
+  bool boolean = false;              // kBoolean
   std::uint64_t unsigned_value = 0;  // kUnsigned: a non-negative integer
   std::int64_t signed_value = 0;     // kSigned: a negative integer
-  double float_value = 0;           // kFloat: a number with a fraction or exponent, or beyond 64 bits
-  std::string_view text;            // kString: the decoded string (must outlive the call)
+  double float_value = 0;            // kFloat: a number with a fraction or exponent, or beyond 64 bits
+  std::string_view text;             // kString: the decoded string (must outlive the call)
 
   static FoundValue null() { return {}; }
   static FoundValue of_bool(bool value) {
@@ -62,6 +62,7 @@ namespace expected {
 inline constexpr std::string_view kString = "a string";
 inline constexpr std::string_view kBoolean = "a boolean";
 inline constexpr std::string_view kSequence = "a sequence";
+inline constexpr std::string_view kMap = "a map";
 inline constexpr std::string_view kF64 = "f64";  // any JSON number
 }  // namespace expected
 

@@ -20,4 +20,8 @@ bool path_is_within(const std::filesystem::path& path, const std::filesystem::pa
   return std::next(differ.in1) == root.end() && differ.in1->empty();
 }
 
+bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b) {
+  return path_is_within(a, b) && path_is_within(b, a);
+}
+
 }  // namespace zd

@@ -12,4 +12,7 @@ Result<std::filesystem::path> canonical_path(const std::filesystem::path& path);
 // True when `path` is `root` or lies inside it, compared by whole components (both already canonical).
 bool path_is_within(const std::filesystem::path& path, const std::filesystem::path& root);
 
+// The same folder, whole components compared, so that a trailing or doubled slash makes no difference.
+bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b);
+
 }  // namespace zd

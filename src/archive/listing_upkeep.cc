@@ -1,0 +1,16 @@
+#include "archive/listing_upkeep.h"
+
+namespace zd::archive {
+
+void remove_previews(const std::filesystem::path& root) {
+  for (const char* name : {"preview", ".preview"}) {
+    std::error_code ignored;
+    std::filesystem::remove_all(root / name, ignored);
+  }
+}
+
+void migrate_legacy_originals(const std::filesystem::path&, const ArchiveIndex&) {}
+
+void install_welcome_sample(const std::filesystem::path&, const ArchiveIndex&) {}
+
+}  // namespace zd::archive

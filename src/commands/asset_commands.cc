@@ -1,0 +1,132 @@
+#include "commands/asset_commands.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "archive/archive_root.h"
+#include "archive/index_edit.h"
+#include "archive/index_file.h"
+#include "archive/normalize.h"
+#include "archive/package_dirs.h"
+#include "archive/record_writer.h"
+#include "archive/tags_file.h"
+#include "commands/answers.h"
+#include "util/atomic_file.h"
+#include "util/canonical_path.h"
+#include "util/safe_id.h"
+
+namespace zd {
+namespace {
+
+using archive::ArchiveIndex;
+using archive::Asset;
+using archive::Edited;
+
+// Removes a package folder with everything in it, unless its assets folder resolves outside the storage root that
+// holds it: a link there must not lead the removal into other files. A link inside is removed, never followed.
+void remove_package_folder(const std::filesystem::path& package_dir) {
+  const std::filesystem::path assets_dir = package_dir.parent_path();
+  auto storage_root = canonical_path(assets_dir.parent_path());
+  auto resolved_assets = canonical_path(assets_dir);
+  if (!storage_root || !resolved_assets || !path_is_within(*resolved_assets, *storage_root)) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(package_dir, ignored);
+}
+
+// Drops the asset's entry from tags.json; a file that cannot be read or is not an object is left as it is.
+void remove_asset_tags(const std::filesystem::path& root, const std::string& asset_id) {
+  auto text = archive::read_tags_text(root);
+  if (!text) return;
+  auto tags = archive::parse_tags(*text);
+  if (!tags || tags->erase(asset_id) == 0) return;
+  (void)write_atomic(root / archive::kTagsFileName, archive::serialize_tags(*tags));
+}
+
+}  // namespace
+
+Result<CommandBody> update_archive_asset_meta_command(const CommandArgs& args, App&) {
+  auto asset_id = read_text(args, "assetId");
+  if (!asset_id) return fail(asset_id.error());
+  auto title = read_text(args, "title");
+  if (!title) return fail(title.error());
+  auto description = read_text(args, "description");
+  if (!description) return fail(description.error());
+  return [asset_id = *asset_id, title = *title, description = *description]() -> Result<std::string> {
+    auto root = archive::archive_root();
+    if (!root) return fail(std::move(root.error()));
+    if (!is_safe_id(asset_id)) return fail(std::string(archive::kPackageNotInArchiveText));
+    return archive::edit_index(*root, [&](ArchiveIndex& index) -> Result<Edited<std::string>> {
+      const auto asset = std::ranges::find(index.assets, asset_id, &Asset::id);
+      if (asset == index.assets.end()) return fail(std::string(archive::kPackageNotInArchiveText));
+      asset->title = archive::clip_text(title, archive::kTitleLimit);
+      asset->description = archive::clip_text(description, archive::kDescriptionLimit);
+      return Edited<std::string>{archive::answer_json(*asset)};
+    });
+  };
+}
+
+Result<CommandBody> delete_archive_asset_command(const CommandArgs& args, App&) {
+  auto asset_id = read_text(args, "assetId");
+  if (!asset_id) return fail(asset_id.error());
+  return [asset_id = *asset_id]() -> Result<std::string> {
+    auto root = archive::archive_root();
+    if (!root) return fail(std::move(root.error()));
+    if (!is_safe_id(asset_id)) return fail(std::string(archive::kPackageNotInArchiveText));
+    // Held through the folder removals and the tags, so no other change sees the asset half gone.
+    std::lock_guard lock(archive::INDEX_LOCK);
+    auto index = archive::load_index(*root);
+    if (!index) return fail(std::move(index.error()));
+    std::optional<std::filesystem::path> package_dir;
+    if (const auto asset = std::ranges::find(index->assets, asset_id, &Asset::id); asset != index->assets.end()) {
+      // A drive that is not connected keeps its package.
+      if (auto dir = archive::asset_package_dir(*root, index->archives, *asset)) package_dir = std::move(*dir);
+    }
+    if (std::erase_if(index->assets, [&](const Asset& asset) { return asset.id == asset_id; }) == 0) {
+      return fail(std::string(archive::kPackageNotInArchiveText));
+    }
+    if (auto saved = archive::save_index(*root, *index); !saved) return fail(std::move(saved.error()));
+    // Past the save the asset is gone; what cannot be removed now stays behind.
+    if (auto dir = archive::default_package_dir(*root, asset_id)) remove_package_folder(*dir);
+    if (package_dir) remove_package_folder(*package_dir);
+    remove_asset_tags(*root, asset_id);
+    return std::string(kNullAnswer);
+  };
+}
+
+Result<CommandBody> read_archive_tags_command(const CommandArgs&, App&) {
+  return []() -> Result<std::string> {
+    auto root = archive::archive_root();
+    if (!root) return fail(std::move(root.error()));
+    std::lock_guard lock(archive::INDEX_LOCK);
+    auto text = archive::read_tags_text(*root);
+    return text_answer(text ? *text : archive::kNoTagsText);
+  };
+}
+
+Result<CommandBody> update_archive_tags_command(const CommandArgs& args, App&) {
+  auto asset_id = read_text(args, "assetId");
+  if (!asset_id) return fail(asset_id.error());
+  auto tags = read_text_list(args, "tags");
+  if (!tags) return fail(tags.error());
+  auto merge = read_bool(args, "merge");
+  if (!merge) return fail(merge.error());
+  return [asset_id = *asset_id, given = *tags, merge = *merge]() -> Result<std::string> {
+    auto root = archive::archive_root();
+    if (!root) return fail(std::move(root.error()));
+    if (!is_safe_id(asset_id)) return fail(std::string(archive::kPackageNotInArchiveText));
+    std::lock_guard lock(archive::INDEX_LOCK);
+    // A file that cannot be read holds every asset's tags: it is reported, never replaced.
+    auto text = archive::read_tags_text(*root);
+    if (!text) return fail(std::move(text.error()));
+    auto file = archive::parse_tags(*text);
+    if (!file) return fail(std::move(file.error()));
+    archive::set_asset_tags(*file, asset_id, given, merge);
+    const std::string written = archive::serialize_tags(*file);
+    if (auto saved = write_atomic(*root / archive::kTagsFileName, written); !saved) {
+      return fail(std::move(saved.error()));
+    }
+    return text_answer(written);
+  };
+}
+
+}  // namespace zd

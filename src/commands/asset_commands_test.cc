@@ -1,0 +1,207 @@
+#include "commands/asset_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "commands/testing/catalogue_files.h"
+#include "commands/testing/command_fixture.h"
+
+namespace zd {
+namespace {
+
+using nlohmann::json;
+using testing::CommandFixture;
+using testing::file_bytes;
+using testing::read_catalogue;
+using testing::sample_catalogue;
+using testing::write_catalogue;
+
+class AssetCommandsTest : public ::testing::Test {
+ protected:
+  std::filesystem::path root() const { return fixture_.default_archive_root(); }
+  std::filesystem::path tags_file() const { return root() / "tags.json"; }
+  void write_tags(std::string_view text) const {
+    std::filesystem::create_directories(root());
+    std::ofstream(tags_file(), std::ios::binary) << text;
+  }
+
+  // The answer of update_archive_tags, which is the text written, as a JSON string.
+  std::string tag(const std::string& asset_id, json tags, bool merge) {
+    const auto answer = fixture_.call("update_archive_tags", {{"assetId", asset_id}, {"tags", tags}, {"merge", merge}});
+    if (!answer) return "error: " + answer.error();
+    const std::string text = json::parse(*answer).get<std::string>();
+    EXPECT_EQ(file_bytes(tags_file()), text);
+    return text;
+  }
+
+  CommandFixture fixture_;
+};
+
+TEST_F(AssetCommandsTest, UnsafeOrUnknownIdsAreNotInThisArchive) {
+  const std::string bytes = write_catalogue(root(), sample_catalogue());
+  for (const std::string& id :
+       {std::string(65, 'a'), std::string("assets/asset-1"), std::string(".."), std::string()}) {
+    EXPECT_EQ(
+        fixture_.call("update_archive_asset_meta", {{"assetId", id}, {"title", "T"}, {"description", ""}}).error(),
+        "The package is not in this Archive.");
+    EXPECT_EQ(fixture_.call("delete_archive_asset", {{"assetId", id}}).error(), "The package is not in this Archive.");
+    EXPECT_EQ(fixture_.call("update_archive_tags", {{"assetId", id}, {"tags", {"a"}}, {"merge", true}}).error(),
+              "The package is not in this Archive.");
+  }
+  EXPECT_EQ(
+      fixture_.call("update_archive_asset_meta", {{"assetId", "asset-9"}, {"title", ""}, {"description", ""}}).error(),
+      "The package is not in this Archive.");
+  EXPECT_EQ(fixture_.call("delete_archive_asset", {{"assetId", "asset-9"}}).error(),
+            "The package is not in this Archive.");
+  EXPECT_EQ(file_bytes(root() / "index.json"), bytes);
+  EXPECT_FALSE(std::filesystem::exists(tags_file()));
+}
+
+TEST_F(AssetCommandsTest, MetaClipsTheTitleAndClearsABlankDescription) {
+  auto catalogue = sample_catalogue();
+  catalogue.assets[1].description = "old";
+  write_catalogue(root(), catalogue);
+  const std::string title = "  " + std::string(78, 't') + "   and more";
+  const json answer = json::parse(
+      fixture_.call("update_archive_asset_meta", {{"assetId", "asset-2"}, {"title", title}, {"description", " \n "}})
+          .value());
+  EXPECT_EQ(answer["title"], std::string(78, 't'));  // the first 80, then trimmed
+  EXPECT_FALSE(answer.contains("description"));
+  EXPECT_EQ(answer["anchorReference"], nullptr);
+  const auto saved = read_catalogue(root());
+  EXPECT_EQ(saved.assets[1].title, std::string(78, 't'));
+  EXPECT_FALSE(saved.assets[1].description);
+  EXPECT_FALSE(saved.assets[0].title);
+}
+
+// A real package folder with files and a link that leads out of the Archive.
+void make_package(const std::filesystem::path& folder, const std::filesystem::path& outside) {
+  std::filesystem::create_directories(folder / "media");
+  std::ofstream(folder / "package.qvn") << "package";
+  std::ofstream(folder / "media" / "photo.jpg") << "photo";
+  std::filesystem::create_directory_symlink(outside, folder / "outside-link");
+}
+
+TEST_F(AssetCommandsTest, DeleteRemovesEveryRecordItsFoldersAndItsTags) {
+  const auto drive = fixture_.make_folder("drive");
+  const auto outside = fixture_.make_folder("outside");
+  std::ofstream(outside / "keep.txt") << "keep";
+  auto catalogue = sample_catalogue();
+  catalogue.archives[1].storage_path = drive.string();
+  catalogue.assets.push_back(catalogue.assets[0]);  // the same id twice
+  write_catalogue(root(), catalogue);
+  const auto on_drive = drive / "ZizaroduDava Archive" / "assets" / "asset-1";
+  const auto in_root = root() / "assets" / "asset-1";
+  make_package(on_drive, outside);
+  make_package(in_root, outside);
+  make_package(root() / "assets" / "asset-2", outside);
+  write_tags(R"({"asset-1":["a"],"asset-0":["z"],"asset-2":["b"]})");
+
+  ASSERT_EQ(fixture_.call("delete_archive_asset", {{"assetId", "asset-1"}}), "null");
+  const auto saved = read_catalogue(root());
+  ASSERT_EQ(saved.assets.size(), 1u);
+  EXPECT_EQ(saved.assets[0].id, "asset-2");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(on_drive)));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(in_root)));
+  EXPECT_TRUE(std::filesystem::exists(root() / "assets" / "asset-2" / "package.qvn"));
+  EXPECT_EQ(file_bytes(outside / "keep.txt"), "keep");
+  EXPECT_EQ(file_bytes(tags_file()), R"({"asset-0":["z"],"asset-2":["b"]})");
+}
+
+TEST_F(AssetCommandsTest, DeleteLeavesFoldersThatResolveOutsideTheirStorageRoot) {
+  const auto outside = fixture_.make_folder("elsewhere");
+  make_package(outside / "asset-2", outside);
+  write_catalogue(root(), sample_catalogue());
+  std::filesystem::create_directory_symlink(outside, root() / "assets");
+  ASSERT_EQ(fixture_.call("delete_archive_asset", {{"assetId", "asset-2"}}), "null");
+  EXPECT_EQ(read_catalogue(root()).assets.size(), 1u);
+  EXPECT_EQ(file_bytes(outside / "asset-2" / "package.qvn"), "package");
+}
+
+TEST_F(AssetCommandsTest, DeleteOnADriveThatIsAwayKeepsThatPackage) {
+  auto catalogue = sample_catalogue();
+  catalogue.archives[1].storage_path = (fixture_.make_folder("unplugged") / "gone").string();
+  write_catalogue(root(), catalogue);
+  write_tags("not json");
+  ASSERT_EQ(fixture_.call("delete_archive_asset", {{"assetId", "asset-1"}}), "null");
+  EXPECT_EQ(read_catalogue(root()).assets.size(), 1u);
+  EXPECT_EQ(file_bytes(tags_file()), "not json");
+}
+
+TEST_F(AssetCommandsTest, TagsAreTrimmedCutDeduplicatedAndMerged) {
+  write_tags(R"({"asset-1":["a","b"],"zz":[],"asset-0":["x"]})");
+  const json given = {"b", " c ", ""};
+  EXPECT_EQ(tag("asset-1", given, true), R"({"asset-0":["x"],"asset-1":["a","b","c"],"zz":[]})");
+  EXPECT_EQ(tag("asset-1", given, false), R"({"asset-0":["x"],"asset-1":["b","c"],"zz":[]})");
+  EXPECT_EQ(tag("asset-1", json::array(), false), R"({"asset-0":["x"],"zz":[]})");
+  // An empty list still writes, with or without an entry.
+  EXPECT_EQ(tag("asset-1", {" ", ""}, true), R"({"asset-0":["x"],"zz":[]})");
+
+  write_tags(R"({"asset-1":["a","a",7,null,"A"]})");
+  EXPECT_EQ(tag("asset-1", {"a", "A", "\u00a0b\u3000"}, true), R"({"asset-1":["a","a","A","b"]})");
+  EXPECT_EQ(tag("asset-1", {"x"}, false), R"({"asset-1":["x"]})");
+  write_tags(R"({"asset-1":"text"})");
+  EXPECT_EQ(tag("asset-1", {"x"}, true), R"({"asset-1":["x"]})");
+
+  // 50 characters keep their first 40 (code points, not bytes); 250 tags keep the first 200.
+  std::string long_tag;
+  for (int i = 0; i < 50; ++i) long_tag += i < 39 ? "é" : "x";
+  EXPECT_EQ(tag("not-in-catalogue", {long_tag}, false),
+            R"({"asset-1":["x"],"not-in-catalogue":[")" + long_tag.substr(0, 39 * 2 + 1) + R"("]})");
+  json many = json::array();
+  for (int i = 0; i < 250; ++i) many.push_back("t" + std::to_string(i));
+  const json written = json::parse(tag("asset-2", many, false));
+  ASSERT_EQ(written["asset-2"].size(), 200u);
+  EXPECT_EQ(written["asset-2"][199], "t199");
+}
+
+TEST_F(AssetCommandsTest, ReadAnswersTheRawTextAndCreatesNothing) {
+  EXPECT_EQ(fixture_.call("read_archive_tags"), R"("{}")");
+  EXPECT_FALSE(std::filesystem::exists(tags_file()));
+  write_tags("{\"a\": [\"x\"]}\n");
+  EXPECT_EQ(fixture_.call("read_archive_tags"), R"("{\"a\": [\"x\"]}\n")");
+}
+
+// tags.json holds every asset's tags: a file that cannot be read as an object is reported and kept.
+TEST_F(AssetCommandsTest, AnUnreadableTagsFileIsNeverOverwritten) {
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"", "EOF while parsing a value at line 1 column 0"},
+      {"[\"a\"]", "invalid type: sequence, expected a map at line 1 column 0"},
+      {"{\"a\":[\"x\"],}", "trailing comma at line 1 column 12"},
+      {"{\"a\":[],\"a\":[\"x\"]}", "duplicate field `a` at line 1 column 11"},
+      {"{} {}", "trailing characters at line 1 column 4"},
+      {"\xff", "stream did not contain valid UTF-8"},
+  };
+  for (const auto& c : cases) {
+    write_tags(c.text);
+    EXPECT_EQ(tag("asset-1", {"new"}, true), std::string("error: ") + c.error) << c.text;
+    EXPECT_EQ(file_bytes(tags_file()), c.text);
+    EXPECT_EQ(fixture_.call("read_archive_tags").value(), c.text[0] == '\xff' ? R"("{}")" : json(c.text).dump());
+  }
+}
+
+TEST_F(AssetCommandsTest, TwoThreadsTaggingDifferentAssetsKeepBoth) {
+  for (int round = 0; round < 20; ++round) {
+    std::filesystem::remove(tags_file());
+    const auto tag_in_thread = [&](const char* asset_id, const char* text) {
+      return std::thread([this, asset_id, text] {
+        const auto answer =
+            fixture_.call("update_archive_tags", {{"assetId", asset_id}, {"tags", {text}}, {"merge", true}});
+        EXPECT_TRUE(answer) << answer.error();
+      });
+    };
+    std::thread first = tag_in_thread("asset-1", "one");
+    std::thread second = tag_in_thread("asset-2", "two");
+    first.join();
+    second.join();
+    EXPECT_EQ(file_bytes(tags_file()), R"({"asset-1":["one"],"asset-2":["two"]})");
+  }
+}
+
+}  // namespace
+}  // namespace zd

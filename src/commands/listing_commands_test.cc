@@ -1,0 +1,57 @@
+#include "commands/listing_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "archive/record_writer.h"
+#include "commands/testing/catalogue_files.h"
+#include "commands/testing/command_fixture.h"
+
+namespace zd {
+namespace {
+
+using nlohmann::json;
+using testing::CommandFixture;
+using testing::file_bytes;
+using testing::read_catalogue;
+
+TEST(ListingCommandsTest, AFreshInstallationListsTheDefaultCatalogue) {
+  CommandFixture fixture;
+  const std::string answer = fixture.call("list_local_archive").value();
+  const auto root = fixture.default_archive_root();
+  EXPECT_EQ(answer, archive::answer_json(read_catalogue(root)));
+  const json listing = json::parse(answer);
+  EXPECT_EQ(answer.substr(0, 26), R"({"version":2,"libraries":[)");
+  EXPECT_EQ(listing["archives"][0]["name"], "Welcome");
+  EXPECT_EQ(listing["assets"], json::array());
+  // Nothing changed since: the next listing answers the same bytes.
+  EXPECT_EQ(fixture.call("list_local_archive"), answer);
+}
+
+TEST(ListingCommandsTest, PreviewsGoButALinkIsNotFollowed) {
+  CommandFixture fixture;
+  const auto root = fixture.default_archive_root();
+  const auto outside = fixture.make_folder("outside");
+  std::ofstream(outside / "keep.txt") << "keep";
+  std::filesystem::create_directories(root / "preview" / "asset-1");
+  std::ofstream(root / "preview" / "asset-1" / "photo.jpg") << "plain";
+  std::filesystem::create_directory_symlink(outside, root / ".preview");
+  ASSERT_TRUE(fixture.call("list_local_archive"));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(root / "preview")));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(root / ".preview")));
+  EXPECT_EQ(file_bytes(outside / "keep.txt"), "keep");
+}
+
+TEST(ListingCommandsTest, ADamagedCatalogueIsReportedAndKept) {
+  CommandFixture fixture;
+  const auto root = fixture.default_archive_root();
+  std::filesystem::create_directories(root / "preview");
+  std::ofstream(root / "index.json") << "{\"version\":2,";
+  EXPECT_EQ(fixture.call("list_local_archive").error(), "EOF while parsing a value at line 1 column 13");
+  EXPECT_EQ(file_bytes(root / "index.json"), "{\"version\":2,");
+  EXPECT_FALSE(std::filesystem::exists(root / "preview"));
+}
+
+}  // namespace
+}  // namespace zd
