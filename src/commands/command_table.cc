@@ -29,6 +29,7 @@ namespace zd {
 std::span<const CommandEntry> command_table() {
   static const std::vector<CommandEntry> commands = {
       {"select_media", select_media_command},
+      {"inspect_media", inspect_media_command},
       {"choose_suspect", choose_suspect_command},
       {"desktop_device", desktop_device_command},
       {"archive_location", archive_location_command},
