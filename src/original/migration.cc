@@ -11,6 +11,7 @@
 #include "original/original_lock.h"
 #include "original/original_texts.h"
 #include "original/originals.h"
+#include "original/remove_quietly.h"
 #include "proof_format/src/lib/proof_file.h"
 #include "util/file_digest.h"
 #include "util/safe_file_name.h"
@@ -22,11 +23,6 @@ namespace {
 bool is_file(const std::filesystem::path& path) {
   std::error_code error;
   return std::filesystem::is_regular_file(path, error);
-}
-
-void remove_quietly(const std::filesystem::path& path) {
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
 }
 
 bool pair_checks(KeyStore& store, const std::filesystem::path& package_folder, const std::filesystem::path& proof) {

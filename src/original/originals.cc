@@ -10,6 +10,7 @@
 #include "keys/original_key_file.h"
 #include "keys/original_key_format.h"
 #include "original/original_texts.h"
+#include "original/remove_quietly.h"
 #include "proof_format/src/lib/io.h"
 #include "proof_format/src/lib/proof_file.h"
 #include "proof_format/src/lib/writer.h"
@@ -20,11 +21,6 @@ namespace {
 
 // Decrypted copies are readable by their owner only.
 constexpr mode_t kPlainCopyMode = 0600;
-
-void remove_quietly(const std::filesystem::path& path) {
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
-}
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "base/system_error.h"
 #include "original/original_texts.h"
 #include "original/originals.h"
+#include "original/remove_quietly.h"
 #include "util/file_digest.h"
 #include "util/safe_file_name.h"
 #include "util/safe_id.h"
@@ -64,11 +65,6 @@ class AssetPreviewLock {
 Status make_private_folder(const std::filesystem::path& folder) {
   if (::mkdir(folder.c_str(), kPreviewFolderMode) != 0 && errno != EEXIST) return fail(system_error_text(errno));
   return {};
-}
-
-void remove_quietly(const std::filesystem::path& path) {
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
 }
 
 bool matches(const std::filesystem::path& copy, const archive::Asset& asset) {

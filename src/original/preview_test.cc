@@ -36,14 +36,15 @@ TEST(OriginalPreview, AMatchingPreviewIsReusedAndAChangedOneMadeAgain) {
   EXPECT_EQ(stat_of(*preview).st_mode & 07777, 0600u);
   EXPECT_EQ(stat_of(f.root / "preview").st_mode & 07777, 0700u);
   EXPECT_EQ(stat_of(f.root / "preview" / "a1").st_mode & 07777, 0700u);
-  const auto first = stat_of(*preview).st_ino;
 
+  // With the encrypted original away, only the copy already made can answer.
+  const auto proof = f.package(asset) / kProofFileName;
+  std::filesystem::rename(proof, f.root / "aside");
   EXPECT_EQ(ensure_original_preview(f.store(), f.root, asset), *preview);
-  EXPECT_EQ(stat_of(*preview).st_ino, first);  // the same file, not extracted again
+  std::filesystem::rename(f.root / "aside", proof);
 
   testing::flip_byte(*preview, 10);
   EXPECT_EQ(ensure_original_preview(f.store(), f.root, asset), *preview);
-  EXPECT_NE(stat_of(*preview).st_ino, first);
   EXPECT_EQ(read_file(*preview), content);
   EXPECT_EQ(list_folder(preview->parent_path()), std::vector<std::string>{".._odd_name.mov"});
 }
