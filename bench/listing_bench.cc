@@ -14,6 +14,7 @@
 #include "archive/record_writer.h"
 #include "base/testing/temp_dir.h"
 #include "commands/listing_commands.h"
+#include "keys/scripted_key_store.h"
 #include "generated_catalogue.h"
 
 namespace {
@@ -55,8 +56,9 @@ void BM_LoadIndexAndAnswer(benchmark::State& state) {
 
 void BM_ListLocalArchive(benchmark::State& state) {
   catalogue_root();
+  zd::testing::ScriptedKeyStore key_store;
   for (auto _ : state) {
-    auto answer = zd::list_local_archive();
+    auto answer = zd::list_local_archive(key_store);
     if (!answer) {
       state.SkipWithError(answer.error().c_str());
       break;

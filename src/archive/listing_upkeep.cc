@@ -9,8 +9,6 @@ void remove_previews(const std::filesystem::path& root) {
   }
 }
 
-void migrate_legacy_originals(const std::filesystem::path&, const ArchiveIndex&) {}
-
 void install_welcome_sample(const std::filesystem::path&, const ArchiveIndex&) {}
 
 }  // namespace zd::archive

@@ -12,10 +12,6 @@ namespace zd::archive {
 // root/.preview); a link by those names is removed, never followed.
 void remove_previews(const std::filesystem::path& root);
 
-// Turns legacy plain copies of originals into encrypted originals. Sealing brings the migration; until then no
-// catalogue holds anything to migrate.
-void migrate_legacy_originals(const std::filesystem::path& root, const ArchiveIndex& index);
-
 // Seals the welcome sample into the Archive "Welcome" while it holds no files. Sealing brings the sample; until then
 // the Archive stays empty.
 void install_welcome_sample(const std::filesystem::path& root, const ArchiveIndex& index);

@@ -39,6 +39,7 @@ std::span<const CommandEntry> command_table() {
       {"create_archive", create_archive_command},
       {"update_archive", update_archive_command},
       {"delete_archive", delete_archive_command},
+      {"inspect_media", inspect_media_command},
       {"choose_suspect", choose_suspect_command},
       {"desktop_device", desktop_device_command},
       {"archive_location", archive_location_command},

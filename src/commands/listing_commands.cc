@@ -4,21 +4,24 @@
 #include "archive/catalogue_snapshot.h"
 #include "archive/listing_upkeep.h"
 #include "archive/record_writer.h"
+#include "original/migration.h"
 
 namespace zd {
 
-Result<std::string> list_local_archive() {
+Result<std::string> list_local_archive(KeyStore& key_store) {
   auto root = archive::archive_root();
   if (!root) return fail(std::move(root.error()));
   archive::remove_previews(*root);
   auto catalogue = archive::CatalogueSnapshot::take(*root);
   if (!catalogue) return fail(std::move(catalogue.error()));
-  archive::migrate_legacy_originals(*root, catalogue->index());
+  original::migrate_listed_originals(key_store, *root, catalogue->index());
   if (catalogue->refresh(*root)) archive::install_welcome_sample(*root, catalogue->index());
   if (auto refreshed = catalogue->refresh(*root); !refreshed) return fail(std::move(refreshed.error()));
   return archive::answer_json(catalogue->index());
 }
 
-Result<CommandBody> list_local_archive_command(const CommandArgs&, App&) { return list_local_archive; }
+Result<CommandBody> list_local_archive_command(const CommandArgs&, App& app) {
+  return [&app] { return list_local_archive(app.key_store); };
+}
 
 }  // namespace zd

@@ -1,6 +1,8 @@
 #include "commands/media_commands.h"
 
+#include "access/read_access.h"
 #include "access/read_allow_list.h"
+#include "commands/arguments.h"
 #include "json/json_writer.h"
 #include "media/media_info_json.h"
 #include "platform/dialogs.h"
@@ -23,6 +25,22 @@ CommandBody pick_and_inspect(App& app, std::string title) {
 }  // namespace
 
 Result<CommandBody> select_media_command(const CommandArgs&, App& app) { return pick_and_inspect(app, "Choose media"); }
+
+// A path the user picked or dropped in this run, or one under a folder the program manages; refused before the
+// file is looked at otherwise.
+Result<CommandBody> inspect_media_command(const CommandArgs& args, App& app) {
+  auto path = read_text(args, "path");
+  if (!path) return fail(path.error());
+  return [&app, path = std::move(*path)]() -> Result<std::string> {
+    const auto roots = allowed_roots();
+    if (!roots) return fail(roots.error());
+    const auto canonical = check_read_access(app.read_allow_list, path, *roots);
+    if (!canonical) return fail(canonical.error());
+    const auto info = media::read_media_info(*canonical);
+    if (!info) return fail(info.error());
+    return media::media_info_json(*info);
+  };
+}
 
 Result<CommandBody> choose_suspect_command(const CommandArgs&, App& app) {
   return pick_and_inspect(app, "Choose a file to compare");

@@ -5,6 +5,7 @@
 namespace zd {
 
 Result<CommandBody> select_media_command(const CommandArgs& args, App& app);
+Result<CommandBody> inspect_media_command(const CommandArgs& args, App& app);
 Result<CommandBody> choose_suspect_command(const CommandArgs& args, App& app);
 Result<CommandBody> select_media_many_command(const CommandArgs& args, App& app);
 

@@ -2,53 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <future>
 #include <optional>
 
 #include "access/granted_paths_for_tests.h"
+#include "access/read_access.h"
 #include "access/read_allow_list.h"
 #include "base/testing/temp_dir.h"
-#include "commands/command_table.h"
-#include "commands/dispatcher.h"
-#include "keys/scripted_key_store.h"
-#include "phone_import/transfer_state.h"
-#include "platform/event_sink.h"
-#include "platform/scripted_dialogs.h"
+#include "commands/testing/command_fixture.h"
 
 namespace zd {
 namespace {
 
+using zd::testing::CommandFixture;
 using zd::testing::TempDir;
 using zd::testing::write_file;
-
-class NoEvents : public EventSink {
- public:
-  void emit(std::string_view, std::string) override {}
-};
-
-// One command through the dispatcher and the program's table, its dialog answered from a script.
-struct MediaCommandRun {
-  explicit MediaCommandRun(ScriptedAnswer answer) : dialogs({std::move(answer)}) {}
-
-  Result<std::string> call(std::string name) {
-    std::promise<Result<std::string>> answer;
-    auto future = answer.get_future();
-    CommandRequest request{std::move(name), nlohmann::json::object(),
-                           [&answer](Result<std::string> result) { answer.set_value(std::move(result)); }};
-    EXPECT_TRUE(dispatch_command(request, runtime));
-    return future.get();
-  }
-
-  ReadAllowList allow_list;
-  TransferState transfer_state;
-  ScriptedDialogs dialogs;
-  NoEvents events;
-  zd::testing::ScriptedKeyStore key_store;
-  App app{allow_list, transfer_state, dialogs, events, key_store};
-  TaskPool workers{1};
-  TaskPool blocking{1};
-  CommandRuntime runtime{app, command_table(), workers, blocking};
-};
 
 // Each single-file pick: its dialog, its answer for a choice, a cancel, a closed or failed dialog, and a file
 // over its limit, which is refused and yet stays granted.
@@ -79,11 +46,11 @@ TEST(MediaCommands, PickOneFileAndDescribeIt) {
   for (const auto& [command, title] :
        {std::pair{"select_media", "Choose media"}, std::pair{"choose_suspect", "Choose a file to compare"}}) {
     for (const auto& c : cases) {
-      MediaCommandRun run(c.answer);
+      CommandFixture run({c.answer});
       EXPECT_EQ(run.call(command), c.expected) << command;
-      const auto granted = zd::testing::granted(run.allow_list);
+      const auto granted = zd::testing::granted(run.allow_list());
       EXPECT_EQ(granted, c.granted ? ReadAllowList::Paths{*c.granted} : ReadAllowList::Paths{}) << command;
-      const auto requests = run.dialogs.requests();
+      const auto requests = run.dialogs().requests();
       ASSERT_EQ(requests.size(), 1u);
       EXPECT_EQ(requests[0].kind, "open_one");
       EXPECT_EQ(requests[0].title, title);
@@ -121,14 +88,50 @@ TEST(MediaCommands, PickManyFilesByPath) {
        {}},
   };
   for (const auto& c : cases) {
-    MediaCommandRun run(c.answer);
+    CommandFixture run({c.answer});
     EXPECT_EQ(run.call("select_media_many"), c.expected);
-    EXPECT_EQ(zd::testing::granted(run.allow_list), c.granted);
-    const auto requests = run.dialogs.requests();
+    EXPECT_EQ(zd::testing::granted(run.allow_list()), c.granted);
+    const auto requests = run.dialogs().requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].kind, "open_many");
     EXPECT_EQ(requests[0].title, "Choose files to seal");
     EXPECT_TRUE(requests[0].filters.empty());
+  }
+}
+
+// A granted path or one under the Archive root is described by its canonical path; any other path is refused
+// before the file is opened, and a granted link answers its target.
+TEST(MediaCommands, InspectOnlyWhatTheUserMayRead) {
+  CommandFixture fixture;
+  const auto root = fixture.default_archive_root();
+  std::filesystem::create_directories(root / "inbox");
+  const std::string gif("GIF89a\x40\x01\xC8\x00", 10);
+  write_file(root / "inbox" / "in root.gif", gif);
+  const auto outside = fixture.make_folder("Outside");
+  write_file(outside / "picked.gif", gif);
+  write_file(outside / "other.gif", gif);
+  std::filesystem::create_symlink(outside / "picked.gif", outside / "link.gif");
+  allow_read(fixture.allow_list(), outside / "link.gif");
+
+  const auto described = [](const std::filesystem::path& path) {
+    return R"({"filename":")" + path.filename().string() +
+           R"(","byteSize":10,"mediaKind":"image","mimeType":"application/octet-stream","width":320,"height":200,)"
+           R"("localPath":")" +
+           path.string() + R"("})";
+  };
+  const auto canonical_root = std::filesystem::canonical(root);
+  const auto canonical_outside = std::filesystem::canonical(outside);
+  const struct {
+    std::filesystem::path path;
+    Result<std::string> expected;
+  } cases[] = {
+      {root / "inbox" / ".." / "inbox" / "in root.gif", described(canonical_root / "inbox" / "in root.gif")},
+      {outside / "link.gif", described(canonical_outside / "picked.gif")},
+      {outside / "other.gif", fail(std::string(kChooseAgainText))},
+      {outside / "missing.gif", fail(std::string(kChooseAgainText))},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(fixture.call("inspect_media", {{"path", c.path.string()}}), c.expected) << c.path;
   }
 }
 

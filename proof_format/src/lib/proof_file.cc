@@ -15,10 +15,10 @@ constexpr std::size_t kCheckBufferBytes = 1024 * 1024;
 constexpr int kHiddenNameAttempts = 8;
 
 // Creates a file that did not exist; the errno value when that fails.
-std::expected<zd::FileDescriptor, int> create_new_file(const std::filesystem::path& path) {
+std::expected<zd::FileDescriptor, int> create_new_file(const std::filesystem::path& path, mode_t mode) {
   int fd;
   do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return std::unexpected(errno);
   return zd::FileDescriptor(fd);
@@ -26,17 +26,17 @@ std::expected<zd::FileDescriptor, int> create_new_file(const std::filesystem::pa
 
 // Creates the temporary file exclusively, so that it never truncates or later removes a file it did not
 // create: the plain name first, and a hidden random sibling when that name is taken or is the destination.
-Result<TemporaryFile> create_extraction_file(const std::filesystem::path& destination) {
+Result<TemporaryFile> create_extraction_file(const std::filesystem::path& destination, mode_t mode) {
   const std::filesystem::path plain = extraction_temporary_path(destination);
   if (plain != destination) {
-    auto created = create_new_file(plain);
+    auto created = create_new_file(plain, mode);
     if (created) return Result<TemporaryFile>(std::in_place, plain, std::move(*created));
     if (created.error() != EEXIST) return fail(zd::system_error_text(created.error()));
   }
   for (int attempt = 0; attempt < kHiddenNameAttempts; ++attempt) {
     auto hidden = hidden_temporary_path(destination);
     if (!hidden) return fail(hidden.error());
-    auto created = create_new_file(*hidden);
+    auto created = create_new_file(*hidden, mode);
     if (created) return Result<TemporaryFile>(std::in_place, *hidden, std::move(*created));
     if (created.error() != EEXIST) return fail(zd::system_error_text(created.error()));
   }
@@ -55,14 +55,14 @@ Status check_proof_file(const std::filesystem::path& path, std::string_view unlo
 }
 
 Result<Opened> extract_proof_media(zd::FileDescriptor proof_file, std::string_view unlock_key,
-                                   const std::filesystem::path& destination) {
+                                   const std::filesystem::path& destination, mode_t file_mode) {
   const std::filesystem::path folder = destination.parent_path();
   if (!folder.empty()) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) return fail(zd::system_error_text(error.value()));
   }
-  auto temporary = create_extraction_file(destination);
+  auto temporary = create_extraction_file(destination, file_mode);
   if (!temporary) return fail(temporary.error());
 
   FileSource source(proof_file.get(), 0);

@@ -2,6 +2,8 @@
 
 // Proof files on disk: checking one, and decrypting one's media into a file.
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string_view>
 
@@ -16,9 +18,10 @@ Status check_proof_file(const std::filesystem::path& path, std::string_view unlo
 
 // Decrypts the media of an open proof file into `destination`, creating its missing folders. The media goes
 // to a temporary file beside the destination that is put on the device and then renamed into place, so the
-// destination is only ever replaced whole. The proof file is closed in every case.
+// destination is only ever replaced whole. The proof file is closed in every case. The temporary file, and so
+// the destination, is created with `file_mode` before the umask.
 Result<Opened> extract_proof_media(zd::FileDescriptor proof_file, std::string_view unlock_key,
-                                   const std::filesystem::path& destination);
+                                   const std::filesystem::path& destination, mode_t file_mode = 0666);
 
 // The destination with the extension of its file name replaced by "partial" (photo.jpg: photo.partial); a
 // name without a dot, or whose only dot leads it, gets ".partial" appended.

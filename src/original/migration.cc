@@ -1,0 +1,89 @@
+#include "original/migration.h"
+
+#include <mutex>
+#include <string>
+#include <system_error>
+
+#include "archive/package_dirs.h"
+#include "base/ascii.h"
+#include "keys/original_key_file.h"
+#include "keys/original_key_format.h"
+#include "original/original_lock.h"
+#include "original/original_texts.h"
+#include "original/originals.h"
+#include "original/remove_quietly.h"
+#include "proof_format/src/lib/proof_file.h"
+#include "util/file_digest.h"
+#include "util/safe_file_name.h"
+#include "util/safe_id.h"
+
+namespace zd::original {
+namespace {
+
+bool is_file(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
+}
+
+bool pair_checks(KeyStore& store, const std::filesystem::path& package_folder, const std::filesystem::path& proof) {
+  const auto key = open_original_key(store, package_folder);
+  return key && proof_format::check_proof_file(proof, *key);
+}
+
+Result<bool> migrate_in_folder(KeyStore& store, const std::filesystem::path& package_folder,
+                               const archive::Asset& asset) {
+  const auto proof = package_folder / kProofFileName;
+  const auto key_file = package_folder / kOriginalKeyFileName;
+  const auto plain_folder = package_folder / kPlainFolderName;
+  const auto plain = plain_folder / safe_file_name(asset.filename);
+
+  bool failed_pair = false;
+  if (is_file(proof) && is_file(key_file)) {
+    if (!is_file(plain)) return false;
+    if (pair_checks(store, package_folder, proof)) {
+      remove_quietly(plain);
+      return false;
+    }
+    failed_pair = true;
+  }
+  if (!is_file(plain)) return false;
+  const auto digest = sha256_file(plain);
+  if (!digest) return fail(digest.error());
+  // A plain copy that no longer matches keeps everything as it is, a failed pair included.
+  if (digest->sha256_hex != ascii_lower(asset.sha256)) return fail(std::string(kOriginalMismatchText));
+  if (failed_pair) {
+    remove_quietly(proof);
+    remove_quietly(key_file);
+  }
+  const auto sealed = seal_original(store, package_folder,
+                                    SealRequest{.asset_id = asset.id,
+                                                .source = plain,
+                                                .mime_type = asset.mime_type,
+                                                .filename = asset.filename,
+                                                .expected_sha256 = asset.sha256});
+  if (!sealed) return fail(sealed.error());
+  remove_quietly(plain);
+  std::error_code error;
+  if (std::filesystem::is_empty(plain_folder, error) && !error) remove_quietly(plain_folder);
+  return true;
+}
+
+}  // namespace
+
+Result<bool> migrate_plain_original(KeyStore& store, const std::filesystem::path& root, const archive::Asset& asset) {
+  if (!is_safe_id(asset.id)) return fail(std::string(archive::kPackageNotInArchiveText));
+  const auto package_folder = archive::package_dir(root, asset.id);
+  if (!package_folder) return fail(package_folder.error());
+  return migrate_in_folder(store, *package_folder, asset);
+}
+
+void migrate_listed_originals(KeyStore& store, const std::filesystem::path& root,
+                              const archive::ArchiveIndex& snapshot) {
+  const std::lock_guard lock(ORIGINAL_LOCK);
+  for (const auto& asset : snapshot.assets) {
+    const auto package_folder = archive::package_dir_in_index(root, snapshot, asset.id);
+    if (package_folder) (void)migrate_in_folder(store, *package_folder, asset);
+  }
+}
+
+}  // namespace zd::original

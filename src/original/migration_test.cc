@@ -1,0 +1,128 @@
+#include "original/migration.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "base/testing/temp_dir.h"
+#include "keys/original_key_format.h"
+#include "original/original_lock.h"
+#include "original/original_texts.h"
+#include "original/originals.h"
+#include "original/testing/sealed_package.h"
+
+namespace zd::original {
+namespace {
+
+using testing::OriginalsFixture;
+using zd::testing::list_folder;
+using zd::testing::read_file;
+using zd::testing::write_file;
+
+using Folder = std::vector<std::string>;
+
+constexpr const char* kContent = "the original, sealed long ago";
+constexpr const char* kAltered = "the original, altered since";
+
+enum class Pair { kNone, kGood, kBroken };
+
+struct Layout {
+  Pair pair;
+  const char* plain;  // media/<filename>, or none
+  bool other_file_in_media = false;
+};
+
+void lay_out(OriginalsFixture& f, const archive::Asset& asset, const Layout& layout) {
+  const auto package = f.package(asset);
+  if (layout.pair != Pair::kNone) {
+    ASSERT_TRUE(f.seal(asset, std::string(kContent)));
+  }
+  if (layout.pair == Pair::kBroken)
+    testing::flip_byte(package / kProofFileName, std::filesystem::file_size(package / kProofFileName) - 1);
+  if (layout.plain) write_file(package / "media" / asset.filename, layout.plain);
+  if (layout.other_file_in_media) write_file(package / "media" / "notes.txt", "kept");
+}
+
+Result<bool> migrate(OriginalsFixture& f, const archive::Asset& asset) {
+  const std::lock_guard lock(ORIGINAL_LOCK);
+  return migrate_plain_original(f.store(), f.root, asset);
+}
+
+// Each layout of a package folder, the migration's answer and the files it leaves; where an encrypted pair is
+// left, it opens to the original.
+TEST(OriginalMigration, EachLayoutEndsAsTheTableSays) {
+  const std::string content(kContent);
+  const Folder pair = {"original.key", "original.qvrproof"};
+  const Folder pair_and_media = {"media", "original.key", "original.qvrproof"};
+  const struct {
+    const char* name;
+    Layout layout;
+    Result<bool> expected;
+    Folder left;
+    bool pair_opens;
+  } cases[] = {
+      {"legacy", {Pair::kNone, kContent}, true, pair, true},
+      {"legacy beside other media", {Pair::kNone, kContent, true}, true, pair_and_media, true},
+      {"legacy, altered", {Pair::kNone, kAltered}, fail(std::string(kOriginalMismatchText)), {"media"}, false},
+      {"mixed, good", {Pair::kGood, kContent}, false, pair_and_media, true},
+      {"mixed, good, altered copy", {Pair::kGood, kAltered}, false, pair_and_media, true},
+      {"mixed, broken", {Pair::kBroken, kContent}, true, pair, true},
+      {"mixed, broken, altered copy",
+       {Pair::kBroken, kAltered},
+       fail(std::string(kOriginalMismatchText)),
+       pair_and_media,
+       false},
+      {"encrypted", {Pair::kGood, nullptr}, false, pair, true},
+      {"missing", {Pair::kNone, nullptr}, false, {}, false},
+  };
+  for (const auto& c : cases) {
+    OriginalsFixture f;
+    const auto asset = f.asset("a1", content);
+    lay_out(f, asset, c.layout);
+    std::filesystem::create_directories(f.package(asset));
+    const auto plain_before = c.layout.plain;
+    EXPECT_EQ(migrate(f, asset), c.expected) << c.name;
+    EXPECT_EQ(list_folder(f.package(asset)), c.left) << c.name;
+    const auto plain = f.package(asset) / "media" / asset.filename;
+    // A plain copy goes only when a checked pair stands for it.
+    if (!c.pair_opens && plain_before) {
+      EXPECT_EQ(read_file(plain), plain_before) << c.name;
+    }
+    if (c.pair_opens) {
+      EXPECT_FALSE(std::filesystem::exists(plain)) << c.name;
+      const auto out = f.program.make_folder("out") / "clip.mov";
+      ASSERT_TRUE(extract_original(f.store(), f.root, asset.id, out)) << c.name;
+      EXPECT_EQ(read_file(out), content) << c.name;
+    }
+    if (c.layout.other_file_in_media) {
+      EXPECT_EQ(list_folder(f.package(asset) / "media"), Folder{"notes.txt"});
+    }
+    // The same answer at the next listing.
+    if (!c.expected) {
+      EXPECT_EQ(migrate(f, asset), c.expected) << c.name;
+    }
+  }
+}
+
+// The listing's pass: one asset that cannot be migrated stops none of the others.
+TEST(OriginalMigration, TheListingMigratesEveryAssetItCan) {
+  OriginalsFixture f;
+  const std::string content(kContent);
+  archive::ArchiveIndex snapshot;
+  for (const char* id : {"a1", "a2", "a3"}) snapshot.assets.push_back(f.asset(id, content));
+  snapshot.assets.push_back(f.asset("../x", content));
+  write_file(f.package(snapshot.assets[0]) / "media" / "clip.mov", content);
+  write_file(f.package(snapshot.assets[1]) / "media" / "clip.mov", "altered");
+  write_file(f.package(snapshot.assets[2]) / "media" / "clip.mov", content);
+
+  migrate_listed_originals(f.store(), f.root, snapshot);
+  EXPECT_EQ(list_folder(f.package(snapshot.assets[0])), (Folder{"original.key", "original.qvrproof"}));
+  EXPECT_EQ(list_folder(f.package(snapshot.assets[1])), Folder{"media"});
+  EXPECT_EQ(list_folder(f.package(snapshot.assets[2])), (Folder{"original.key", "original.qvrproof"}));
+  // The lock is free again.
+  EXPECT_TRUE(ORIGINAL_LOCK.try_lock());
+  ORIGINAL_LOCK.unlock();
+}
+
+}  // namespace
+}  // namespace zd::original

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <filesystem>
+
+#include "archive/records.h"
+#include "base/result.h"
+#include "keys/key_store.h"
+
+namespace zd::original {
+
+// <root>/preview/<asset id>/<filename>: a plain copy of the asset's original whose SHA-256 and length match the
+// asset. A matching copy is reused; any other is made again from the encrypted original. One caller at a time
+// per asset; the folders are private (0700) and so is the copy (0600).
+Result<std::filesystem::path> ensure_original_preview(KeyStore& store, const std::filesystem::path& root,
+                                                      const archive::Asset& asset);
+
+}  // namespace zd::original
