@@ -3,6 +3,7 @@
 (() => {
   "use strict";
   const token = "@TOKEN@";
+  const backend = Object.freeze(@BACKEND@);
   const handler = window.webkit.messageHandlers.bridge;
   const postMessage = handler.postMessage.bind(handler);
   const stringify = JSON.stringify;
@@ -35,7 +36,7 @@
     }
   };
 
-  Object.defineProperty(window, "__bridge", { value: Object.freeze({ invoke, on, _emit: emit }) });
+  Object.defineProperty(window, "__bridge", { value: Object.freeze({ invoke, on, backend, _emit: emit }) });
 
   // alert returns at once; confirm answers a promise that is true only for OK.
   window.alert = function (message) {

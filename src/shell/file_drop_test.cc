@@ -137,7 +137,7 @@ TEST_F(FileDropTest, DroppedFilesAreGrantedOnTheDrop) {
   EXPECT_EQ(granted(), (ReadAllowList::Paths{fs::canonical(dir_ / "one.jpg"), fs::canonical(dir_ / "two words.pdf"),
                                              fs::canonical(dir_ / "drei ü.mov")}));
   // The view does not open the dropped file in place of the page.
-  EXPECT_STREQ(webkit_web_view_get_uri(view_), "app://localhost/index.html");
+  EXPECT_TRUE(std::string_view(webkit_web_view_get_uri(view_)).starts_with("app://localhost/"));
 }
 
 // A page can put any file: URI into a drag of its own; only drags from outside the view show files.

@@ -97,9 +97,15 @@ Status ShellApp::open_main_window(const WindowConfig& window, const WebStorage& 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
                                        "is-controlled-by-automation", options_.automation, nullptr));
+  // The pages' own background, shown before their first paint.
+  const GdkRGBA background{.red = 6 / 255.0, .green = 10 / 255.0, .blue = 18 / 255.0, .alpha = 1.0};
+  webkit_web_view_set_background_color(view_, &background);
+#ifndef NDEBUG
+  webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view_), TRUE);
+#endif
   g_object_unref(content);
   g_object_unref(context);
-  bridge_.attach(content, view_);
+  bridge_.attach(content, view_, config_->backend);
   keep_to_app_pages(view_);
   grant_dropped_files(view_, read_allow_list_);
   if (options_.automation) {
@@ -112,6 +118,7 @@ Status ShellApp::open_main_window(const WindowConfig& window, const WebStorage& 
   }
   events_.set_view(view_);
 
+  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
   main_window_ = gtk_application_window_new(application_);
   gtk_window_set_title(GTK_WINDOW(main_window_), window.title.c_str());
   gtk_window_set_default_size(GTK_WINDOW(main_window_), window.width, window.height);

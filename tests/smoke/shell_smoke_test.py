@@ -114,14 +114,46 @@ class ShellSmokeTest(unittest.TestCase):
                 raise AssertionError("timed out")
             time.sleep(0.1)
 
-    def test_window_shows_the_embedded_page(self):
-        self.assertEqual(self.driver.call("GET", "/url"), "app://localhost/index.html")
-        self.assertEqual(self.driver.call("GET", "/title"), "ZizaroduDava")
-        self.assertEqual(self.driver.run("return document.getElementById('product').textContent"), "ZizaroduDava")
-        self.assertEqual(self.driver.run("return document.getElementById('version').textContent"), "0.1.5")
+    def open_page(self, path):
+        self.driver.call("POST", "/url", {"url": "app://localhost" + path})
+        self.wait_for(lambda: self.driver.run("return document.readyState") == "complete")
+
+    def test_window_shows_the_embedded_pages(self):
+        # The start page is the root page, which leads to "/home"; without backend settings the gate admits it.
+        self.wait_for(lambda: self.driver.call("GET", "/url") == "app://localhost/home")
+        self.assertEqual(self.driver.call("GET", "/title"), "Home · ZizaroduDava")
+        label = self.driver.run("return document.querySelector('.build-label').textContent")
+        self.assertRegex(label, r"^v0\.1\.5 · \w+ · \d{4}-\d\d-\d\d \d\d:\d\d ET$")
         marker = os.path.join(self.env["XDG_DATA_HOME"], "com.quorvane.file", "webkit", ".zizarodudava-ui-version")
         with open(marker, "rb") as f:
             self.assertEqual(f.read(), b"0.1.5")
+
+    def test_each_path_finds_its_page(self):
+        cases = [("/login", "/login", "Sign in · ZizaroduDava"),
+                 ("/archive/", "/archive/", "Archive · ZizaroduDava"),
+                 ("/nowhere/at/all", "/home", "Home · ZizaroduDava"),
+                 ("/404.html", "/404.html", "404: This page could not be found.")]
+        for path, url, title in cases:
+            self.open_page(path)
+            self.wait_for(lambda: self.driver.call("GET", "/url") == "app://localhost" + url)
+            self.wait_for(lambda: self.driver.call("GET", "/title") == title)
+        self.assertEqual(self.driver.run("return document.querySelector('h1').textContent"), "404")
+        self.open_page("/login")
+        self.wait_for(lambda: self.driver.run("return document.querySelector('form') !== null"))
+        self.assertEqual(self.driver.run("return document.querySelector('.sign-in-edition').textContent"),
+                         "ZizaroduDava · Desktop")
+
+    def test_the_policy_blocks_an_inline_script_it_does_not_list(self):
+        self.open_page("/home")
+        blocked = """
+            const done = arguments[arguments.length - 1];
+            window.ran = false;
+            document.addEventListener('securitypolicyviolation',
+                e => done({ran: window.ran, directive: e.effectiveDirective}), {once: true});
+            const script = document.createElement('script');
+            script.textContent = 'window.ran = true;';
+            document.head.append(script);"""
+        self.assertEqual(self.driver.run_async(blocked), {"ran": False, "directive": "script-src-elem"})
 
     def test_a_command_answers_through_the_bridge(self):
         answer = self.driver.run_async(INVOKE, "desktop_device", {})
@@ -160,6 +192,7 @@ class ShellSmokeTest(unittest.TestCase):
 
     def test_the_view_never_leaves_the_apps_pages(self):
         outside = f"http://127.0.0.1:{free_port()}/"
+        outside_start = self.driver.call("GET", "/url")
         self.driver.run("""
             const frame = document.createElement('iframe');
             frame.id = 'outside';
@@ -171,7 +204,7 @@ class ShellSmokeTest(unittest.TestCase):
                          "about:blank")
         self.driver.run("document.getElementById('outside').remove(); location.href = arguments[0];", outside)
         time.sleep(1)
-        self.assertEqual(self.driver.call("GET", "/url"), "app://localhost/index.html")
+        self.assertEqual(self.driver.call("GET", "/url"), outside_start)
 
     def test_alert_and_confirm_become_native_dialogs(self):
         confirm = """
@@ -199,7 +232,7 @@ class ShellSmokeTest(unittest.TestCase):
         second = subprocess.run([PROGRAM, "--ignored", "argument"], env=self.env, timeout=30, capture_output=True)
         self.assertEqual(second.returncode, 0, second.stderr.decode())
         self.wait_for(lambda: self.driver.run("return document.visibilityState") == "visible")
-        self.assertEqual(self.driver.call("GET", "/url"), "app://localhost/index.html")
+        self.assertTrue(self.driver.call("GET", "/url").startswith("app://localhost/"))
 
 
 def in_desktop_session():
