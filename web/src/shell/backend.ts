@@ -5,7 +5,7 @@ import { SIGN_IN_UNAVAILABLE } from "./signInInput";
 
 export const SESSION_KEY = "zizarodudava-desktop-auth";
 
-const storage = keyringStorage();
+let storage = keyringStorage();
 let client: SupabaseClient | null = null;
 
 export function backendConfigured(): boolean {
@@ -41,4 +41,5 @@ export async function endSession(): Promise<void> {
 // For tests that start each case with a fresh window.
 export function forgetBackendClient(): void {
   client = null;
+  storage = keyringStorage();
 }
