@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
+#include "keys/key_store.h"
 
 namespace zd {
 
@@ -33,13 +34,26 @@ struct BridgeConfirm {
   std::string message{};
 };
 
-using BridgeRequest = std::variant<BridgeCommand, BridgeAlert, BridgeConfirm>;
+// The pages' backend session in the keyring: one of the session item names only.
+enum class SessionStorageOp { kGet, kSet, kRemove };
+struct BridgeSessionStorage {
+  SessionStorageOp op{};
+  std::string name{};
+  std::string value{};
+};
+
+using BridgeRequest = std::variant<BridgeCommand, BridgeAlert, BridgeConfirm, BridgeSessionStorage>;
 
 inline constexpr std::string_view kForbiddenText = "forbidden";
 
 // Reads the JSON text a page posted: {"token": t, "request": {"cmd": name, "args": {...}}} or
-// {"token": t, "request": {"dialog": "alert"|"confirm", "message": text}}. Anything without this run's token
+// {"token": t, "request": {"dialog": "alert"|"confirm", "message": text}} or
+// {"token": t, "request": {"sessionStorage": "get"|"set"|"remove", "name": n, "value": text (set only)}}. Anything without this run's token
 // is refused with kForbiddenText; a malformed request with a text of its own.
 Result<BridgeRequest> read_bridge_request(std::string_view text, std::string_view token);
+
+// Carries out a session storage request on the keyring (blocking: never on the window system's thread). The
+// answer is the JSON text the page receives: the stored text or null for "get", null for the others.
+Result<std::string> answer_session_storage(KeyStore& store, const BridgeSessionStorage& request);
 
 }  // namespace zd

@@ -133,6 +133,9 @@ void WebBridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
   } else if (auto* alert = std::get_if<BridgeAlert>(&*request)) {
     pending->answer("null");
     dialogs_.message(MessageRequest{.level = MessageLevel::kInfo, .title = product_name_, .text = alert->message}, [] {});
+  } else if (auto* storage = std::get_if<BridgeSessionStorage>(&*request)) {
+    runtime_.blocking.submit([&store = runtime_.app.key_store, storage = std::move(*storage),
+                              answer = respond_through(pending)] { answer(answer_session_storage(store, storage)); });
   } else if (auto* confirm = std::get_if<BridgeConfirm>(&*request)) {
     auto answer = respond_through(pending);
     dialogs_.confirm(ConfirmRequest{.level = MessageLevel::kInfo,
