@@ -79,7 +79,7 @@ class FileDropTest : public ::testing::Test {
     scheme_.register_on(context_);
     view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context_));
     keep_to_app_pages(view_);
-    grant_dropped_files(view_, allow_list_);
+    grant_dropped_files(view_, allow_list_, events_);
     view_window_ = window_at(400, 0, 400, 400, GTK_WIDGET(view_));
     webkit_web_view_load_uri(view_, "app://localhost/index.html");
     pump(1500ms);
@@ -119,6 +119,10 @@ class FileDropTest : public ::testing::Test {
   testing::TempDir dir_;
   std::vector<std::string> uris_;
   ReadAllowList allow_list_;
+  struct Recorder : EventSink {
+    void emit(std::string_view name, std::string) override { names.emplace_back(name); }
+    std::vector<std::string> names;
+  } events_;
   AppScheme scheme_{app_context()};
   WebKitWebContext* context_ = nullptr;
   WebKitWebView* view_ = nullptr;
@@ -136,6 +140,8 @@ TEST_F(FileDropTest, DroppedFilesAreGrantedOnTheDrop) {
     pump(50ms);
   EXPECT_EQ(granted(), (ReadAllowList::Paths{fs::canonical(dir_ / "one.jpg"), fs::canonical(dir_ / "two words.pdf"),
                                              fs::canonical(dir_ / "drei ü.mov")}));
+  pump(200ms);
+  EXPECT_EQ(events_.names, (std::vector<std::string>{"zd-drag-enter", "zd-drag-drop"}));
   // The view does not open the dropped file in place of the page.
   EXPECT_TRUE(std::string_view(webkit_web_view_get_uri(view_)).starts_with("app://localhost/"));
 }
@@ -154,6 +160,7 @@ TEST_F(FileDropTest, ADragStartedByThePageGrantsNothing) {
   button(false);
   pump(1500ms);
   EXPECT_TRUE(granted().empty());
+  EXPECT_TRUE(events_.names.empty());
 }
 
 TEST_F(FileDropTest, ADragThatLeavesWithoutDroppingGrantsNothing) {
@@ -162,6 +169,7 @@ TEST_F(FileDropTest, ADragThatLeavesWithoutDroppingGrantsNothing) {
   button(false);  // released over the source: the drag is cancelled
   pump(500ms);
   EXPECT_TRUE(granted().empty());
+  EXPECT_EQ(events_.names, (std::vector<std::string>{"zd-drag-enter", "zd-drag-leave"}));
 }
 
 }  // namespace

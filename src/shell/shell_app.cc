@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "commands/command_table.h"
+#include "shell/asset_scope.h"
 #include "shell/bridge_request.h"
 #include "shell/file_drop.h"
 #include "shell/instance_lock.h"
@@ -92,6 +93,8 @@ Status ShellApp::open_main_window(const WindowConfig& window, const WebStorage& 
   webkit_web_context_set_sandbox_enabled(context, TRUE);
   scheme_.emplace(*config_);
   scheme_->register_on(context);
+  asset_scheme_.emplace(asset_roots(data_dir_, user_special_folders()));
+  asset_scheme_->register_on(context);
   if (options_.automation) enable_automation(context);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
@@ -107,7 +110,7 @@ Status ShellApp::open_main_window(const WindowConfig& window, const WebStorage& 
   g_object_unref(context);
   bridge_.attach(content, view_, config_->backend);
   keep_to_app_pages(view_);
-  grant_dropped_files(view_, read_allow_list_);
+  grant_dropped_files(view_, read_allow_list_, events_);
   if (options_.automation) {
     // The driver ends its session by closing the view.
     g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {

@@ -24,6 +24,20 @@ const done = arguments[arguments.length - 1];
 window.webkit.messageHandlers.bridge.postMessage(arguments[0])
   .then(value => done({value}), error => done({error: error.message}));
 """
+LOAD_IMAGE = """
+const done = arguments[arguments.length - 1];
+const image = new Image();
+image.onload = () => done("shown");
+image.onerror = () => done("refused");
+image.src = "asset://localhost" + arguments[0].split("/").map(encodeURIComponent).join("/");
+"""
+FETCH = """
+const done = arguments[arguments.length - 1];
+fetch(arguments[0]).then(() => done("read"), () => done("blocked"));
+"""
+# A 1 x 1 PNG.
+PIXEL = bytes.fromhex("89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c489"
+                      "0000000d49444154789c63f8cfc0f01f00050001ff89993d1d0000000049454e44ae426082")
 INVOKE = """
 const done = arguments[arguments.length - 1];
 window.__bridge.invoke(arguments[0], arguments[1])
@@ -154,6 +168,30 @@ class ShellSmokeTest(unittest.TestCase):
             script.textContent = 'window.ran = true;';
             document.head.append(script);"""
         self.assertEqual(self.driver.run_async(blocked), {"ran": False, "directive": "script-src-elem"})
+
+    def test_local_files_show_only_under_the_roots(self):
+        self.open_page("/home")
+        home = tempfile.mkdtemp(prefix="zd-smoke-", dir=os.path.expanduser("~"))
+        outside = tempfile.mkdtemp(prefix="zd-smoke-outside-", dir="/var/tmp")
+        try:
+            for folder in (home, outside):
+                with open(os.path.join(folder, "pixel ü.png"), "wb") as f:
+                    f.write(PIXEL)
+            os.symlink(os.path.join(outside, "pixel ü.png"), os.path.join(home, "link out.png"))
+            os.mkfifo(os.path.join(home, "fifo.png"))
+            cases = [(os.path.join(home, "pixel ü.png"), "shown"),
+                     (os.path.join(outside, "pixel ü.png"), "refused"),
+                     (os.path.join(home, "link out.png"), "refused"),
+                     (os.path.join(home, "..", os.path.basename(outside), "pixel ü.png"), "refused"),
+                     (os.path.join(home, "fifo.png"), "refused")]
+            for path, expected in cases:
+                self.assertEqual(self.driver.run_async(LOAD_IMAGE, path), expected, path)
+            # Shown, never read by a script.
+            self.assertEqual(self.driver.run_async(FETCH, "asset://localhost" + os.path.join(home, "pixel%20%C3%BC.png")),
+                             "blocked")
+        finally:
+            shutil.rmtree(home, ignore_errors=True)
+            shutil.rmtree(outside, ignore_errors=True)
 
     def test_a_command_answers_through_the_bridge(self):
         answer = self.driver.run_async(INVOKE, "desktop_device", {})
