@@ -8,14 +8,13 @@ inside tests/desktop-session.sh.
 import json
 import os
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
-import urllib.error
-import urllib.request
+
+from webdriver import end_session, free_port, in_desktop_session, start_session, wait_for
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROGRAM = None
@@ -45,37 +44,6 @@ window.__bridge.invoke(arguments[0], arguments[1])
 """
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-class WebDriver:
-    def __init__(self, port):
-        self.base = f"http://127.0.0.1:{port}"
-        self.session = None
-
-    def request(self, method, path, body=None, timeout=60):
-        data = None if body is None else json.dumps(body).encode()
-        request = urllib.request.Request(self.base + path, data=data, method=method,
-                                         headers={"Content-Type": "application/json"})
-        try:
-            with urllib.request.urlopen(request, timeout=timeout) as response:
-                return json.loads(response.read() or b"null").get("value")
-        except urllib.error.HTTPError as error:
-            raise AssertionError(f"{method} {path}: {error.code} {error.read().decode()}") from None
-
-    def call(self, method, path, body=None):
-        return self.request(method, f"/session/{self.session}{path}", body)
-
-    def run(self, script, *args):
-        return self.call("POST", "/execute/sync", {"script": script, "args": list(args)})
-
-    def run_async(self, script, *args):
-        return self.call("POST", "/execute/async", {"script": script, "args": list(args)})
-
-
 class ShellSmokeTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -91,42 +59,19 @@ class ShellSmokeTest(unittest.TestCase):
         cls.env["ZD_TEST_DIALOGS"] = script
         cls.env["ZD_TEST_DIALOG_LOG"] = cls.dialog_log
 
-        port = free_port()
-        cls.driver_process = subprocess.Popen(["WebKitWebDriver", f"--port={port}"], env=cls.env,
-                                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        cls.driver = WebDriver(port)
-        deadline = time.monotonic() + 20
-        while True:
-            try:
-                cls.driver.request("GET", "/status", timeout=2)
-                break
-            except (urllib.error.URLError, ConnectionError):
-                if time.monotonic() > deadline:
-                    raise
-                time.sleep(0.1)
-        capabilities = {"browserName": "zizarodudava",
-                        "webkitgtk:browserOptions": {"binary": PROGRAM, "args": ["--automation"]}}
-        session = cls.driver.request("POST", "/session", {"capabilities": {"alwaysMatch": capabilities}}, timeout=90)
-        cls.driver.session = session["sessionId"]
+        cls.driver_process, cls.driver = start_session(PROGRAM, cls.env)
         cls.wait_for(lambda: cls.driver.run("return document.readyState") == "complete")
 
     @classmethod
     def tearDownClass(cls):
         try:
-            if cls.driver.session:
-                cls.driver.request("DELETE", f"/session/{cls.driver.session}")
+            end_session(cls.driver_process, cls.driver)
         finally:
-            cls.driver_process.terminate()
-            cls.driver_process.wait(timeout=20)
             shutil.rmtree(cls.folder, ignore_errors=True)
 
     @staticmethod
     def wait_for(condition, seconds=20):
-        deadline = time.monotonic() + seconds
-        while not condition():
-            if time.monotonic() > deadline:
-                raise AssertionError("timed out")
-            time.sleep(0.1)
+        wait_for(condition, seconds)
 
     def open_page(self, path):
         self.driver.call("POST", "/url", {"url": "app://localhost" + path})
@@ -271,10 +216,6 @@ class ShellSmokeTest(unittest.TestCase):
         self.assertEqual(second.returncode, 0, second.stderr.decode())
         self.wait_for(lambda: self.driver.run("return document.visibilityState") == "visible")
         self.assertTrue(self.driver.call("GET", "/url").startswith("app://localhost/"))
-
-
-def in_desktop_session():
-    return bool(os.environ.get("DISPLAY")) and bool(os.environ.get("DBUS_SESSION_BUS_ADDRESS"))
 
 
 if __name__ == "__main__":
