@@ -16,6 +16,8 @@ export default defineConfig({
   define: {
     __BUILD_LABEL__: JSON.stringify(buildLabel("0.1.5", shortRevision(), new Date())),
   },
+  // The window of a ZD_DEV_SERVER build loads the pages from here.
+  server: { host: "127.0.0.1", port: 3000, strictPort: true },
   build: {
     outDir: "out/pages",
     emptyOutDir: true,

@@ -36,11 +36,13 @@ Result<BridgeRequest> read_session_storage(const nlohmann::json& request, const 
   return storage;
 }
 
+bool is_below(std::string_view uri, std::string_view origin) {
+  return uri.starts_with(origin) && uri.size() > origin.size() && uri[origin.size()] == '/';
+}
+
 }  // namespace
 
-bool is_app_page(std::string_view uri) {
-  return uri.starts_with(kAppOrigin) && uri.size() > kAppOrigin.size() && uri[kAppOrigin.size()] == '/';
-}
+bool is_app_page(std::string_view uri) { return is_below(uri, kAppOrigin) || is_below(uri, kPagesOrigin); }
 
 bool is_allowed_navigation(std::string_view uri) {
   return is_app_page(uri) || uri == "about:blank" || uri == "about:srcdoc";

@@ -14,8 +14,15 @@ namespace zd {
 // The pages' own address: the bridge answers only requests made while the view shows it, and the view
 // navigates nowhere else.
 inline constexpr std::string_view kAppOrigin = "app://localhost";
+// Where the window loads the pages from: a development build made with ZD_DEV_SERVER takes them from the
+// page build's development server, which then counts as the app's origin as well.
+#ifdef ZD_DEV_SERVER
+inline constexpr std::string_view kPagesOrigin = "http://127.0.0.1:3000";
+#else
+inline constexpr std::string_view kPagesOrigin = kAppOrigin;
+#endif
 
-// True for an address of the pages: "app://localhost/" and anything below it.
+// True for an address of the pages: "app://localhost/" (or the development server's) and anything below it.
 bool is_app_page(std::string_view uri);
 
 // Where the view may go: the app's pages, and the empty documents a page makes for its own frames.

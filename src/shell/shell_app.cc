@@ -9,6 +9,7 @@
 #include "shell/file_drop.h"
 #include "shell/instance_lock.h"
 #include "shell/navigation_policy.h"
+#include "shell/shell_resources.h"
 #include "shell/web_storage.h"
 #include "util/app_data_dir.h"
 #include "util/app_identity.h"
@@ -21,6 +22,15 @@ constexpr std::size_t kBlockingThreads = 512;
 constexpr char kAutomationName[] = "zizarodudava";
 
 std::size_t worker_threads() { return std::max(2u, std::thread::hardware_concurrency()); }
+
+// The brand shield of the pages, at 32 x 32. Without an SVG loader the window keeps the system's icon.
+void set_window_icon(GtkWindow* window) {
+  register_shell_resources();
+  if (GdkPixbuf* icon = gdk_pixbuf_new_from_resource_at_scale(kWindowIconResource, 32, 32, TRUE, nullptr)) {
+    gtk_window_set_icon(window, icon);
+    g_object_unref(icon);
+  }
+}
 
 }  // namespace
 
@@ -124,6 +134,7 @@ Status ShellApp::open_main_window(const WindowConfig& window, const WebStorage& 
   g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
   main_window_ = gtk_application_window_new(application_);
   gtk_window_set_title(GTK_WINDOW(main_window_), window.title.c_str());
+  set_window_icon(GTK_WINDOW(main_window_));
   gtk_window_set_default_size(GTK_WINDOW(main_window_), window.width, window.height);
   GdkGeometry minimum{};
   minimum.min_width = window.min_width;
@@ -133,7 +144,7 @@ Status ShellApp::open_main_window(const WindowConfig& window, const WebStorage& 
   gtk_container_add(GTK_CONTAINER(main_window_), GTK_WIDGET(view_));
   gtk_dialogs_.set_parent(GTK_WINDOW(main_window_));
 
-  const std::string start = std::string(kAppOrigin) + "/" + window.start_page;
+  const std::string start = std::string(kPagesOrigin) + "/" + window.start_page;
   webkit_web_view_load_uri(view_, start.c_str());
   gtk_widget_show_all(main_window_);
   return {};

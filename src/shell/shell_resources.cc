@@ -12,7 +12,9 @@ namespace {
 
 constexpr char kPagesPrefix[] = "/com/quorvane/file/pages";
 
-void register_resources() {
+}  // namespace
+
+void register_shell_resources() {
   static std::once_flag registered;
   std::call_once(registered, [] {
     zd_shell_register_resource();
@@ -20,10 +22,8 @@ void register_resources() {
   });
 }
 
-}  // namespace
-
 std::string shell_resource_text(const std::string& name) {
-  register_resources();
+  register_shell_resources();
   const std::string path = "/com/quorvane/file/" + name;
   GBytes* bytes = g_resources_lookup_data(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
   if (bytes == nullptr) return {};
@@ -35,13 +35,13 @@ std::string shell_resource_text(const std::string& name) {
 }
 
 bool page_file_exists(const std::string& key) {
-  register_resources();
+  register_shell_resources();
   const std::string path = kPagesPrefix + key;
   return g_resources_get_info(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr, nullptr, nullptr);
 }
 
 GBytes* page_file(const std::string& key) {
-  register_resources();
+  register_shell_resources();
   const std::string path = kPagesPrefix + key;
   return g_resources_lookup_data(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
 }

@@ -6,6 +6,11 @@
 
 namespace zd {
 
+inline constexpr char kWindowIconResource[] = "/com/quorvane/file/pages/brand/quorvane-shield-compact.svg";
+
+// Makes the embedded resources known to GLib (once); the lookups below do it themselves.
+void register_shell_resources();
+
 // The text of one of the shell's own embedded resources, by its path under /com/quorvane/file/ (for example
 // "bridge.js"); empty when there is none.
 std::string shell_resource_text(const std::string& name);

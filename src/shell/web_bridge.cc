@@ -96,7 +96,8 @@ void WebBridge::attach(WebKitUserContentManager* manager, WebKitWebView* view, c
   view_ = view;
   const std::string script = page_script(token_, backend);
   const std::string app_pages = std::string(kAppOrigin) + "/*";
-  const char* allow_list[] = {app_pages.c_str(), nullptr};
+  const std::string served_pages = std::string(kPagesOrigin) + "/*";
+  const char* allow_list[] = {app_pages.c_str(), served_pages.c_str(), nullptr};
   WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
   webkit_user_content_manager_add_script(manager, user_script);
