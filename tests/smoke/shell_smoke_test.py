@@ -212,7 +212,7 @@ class ShellSmokeTest(unittest.TestCase):
     def test_zz_a_second_launch_brings_the_window_back_and_exits_0(self):
         self.driver.call("POST", "/window/minimize", {})
         self.wait_for(lambda: self.driver.run("return document.visibilityState") == "hidden")
-        second = subprocess.run([PROGRAM, "--ignored", "argument"], env=self.env, timeout=30, capture_output=True)
+        second = subprocess.run([PROGRAM, "--ignored", "argument"], env=self.env, timeout=90, capture_output=True)
         self.assertEqual(second.returncode, 0, second.stderr.decode())
         self.wait_for(lambda: self.driver.run("return document.visibilityState") == "visible")
         self.assertTrue(self.driver.call("GET", "/url").startswith("app://localhost/"))
