@@ -42,6 +42,9 @@ AppConfig app_context() {
                                .height = 900,
                                .min_width = 1100,
                                .min_height = 720}},
+      .security_policy = built_security_policy(),
+      .script_hashes = built_page_script_hashes(),
+      .backend = built_backend_settings(),
   };
 }
 

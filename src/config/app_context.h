@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "base/result.h"
+#include "config/backend_settings.h"
+#include "config/page_hashes.h"
+#include "config/security_policy.h"
 
 namespace zd {
 
@@ -25,6 +28,9 @@ struct AppConfig {
   std::string version{};
   std::string identifier{};
   std::vector<WindowConfig> windows{};
+  std::vector<PolicyDirective> security_policy{};
+  PageScriptHashes script_hashes{};
+  BackendSettings backend{};
 };
 
 AppConfig app_context();

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <map>
-#include <string>
+#include <utility>
 
 #include <webkit2/webkit2.h>
 
@@ -9,24 +8,20 @@
 
 namespace zd {
 
-// Serves the embedded pages at app://localhost/ from the program's resources, HTML with its content
-// security policy. The scheme is registered secure, so the pages run in a secure context.
+// Serves the embedded pages at app://localhost/ from the program's resources; every HTML answer carries the
+// configuration's content security policy for that page. The scheme is registered secure, so the pages run in
+// a secure context.
 class AppScheme {
  public:
-  explicit AppScheme(const AppConfig& config);
+  explicit AppScheme(AppConfig config) : config_(std::move(config)) {}
 
   void register_on(WebKitWebContext* context);
 
  private:
-  struct PageFile {
-    std::string content_type;
-    std::string body;
-  };
-
   static void on_request(WebKitURISchemeRequest* request, gpointer self);
   void answer(WebKitURISchemeRequest* request) const;
 
-  std::map<std::string, PageFile, std::less<>> files_;  // by path, e.g. "/index.html"
+  AppConfig config_;
 };
 
 }  // namespace zd

@@ -3,6 +3,7 @@
 (() => {
   "use strict";
   const token = "@TOKEN@";
+  const backend = Object.freeze(@BACKEND@);
   const handler = window.webkit.messageHandlers.bridge;
   const postMessage = handler.postMessage.bind(handler);
   const stringify = JSON.stringify;
@@ -17,6 +18,18 @@
       (text) => parse(text),
       (error) => Promise.reject(error instanceof Error ? error.message : String(error)),
     );
+
+  // The backend session, kept in the keyring instead of the view's storage files.
+  const sessionCall = (op, name, value) =>
+    post({ sessionStorage: op, name: String(name), value }).then(
+      (text) => parse(text),
+      (error) => Promise.reject(error instanceof Error ? error.message : String(error)),
+    );
+  const authStorage = Object.freeze({
+    get: (name) => sessionCall("get", name),
+    set: (name, value) => sessionCall("set", name, String(value)).then(() => undefined),
+    remove: (name) => sessionCall("remove", name).then(() => undefined),
+  });
 
   const on = (event, listener) => {
     if (!listeners.has(event)) listeners.set(event, new Set());
@@ -35,7 +48,7 @@
     }
   };
 
-  Object.defineProperty(window, "__bridge", { value: Object.freeze({ invoke, on, _emit: emit }) });
+  Object.defineProperty(window, "__bridge", { value: Object.freeze({ invoke, on, backend, authStorage, _emit: emit }) });
 
   // alert returns at once; confirm answers a promise that is true only for OK.
   window.alert = function (message) {

@@ -6,6 +6,7 @@
 
 #include "base/json_parse.h"
 #include "json/json_reader.h"
+#include "keys/session_items.h"
 
 namespace zd {
 namespace {
@@ -21,11 +22,31 @@ const nlohmann::json* member(const nlohmann::json& object, std::string_view key)
   return found == object.end() ? nullptr : &*found;
 }
 
+Result<BridgeRequest> read_session_storage(const nlohmann::json& request, const nlohmann::json& op) {
+  const nlohmann::json* name = member(request, "name");
+  if (name == nullptr || !name->is_string() || !is_session_item_name(name->get_ref<const std::string&>()))
+    return fail("The request is not valid.");
+  BridgeSessionStorage storage{.name = name->get<std::string>()};
+  if (op == "get") {
+    storage.op = SessionStorageOp::kGet;
+  } else if (op == "remove") {
+    storage.op = SessionStorageOp::kRemove;
+  } else if (const nlohmann::json* value = member(request, "value"); op == "set" && value && value->is_string()) {
+    storage.op = SessionStorageOp::kSet;
+    storage.value = value->get<std::string>();
+  } else {
+    return fail("The request is not valid.");
+  }
+  return storage;
+}
+
+bool is_below(std::string_view uri, std::string_view origin) {
+  return uri.starts_with(origin) && uri.size() > origin.size() && uri[origin.size()] == '/';
+}
+
 }  // namespace
 
-bool is_app_page(std::string_view uri) {
-  return uri.starts_with(kAppOrigin) && uri.size() > kAppOrigin.size() && uri[kAppOrigin.size()] == '/';
-}
+bool is_app_page(std::string_view uri) { return is_below(uri, kAppOrigin) || is_below(uri, kPagesOrigin); }
 
 bool is_allowed_navigation(std::string_view uri) {
   return is_app_page(uri) || uri == "about:blank" || uri == "about:srcdoc";
@@ -44,11 +65,30 @@ Result<BridgeRequest> read_bridge_request(std::string_view text, std::string_vie
     nlohmann::json args = request->contains("args") ? std::move((*request)["args"]) : nlohmann::json::object();
     return BridgeCommand{name->get<std::string>(), std::move(args)};
   }
+  if (const nlohmann::json* op = member(*request, "sessionStorage")) return read_session_storage(*request, *op);
   const nlohmann::json* dialog = member(*request, "dialog");
   const nlohmann::json* shown = member(*request, "message");
   if (dialog != nullptr && shown != nullptr && shown->is_string()) {
     if (*dialog == "alert") return BridgeAlert{shown->get<std::string>()};
     if (*dialog == "confirm") return BridgeConfirm{shown->get<std::string>()};
+  }
+  return fail("The request is not valid.");
+}
+
+Result<std::string> answer_session_storage(KeyStore& store, const BridgeSessionStorage& request) {
+  switch (request.op) {
+    case SessionStorageOp::kGet: {
+      auto value = read_session_item(store, request.name);
+      if (!value) return fail(std::move(value.error()));
+      return value->has_value() ? nlohmann::json(**value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+                                : std::string("null");
+    }
+    case SessionStorageOp::kSet:
+      if (auto written = write_session_item(store, request.name, request.value); !written) return fail(written.error());
+      return std::string("null");
+    case SessionStorageOp::kRemove:
+      if (auto removed = remove_session_item(store, request.name); !removed) return fail(removed.error());
+      return std::string("null");
   }
   return fail("The request is not valid.");
 }

@@ -7,14 +7,22 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
+#include "keys/key_store.h"
 
 namespace zd {
 
 // The pages' own address: the bridge answers only requests made while the view shows it, and the view
 // navigates nowhere else.
 inline constexpr std::string_view kAppOrigin = "app://localhost";
+// Where the window loads the pages from: a development build made with ZD_DEV_SERVER takes them from the
+// page build's development server, which then counts as the app's origin as well.
+#ifdef ZD_DEV_SERVER
+inline constexpr std::string_view kPagesOrigin = "http://127.0.0.1:3000";
+#else
+inline constexpr std::string_view kPagesOrigin = kAppOrigin;
+#endif
 
-// True for an address of the pages: "app://localhost/" and anything below it.
+// True for an address of the pages: "app://localhost/" (or the development server's) and anything below it.
 bool is_app_page(std::string_view uri);
 
 // Where the view may go: the app's pages, and the empty documents a page makes for its own frames.
@@ -33,13 +41,26 @@ struct BridgeConfirm {
   std::string message{};
 };
 
-using BridgeRequest = std::variant<BridgeCommand, BridgeAlert, BridgeConfirm>;
+// The pages' backend session in the keyring: one of the session item names only.
+enum class SessionStorageOp { kGet, kSet, kRemove };
+struct BridgeSessionStorage {
+  SessionStorageOp op{};
+  std::string name{};
+  std::string value{};
+};
+
+using BridgeRequest = std::variant<BridgeCommand, BridgeAlert, BridgeConfirm, BridgeSessionStorage>;
 
 inline constexpr std::string_view kForbiddenText = "forbidden";
 
 // Reads the JSON text a page posted: {"token": t, "request": {"cmd": name, "args": {...}}} or
-// {"token": t, "request": {"dialog": "alert"|"confirm", "message": text}}. Anything without this run's token
+// {"token": t, "request": {"dialog": "alert"|"confirm", "message": text}} or
+// {"token": t, "request": {"sessionStorage": "get"|"set"|"remove", "name": n, "value": text (set only)}}. Anything without this run's token
 // is refused with kForbiddenText; a malformed request with a text of its own.
 Result<BridgeRequest> read_bridge_request(std::string_view text, std::string_view token);
+
+// Carries out a session storage request on the keyring (blocking: never on the window system's thread). The
+// answer is the JSON text the page receives: the stored text or null for "get", null for the others.
+Result<std::string> answer_session_storage(KeyStore& store, const BridgeSessionStorage& request);
 
 }  // namespace zd

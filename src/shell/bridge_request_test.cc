@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "keys/scripted_key_store.h"
+
 namespace zd {
 namespace {
+
+using testing::KeyStoreCall;
+using testing::ScriptedKeyStore;
 
 constexpr std::string_view kToken = "5f0c6a1e9d2b7c4a8e3f1a6b9c0d2e4f5a6b7c8d9e0f1a2b3c4d5e6f7a8b9c0d";
 
@@ -57,6 +62,44 @@ TEST(BridgeRequest, RefusesMalformedRequests) {
                               R"({"dialog":"alert"})", R"({"dialog":"alert","message":1})"}) {
     EXPECT_EQ(read_bridge_request(message(kToken, request), kToken).error(), "The request is not valid.") << request;
   }
+}
+
+TEST(BridgeRequest, ReadsSessionStorageForTheSessionItemsOnly) {
+  auto set = read_bridge_request(
+      message(kToken, R"({"sessionStorage":"set","name":"zizarodudava-desktop-auth","value":"{\"a\":1}"})"), kToken);
+  ASSERT_TRUE(set) << set.error();
+  const auto& write = std::get<BridgeSessionStorage>(*set);
+  EXPECT_EQ(write.op, SessionStorageOp::kSet);
+  EXPECT_EQ(write.name, "zizarodudava-desktop-auth");
+  EXPECT_EQ(write.value, R"({"a":1})");
+  auto get = read_bridge_request(
+      message(kToken, R"({"sessionStorage":"get","name":"zizarodudava-desktop-auth-user"})"), kToken);
+  EXPECT_EQ(std::get<BridgeSessionStorage>(get.value()).op, SessionStorageOp::kGet);
+  auto remove = read_bridge_request(
+      message(kToken, R"({"sessionStorage":"remove","name":"zizarodudava-desktop-auth"})"), kToken);
+  EXPECT_EQ(std::get<BridgeSessionStorage>(remove.value()).op, SessionStorageOp::kRemove);
+
+  for (const char* request : {R"({"sessionStorage":"get","name":"signing-key"})",
+                              R"({"sessionStorage":"get","name":"com.quorvane.file"})",
+                              R"({"sessionStorage":"get"})", R"({"sessionStorage":"get","name":7})",
+                              R"({"sessionStorage":"set","name":"zizarodudava-desktop-auth"})",
+                              R"({"sessionStorage":"set","name":"zizarodudava-desktop-auth","value":{}})",
+                              R"({"sessionStorage":"list","name":"zizarodudava-desktop-auth"})"}) {
+    EXPECT_EQ(read_bridge_request(message(kToken, request), kToken).error(), "The request is not valid.") << request;
+  }
+}
+
+TEST(BridgeRequest, SessionStorageAnswersWhatThePageReads) {
+  ScriptedKeyStore store;
+  const std::string name = "zizarodudava-desktop-auth";
+  EXPECT_EQ(answer_session_storage(store, {SessionStorageOp::kGet, name, ""}).value(), "null");
+  EXPECT_EQ(answer_session_storage(store, {SessionStorageOp::kSet, name, "{\"t\":\"ü\"}"}).value(), "null");
+  EXPECT_EQ(answer_session_storage(store, {SessionStorageOp::kGet, name, ""}).value(), R"("{\"t\":\"ü\"}")");
+  EXPECT_EQ(answer_session_storage(store, {SessionStorageOp::kRemove, name, ""}).value(), "null");
+  EXPECT_EQ(answer_session_storage(store, {SessionStorageOp::kGet, name, ""}).value(), "null");
+  store.fail(KeyStoreCall::kAdd, name, kKeychainNotAvailable);
+  EXPECT_EQ(answer_session_storage(store, {SessionStorageOp::kSet, name, "x"}).error(),
+            "The sign-in session could not be kept in the keyring. (Keyring error -25291)");
 }
 
 TEST(BridgeRequest, AppPagesAndNavigation) {

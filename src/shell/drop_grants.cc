@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "json/json_writer.h"
+
 namespace zd {
 
 void DropGrants::on_data(const std::vector<std::string>& uris) {
@@ -13,7 +15,20 @@ void DropGrants::on_data(const std::vector<std::string>& uris) {
     }
   }
   have_data_ = true;
+  announce_if_ready();
   grant_if_dropped();
+}
+
+void DropGrants::on_motion() {
+  inside_ = true;
+  announce_if_ready();
+}
+
+void DropGrants::on_leave() {
+  inside_ = false;
+  if (dropped_ || !announced_) return;
+  announced_ = false;
+  events_.emit("zd-drag-leave", "{}");
 }
 
 void DropGrants::on_drop() {
@@ -21,10 +36,30 @@ void DropGrants::on_drop() {
   grant_if_dropped();
 }
 
+void DropGrants::announce_if_ready() {
+  if (!inside_ || !have_data_ || announced_ || dropped_ || paths_.empty()) return;
+  announced_ = true;
+  json::JsonWriter payload;
+  payload.begin_object();
+  payload.key("count");
+  payload.unsigned_integer(paths_.size());
+  payload.end_object();
+  events_.emit("zd-drag-enter", payload.take());
+}
+
 void DropGrants::grant_if_dropped() {
   if (!dropped_ || !have_data_ || granted_) return;
   granted_ = true;
   for (const std::string& path : paths_) allow_read(allow_list_, path);
+  if (paths_.empty()) return;
+  json::JsonWriter payload;
+  payload.begin_object();
+  payload.key("paths");
+  payload.begin_array();
+  for (const std::string& path : paths_) payload.string(path);
+  payload.end_array();
+  payload.end_object();
+  events_.emit("zd-drag-drop", payload.take());
 }
 
 }  // namespace zd

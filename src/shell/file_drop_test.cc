@@ -79,7 +79,7 @@ class FileDropTest : public ::testing::Test {
     scheme_.register_on(context_);
     view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context_));
     keep_to_app_pages(view_);
-    grant_dropped_files(view_, allow_list_);
+    grant_dropped_files(view_, allow_list_, events_);
     view_window_ = window_at(400, 0, 400, 400, GTK_WIDGET(view_));
     webkit_web_view_load_uri(view_, "app://localhost/index.html");
     pump(1500ms);
@@ -119,6 +119,10 @@ class FileDropTest : public ::testing::Test {
   testing::TempDir dir_;
   std::vector<std::string> uris_;
   ReadAllowList allow_list_;
+  struct Recorder : EventSink {
+    void emit(std::string_view name, std::string) override { names.emplace_back(name); }
+    std::vector<std::string> names;
+  } events_;
   AppScheme scheme_{app_context()};
   WebKitWebContext* context_ = nullptr;
   WebKitWebView* view_ = nullptr;
@@ -136,8 +140,14 @@ TEST_F(FileDropTest, DroppedFilesAreGrantedOnTheDrop) {
     pump(50ms);
   EXPECT_EQ(granted(), (ReadAllowList::Paths{fs::canonical(dir_ / "one.jpg"), fs::canonical(dir_ / "two words.pdf"),
                                              fs::canonical(dir_ / "drei ü.mov")}));
-  // The view does not open the dropped file in place of the page.
-  EXPECT_STREQ(webkit_web_view_get_uri(view_), "app://localhost/index.html");
+  pump(200ms);
+  EXPECT_EQ(events_.names, (std::vector<std::string>{"zd-drag-enter", "zd-drag-drop"}));
+  // The view does not open the dropped file in place of the page (the refused navigation may still be settling).
+  const auto on_the_page = [&] { return std::string_view(webkit_web_view_get_uri(view_)).starts_with("app://localhost/"); };
+  for (auto deadline = std::chrono::steady_clock::now() + 5s;
+       !on_the_page() && std::chrono::steady_clock::now() < deadline;)
+    pump(50ms);
+  EXPECT_TRUE(on_the_page()) << webkit_web_view_get_uri(view_);
 }
 
 // A page can put any file: URI into a drag of its own; only drags from outside the view show files.
@@ -154,14 +164,24 @@ TEST_F(FileDropTest, ADragStartedByThePageGrantsNothing) {
   button(false);
   pump(1500ms);
   EXPECT_TRUE(granted().empty());
+  EXPECT_TRUE(events_.names.empty());
 }
 
 TEST_F(FileDropTest, ADragThatLeavesWithoutDroppingGrantsNothing) {
   drag_onto_view();
+  // Hover until the page hears of the files: the view fetches the drag's data at its own pace.
+  for (auto [deadline, x] = std::pair(std::chrono::steady_clock::now() + 10s, 0);
+       events_.names.empty() && std::chrono::steady_clock::now() < deadline; ++x)
+    move_to(580 + x % 2 * 20, 160);
   for (int x = 560; x >= 40; x -= 40) move_to(x, 60);
   button(false);  // released over the source: the drag is cancelled
   pump(500ms);
   EXPECT_TRUE(granted().empty());
+  // A page that heard the files arrive hears them leave. (A slow view may not have asked for the drag's data
+  // before it left; then the page heard nothing at all.)
+  if (!events_.names.empty()) {
+    EXPECT_EQ(events_.names, (std::vector<std::string>{"zd-drag-enter", "zd-drag-leave"}));
+  }
 }
 
 }  // namespace

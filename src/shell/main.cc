@@ -36,6 +36,19 @@ void apply_test_hooks(int argc, char** argv, zd::ShellOptions& options, std::uni
   dialogs = std::make_unique<zd::ScriptedDialogs>(std::move(*answers), std::move(log));
   options.dialogs = dialogs.get();
 }
+
+// ZD_TEST_BACKEND_URL (http://127.0.0.1:PORT only) and ZD_TEST_BACKEND_KEY point the pages at a stand-in.
+void apply_test_backend(zd::AppConfig& config) {
+  const char* url = std::getenv("ZD_TEST_BACKEND_URL");
+  if (url == nullptr) return;
+  const char* key = std::getenv("ZD_TEST_BACKEND_KEY");
+  auto backend = zd::test_backend_override(url, key != nullptr ? key : "");
+  if (!backend) {
+    std::cerr << backend.error() << '\n';
+    std::exit(2);
+  }
+  config.backend = std::move(*backend);
+}
 #endif
 
 }  // namespace
@@ -70,6 +83,9 @@ int main(int argc, char** argv) {
     std::cerr << "The built-in configuration failed while it was being created: " << config.error() << '\n';
     return 101;
   }
+#ifdef ZD_TEST_HOOKS
+  apply_test_backend(*config);
+#endif
   if (auto built = shell.build(std::move(*config)); !built) {
     std::cerr << zd::kProductName << " failed to start: " << built.error() << '\n';
     return 101;

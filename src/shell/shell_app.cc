@@ -4,10 +4,12 @@
 #include <thread>
 
 #include "commands/command_table.h"
+#include "shell/asset_scope.h"
 #include "shell/bridge_request.h"
 #include "shell/file_drop.h"
 #include "shell/instance_lock.h"
 #include "shell/navigation_policy.h"
+#include "shell/shell_resources.h"
 #include "shell/web_storage.h"
 #include "util/app_data_dir.h"
 #include "util/app_identity.h"
@@ -20,6 +22,15 @@ constexpr std::size_t kBlockingThreads = 512;
 constexpr char kAutomationName[] = "zizarodudava";
 
 std::size_t worker_threads() { return std::max(2u, std::thread::hardware_concurrency()); }
+
+// The brand shield of the pages, at 32 x 32. Without an SVG loader the window keeps the system's icon.
+void set_window_icon(GtkWindow* window) {
+  register_shell_resources();
+  if (GdkPixbuf* icon = gdk_pixbuf_new_from_resource_at_scale(kWindowIconResource, 32, 32, TRUE, nullptr)) {
+    gtk_window_set_icon(window, icon);
+    g_object_unref(icon);
+  }
+}
 
 }  // namespace
 
@@ -93,16 +104,24 @@ Status ShellApp::open_main_window(const WindowConfig& window, const WebStorage& 
   webkit_web_context_set_sandbox_enabled(context, TRUE);
   scheme_.emplace(*config_);
   scheme_->register_on(context);
+  asset_scheme_.emplace(asset_roots(data_dir_, user_special_folders()));
+  asset_scheme_->register_on(context);
   if (options_.automation) enable_automation(context);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
                                        "is-controlled-by-automation", options_.automation, nullptr));
+  // The pages' own background, shown before their first paint.
+  const GdkRGBA background{.red = 6 / 255.0, .green = 10 / 255.0, .blue = 18 / 255.0, .alpha = 1.0};
+  webkit_web_view_set_background_color(view_, &background);
+#ifndef NDEBUG
+  webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view_), TRUE);
+#endif
   g_object_unref(content);
   g_object_unref(context);
-  bridge_.attach(content, view_);
+  bridge_.attach(content, view_, config_->backend);
   keep_to_app_pages(view_);
-  grant_dropped_files(view_, read_allow_list_);
+  grant_dropped_files(view_, read_allow_list_, events_);
   if (options_.automation) {
     // The driver ends its session by closing the view.
     g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
@@ -113,8 +132,10 @@ Status ShellApp::open_main_window(const WindowConfig& window, const WebStorage& 
   }
   events_.set_view(view_);
 
+  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
   main_window_ = gtk_application_window_new(application_);
   gtk_window_set_title(GTK_WINDOW(main_window_), window.title.c_str());
+  set_window_icon(GTK_WINDOW(main_window_));
   gtk_window_set_default_size(GTK_WINDOW(main_window_), window.width, window.height);
   GdkGeometry minimum{};
   minimum.min_width = window.min_width;
@@ -124,7 +145,7 @@ Status ShellApp::open_main_window(const WindowConfig& window, const WebStorage& 
   gtk_container_add(GTK_CONTAINER(main_window_), GTK_WIDGET(view_));
   gtk_dialogs_.set_parent(GTK_WINDOW(main_window_));
 
-  const std::string start = std::string(kAppOrigin) + "/" + window.start_page;
+  const std::string start = std::string(kPagesOrigin) + "/" + window.start_page;
   webkit_web_view_load_uri(view_, start.c_str());
   gtk_widget_show_all(main_window_);
   return {};

@@ -15,6 +15,7 @@
 #include "phone_import/transfer_state.h"
 #include "platform/linux/secret_service_store.h"
 #include "shell/app_scheme.h"
+#include "shell/asset_scheme.h"
 #include "shell/gtk_dialogs.h"
 #include "shell/web_bridge.h"
 #include "shell/web_event_sink.h"
@@ -67,6 +68,7 @@ class ShellApp {
 
   std::optional<AppConfig> config_;
   std::optional<AppScheme> scheme_;
+  std::optional<AssetScheme> asset_scheme_;
   std::filesystem::path data_dir_;
   FileDescriptor instance_lock_;
   GtkWidget* main_window_ = nullptr;

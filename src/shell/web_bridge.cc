@@ -5,6 +5,9 @@
 #include <array>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
 
 #include "base/hex.h"
 #include "shell/bridge_request.h"
@@ -22,10 +25,21 @@ std::string new_token() {
   return to_hex(bytes);
 }
 
-std::string page_script(const std::string& token) {
+void fill_in(std::string& script, std::string_view placeholder, const std::string& value) {
+  script.replace(script.find(placeholder), placeholder.size(), value);
+}
+
+// The settings as a JSON value, which is also a script expression: null when there is no backend.
+std::string backend_json(const BackendSettings& backend) {
+  if (!backend.configured()) return "null";
+  return nlohmann::json{{"url", backend.url}, {"key", backend.publishable_key}}.dump(
+      -1, ' ', true, nlohmann::json::error_handler_t::replace);
+}
+
+std::string page_script(const std::string& token, const BackendSettings& backend) {
   std::string script = shell_resource_text("bridge.js");
-  const std::string placeholder = "@TOKEN@";
-  script.replace(script.find(placeholder), placeholder.size(), token);
+  fill_in(script, "@TOKEN@", token);
+  fill_in(script, "@BACKEND@", backend_json(backend));
   return script;
 }
 
@@ -78,11 +92,12 @@ Responder respond_through(std::shared_ptr<PendingReply> reply) {
 WebBridge::WebBridge(const CommandRuntime& runtime, Dialogs& dialogs, std::string product_name)
     : runtime_(runtime), dialogs_(dialogs), product_name_(std::move(product_name)), token_(new_token()) {}
 
-void WebBridge::attach(WebKitUserContentManager* manager, WebKitWebView* view) {
+void WebBridge::attach(WebKitUserContentManager* manager, WebKitWebView* view, const BackendSettings& backend) {
   view_ = view;
-  const std::string script = page_script(token_);
+  const std::string script = page_script(token_, backend);
   const std::string app_pages = std::string(kAppOrigin) + "/*";
-  const char* allow_list[] = {app_pages.c_str(), nullptr};
+  const std::string served_pages = std::string(kPagesOrigin) + "/*";
+  const char* allow_list[] = {app_pages.c_str(), served_pages.c_str(), nullptr};
   WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
   webkit_user_content_manager_add_script(manager, user_script);
@@ -119,6 +134,9 @@ void WebBridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
   } else if (auto* alert = std::get_if<BridgeAlert>(&*request)) {
     pending->answer("null");
     dialogs_.message(MessageRequest{.level = MessageLevel::kInfo, .title = product_name_, .text = alert->message}, [] {});
+  } else if (auto* storage = std::get_if<BridgeSessionStorage>(&*request)) {
+    runtime_.blocking.submit([&store = runtime_.app.key_store, storage = std::move(*storage),
+                              answer = respond_through(pending)] { answer(answer_session_storage(store, storage)); });
   } else if (auto* confirm = std::get_if<BridgeConfirm>(&*request)) {
     auto answer = respond_through(pending);
     dialogs_.confirm(ConfirmRequest{.level = MessageLevel::kInfo,

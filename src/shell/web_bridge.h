@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include "commands/dispatcher.h"
+#include "config/backend_settings.h"
 #include "platform/dialogs.h"
 
 namespace zd {
@@ -16,8 +17,9 @@ class WebBridge {
  public:
   WebBridge(const CommandRuntime& runtime, Dialogs& dialogs, std::string product_name);
 
-  // Installs the page script and the message handler on `manager`, for the pages shown in `view`.
-  void attach(WebKitUserContentManager* manager, WebKitWebView* view);
+  // Installs the page script and the message handler on `manager`, for the pages shown in `view`. The script
+  // hands the pages the backend settings.
+  void attach(WebKitUserContentManager* manager, WebKitWebView* view, const BackendSettings& backend);
 
  private:
   static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message, WebKitScriptMessageReply* reply,

@@ -51,7 +51,7 @@ class WebViewTest : public ::testing::Test {
     view_ = WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content, nullptr));
     g_object_unref(content);
-    bridge_.attach(content, view_);
+    bridge_.attach(content, view_, BackendSettings{});
     events_.set_view(view_);
     window_ = gtk_offscreen_window_new();
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));

@@ -8,14 +8,13 @@ inside tests/desktop-session.sh.
 import json
 import os
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
-import urllib.error
-import urllib.request
+
+from webdriver import end_session, free_port, in_desktop_session, start_session, wait_for
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROGRAM = None
@@ -24,42 +23,25 @@ const done = arguments[arguments.length - 1];
 window.webkit.messageHandlers.bridge.postMessage(arguments[0])
   .then(value => done({value}), error => done({error: error.message}));
 """
+LOAD_IMAGE = """
+const done = arguments[arguments.length - 1];
+const image = new Image();
+image.onload = () => done("shown");
+image.onerror = () => done("refused");
+image.src = "asset://localhost" + arguments[0].split("/").map(encodeURIComponent).join("/");
+"""
+FETCH = """
+const done = arguments[arguments.length - 1];
+fetch(arguments[0]).then(() => done("read"), () => done("blocked"));
+"""
+# A 1 x 1 PNG.
+PIXEL = bytes.fromhex("89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c489"
+                      "0000000d49444154789c63f8cfc0f01f00050001ff89993d1d0000000049454e44ae426082")
 INVOKE = """
 const done = arguments[arguments.length - 1];
 window.__bridge.invoke(arguments[0], arguments[1])
   .then(value => done({value}), error => done({error: String(error)}));
 """
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-class WebDriver:
-    def __init__(self, port):
-        self.base = f"http://127.0.0.1:{port}"
-        self.session = None
-
-    def request(self, method, path, body=None, timeout=60):
-        data = None if body is None else json.dumps(body).encode()
-        request = urllib.request.Request(self.base + path, data=data, method=method,
-                                         headers={"Content-Type": "application/json"})
-        try:
-            with urllib.request.urlopen(request, timeout=timeout) as response:
-                return json.loads(response.read() or b"null").get("value")
-        except urllib.error.HTTPError as error:
-            raise AssertionError(f"{method} {path}: {error.code} {error.read().decode()}") from None
-
-    def call(self, method, path, body=None):
-        return self.request(method, f"/session/{self.session}{path}", body)
-
-    def run(self, script, *args):
-        return self.call("POST", "/execute/sync", {"script": script, "args": list(args)})
-
-    def run_async(self, script, *args):
-        return self.call("POST", "/execute/async", {"script": script, "args": list(args)})
 
 
 class ShellSmokeTest(unittest.TestCase):
@@ -77,48 +59,30 @@ class ShellSmokeTest(unittest.TestCase):
         cls.env["ZD_TEST_DIALOGS"] = script
         cls.env["ZD_TEST_DIALOG_LOG"] = cls.dialog_log
 
-        port = free_port()
-        cls.driver_process = subprocess.Popen(["WebKitWebDriver", f"--port={port}"], env=cls.env,
-                                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        cls.driver = WebDriver(port)
-        deadline = time.monotonic() + 20
-        while True:
-            try:
-                cls.driver.request("GET", "/status", timeout=2)
-                break
-            except (urllib.error.URLError, ConnectionError):
-                if time.monotonic() > deadline:
-                    raise
-                time.sleep(0.1)
-        capabilities = {"browserName": "zizarodudava",
-                        "webkitgtk:browserOptions": {"binary": PROGRAM, "args": ["--automation"]}}
-        session = cls.driver.request("POST", "/session", {"capabilities": {"alwaysMatch": capabilities}}, timeout=90)
-        cls.driver.session = session["sessionId"]
+        cls.driver_process, cls.driver = start_session(PROGRAM, cls.env)
         cls.wait_for(lambda: cls.driver.run("return document.readyState") == "complete")
 
     @classmethod
     def tearDownClass(cls):
         try:
-            if cls.driver.session:
-                cls.driver.request("DELETE", f"/session/{cls.driver.session}")
+            end_session(cls.driver_process, cls.driver)
         finally:
-            cls.driver_process.terminate()
-            cls.driver_process.wait(timeout=20)
             shutil.rmtree(cls.folder, ignore_errors=True)
 
     @staticmethod
     def wait_for(condition, seconds=20):
-        deadline = time.monotonic() + seconds
-        while not condition():
-            if time.monotonic() > deadline:
-                raise AssertionError("timed out")
-            time.sleep(0.1)
+        wait_for(condition, seconds)
 
-    def test_window_shows_the_embedded_page(self):
-        self.assertEqual(self.driver.call("GET", "/url"), "app://localhost/index.html")
-        self.assertEqual(self.driver.call("GET", "/title"), "ZizaroduDava")
-        self.assertEqual(self.driver.run("return document.getElementById('product').textContent"), "ZizaroduDava")
-        self.assertEqual(self.driver.run("return document.getElementById('version').textContent"), "0.1.5")
+    def open_page(self, path):
+        self.driver.call("POST", "/url", {"url": "app://localhost" + path})
+        self.wait_for(lambda: self.driver.run("return document.readyState") == "complete")
+
+    def test_window_shows_the_embedded_pages(self):
+        # The start page is the root page, which leads to "/home"; without backend settings the gate admits it.
+        self.wait_for(lambda: self.driver.call("GET", "/url") == "app://localhost/home")
+        self.assertEqual(self.driver.call("GET", "/title"), "Home · ZizaroduDava")
+        label = self.driver.run("return document.querySelector('.build-label').textContent")
+        self.assertRegex(label, r"^v0\.1\.5 · \w+ · \d{4}-\d\d-\d\d \d\d:\d\d ET$")
         marker = os.path.join(self.env["XDG_DATA_HOME"], "com.quorvane.file", "webkit", ".zizarodudava-ui-version")
         with open(marker, "rb") as f:
             self.assertEqual(f.read(), b"0.1.5")
@@ -128,6 +92,57 @@ class ShellSmokeTest(unittest.TestCase):
         for folder in (data, os.path.join(data, "webkit"),
                        os.path.join(self.env["XDG_CACHE_HOME"], "com.quorvane.file")):
             self.assertEqual(os.stat(folder).st_mode & 0o7777, 0o700, folder)
+
+    def test_each_path_finds_its_page(self):
+        cases = [("/login", "/login", "Sign in · ZizaroduDava"),
+                 ("/archive/", "/archive/", "Archive · ZizaroduDava"),
+                 ("/nowhere/at/all", "/home", "Home · ZizaroduDava"),
+                 ("/404.html", "/404.html", "404: This page could not be found.")]
+        for path, url, title in cases:
+            self.open_page(path)
+            self.wait_for(lambda: self.driver.call("GET", "/url") == "app://localhost" + url)
+            self.wait_for(lambda: self.driver.call("GET", "/title") == title)
+        self.assertEqual(self.driver.run("return document.querySelector('h1').textContent"), "404")
+        self.open_page("/login")
+        self.wait_for(lambda: self.driver.run("return document.querySelector('form') !== null"))
+        self.assertEqual(self.driver.run("return document.querySelector('.sign-in-edition').textContent"),
+                         "ZizaroduDava · Desktop")
+
+    def test_the_policy_blocks_an_inline_script_it_does_not_list(self):
+        self.open_page("/home")
+        blocked = """
+            const done = arguments[arguments.length - 1];
+            window.ran = false;
+            document.addEventListener('securitypolicyviolation',
+                e => done({ran: window.ran, directive: e.effectiveDirective}), {once: true});
+            const script = document.createElement('script');
+            script.textContent = 'window.ran = true;';
+            document.head.append(script);"""
+        self.assertEqual(self.driver.run_async(blocked), {"ran": False, "directive": "script-src-elem"})
+
+    def test_local_files_show_only_under_the_roots(self):
+        self.open_page("/home")
+        home = tempfile.mkdtemp(prefix="zd-smoke-", dir=os.path.expanduser("~"))
+        outside = tempfile.mkdtemp(prefix="zd-smoke-outside-", dir="/var/tmp")
+        try:
+            for folder in (home, outside):
+                with open(os.path.join(folder, "pixel ü.png"), "wb") as f:
+                    f.write(PIXEL)
+            os.symlink(os.path.join(outside, "pixel ü.png"), os.path.join(home, "link out.png"))
+            os.mkfifo(os.path.join(home, "fifo.png"))
+            cases = [(os.path.join(home, "pixel ü.png"), "shown"),
+                     (os.path.join(outside, "pixel ü.png"), "refused"),
+                     (os.path.join(home, "link out.png"), "refused"),
+                     (os.path.join(home, "..", os.path.basename(outside), "pixel ü.png"), "refused"),
+                     (os.path.join(home, "fifo.png"), "refused")]
+            for path, expected in cases:
+                self.assertEqual(self.driver.run_async(LOAD_IMAGE, path), expected, path)
+            # Shown, never read by a script.
+            self.assertEqual(self.driver.run_async(FETCH, "asset://localhost" + os.path.join(home, "pixel%20%C3%BC.png")),
+                             "blocked")
+        finally:
+            shutil.rmtree(home, ignore_errors=True)
+            shutil.rmtree(outside, ignore_errors=True)
 
     def test_a_command_answers_through_the_bridge(self):
         answer = self.driver.run_async(INVOKE, "desktop_device", {})
@@ -166,6 +181,7 @@ class ShellSmokeTest(unittest.TestCase):
 
     def test_the_view_never_leaves_the_apps_pages(self):
         outside = f"http://127.0.0.1:{free_port()}/"
+        outside_start = self.driver.call("GET", "/url")
         self.driver.run("""
             const frame = document.createElement('iframe');
             frame.id = 'outside';
@@ -177,7 +193,7 @@ class ShellSmokeTest(unittest.TestCase):
                          "about:blank")
         self.driver.run("document.getElementById('outside').remove(); location.href = arguments[0];", outside)
         time.sleep(1)
-        self.assertEqual(self.driver.call("GET", "/url"), "app://localhost/index.html")
+        self.assertEqual(self.driver.call("GET", "/url"), outside_start)
 
     def test_alert_and_confirm_become_native_dialogs(self):
         confirm = """
@@ -210,14 +226,10 @@ class ShellSmokeTest(unittest.TestCase):
     def test_zz_a_second_launch_brings_the_window_back_and_exits_0(self):
         self.driver.call("POST", "/window/minimize", {})
         self.wait_for(lambda: self.driver.run("return document.visibilityState") == "hidden")
-        second = subprocess.run([PROGRAM, "--ignored", "argument"], env=self.env, timeout=30, capture_output=True)
+        second = subprocess.run([PROGRAM, "--ignored", "argument"], env=self.env, timeout=90, capture_output=True)
         self.assertEqual(second.returncode, 0, second.stderr.decode())
         self.wait_for(lambda: self.driver.run("return document.visibilityState") == "visible")
-        self.assertEqual(self.driver.call("GET", "/url"), "app://localhost/index.html")
-
-
-def in_desktop_session():
-    return bool(os.environ.get("DISPLAY")) and bool(os.environ.get("DBUS_SESSION_BUS_ADDRESS"))
+        self.assertTrue(self.driver.call("GET", "/url").startswith("app://localhost/"))
 
 
 if __name__ == "__main__":

@@ -11,6 +11,7 @@
 #include "keys/keychain.h"
 #include "keys/original_key_file.h"
 #include "keys/original_wrap_key.h"
+#include "keys/session_items.h"
 #include "keys/signing_key.h"
 #include "keys/signing_key_replacement.h"
 #include "platform/scripted_dialogs.h"
@@ -66,6 +67,16 @@ TEST(SecretServiceStore, StoresReadsReplacesAndDeletes) {
   EXPECT_EQ(keychain_delete(store, generic_password_query(account)), kKeychainSuccess);
   EXPECT_EQ(keychain_read(store, generic_password_query(account)).error(), kKeychainItemNotFound);
   EXPECT_EQ(keychain_delete(store, generic_password_query(account)), kKeychainItemNotFound);
+}
+
+TEST(SecretServiceStore, KeepsThePagesSessionAsText) {
+  SecretServiceStore store;
+  const std::string session = R"({"access_token":"eyJ.x.y","refresh_token":"r","user":{"email":"ü@example.com"}})";
+  ASSERT_TRUE(write_session_item(store, kSessionItemName, session));
+  EXPECT_EQ(read_session_item(store, kSessionItemName).value(), session);
+  EXPECT_EQ(stored_label(std::string(kSessionItemName)), "ZizaroduDava sign-in session");
+  ASSERT_TRUE(remove_session_item(store, kSessionItemName));
+  EXPECT_EQ(read_session_item(store, kSessionItemName).value(), std::nullopt);
 }
 
 TEST(SecretServiceStore, AnEmptySecretReadsAsEmptyBytes) {

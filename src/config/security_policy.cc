@@ -1,0 +1,54 @@
+#include "config/security_policy.h"
+
+#include "config/app_context.h"
+
+namespace zd {
+namespace {
+
+constexpr std::string_view kPlayer = "http://127.0.0.1:47631";
+
+void append_sources(std::string& sources, const std::vector<std::string>& more) {
+  for (const auto& source : more) sources += " " + source;
+}
+
+}  // namespace
+
+std::vector<PolicyDirective> built_security_policy() {
+  const std::string media = "'self' asset: data: blob: http://asset.localhost https://asset.localhost " +
+                            std::string(kPlayer);
+  return {
+      {"default-src", "'self'"},
+      {"base-uri", "'self'"},
+      {"form-action", "'self'"},
+      {"script-src", "'self'"},
+      {"style-src", "'self' 'unsafe-inline'"},
+      {"font-src", "'self' data:"},
+      {"connect-src", "'self' ipc: http://ipc.localhost"},
+      {"img-src", media},
+      {"media-src", media},
+      {"frame-src", std::string(kPlayer)},
+      {"object-src", std::string(kPlayer)},
+      {"worker-src", "'self' blob:"},
+  };
+}
+
+std::string content_security_policy(const AppConfig& config, std::string_view page_key) {
+  std::string header;
+  for (const auto& directive : config.security_policy) {
+    std::string sources = directive.sources;
+    if (directive.name == "script-src") {
+      append_sources(sources, config.script_hashes.shared);
+      if (const auto page = config.script_hashes.by_page.find(page_key); page != config.script_hashes.by_page.end())
+        append_sources(sources, page->second);
+    } else if (directive.name == "connect-src" && config.backend.configured()) {
+      const std::string host = backend_host(config.backend);
+      const bool secure = config.backend.url.starts_with("https://");
+      sources += secure ? " https://" + host + " wss://" + host : " http://" + host + " ws://" + host;
+    }
+    if (!header.empty()) header += "; ";
+    header += directive.name + " " + sources;
+  }
+  return header;
+}
+
+}  // namespace zd

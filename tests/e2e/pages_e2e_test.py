@@ -1,0 +1,190 @@
+#!/usr/bin/env python3
+"""The pages in the real window against the backend stand-in: the policy as the web view enforces it, sign-in,
+and the session kept in the keyring across a restart. A failing test leaves a screenshot beside the test log.
+
+Usage: pages_e2e_test.py PROGRAM STANDIN_SCRIPT. Outside a desktop session it runs itself inside
+tests/desktop-session.sh.
+"""
+
+import base64
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+import urllib.request
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "smoke"))
+from webdriver import end_session, free_port, in_desktop_session, start_session, wait_for  # noqa: E402
+
+PROGRAM = None
+STANDIN = None
+KEY = "publishable-e2e-key"
+SESSION_ITEM = "zizarodudava-desktop-auth"
+
+VIOLATIONS = """
+window.__violations = [];
+document.addEventListener('securitypolicyviolation',
+    e => window.__violations.push([e.effectiveDirective, e.blockedURI]));
+"""
+INSERT_SCRIPT = """
+const done = arguments[arguments.length - 1];
+const script = document.createElement('script');
+script.textContent = arguments[0];
+document.head.append(script);
+setTimeout(() => done(window.__zdRoute), 100);
+"""
+FETCH = """
+const done = arguments[arguments.length - 1];
+fetch(arguments[0]).then(r => done("answered " + r.status), () => done("failed"));
+"""
+FRAME = """
+const done = arguments[arguments.length - 1];
+const frame = document.createElement('iframe');
+frame.src = arguments[0];
+document.body.append(frame);
+setTimeout(() => { frame.remove(); done(null); }, 500);
+"""
+SESSION = """
+const done = arguments[arguments.length - 1];
+window.__bridge.authStorage.get(arguments[0]).then(done, e => done("failed: " + e));
+"""
+
+
+class PagesTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="zd-e2e-")
+        cls.standin = subprocess.Popen(["node", STANDIN, KEY], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        cls.backend = json.loads(cls.standin.stdout.readline())["url"]
+        cls.env = dict(os.environ, ZD_TEST_BACKEND_URL=cls.backend, ZD_TEST_BACKEND_KEY=KEY)
+        for name in ("XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"):
+            cls.env[name] = os.path.join(cls.folder, name.lower())
+            os.makedirs(cls.env[name])
+        cls.start()
+
+    @classmethod
+    def start(cls):
+        cls.driver_process, cls.driver = start_session(PROGRAM, cls.env)
+        wait_for(lambda: cls.driver.run("return document.readyState") == "complete")
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            end_session(cls.driver_process, cls.driver)
+        finally:
+            cls.standin.stdin.close()
+            cls.standin.wait(timeout=20)
+            shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def run(self, result=None):
+        failed_before = len(result.failures) + len(result.errors) if result is not None else 0
+        outcome = super().run(result)
+        failed = result is not None and len(result.failures) + len(result.errors) > failed_before
+        if failed and self.driver.session:
+            try:
+                shot = self.driver.call("GET", "/screenshot")
+                path = os.path.join(os.getcwd(), f"{self.id().split('.')[-1]}.png")
+                with open(path, "wb") as f:
+                    f.write(base64.b64decode(shot))
+                print(f"screenshot: {path}", file=sys.stderr)
+            except AssertionError:
+                pass
+        return outcome
+
+    def open_page(self, path):
+        self.driver.call("POST", "/url", {"url": "app://localhost" + path})
+        wait_for(lambda: self.driver.run("return document.readyState") == "complete")
+
+    def element(self, css):
+        found = self.driver.call("POST", "/element", {"using": "css selector", "value": css})
+        return next(iter(found.values()))
+
+    def type_into(self, css, text):
+        self.driver.call("POST", f"/element/{self.element(css)}/value", {"text": text})
+
+    def click(self, css):
+        self.driver.call("POST", f"/element/{self.element(css)}/click", {})
+
+    def standin_code(self, email):
+        with urllib.request.urlopen(f"{self.backend}/__standin/codes?email={email}", timeout=10) as answer:
+            return json.loads(answer.read())["code"]
+
+    def test_the_policy_as_the_web_view_enforces_it(self):
+        self.open_page("/login")
+        self.driver.run(VIOLATIONS)
+        # The page's own inline script ran; the same text runs again, one character changed does not.
+        self.assertEqual(self.driver.run("return window.__zdRoute"), "/login")
+        self.driver.run("window.__zdRoute = 'changed'")
+        self.assertEqual(self.driver.run_async(INSERT_SCRIPT, 'window.__zdRoute = "/login";'), "/login")
+        self.assertEqual(self.driver.run_async(INSERT_SCRIPT, 'window.__zdRoute = "/loginX";'), "/login")
+        # Another page's inline script is not listed here.
+        self.assertEqual(self.driver.run_async(INSERT_SCRIPT, 'window.__zdRoute = "/home";'), "/login")
+        # Fetches reach the backend only; the player and any other origin are blocked.
+        self.assertEqual(self.driver.run_async(FETCH, self.backend + "/auth/v1/settings"), "answered 401")
+        foreign = f"http://127.0.0.1:{free_port()}/"
+        self.assertEqual(self.driver.run_async(FETCH, foreign), "failed")
+        self.assertEqual(self.driver.run_async(FETCH, "http://127.0.0.1:47631/p/" + "0" * 32), "failed")
+        # The player may be framed (the policy allows it); another origin may not.
+        self.driver.run_async(FRAME, "http://127.0.0.1:47631/p/" + "0" * 32)
+        self.driver.run_async(FRAME, foreign)
+        violations = self.driver.run("return window.__violations")
+        directives = [directive for directive, _ in violations]
+        self.assertEqual(directives.count("script-src-elem"), 2, violations)
+        self.assertIn(["connect-src", foreign], violations)
+        self.assertIn(["connect-src", "http://127.0.0.1:47631/p/" + "0" * 32], violations)
+        self.assertIn(["frame-src", foreign.rstrip("/")], violations)
+        self.assertEqual([uri for d, uri in violations if d == "frame-src" and "47631" in uri], [])
+
+    def test_zz_sign_in_survives_a_restart_and_keeps_its_tokens_out_of_the_views_files(self):
+        self.open_page("/archive")
+        wait_for(lambda: self.driver.call("GET", "/url") == "app://localhost/login")
+        email = "alice@example.com"
+        self.type_into("input[name=email]", "  Alice@Example.COM ")
+        self.click("button[type=button]")
+        wait_for(lambda: self.standin_code(email) is not None)
+        code = self.standin_code(email)
+        self.type_into("input[name=code]", " ".join(code))
+        self.click("button[type=submit]")
+        wait_for(lambda: self.driver.call("GET", "/url") == "app://localhost/home")
+        stored = json.loads(self.driver.run_async(SESSION, SESSION_ITEM))
+        tokens = [stored["access_token"], stored["refresh_token"]]
+        self.assertEqual(self.driver.run("return localStorage.length"), 0)
+
+        end_session(self.driver_process, self.driver)
+        type(self).start()
+        self.driver = type(self).driver
+        self.open_page("/archive")
+        wait_for(lambda: self.driver.run("return document.querySelector('[data-page=archive]') !== null"))
+        self.assertEqual(self.driver.call("GET", "/url"), "app://localhost/archive")
+
+        for root in (self.env["XDG_DATA_HOME"], self.env["XDG_CACHE_HOME"], self.env["XDG_CONFIG_HOME"]):
+            for folder, _, files in os.walk(root):
+                for name in files:
+                    path = os.path.join(folder, name)
+                    if "keyrings" in path:
+                        continue
+                    with open(path, "rb") as f:
+                        content = f.read()
+                    for token in tokens:
+                        self.assertNotIn(token.encode(), content, path)
+
+        # The session's items go with a sign-out; the page's own sign-out is the frame's, so remove them here.
+        self.driver.run_async("""
+            const done = arguments[arguments.length - 1];
+            window.__bridge.authStorage.remove(arguments[0]).then(() => done(null));""", SESSION_ITEM)
+        self.assertIsNone(self.driver.run_async(SESSION, SESSION_ITEM))
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    if not in_desktop_session():
+        session = os.path.join(HERE, "..", "desktop-session.sh")
+        os.execv(session, [session, sys.executable, os.path.abspath(__file__)] + sys.argv[1:])
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    STANDIN = os.path.abspath(sys.argv.pop(1))
+    unittest.main()

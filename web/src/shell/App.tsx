@@ -1,0 +1,57 @@
+import { Navigate, createBrowserRouter, RouterProvider, type RouteObject } from "react-router-dom";
+import { isDesktop } from "../platform/bridge";
+import { ErrorScreen } from "./ErrorScreen";
+import { Gate } from "./Gate";
+import { NotFound } from "./NotFound";
+import { RootLayout } from "./RootLayout";
+import { SignIn } from "./SignIn";
+import { EmptyPage, FrameSlot, WorkspaceSlot } from "./slots";
+
+function DesktopOnly() {
+  if (!isDesktop()) throw new Error("This page runs only inside the ZizaroduDava window.");
+  return <RootLayout />;
+}
+
+export function routeTable(): RouteObject[] {
+  return [
+    {
+      element: <DesktopOnly />,
+      errorElement: <ErrorScreen />,
+      children: [
+        {
+          errorElement: <ErrorScreen />,
+          children: [
+            { path: "/", element: <Navigate to="/home" replace /> },
+            { path: "/login", element: <SignIn /> },
+            { element: <Gate />, children: [{ path: "/welcome", element: <EmptyPage name="welcome" /> }] },
+            { element: <Gate />, children: [{ path: "/home", element: <EmptyPage name="home" /> }] },
+            {
+              element: <Gate />,
+              children: [
+                {
+                  element: <WorkspaceSlot />,
+                  children: [
+                    {
+                      element: <FrameSlot />,
+                      children: [
+                        { path: "/archive", element: <EmptyPage name="archive" /> },
+                        { path: "/proof-studio", element: <EmptyPage name="proof-studio" /> },
+                        { path: "/certificate-studio", element: <EmptyPage name="certificate-studio" /> },
+                        { path: "/certificate", element: <EmptyPage name="certificate" /> },
+                      ],
+                    },
+                  ],
+                },
+              ],
+            },
+            { path: "*", element: <NotFound /> },
+          ],
+        },
+      ],
+    },
+  ];
+}
+
+export function App() {
+  return <RouterProvider router={createBrowserRouter(routeTable())} />;
+}
