@@ -55,6 +55,7 @@ std::span<const CommandEntry> command_table() {
       {"add_storage_location", add_storage_location_command},
       {"delete_archive_asset", delete_archive_asset_command},
       {"choose_archive_folder", choose_archive_folder_command},
+      {"refresh_video_posters", refresh_video_posters_command},
       {"list_storage_locations", list_storage_locations_command},
       {"rename_storage_location", rename_storage_location_command},
       {"remove_storage_location", remove_storage_location_command},

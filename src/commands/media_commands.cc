@@ -6,6 +6,7 @@
 #include "json/json_writer.h"
 #include "media/media_info_json.h"
 #include "platform/dialogs.h"
+#include "poster_refresh/poster_refresh.h"
 
 namespace zd {
 namespace {
@@ -59,6 +60,16 @@ Result<CommandBody> select_media_many_command(const CommandArgs&, App& app) {
       writer.string(path.native());  // bytes that are not UTF-8 are written as U+FFFD
     }
     writer.end_array();
+    return writer.take();
+  };
+}
+
+Result<CommandBody> refresh_video_posters_command(const CommandArgs&, App& app) {
+  return [&app]() -> Result<std::string> {
+    const auto count = refresh_video_posters(app.key_store);
+    if (!count) return fail(count.error());
+    json::JsonWriter writer;
+    writer.unsigned_integer(*count);
     return writer.take();
   };
 }

@@ -20,6 +20,9 @@ inline constexpr std::uint64_t kDecodeMemoryLimit = 512ull * 1024 * 1024;
 
 inline constexpr std::string_view kJpegDataUrlPrefix = "data:image/jpeg;base64,";
 
+// The thumbnail in every package folder.
+inline constexpr std::string_view kThumbnailFileName = "thumbnail.jpg";
+
 // Package folder markers of the poster refresh; each holds this one byte, and only its presence counts.
 inline constexpr std::string_view kPosterOkFileName = "poster.ok";
 inline constexpr std::string_view kPosterTriedFileName = "poster.tried";
