@@ -1,0 +1,52 @@
+#pragma once
+
+// Timing one side of a comparison in a process of its own, forked for it: a run
+// after another pays for what that one left behind (page cache, written-back
+// files, allocator state), and in one process the second side would always pay
+// it.
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+
+namespace zd::bench {
+
+void check(bool ok, const char *what);
+
+// Reads until `size` bytes or the end of the file; answers how many.
+std::size_t read_full(int fd, std::uint8_t *buffer, std::size_t size);
+
+// Fills `path` with `bytes` of a fixed pseudo-random sequence, unless it
+// already has that size.
+void make_pseudo_random_file(const std::filesystem::path &path,
+                             std::uint64_t bytes);
+
+struct Timed {
+  double seconds = 0;
+  double cpu_seconds = 0; // all threads
+  double peak_mib = 0;    // peak resident memory of the process
+  double peak_growth_mib =
+      0; // that peak less the resident memory when the run began
+};
+
+// Runs `run` in a child process and gives its wall time, CPU time and memory.
+Timed timed(const std::function<void()> &run);
+
+// Both sides over all iterations; the iterations alternate which side goes
+// first.
+struct Sides {
+  Timed baseline;
+  Timed library;
+
+  void run(std::int64_t iteration, const std::function<void()> &baseline_run,
+           const std::function<void()> &library_run);
+};
+
+// Both sides' wall time and CPU time, their ratios, and each side's peak
+// memory, as counters.
+void report(benchmark::State &state, const Sides &sides,
+            std::uint64_t bytes_per_side);
+
+} // namespace zd::bench
