@@ -8,6 +8,10 @@ mkdir -p out
 exec 9>out/.build.lock
 flock 9
 
+# Node trusts only its own certificate list; the registry is reached with the system's trusted authorities too.
+if [ -z "${NODE_EXTRA_CA_CERTS:-}" ] && [ -f /etc/ssl/certs/ca-certificates.crt ]; then
+  export NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt
+fi
 if ! cmp -s package-lock.json node_modules/.zd-installed-lockfile; then
   npm ci --no-audit --no-fund
   cp package-lock.json node_modules/.zd-installed-lockfile
