@@ -13,4 +13,6 @@ Collection new_collection(std::string id, std::string name, std::optional<std::s
   return collection;
 }
 
+void insert_asset_front(std::vector<Asset>& assets, Asset asset) { assets.insert(assets.begin(), std::move(asset)); }
+
 }  // namespace zd::archive

@@ -113,4 +113,7 @@ struct ArchiveIndex {
 // A collection made now: no description, no accent, no custom fields.
 Collection new_collection(std::string id, std::string name, std::optional<std::string> library_id);
 
+// Files an asset as the catalogue's newest: the asset list runs newest first.
+void insert_asset_front(std::vector<Asset>& assets, Asset asset);
+
 }  // namespace zd::archive
