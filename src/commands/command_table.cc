@@ -4,6 +4,7 @@
 
 #include "commands/archive_root_commands.h"
 #include "commands/asset_commands.h"
+#include "commands/certificate_commands.h"
 #include "commands/collection_commands.h"
 #include "commands/keys_commands.h"
 #include "commands/library_commands.h"
@@ -54,6 +55,7 @@ std::span<const CommandEntry> command_table() {
       {"replace_signing_key", replace_signing_key_command},
       {"add_storage_location", add_storage_location_command},
       {"delete_archive_asset", delete_archive_asset_command},
+      {"save_certificate_pdf", save_certificate_pdf_command},
       {"choose_archive_folder", choose_archive_folder_command},
       {"refresh_video_posters", refresh_video_posters_command},
       {"list_storage_locations", list_storage_locations_command},
