@@ -11,7 +11,6 @@
 #include "package/package_key.h"
 #include "package/package_zip.h"
 #include "package/zip_writer.h"
-#include "package_export/package_export.h"
 #include "util/file_digest.h"
 
 namespace zd {
@@ -218,12 +217,6 @@ TEST(PackageExport, WritesThePlainRecordsWhereTheUserSays) {
   EXPECT_EQ(fixture.call("export_proof_package", {{"assetId", "asset-1"}}).error(),
             "The package key is not in this Archive.");
   EXPECT_FALSE(std::filesystem::exists(out / "keyless.qvn"));
-}
-
-TEST(PackageExport, ProposesTheNameWithoutItsLastExtension) {
-  const std::pair<std::string_view, std::string_view> names[] = {
-      {"photo.jpg", "photo.qvn"}, {"clip.final.mov", "clip.final.qvn"}, {"notes", "notes.qvn"}, {".profile", ".qvn"}};
-  for (const auto& [filename, proposed] : names) EXPECT_EQ(proposed_package_name(filename), proposed) << filename;
 }
 
 }  // namespace

@@ -9,14 +9,10 @@
 #include "package/package_envelope.h"
 #include "platform/dialogs.h"
 #include "util/direct_file.h"
+#include "util/file_extension.h"
 #include "util/safe_id.h"
 
 namespace zd {
-
-std::string proposed_package_name(std::string_view filename) {
-  const std::size_t dot = filename.rfind('.');
-  return std::string(dot == std::string_view::npos ? filename : filename.substr(0, dot)) + ".qvn";
-}
 
 Result<std::optional<std::filesystem::path>> export_package(Dialogs& dialogs, std::string_view asset_id) {
   const std::string not_here(archive::kPackageNotInArchiveText);
@@ -27,7 +23,7 @@ Result<std::optional<std::filesystem::path>> export_package(Dialogs& dialogs, st
   const auto asset = std::ranges::find(index->assets, asset_id, &archive::Asset::id);
   if (asset == index->assets.end()) return fail(not_here);
 
-  auto chosen = pick_save_path(dialogs, "Send proof", proposed_package_name(asset->filename), "ZizaroduDava package",
+  auto chosen = pick_save_path(dialogs, "Send proof", with_last_extension_replaced(asset->filename, "qvn"), "ZizaroduDava package",
                                "qvn");
   if (!chosen) return fail(std::move(chosen.error()));
   if (!*chosen) return std::nullopt;

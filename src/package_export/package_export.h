@@ -11,9 +11,6 @@ namespace zd {
 
 class Dialogs;
 
-// The name a package export proposes: the filename without its last extension, then ".qvn".
-std::string proposed_package_name(std::string_view filename);
-
 // Asks where to save the asset's package records and writes the package's inner zip there, plain, keyless.
 // Answers the chosen path, or nothing when the user cancels.
 Result<std::optional<std::filesystem::path>> export_package(Dialogs& dialogs, std::string_view asset_id);
