@@ -1,8 +1,8 @@
 #pragma once
 
 #include <filesystem>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 #include "base/result.h"
 
