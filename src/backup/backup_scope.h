@@ -11,9 +11,9 @@ namespace zd::backup {
 // What a backup covers: an Archive, a collection, one asset, or (no id) the whole catalogue. Several ids narrow
 // the assets together.
 struct BackupScope {
-  std::optional<std::string> collection_id;
-  std::optional<std::string> archive_id;
-  std::optional<std::string> asset_id;
+  std::optional<std::string> collection_id{};
+  std::optional<std::string> archive_id{};
+  std::optional<std::string> asset_id{};
 };
 
 // The part of a catalogue a backup holds, and the name of its collection for the receipt.

@@ -4,6 +4,7 @@
 
 #include "commands/archive_root_commands.h"
 #include "commands/asset_commands.h"
+#include "commands/backup_commands.h"
 #include "commands/collection_commands.h"
 #include "commands/keys_commands.h"
 #include "commands/library_commands.h"
@@ -41,6 +42,7 @@ std::span<const CommandEntry> command_table() {
       {"delete_archive", delete_archive_command},
       {"inspect_media", inspect_media_command},
       {"choose_suspect", choose_suspect_command},
+      {"backup_archive", backup_archive_command},
       {"desktop_device", desktop_device_command},
       {"archive_location", archive_location_command},
       {"extract_qvrproof", extract_qvrproof_command},
@@ -54,16 +56,20 @@ std::span<const CommandEntry> command_table() {
       {"replace_signing_key", replace_signing_key_command},
       {"add_storage_location", add_storage_location_command},
       {"delete_archive_asset", delete_archive_asset_command},
+      {"backup_archive_asset", backup_archive_asset_command},
       {"choose_archive_folder", choose_archive_folder_command},
       {"refresh_video_posters", refresh_video_posters_command},
       {"list_storage_locations", list_storage_locations_command},
       {"rename_storage_location", rename_storage_location_command},
       {"remove_storage_location", remove_storage_location_command},
       {"update_archive_asset_meta", update_archive_asset_meta_command},
+      {"backup_archive_collection", backup_archive_collection_command},
       {"list_local_archive", list_local_archive_command},
       {"signing_key_status", signing_key_status_command},
+      {"restore_archive", restore_archive_command},
       {"choose_qvrproof", choose_qvrproof_command},
       {"verify_qvrproof", verify_qvrproof_command},
+      {"restore_archive_collection", restore_archive_collection_command},
   };
   return commands;
 }
