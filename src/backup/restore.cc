@@ -72,6 +72,10 @@ class RestoreRun {
       for (const fs::path& folder : placed_) remove_all_quietly(folder);
     }
     for (const auto& [assets_folder, staging] : staging_) remove_all_quietly(staging);
+    if (!kept_) {
+      std::error_code ignored;
+      for (const fs::path& folder : made_) fs::remove(folder, ignored);  // only while empty
+    }
   }
 
   // A new folder for building the package that is to become `package_folder`.
@@ -79,6 +83,8 @@ class RestoreRun {
     const fs::path assets_folder = package_folder.parent_path();
     auto staging = staging_.find(assets_folder);
     if (staging == staging_.end()) {
+      std::error_code error;
+      if (!fs::exists(assets_folder, error)) made_.push_back(assets_folder);
       remove_left_staging(assets_folder);
       staging = staging_.emplace(assets_folder, assets_folder / (std::string(kStagingPrefix) + new_uuid_v4())).first;
     }
@@ -117,6 +123,7 @@ class RestoreRun {
  private:
   std::map<fs::path, fs::path> staging_;  // assets folder -> this run's staging folder there
   std::vector<fs::path> placed_;
+  std::vector<fs::path> made_;  // assets folders this run made
   bool kept_ = false;
 };
 
