@@ -47,4 +47,10 @@ Result<std::filesystem::path> archive_storage_root(const std::filesystem::path& 
   return std::filesystem::path(folder) / kStorageFolderName;
 }
 
+std::optional<std::filesystem::path> storage_package_folder(const Archive& archive) {
+  const std::string_view folder = storage_folder(archive);
+  if (folder.empty()) return std::nullopt;
+  return std::filesystem::path(folder) / kStorageFolderName;
+}
+
 }  // namespace zd::archive

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -32,5 +33,9 @@ void refresh_archive_drives(std::span<Archive> archives);
 // Where the packages of `archive` live: the Archive root for none or an Archive without a storage folder, else
 // "ZizaroduDava Archive" inside that folder, which must be connected and writable.
 Result<std::filesystem::path> archive_storage_root(const std::filesystem::path& root, const Archive* archive);
+
+// "ZizaroduDava Archive" inside the Archive's storage folder, whether or not its drive is there; none for an
+// Archive that keeps its packages in the Archive root.
+std::optional<std::filesystem::path> storage_package_folder(const Archive& archive);
 
 }  // namespace zd::archive
