@@ -4,6 +4,7 @@
 
 #include "commands/archive_root_commands.h"
 #include "commands/asset_commands.h"
+#include "commands/browser_import_commands.h"
 #include "commands/backup_commands.h"
 #include "commands/certificate_commands.h"
 #include "commands/collection_commands.h"
@@ -64,6 +65,7 @@ std::span<const CommandEntry> command_table() {
       {"save_certificate_pdf", save_certificate_pdf_command},
       {"choose_archive_folder", choose_archive_folder_command},
       {"refresh_video_posters", refresh_video_posters_command},
+      {"import_browser_backup", import_browser_backup_command},
       {"list_storage_locations", list_storage_locations_command},
       {"rename_storage_location", rename_storage_location_command},
       {"remove_storage_location", remove_storage_location_command},
