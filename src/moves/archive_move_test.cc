@@ -140,6 +140,16 @@ TEST(ArchiveMove, RefusalsLeaveEverythingAsItWas) {
             "This Archive's drive is not connected.");
   EXPECT_EQ(f.index_bytes(), bytes);
   EXPECT_TRUE(f.events().empty());
+
+  // An asset id from the file that would lead out of the "assets" folder stops the move before anything is copied.
+  f.index.assets.push_back(zd::testing::sample_asset("../up", f.archive("arc-summer")));
+  const std::string with_bad_id = f.save();
+  const auto fine = f.program.make_folder("Fine");
+  f.program.dialogs().add_answers({ScriptedAnswer::chosen({fine})});
+  EXPECT_EQ(f.program.call("choose_archive_folder_for", {{"archiveId", "arc-summer"}}).error(),
+            "The package is not in this Archive.");
+  EXPECT_EQ(f.index_bytes(), with_bad_id);
+  EXPECT_FALSE(fs::exists(fine / "ZizaroduDava Archive" / "assets"));
 }
 
 // A copy that does not check out stops the move: the copies made so far stay, the rest is untouched.
