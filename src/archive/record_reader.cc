@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "archive/record_format.h"
-#include "json/huge_pages.h"
+#include "base/huge_pages.h"
 #include "json/json_reader.h"
 
 namespace zd::archive {
@@ -55,7 +55,7 @@ template <class Element>
 void grow(std::vector<Element>& list) {
   std::vector<Element> bigger;
   bigger.reserve(std::max<std::size_t>(16, 2 * list.capacity()));
-  json::advise_huge_pages(bigger.data(), bigger.capacity() * sizeof(Element));
+  advise_huge_pages(bigger.data(), bigger.capacity() * sizeof(Element));
   std::move(list.begin(), list.end(), std::back_inserter(bigger));
   list.swap(bigger);
 }

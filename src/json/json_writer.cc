@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/huge_pages.h"
 #include "base/utf8.h"
-#include "json/huge_pages.h"
 #include "json/number_text.h"
 #include "json/string_scan.h"
 
