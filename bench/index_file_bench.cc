@@ -55,6 +55,8 @@ Setup& setup() {
     s->root = zd::archive::archive_root().value();
     zd::testing::write_file(s->root / "index.json", s->text);
     zd::testing::write_file(s->root / "inbox" / "clip.qvrproof", "x");
+    // The writes above are on disk before any timing, so that the first fsync timed does not flush them too.
+    ::sync();
     return s;
   }();
   return *made;
@@ -144,17 +146,18 @@ BENCHMARK(BM_AppendingReadAndParse)->Unit(benchmark::kMillisecond)->UseRealTime(
 BENCHMARK(BM_SizedReadAndParse)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadIndex)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CheckReadAccess)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WriteAtomic)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SaveIndex)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Each write waits for the disk, which other writers on the machine share: several of them even out.
+BENCHMARK(BM_WriteAtomic)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_SaveIndex)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+    for (const Run& run : runs) seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
   }
   double of(const std::string& name) const {
-    const auto found = seconds.find(name + "/real_time");
+    const auto found = seconds.find(name);
     return found == seconds.end() ? 0.0 : found->second;
   }
   std::map<std::string, double> seconds;
