@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "archive/catalogue_heap.h"
 #include "archive/drives.h"
 #include "archive/index_repairs.h"
 #include "archive/record_reader.h"
@@ -29,6 +30,7 @@ Result<ArchiveIndex> load_index(const std::filesystem::path& root) {
   }
   auto text = read_text_file(file);
   if (!text) return fail(std::move(text.error()));
+  make_heap_room_for_catalogue(text->size());
   auto index = parse_index(*text);
   if (!index) return fail(std::move(index.error()));
   text->clear();
