@@ -30,7 +30,7 @@ export function anchorBody(payload: AnchorPayload): Record<string, unknown> {
 
 // Asks the relay to anchor a signed seal; answers "pending" with the transaction hash, or "local" with why not.
 export async function anchor(payload: AnchorPayload): Promise<RelayResult> {
-  const digest = typeof payload.manifestHash === "string" ? hexDigits64(payload.manifestHash) : null;
+  const digest = typeof payload?.manifestHash === "string" ? hexDigits64(payload.manifestHash) : null;
   if (digest === null) return local(NOT_SHA256);
   try {
     const answer = await relayPost(anchorBody(payload));
