@@ -310,11 +310,13 @@ describe("phone copies", () => {
 
   test("a send that succeeds keeps what a concurrent failed send queued meanwhile", async () => {
     await signIn(standIn);
-    standIn.script({ path: RPC, delay: 150 });
+    standIn.script({ path: RPC, delay: 1500 });
     standIn.script({ path: RPC, status: 500, body: { code: "XX000", message: "down" } });
-    const succeeding = recordPhoneCopies([a]);
+    let succeeded = false;
+    const succeeding = recordPhoneCopies([a]).then(() => (succeeded = true));
     await vi.waitFor(() => expect(requests(standIn, RPC)).toHaveLength(1), { interval: 5 });
     await recordPhoneCopies([b]);
+    expect(succeeded).toBe(false);
     expect(JSON.parse(queue() ?? "null")).toEqual([b]);
     await succeeding;
     expect(JSON.parse(queue() ?? "null")).toEqual([b]);
