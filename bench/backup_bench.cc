@@ -128,8 +128,8 @@ struct BenchArchive {
 
   // What the check reads: every listed file, in 1 MiB pieces.
   void hash_listed() const {
-    for (const auto &[path, digest] :
-         zd::backup::check_backup(backup).value()) {
+    const auto verified = zd::backup::check_backup(backup).value();
+    for (const auto &[path, digest] : verified) {
       check(zd::sha256_file(backup / path).value().sha256_hex == digest,
             "digest");
     }
