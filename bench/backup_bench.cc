@@ -120,8 +120,10 @@ struct BenchArchive {
       zd::archive::insert_asset_front(index.assets, asset);
       fs::remove(source);
     }
-    const std::lock_guard lock(zd::archive::INDEX_LOCK);
-    check(zd::archive::save_index(root, index).has_value(), "save_index");
+    {
+      const std::lock_guard lock(zd::archive::INDEX_LOCK);
+      check(zd::archive::save_index(root, index).has_value(), "save_index");
+    }
     check(zd::backup::write_backup(store, root, backup, {}).has_value(),
           "first backup");
   }
