@@ -34,8 +34,7 @@ void refresh_archive_drives(std::span<Archive> archives);
 // "ZizaroduDava Archive" inside that folder, which must be connected and writable.
 Result<std::filesystem::path> archive_storage_root(const std::filesystem::path& root, const Archive* archive);
 
-// "ZizaroduDava Archive" inside the Archive's storage folder, whether or not its drive is there; none for an
-// Archive that keeps its packages in the Archive root.
-std::optional<std::filesystem::path> storage_package_folder(const Archive& archive);
+// The same folder, whether or not its drive is connected now.
+std::filesystem::path storage_root_path(const std::filesystem::path& root, const Archive* archive);
 
 }  // namespace zd::archive

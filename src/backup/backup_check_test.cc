@@ -57,7 +57,11 @@ TEST(BackupCheck, RefusesFoldersThatAreNoBackup) {
     std::string expected;
   } cases[] = {
       {"no receipt", [](auto& h) { fs::remove(h.dir / "receipt.json"); }, "This backup is missing its receipt."},
-      {"receipt is a folder", [](auto& h) { fs::remove(h.dir / "receipt.json"); fs::create_directory(h.dir / "receipt.json"); },
+      {"receipt is a folder",
+       [](auto& h) {
+         fs::remove(h.dir / "receipt.json");
+         fs::create_directory(h.dir / "receipt.json");
+       },
        "This backup is missing its receipt."},
       {"receipt is a link",
        [](auto& h) {
@@ -67,7 +71,8 @@ TEST(BackupCheck, RefusesFoldersThatAreNoBackup) {
        "This backup is missing its receipt."},
       {"receipt over 64 MiB", [](auto& h) { h.write_receipt_text(std::string((64 << 20) + 1, ' ')); },
        "This backup is missing its receipt."},
-      {"not JSON", [](auto& h) { h.write_receipt_text("{\"kind\": "); }, "EOF while parsing a value at line 1 column 9"},
+      {"not JSON", [](auto& h) { h.write_receipt_text("{\"kind\": "); },
+       "EOF while parsing a value at line 1 column 9"},
       {"an array", [](auto& h) { h.write_receipt_text("[1]"); }, "This folder is not an Archive backup."},
       {"kind in another case",
        [](auto& h) { h.write_receipt_text(R"({"kind": "ZizaroduDava-archive-backup", "files": []})"); },
@@ -125,9 +130,18 @@ TEST(BackupCheck, UnsafePathsAreRefusedBeforeAnythingIsOpened) {
     const char* path;
     bool unsafe;
   } cases[] = {
-      {"", true},           {"/etc/passwd", true},  {"./index.json", true},  {".", true},
-      {"a/../b", true},     {"assets/x/..", true},  {"..", true},            {"a..b", false},
-      {"a//b", false},      {"assets/x/./media/a.jpg", false}, {"index.json/", false}, {"a/.", false},
+      {"", true},
+      {"/etc/passwd", true},
+      {"./index.json", true},
+      {".", true},
+      {"a/../b", true},
+      {"assets/x/..", true},
+      {"..", true},
+      {"a..b", false},
+      {"a//b", false},
+      {"assets/x/./media/a.jpg", false},
+      {"index.json/", false},
+      {"a/.", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_unsafe_backup_path(c.path), c.unsafe) << c.path;
 

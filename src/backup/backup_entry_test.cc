@@ -47,16 +47,14 @@ TEST(BackupEntry, OpensOnlyRegularFilesAndNamesTheFullPath) {
     const char* name;
     const char* text;
   } cases[] = {
-      {"missing", "The backup is missing "},
-      {"link", "The backup entry "},
-      {"folder", "The backup entry "},
-      {"folder-link", "The backup entry "},
-      {"fifo", "The backup entry "},
+      {"missing", "The backup is missing "}, {"link", "The backup entry "}, {"folder", "The backup entry "},
+      {"folder-link", "The backup entry "},  {"fifo", "The backup entry "},
   };
   for (const auto& c : cases) {
     const fs::path path = e.dir / c.name;
-    const std::string expected = std::string(c.text) + path.native() +
-                                 (std::string_view(c.text).starts_with("The backup is") ? "." : " is not a plain file.");
+    const std::string expected =
+        std::string(c.text) + path.native() +
+        (std::string_view(c.text).starts_with("The backup is") ? "." : " is not a plain file.");
     EXPECT_EQ(open_backup_entry(path).error(), expected) << c.name;
   }
   // A NUL would cut the path short for the system: the entry named cannot be examined.
@@ -78,7 +76,8 @@ TEST(BackupEntry, ReadsAndHashesUpToTheLimitAndNoFurther) {
   EXPECT_EQ(hash_backup_entry(path, (2 << 20) + 3).value(), sha256_hex(std::string((2 << 20) + 3, 'x')));
   EXPECT_EQ(hash_backup_entry(path, (2 << 20) + 2).error(),
             "The backup entry " + path.native() + " is too large to restore.");
-  EXPECT_EQ(read_backup_entry(path, 1 << 20).error(), "The backup entry " + path.native() + " is too large to restore.");
+  EXPECT_EQ(read_backup_entry(path, 1 << 20).error(),
+            "The backup entry " + path.native() + " is too large to restore.");
 }
 
 TEST(BackupEntry, LimitsFollowThePathExactly) {
@@ -86,20 +85,13 @@ TEST(BackupEntry, LimitsFollowThePathExactly) {
     const char* path;
     std::uint64_t limit;
   } cases[] = {
-      {"assets/x/original.qvrproof", 2 * kGiB},
-      {"assets//original.qvrproof", 2 * kGiB},  // the id is never looked at
-      {"assets/x/media/clip.mov", 2 * kGiB},
-      {"assets/x/media/clip.WAV", kGiB},
-      {"assets/x/media/song.mp3", kGiB},
-      {"assets/x/media/notes", 2 * kGiB},
-      {"assets/x/y/original.qvrproof", 64 << 20},
-      {"assets/x/./media/a.jpg", 64 << 20},
-      {"Assets/x/original.qvrproof", 64 << 20},
-      {"assets/x/original.QVRPROOF", 64 << 20},
-      {"assets/x/media/a/b.mov", 64 << 20},
-      {"assets/x/package.qvn", 64 << 20},
-      {"assets/x/original.unlock", 64 << 20},
-      {"index.json", 64 << 20},
+      {"assets/x/original.qvrproof", 2 * kGiB},   {"assets//original.qvrproof", 2 * kGiB},  // the id is never looked at
+      {"assets/x/media/clip.mov", 2 * kGiB},      {"assets/x/media/clip.WAV", kGiB},
+      {"assets/x/media/song.mp3", kGiB},          {"assets/x/media/notes", 2 * kGiB},
+      {"assets/x/y/original.qvrproof", 64 << 20}, {"assets/x/./media/a.jpg", 64 << 20},
+      {"Assets/x/original.qvrproof", 64 << 20},   {"assets/x/original.QVRPROOF", 64 << 20},
+      {"assets/x/media/a/b.mov", 64 << 20},       {"assets/x/package.qvn", 64 << 20},
+      {"assets/x/original.unlock", 64 << 20},     {"index.json", 64 << 20},
   };
   for (const auto& c : cases) EXPECT_EQ(backup_entry_limit(c.path), c.limit) << c.path;
 }

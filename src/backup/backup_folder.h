@@ -32,7 +32,8 @@ class BackupFolder {
   Status sync() const;
 
  private:
-  BackupFolder(std::filesystem::path path, FileDescriptor folder) : path_(std::move(path)), folder_(std::move(folder)) {}
+  BackupFolder(std::filesystem::path path, FileDescriptor folder)
+      : path_(std::move(path)), folder_(std::move(folder)) {}
 
   // The new or truncated file at `relative`, its folders made on the way.
   Result<FileDescriptor> open_for_writing(std::string_view relative, mode_t mode);

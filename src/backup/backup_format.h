@@ -39,7 +39,9 @@ inline std::string not_in_plain_folder_text(std::string_view listed) {
 inline std::string integrity_text(std::string_view listed) {
   return "The backup failed its integrity check on " + std::string(listed) + ".";
 }
-inline std::string missing_entry_text(std::string_view path) { return "The backup is missing " + std::string(path) + "."; }
+inline std::string missing_entry_text(std::string_view path) {
+  return "The backup is missing " + std::string(path) + ".";
+}
 inline std::string not_plain_file_text(std::string_view path) {
   return "The backup entry " + std::string(path) + " is not a plain file.";
 }

@@ -39,12 +39,13 @@ std::optional<fs::path> resolved(const fs::path& folder) {
 
 // A backup written into the Archive root or an Archive's storage folder would replace index.json and package
 // envelopes with the backup's own files.
-Status check_outside_archive(const fs::path& root, const archive::ArchiveIndex& catalogue, const fs::path& destination) {
+Status check_outside_archive(const fs::path& root, const archive::ArchiveIndex& catalogue,
+                             const fs::path& destination) {
   const auto target = resolved(destination);
   if (!target) return {};
   std::vector<fs::path> archive_folders{root};
   for (const archive::Archive& record : catalogue.archives) {
-    if (auto folder = archive::storage_package_folder(record)) archive_folders.push_back(std::move(*folder));
+    archive_folders.push_back(archive::storage_root_path(root, &record));
   }
   for (const fs::path& folder : archive_folders) {
     const auto inside = resolved(folder);
@@ -139,8 +140,8 @@ Result<std::size_t> write_backup(KeyStore& store, const fs::path& root, const fs
   BackupReceipt receipt;
   receipt.collection_name = part->collection_name;
   AssetWriter writer(store, *folder, receipt.files);
-  if (auto written = writer.write_bytes(std::string(kIndexFileName), bytes_of(archive::serialize_index(part->index)),
-                                        0666);
+  if (auto written =
+          writer.write_bytes(std::string(kIndexFileName), bytes_of(archive::serialize_index(part->index)), 0666);
       !written) {
     return fail(std::move(written.error()));
   }

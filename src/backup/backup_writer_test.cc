@@ -58,19 +58,44 @@ TEST(BackupScope, ChoosesThePartOfTheCatalogueTheScopeNames) {
     Ids assets, collections, libraries, archives;
     std::optional<std::string> collection_name;
   } cases[] = {
-      {"Archive", {.archive_id = "arc-summer"}, {"asset-1", "asset-4"}, {"col-travel"}, {"lib-trips"},
-       {"arc-summer"}, "Travel"},
+      {"Archive",
+       {.archive_id = "arc-summer"},
+       {"asset-1", "asset-4"},
+       {"col-travel"},
+       {"lib-trips"},
+       {"arc-summer"},
+       "Travel"},
       {"empty Archive", {.archive_id = "arc-welcome"}, {}, {"col-general"}, {"lib-home"}, {"arc-welcome"}, "General"},
-      {"collection", {.collection_id = "col-travel"}, {"asset-1", "asset-2", "asset-4"}, {"col-travel"},
-       {"lib-trips"}, {"arc-summer", "arc-raw"}, "Travel"},
-      {"collection without library", {.collection_id = "col-loose"}, {"asset-3"}, {"col-loose"}, {}, {"arc-loose"},
+      {"collection",
+       {.collection_id = "col-travel"},
+       {"asset-1", "asset-2", "asset-4"},
+       {"col-travel"},
+       {"lib-trips"},
+       {"arc-summer", "arc-raw"},
+       "Travel"},
+      {"collection without library",
+       {.collection_id = "col-loose"},
+       {"asset-3"},
+       {"col-loose"},
+       {},
+       {"arc-loose"},
        "Loose"},
       {"unknown collection", {.collection_id = "col-none"}, {}, {}, {}, {}, std::nullopt},
       {"asset", {.asset_id = "asset-2"}, {"asset-2"}, {"col-travel"}, {"lib-trips"}, {"arc-raw"}, "Travel"},
-      {"everything", {}, {"asset-1", "asset-2", "asset-3", "asset-4"}, {"col-general", "col-travel", "col-loose"},
-       {"lib-home", "lib-trips"}, {"arc-welcome", "arc-summer", "arc-raw", "arc-loose"}, std::nullopt},
-      {"Archive and asset", {.archive_id = "arc-summer", .asset_id = "asset-4"}, {"asset-4"}, {"col-travel"},
-       {"lib-trips"}, {"arc-summer"}, "Travel"},
+      {"everything",
+       {},
+       {"asset-1", "asset-2", "asset-3", "asset-4"},
+       {"col-general", "col-travel", "col-loose"},
+       {"lib-home", "lib-trips"},
+       {"arc-welcome", "arc-summer", "arc-raw", "arc-loose"},
+       std::nullopt},
+      {"Archive and asset",
+       {.archive_id = "arc-summer", .asset_id = "asset-4"},
+       {"asset-4"},
+       {"col-travel"},
+       {"lib-trips"},
+       {"arc-summer"},
+       "Travel"},
   };
   for (const auto& c : cases) {
     const auto part = choose_backup_part(catalogue, c.scope);
@@ -119,31 +144,41 @@ TEST_F(WriterTest, WritesTheAssetsFilesAndAByteExactReceipt) {
             (std::vector<std::string>{"original.qvrproof", "original.unlock", "package.qvn"}));
 
   const std::string receipt = file_bytes(destination / "receipt.json");
-  const std::string expected = "{\n"
-                               "  \"collectionName\": \"Travel\",\n"
-                               "  \"createdAt\": \"" + created_at_of(receipt) + "\",\n"
-                               "  \"files\": [\n"
-                               "    {\n"
-                               "      \"path\": \"index.json\",\n"
-                               "      \"sha256\": \"" + sha256_hex(index) + "\"\n"
-                               "    },\n"
-                               "    {\n"
-                               "      \"path\": \"assets/a1/package.qvn\",\n"
-                               "      \"sha256\": \"" + sha256_hex(zip) + "\"\n"
-                               "    },\n"
-                               "    {\n"
-                               "      \"path\": \"assets/a1/original.qvrproof\",\n"
-                               "      \"sha256\": \"" +
-                               sha256_file(archive.package("a1") / "original.qvrproof")->sha256_hex + "\"\n"
-                               "    },\n"
-                               "    {\n"
-                               "      \"path\": \"assets/a1/original.unlock\",\n"
-                               "      \"sha256\": \"" + sha256_hex(unlock) + "\"\n"
-                               "    }\n"
-                               "  ],\n"
-                               "  \"kind\": \"zizarodudava-archive-backup\",\n"
-                               "  \"version\": 1\n"
-                               "}";
+  const std::string expected =
+      "{\n"
+      "  \"collectionName\": \"Travel\",\n"
+      "  \"createdAt\": \"" +
+      created_at_of(receipt) +
+      "\",\n"
+      "  \"files\": [\n"
+      "    {\n"
+      "      \"path\": \"index.json\",\n"
+      "      \"sha256\": \"" +
+      sha256_hex(index) +
+      "\"\n"
+      "    },\n"
+      "    {\n"
+      "      \"path\": \"assets/a1/package.qvn\",\n"
+      "      \"sha256\": \"" +
+      sha256_hex(zip) +
+      "\"\n"
+      "    },\n"
+      "    {\n"
+      "      \"path\": \"assets/a1/original.qvrproof\",\n"
+      "      \"sha256\": \"" +
+      sha256_file(archive.package("a1") / "original.qvrproof")->sha256_hex +
+      "\"\n"
+      "    },\n"
+      "    {\n"
+      "      \"path\": \"assets/a1/original.unlock\",\n"
+      "      \"sha256\": \"" +
+      sha256_hex(unlock) +
+      "\"\n"
+      "    }\n"
+      "  ],\n"
+      "  \"kind\": \"zizarodudava-archive-backup\",\n"
+      "  \"version\": 1\n"
+      "}";
   EXPECT_EQ(receipt, expected);
 
   const auto backed_up = archive::parse_index(index).value();

@@ -137,8 +137,7 @@ Result<std::size_t> restore_backup(KeyStore& store, const fs::path& root, const 
   if (!verified) return fail(verified.error());
   const auto index_bytes = read_backup_entry(folder / kIndexFileName, kSmallEntryLimit);
   if (!index_bytes) return fail(index_bytes.error());
-  const auto backup =
-      archive::parse_index({reinterpret_cast<const char*>(index_bytes->data()), index_bytes->size()});
+  const auto backup = archive::parse_index({reinterpret_cast<const char*>(index_bytes->data()), index_bytes->size()});
   if (!backup) return fail(backup.error());
 
   const std::lock_guard lock(archive::INDEX_LOCK);

@@ -82,10 +82,14 @@ Status copy_backup_original(const fs::path& source, const fs::path& destination)
   if (!to.valid()) return fail(last_system_error_text());
   const Streamed copied = stream_entry(from->get(), to.get(), kOriginalEntryLimit, nullptr);
   switch (copied.end) {
-    case StreamEnd::kDone: return {};
-    case StreamEnd::kTooLarge: remove_quietly(destination); return fail(too_large_text(source.native()));
+    case StreamEnd::kDone:
+      return {};
+    case StreamEnd::kTooLarge:
+      remove_quietly(destination);
+      return fail(too_large_text(source.native()));
     case StreamEnd::kReadFailed:
-    case StreamEnd::kWriteFailed: return fail(copied.error);
+    case StreamEnd::kWriteFailed:
+      return fail(copied.error);
   }
   return {};
 }

@@ -237,7 +237,7 @@ TEST_F(RestoreTest, MergesTheBackupsFilingWithoutChangingLocalRecords) {
     }
   });
   const fs::path root = other_root([](archive::ArchiveIndex& catalogue) {
-    catalogue.collections[1].name = "Mine";  // col-travel, held here already
+    catalogue.collections[1].name = "Mine";                      // col-travel, held here already
     catalogue.collections.erase(catalogue.collections.begin());  // col-general, not here
     std::erase_if(catalogue.archives, [](const archive::Archive& a) { return a.id != "arc-raw"; });
     std::erase_if(catalogue.libraries, [](const archive::Library& l) { return l.id != "lib-home"; });
@@ -261,9 +261,8 @@ TEST_F(RestoreTest, RefusalsLeaveTheArchiveAsItWas) {
   archive->seal("a1", "first");
   archive->seal("a2", "second");
   back_up();
-  const fs::path root = other_root([](archive::ArchiveIndex& catalogue) {
-    catalogue.archives[2].storage_path = "/nowhere/drive";
-  });
+  const fs::path root =
+      other_root([](archive::ArchiveIndex& catalogue) { catalogue.archives[2].storage_path = "/nowhere/drive"; });
   fs::create_directories(root / "assets" / "a1");
   write_file(root / "assets" / "a1" / "mine.txt", "orphan");
   const auto before = tree_of(root);
@@ -275,7 +274,8 @@ TEST_F(RestoreTest, RefusalsLeaveTheArchiveAsItWas) {
   } cases[] = {
       {"arc-raw", "This Archive's drive is not connected."},
       {"arc-none", "The Archive is not in this library."},
-      {std::nullopt, (root / "assets" / "a1").native() + " already holds a package, so the backup was not restored over it."},
+      {std::nullopt,
+       (root / "assets" / "a1").native() + " already holds a package, so the backup was not restored over it."},
       {"", (root / "assets" / "a1").native() + " already holds a package, so the backup was not restored over it."},
   };
   for (const auto& c : cases) {

@@ -14,8 +14,7 @@ constexpr std::string_view kImportedFilename = "imported";
 constexpr std::string_view kSealedLocal = "sealed-local";
 
 bool is_lower_hex_digest(std::string_view text) {
-  return text.size() == 64 &&
-         text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+  return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
 std::string last_name_part(std::string_view path) {
@@ -74,9 +73,9 @@ Status prepare_restored_asset(archive::Asset& asset, std::span<const std::uint8_
 
 Result<std::vector<std::uint8_t>> reset_package_anchor(std::span<const std::uint8_t> zip) {
   PackageRecords records;
-  for (auto [name, record] : {std::pair{kManifestEntry, &records.manifest},
-                              std::pair{kCertificateEntry, &records.certificate},
-                              std::pair{kReceiptEntry, &records.receipt}}) {
+  for (auto [name, record] :
+       {std::pair{kManifestEntry, &records.manifest}, std::pair{kCertificateEntry, &records.certificate},
+        std::pair{kReceiptEntry, &records.receipt}}) {
     auto value = read_package_json(zip, name);
     if (!value) return fail(std::move(value.error()));
     *record = std::move(*value);

@@ -39,9 +39,9 @@ TEST(RestoredPackage, TheAssetTakesTheManifestsDigestAndClaimsNoAnchor) {
   const struct {
     const char* old_name;
     const char* name;
-  } names[] = {{"a/b/c.jpg", "c.jpg"}, {"", "imported"}, {"/", "imported"},  {".", "imported"},
-               {"x/..", "imported"}, {"a/./", "a"},        {"..", "imported"}, {"x/../y.png", "y.png"},
-               {"c:\\d\\e.jpg", "c:\\d\\e.jpg"}};
+  } names[] = {{"a/b/c.jpg", "c.jpg"}, {"", "imported"},        {"/", "imported"},
+               {".", "imported"},      {"x/..", "imported"},    {"a/./", "a"},
+               {"..", "imported"},     {"x/../y.png", "y.png"}, {"c:\\d\\e.jpg", "c:\\d\\e.jpg"}};
   for (const auto& n : names) {
     archive::Asset named;
     named.filename = n.old_name;
@@ -51,8 +51,12 @@ TEST(RestoredPackage, TheAssetTakesTheManifestsDigestAndClaimsNoAnchor) {
 }
 
 TEST(RestoredPackage, AManifestWithoutAValidDigestIsRefused) {
-  const json manifests[] = {json::object(), {{"sha256", 5}}, {{"sha256", std::string(63, 'a')}},
-                            {{"sha256", std::string(64, 'g')}}, {{"sha256", std::string(65, 'a')}}, json::array()};
+  const json manifests[] = {json::object(),
+                            {{"sha256", 5}},
+                            {{"sha256", std::string(63, 'a')}},
+                            {{"sha256", std::string(64, 'g')}},
+                            {{"sha256", std::string(65, 'a')}},
+                            json::array()};
   for (const json& manifest : manifests) {
     archive::Asset asset;
     EXPECT_FALSE(prepare_restored_asset(asset, zip_of(manifest, {}, {}), "backup-restore")) << manifest.dump();
@@ -75,8 +79,8 @@ TEST(RestoredPackage, ResetRemovesEveryTopLevelAnchorClaim) {
                        {"sha256", kDigest}};
   const auto reset = reset_package_anchor(zip_of(claims, claims, claims));
   ASSERT_TRUE(reset) << reset.error();
-  const json kept = {{"tx_hash", "kept"}, {"polygon_tx", "kept"}, {"nested", {{"anchorReference", "kept"}}},
-                     {"sha256", kDigest}};
+  const json kept = {
+      {"tx_hash", "kept"}, {"polygon_tx", "kept"}, {"nested", {{"anchorReference", "kept"}}}, {"sha256", kDigest}};
   json marked = kept;
   marked["sealStatus"] = "sealed-local";
   marked["anchorReference"] = nullptr;

@@ -53,8 +53,7 @@ Result<CommandBody> backup_archive_command(const CommandArgs& args, App& app) {
   auto archive_id = read_text(args, "archiveId");
   if (!archive_id) return fail(archive_id.error());
   return [&app, archive_id = *archive_id]() {
-    return back_up(app, kBackupArchiveTitle, {.archive_id = archive_id},
-                   {archive_id, archive::kArchiveUnknownText});
+    return back_up(app, kBackupArchiveTitle, {.archive_id = archive_id}, {archive_id, archive::kArchiveUnknownText});
   };
 }
 

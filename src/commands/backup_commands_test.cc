@@ -36,7 +36,9 @@ TEST(BackupCommands, ACancelledDialogAnswersNull) {
     EXPECT_EQ(program.dialogs().requests().back().title, c.title) << c.name;
     EXPECT_EQ(program.dialogs().requests().back().kind, "folder") << c.name;
   }
-  EXPECT_EQ(program.call("backup_archive", json::object()).error(), "invalid args `archiveId` for command `backup_archive`: command backup_archive missing required key archiveId");
+  EXPECT_EQ(
+      program.call("backup_archive", json::object()).error(),
+      "invalid args `archiveId` for command `backup_archive`: command backup_archive missing required key archiveId");
 }
 
 // An unsafe id is refused once the folder is chosen, and nothing is written there.
@@ -57,8 +59,9 @@ TEST(BackupCommands, BackUpThenRestoreThroughTheDispatcher) {
 
   program.dialogs().add_answers({ScriptedAnswer::chosen({folder / "none"})});
   EXPECT_EQ(program.call("backup_archive_collection", {{"collectionId", "col-none"}}), text_json(folder / "none"));
-  EXPECT_EQ(file_bytes(folder / "none" / "index.json"),
-            "{\n  \"version\": 2,\n  \"libraries\": [],\n  \"collections\": [],\n  \"archives\": [],\n  \"assets\": []\n}");
+  EXPECT_EQ(
+      file_bytes(folder / "none" / "index.json"),
+      "{\n  \"version\": 2,\n  \"libraries\": [],\n  \"collections\": [],\n  \"archives\": [],\n  \"assets\": []\n}");
   const json receipt = json::parse(file_bytes(folder / "none" / "receipt.json"));
   EXPECT_TRUE(receipt["collectionName"].is_null());
   EXPECT_EQ(receipt["files"].size(), 1u);
@@ -71,7 +74,8 @@ TEST(BackupCommands, BackUpThenRestoreThroughTheDispatcher) {
   EXPECT_EQ(program.call("delete_archive_asset", {{"assetId", "a1"}}), "null");
   program.dialogs().add_answers({ScriptedAnswer::chosen({folder / "summer"}), ScriptedAnswer::chosen({folder / "one"}),
                                  ScriptedAnswer::chosen({folder / "one"})});
-  EXPECT_EQ(program.call("restore_archive", {{"archiveId", "arc-none"}}).error(), "The Archive is not in this library.");
+  EXPECT_EQ(program.call("restore_archive", {{"archiveId", "arc-none"}}).error(),
+            "The Archive is not in this library.");
   EXPECT_EQ(program.call("restore_archive", {{"archiveId", "arc-raw"}}), "1");
   EXPECT_EQ(program.call("restore_archive_collection"), "0");
   const auto catalogue = testing::read_catalogue(archive.root());

@@ -28,13 +28,16 @@ std::string Sha256::finish_hex() {
 Result<FileDigest> sha256_file(const std::filesystem::path& path) {
   const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file.valid()) return fail(last_system_error_text());
+  return sha256_descriptor(file.get());
+}
 
+Result<FileDigest> sha256_descriptor(int fd) {
   Sha256 hasher;
   constexpr std::size_t kBlock = 1 << 20;
   std::vector<std::uint8_t> buffer(kBlock);
   std::uint64_t total = 0;
   for (;;) {
-    const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
     if (got < 0) {
       if (errno == EINTR) continue;
       return fail(last_system_error_text());

@@ -37,6 +37,9 @@ class Sha256 {
 // SHA-256 of a file, read through one 1 MiB buffer so memory stays flat for any size.
 Result<FileDigest> sha256_file(const std::filesystem::path& path);
 
+// The same for an open file, read from its present offset to its end.
+Result<FileDigest> sha256_descriptor(int fd);
+
 // SHA-256 of bytes in memory, as 64 lowercase hex digits.
 std::string sha256_hex(std::span<const std::uint8_t> bytes);
 std::string sha256_hex(std::string_view bytes);
