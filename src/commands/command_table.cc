@@ -67,6 +67,7 @@ std::span<const CommandEntry> command_table() {
       {"update_archive_asset_meta", update_archive_asset_meta_command},
       {"list_local_archive", list_local_archive_command},
       {"signing_key_status", signing_key_status_command},
+      {"export_qvrproof", export_qvrproof_command},
       {"choose_qvrproof", choose_qvrproof_command},
       {"verify_qvrproof", verify_qvrproof_command},
   };
