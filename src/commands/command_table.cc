@@ -9,6 +9,7 @@
 #include "commands/library_commands.h"
 #include "commands/listing_commands.h"
 #include "commands/media_commands.h"
+#include "commands/original_commands.h"
 #include "commands/proof_commands.h"
 #include "commands/storage_location_commands.h"
 
@@ -43,6 +44,7 @@ std::span<const CommandEntry> command_table() {
       {"choose_suspect", choose_suspect_command},
       {"desktop_device", desktop_device_command},
       {"archive_location", archive_location_command},
+      {"open_sealed_file", open_sealed_file_command},
       {"extract_qvrproof", extract_qvrproof_command},
       {"set_scan_interval", set_scan_interval_command},
       {"select_media_many", select_media_many_command},
@@ -55,6 +57,8 @@ std::span<const CommandEntry> command_table() {
       {"add_storage_location", add_storage_location_command},
       {"delete_archive_asset", delete_archive_asset_command},
       {"choose_archive_folder", choose_archive_folder_command},
+      {"compare_with_original", compare_with_original_command},
+      {"open_original_preview", open_original_preview_command},
       {"refresh_video_posters", refresh_video_posters_command},
       {"list_storage_locations", list_storage_locations_command},
       {"rename_storage_location", rename_storage_location_command},
