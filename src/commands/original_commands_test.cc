@@ -18,6 +18,7 @@
 #include "compare/comparison_result.h"
 #include "original/original_texts.h"
 #include "original/testing/sealed_package.h"
+#include "package/package_format.h"
 #include "package/zip_writer.h"
 #include "platform/linux/testing/recording_handler.h"
 #include "platform/opener.h"

@@ -5,6 +5,7 @@
 #include "base/ascii.h"
 #include "compare/first_difference.h"
 #include "original/preview.h"
+#include "package/package_format.h"
 #include "playback/player.h"
 #include "util/file_digest.h"
 

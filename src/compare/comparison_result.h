@@ -3,13 +3,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace zd {
-
-// The seal's own note: what a seal proves and what it does not.
-inline constexpr std::string_view kSealNoteText =
-    "This seal records the file digest. It does not describe the scene and it does not attest hardware.";
 
 // Whether a suspect file is the sealed original, answered to the pages as one object in this key order.
 struct ComparisonResult {
