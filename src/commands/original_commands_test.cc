@@ -83,6 +83,7 @@ struct Served {
 };
 
 Served fetch(const std::string& url) {
+  if (url.find("/p/") == std::string::npos) return {"no player URL: " + url, {}};
   const std::string target = url.substr(url.find("/p/"));
   const std::string answer =
       zd::testing::request_raw(zd::testing::url_port(url), "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
