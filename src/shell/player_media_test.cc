@@ -98,7 +98,8 @@ std::string run_in_page(WebKitWebView* view, const std::string& body) {
       +[](GObject* source, GAsyncResult* result, gpointer data) {
         auto* out = static_cast<Outcome*>(data);
         GError* error = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        JSCValue* value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
         if (value != nullptr) {
           char* text = jsc_value_to_string(value);
           out->json = text;
@@ -119,9 +120,20 @@ std::string run_in_page(WebKitWebView* view, const std::string& body) {
 TEST(PlayerMedia, AWebViewPlaysAWebmClipAndSeeksWithByteRanges) {
   const testing::TempDir dir;
   const auto clip = dir / "clip.webm";
-  const std::vector<std::string> encode{"/usr/bin/ffmpeg", "-nostdin", "-y", "-f", "lavfi", "-i",
-                                        "testsrc=duration=10:size=640x360:rate=25", "-c:v", "libvpx", "-b:v", "4M",
-                                        "-deadline", "realtime", clip.string()};
+  const std::vector<std::string> encode{"/usr/bin/ffmpeg",
+                                        "-nostdin",
+                                        "-y",
+                                        "-f",
+                                        "lavfi",
+                                        "-i",
+                                        "testsrc=duration=6:size=160x120:rate=10",
+                                        "-c:v",
+                                        "libvpx",
+                                        "-deadline",
+                                        "realtime",
+                                        "-cpu-used",
+                                        "8",
+                                        clip.string()};
   ASSERT_EQ(run_child(encode, std::chrono::steady_clock::now() + 120s), 0);
   ASSERT_TRUE(start_player(0));
   const auto url = player_url(clip);
@@ -137,10 +149,17 @@ TEST(PlayerMedia, AWebViewPlaysAWebmClipAndSeeksWithByteRanges) {
   GtkWidget* window = gtk_offscreen_window_new();
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   gtk_widget_show_all(window);
+  bool loaded = false;
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer flag) {
+                     if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(flag) = true;
+                   }),
+                   &loaded);
   webkit_web_view_load_html(view, "<!doctype html><body></body>", (origin + "/").c_str());
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (!loaded && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, FALSE);
+  ASSERT_TRUE(loaded);
 
   const std::string answer = run_in_page(view, R"(
-    while (document.readyState !== 'complete') await new Promise(r => setTimeout(r, 20));
     const video = document.createElement('video');
     video.muted = true;
     document.body.append(video);
@@ -153,11 +172,11 @@ TEST(PlayerMedia, AWebViewPlaysAWebmClipAndSeeksWithByteRanges) {
     await video.play();
     await new Promise(r => setTimeout(r, 300));
     const played = video.currentTime > 0;
-    video.currentTime = 8.5;
+    video.currentTime = 4.5;
     await new Promise((resolve, reject) => { video.onseeked = resolve; video.onerror = () => reject(failed()); });
     return {played, at: Math.round(video.currentTime), duration: Math.round(video.duration)};
   )");
-  EXPECT_EQ(answer, R"({"played":true,"at":9,"duration":10})");
+  EXPECT_EQ(answer, R"({"played":true,"at":5,"duration":6})");
 
   std::size_t ranges = 0;
   for (const std::string& head : relay.heads()) {
@@ -165,7 +184,7 @@ TEST(PlayerMedia, AWebViewPlaysAWebmClipAndSeeksWithByteRanges) {
     const auto range = head.find("\r\nRange: bytes=");
     if (range != std::string::npos) ++ranges;
   }
-  EXPECT_GE(ranges, 1u);
+  EXPECT_GE(ranges, 1u) << ::testing::PrintToString(relay.heads());
 
   gtk_widget_destroy(window);
   g_object_unref(context);
