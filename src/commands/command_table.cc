@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "commands/archive_root_commands.h"
+#include "commands/archive_storage_commands.h"
 #include "commands/asset_commands.h"
+#include "commands/asset_move_commands.h"
 #include "commands/certificate_commands.h"
 #include "commands/collection_commands.h"
 #include "commands/keys_commands.h"
@@ -13,6 +15,8 @@
 #include "commands/original_commands.h"
 #include "commands/package_commands.h"
 #include "commands/proof_commands.h"
+#include "commands/scan_commands.h"
+#include "commands/seal_commands.h"
 #include "commands/storage_location_commands.h"
 
 namespace zd {
@@ -43,6 +47,7 @@ std::span<const CommandEntry> command_table() {
       {"update_archive", update_archive_command},
       {"delete_archive", delete_archive_command},
       {"inspect_media", inspect_media_command},
+      {"scan_originals", scan_originals_command},
       {"choose_suspect", choose_suspect_command},
       {"desktop_device", desktop_device_command},
       {"archive_location", archive_location_command},
@@ -54,6 +59,7 @@ std::span<const CommandEntry> command_table() {
       {"create_collection", create_collection_command},
       {"update_collection", update_collection_command},
       {"scan_interval_hours", scan_interval_hours_command},
+      {"set_archive_storage", set_archive_storage_command},
       {"update_archive_tags", update_archive_tags_command},
       {"replace_signing_key", replace_signing_key_command},
       {"add_storage_location", add_storage_location_command},
@@ -66,11 +72,16 @@ std::span<const CommandEntry> command_table() {
       {"open_original_preview", open_original_preview_command},
       {"refresh_video_posters", refresh_video_posters_command},
       {"list_storage_locations", list_storage_locations_command},
+      {"move_assets_to_archive", move_assets_to_archive_command},
       {"rename_storage_location", rename_storage_location_command},
       {"remove_storage_location", remove_storage_location_command},
+      {"choose_archive_folder_for", choose_archive_folder_for_command},
       {"update_archive_asset_meta", update_archive_asset_meta_command},
+      {"set_archive_originals_folder", set_archive_originals_folder_command},
       {"list_local_archive", list_local_archive_command},
+      {"move_assets", move_assets_command},
       {"signing_key_status", signing_key_status_command},
+      {"seal_media_file", seal_media_file_command},
       {"choose_qvrproof", choose_qvrproof_command},
       {"verify_qvrproof", verify_qvrproof_command},
   };

@@ -6,24 +6,27 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "access/read_allow_list.h"
 #include "commands/testing/catalogue_files.h"
+#include "commands/testing/sealing.h"
 #include "compare/comparison_result.h"
 #include "original/original_texts.h"
-#include "original/testing/sealed_package.h"
-#include "package/package_format.h"
 #include "package/zip_writer.h"
 #include "platform/linux/testing/recording_handler.h"
 #include "platform/opener.h"
 #include "playback/player.h"
 #include "playback/raw_client.h"
+#include "seal/seal_format.h"
 #include "util/file_digest.h"
 
 namespace zd {
@@ -36,45 +39,37 @@ using zd::testing::write_file;
 
 constexpr std::string_view kNotInArchive = "The package is not in this Archive.";
 
-// A program whose catalogue lists sealed assets, each with its encrypted original in its package folder.
+// A program with the desktop's keyring whose files are sealed through its own seal_media_file.
 class SealedAssets : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(start_player(0)); }
 
-  archive::Asset add(const std::string& id, const std::string& content, const std::string& filename,
-                     const std::string& media_kind) {
-    archive::Asset asset = zd::testing::sample_asset(id, index_.archives[0]);
-    const archive::Asset described = originals_.asset(id, content, filename);
-    asset.filename = filename;
-    asset.byte_size = described.byte_size;
-    asset.sha256 = described.sha256;
-    asset.media_kind = media_kind;
-    asset.mime_type = "application/octet-stream";
-    const auto sealed = originals_.seal(asset, content);
-    EXPECT_TRUE(sealed) << sealed.error();
-    index_.assets.push_back(asset);
-    zd::testing::write_catalogue(originals_.root, index_);
-    return asset;
+  // Seals `content` as a file named `filename`; the asset as the catalogue filed it.
+  archive::Asset add(const std::string& content, const std::string& filename) {
+    auto sealed = zd::testing::seal_new_file(program_, filename, content);
+    if (!sealed) throw std::runtime_error("sealing failed: " + sealed.error());
+    return sealed->asset;
   }
 
-  // Files the asset in the catalogue without sealing anything.
-  void catalogue(const archive::Asset& asset) {
-    index_.assets.push_back(asset);
-    zd::testing::write_catalogue(originals_.root, index_);
+  // Changes the catalogued asset with this id, or files a new one when `id` is not catalogued.
+  void recatalogue(const std::string& id, const std::function<void(archive::Asset&)>& change) {
+    archive::ArchiveIndex index = zd::testing::read_catalogue(root());
+    auto found = std::ranges::find(index.assets, id, &archive::Asset::id);
+    if (found == index.assets.end()) {
+      index.assets.push_back(zd::testing::sample_asset(id, index.archives.front()));
+      found = index.assets.end() - 1;
+    }
+    change(*found);
+    zd::testing::write_catalogue(root(), index);
   }
 
-  zd::testing::CommandFixture& program() { return originals_.program; }
-  const std::filesystem::path& root() const { return originals_.root; }
+  zd::testing::CommandFixture& program() { return program_; }
+  std::filesystem::path root() const { return program_.default_archive_root(); }
   std::filesystem::path preview_of(const archive::Asset& asset) const {
     return root() / "preview" / asset.id / asset.filename;
   }
 
-  original::testing::OriginalsFixture originals_;
-  archive::ArchiveIndex index_ = [] {
-    auto index = zd::testing::sample_catalogue();
-    index.assets.clear();
-    return index;
-  }();
+  zd::testing::CommandFixture program_{{}, zd::testing::KeyStoreKind::kKeyring};
 };
 
 struct Served {
@@ -133,54 +128,55 @@ std::string url_of(const Result<std::string>& answer) {
 
 TEST_F(SealedAssets, PreviewsServeTheVerifiedCopyWithItsOwnType) {
   const std::string pdf = "%PDF-1.4 not much of a pdf";
-  add("a-pdf", pdf, "scan.pdf", "pdf");
-  add("a-txt", "plain words\n", "notes.txt", "document");
+  const auto scan = add(pdf, "scan.pdf");
+  const auto notes = add("plain words\n", "notes.txt");
+  ASSERT_EQ(notes.media_kind, "document");
 
-  const std::string pdf_url = url_of(program().call("open_original_preview", {{"assetId", "a-pdf"}}));
+  const std::string pdf_url = url_of(program().call("open_original_preview", {{"assetId", scan.id}}));
   ASSERT_EQ(pdf_url.rfind("http://127.0.0.1:", 0), 0u) << pdf_url;
   const Served served_pdf = fetch(pdf_url);
   EXPECT_EQ(content_type(served_pdf), "application/pdf");
   EXPECT_EQ(served_pdf.body, pdf);
 
-  const std::string text_url = url_of(program().call("open_original_preview", {{"assetId", "a-txt"}}));
+  const std::string text_url = url_of(program().call("open_original_preview", {{"assetId", notes.id}}));
   const Served served_text = fetch(text_url);
   EXPECT_EQ(content_type(served_text), "text/plain; charset=utf-8");
   EXPECT_EQ(served_text.body, "plain words\n");
   // Each call registers the file anew.
-  EXPECT_NE(url_of(program().call("open_original_preview", {{"assetId", "a-txt"}})), text_url);
+  EXPECT_NE(url_of(program().call("open_original_preview", {{"assetId", notes.id}})), text_url);
 }
 
 // The real office suite converts the document once; later calls serve the same page.
 TEST_F(SealedAssets, AWordDocumentIsConvertedOnceAndReused) {
-  const auto asset = add("a-doc", minimal_docx("Terms of the contract"), "contract.docx", "document");
-  const std::string first = url_of(program().call("open_original_preview", {{"assetId", "a-doc"}}));
+  const auto contract = add(minimal_docx("Terms of the contract"), "contract.docx");
+  const std::string first = url_of(program().call("open_original_preview", {{"assetId", contract.id}}));
   const Served page = fetch(first);
   EXPECT_EQ(content_type(page), "text/html; charset=utf-8");
   EXPECT_NE(page.body.find("Terms of the contract"), std::string::npos);
-  const auto html = root() / "preview" / "a-doc" / "contract.html";
+  const auto html = root() / "preview" / contract.id / "contract.html";
   EXPECT_EQ(list_folder(html.parent_path()), (std::vector<std::string>{"contract.docx", "contract.html"}));
 
   write_file(html, "<p>kept</p>");
-  const std::string second = url_of(program().call("open_original_preview", {{"assetId", "a-doc"}}));
+  const std::string second = url_of(program().call("open_original_preview", {{"assetId", contract.id}}));
   EXPECT_NE(second, first);
   EXPECT_EQ(fetch(second).body, "<p>kept</p>");
 }
 
 TEST_F(SealedAssets, PreviewFailuresAnswerTheirTextAndServeNothing) {
-  add("a-changed", "sealed bytes", "clip.mov", "video");
-  index_.assets.back().sha256 = std::string(64, 'b');
-  zd::testing::write_catalogue(root(), index_);
-  archive::Asset never = zd::testing::sample_asset("a-never", index_.archives[0]);
-  catalogue(never);
+  const auto changed = add("sealed bytes", "clip.mov");
+  recatalogue(changed.id, [](archive::Asset& asset) { asset.sha256 = std::string(64, 'b'); });
+  recatalogue("a-never", [](archive::Asset&) {});
+  std::string upper_id = changed.id;
+  for (char& c : upper_id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 
   for (const char* command : {"open_original_preview", "open_sealed_file"}) {
     SCOPED_TRACE(command);
     EXPECT_EQ(program().call(command, {{"assetId", "a-unknown"}}).error(), kNotInArchive);
-    EXPECT_EQ(program().call(command, {{"assetId", "A-CHANGED"}}).error(), kNotInArchive);
-    EXPECT_EQ(program().call(command, {{"assetId", "a-changed"}}).error(), original::kOriginalMismatchText);
+    EXPECT_EQ(program().call(command, {{"assetId", upper_id}}).error(), kNotInArchive);
+    EXPECT_EQ(program().call(command, {{"assetId", changed.id}}).error(), original::kOriginalMismatchText);
     EXPECT_EQ(program().call(command, {{"assetId", "a-never"}}).error(), original::kOriginalNotInArchiveText);
   }
-  EXPECT_EQ(list_folder(root() / "preview" / "a-changed"), std::vector<std::string>{});
+  EXPECT_EQ(list_folder(root() / "preview" / changed.id), std::vector<std::string>{});
 }
 
 // Real GIO, with a throwaway desktop application as the default for plain text.
@@ -188,15 +184,15 @@ TEST_F(SealedAssets, OpeningHandsTheVerifiedCopyToTheDefaultApplication) {
   const auto home = program().home();
   const auto record = program().make_folder("opened") / "record";
   zd::testing::install_recording_handler(home / ".local/share", home / ".config", "text/plain", record);
-  const auto notes = add("a-notes", "meeting notes\n", "notes.txt", "document");
-  const auto blob = add("a-blob", std::string("\x00\x01\x02\xfe", 4), "blob.zdunknown", "document");
+  const auto notes = add("meeting notes\n", "notes.txt");
+  const auto blob = add(std::string("\x00\x01\x02\xfe", 4), "blob.zdunknown");
 
-  EXPECT_EQ(program().call("open_sealed_file", {{"assetId", "a-notes"}}), "null");
+  EXPECT_EQ(program().call("open_sealed_file", {{"assetId", notes.id}}), "null");
   EXPECT_EQ(zd::testing::wait_for_record(record), preview_of(notes).string() + "\n");
   EXPECT_EQ(read_file(preview_of(notes)), "meeting notes\n");
 
   // No application takes this type: the copy stays for the next try.
-  EXPECT_EQ(program().call("open_sealed_file", {{"assetId", "a-blob"}}).error(), kFileNotOpenedText);
+  EXPECT_EQ(program().call("open_sealed_file", {{"assetId", blob.id}}).error(), kFileNotOpenedText);
   EXPECT_TRUE(std::filesystem::is_regular_file(preview_of(blob)));
 }
 
@@ -223,12 +219,12 @@ constexpr std::string_view kEmptySha256 = "e3b0c44298fc1c149afbf4c8996fb92427ae4
 
 TEST_F(SealedAssets, ComparisonFindsTheFirstDifferingByte) {
   const std::string original = pattern(1'048'576 + 1000);
-  const auto sealed = add("a-orig", original, "clip.mov", "video");
-  add("a-other", "another clip", "other.mov", "video");
-  add("a-upper", original, "upper.mov", "video");
-  for (char& c : index_.assets.back().sha256) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  zd::testing::write_catalogue(root(), index_);
-  const std::string upper_digest = index_.assets.back().sha256;
+  const auto sealed = add(original, "clip.mov");
+  const auto other = add("another clip", "other.mov");
+  const auto upper = add(original, "upper.mov");
+  std::string upper_digest = upper.sha256;
+  for (char& c : upper_digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  recatalogue(upper.id, [&](archive::Asset& asset) { asset.sha256 = upper_digest; });
 
   std::string differing = original;
   differing[1'048'576] = static_cast<char>(differing[1'048'576] ^ 1);
@@ -242,7 +238,8 @@ TEST_F(SealedAssets, ComparisonFindsTheFirstDifferingByte) {
     std::string suspect_content;
   };
   const auto path_case = [&](std::string name, const std::string& content, bool match, json first_diff,
-                             std::string asset_id = "a-orig") {
+                             std::string asset_id = "") {
+    if (asset_id.empty()) asset_id = sealed.id;
     const auto path = suspects / name;
     write_file(path, content);
     allow_read(program().allow_list(), path);
@@ -254,14 +251,14 @@ TEST_F(SealedAssets, ComparisonFindsTheFirstDifferingByte) {
       path_case("longer.mov", original + "x", false, original.size()),
       path_case("second-block.mov", differing, false, 1'048'576),
       path_case("empty.mov", "", false, 0),
-      path_case("upper.mov", original, true, nullptr, "a-upper"),
+      path_case("upper.mov", original, true, nullptr, upper.id),
       {"another asset",
-       {{"assetId", "a-orig"}, {"suspectAssetId", "a-other"}, {"suspectPath", "/nowhere"}},
+       {{"assetId", sealed.id}, {"suspectAssetId", other.id}, {"suspectPath", "/nowhere"}},
        false,
        0,
        "other.mov",
        "another clip"},
-      {"the same asset", {{"assetId", "a-orig"}, {"suspectAssetId", "a-orig"}}, true, nullptr, "clip.mov", original},
+      {"the same asset", {{"assetId", sealed.id}, {"suspectAssetId", sealed.id}}, true, nullptr, "clip.mov", original},
   };
   const auto digest_of = [&](const std::string& content) {
     write_file(program().make_folder("digests") / "content", content);
@@ -281,7 +278,7 @@ TEST_F(SealedAssets, ComparisonFindsTheFirstDifferingByte) {
               (std::vector<std::string>{"match", "expected", "actual", "originalOk", "originalSha256", "expectedSize",
                                         "actualSize", "firstDiff", "originalPreview", "suspectPreview", "filename",
                                         "suspectName", "mediaKind", "mimeType", "sealedAt", "sealStatus", "note"}));
-    const bool upper_case = c.args["assetId"] == "a-upper";
+    const bool upper_case = c.args["assetId"] == upper.id;
     EXPECT_EQ(result["match"], c.match);
     EXPECT_EQ(result["expected"], sealed.sha256);
     EXPECT_EQ(result["actual"], digest_of(c.suspect_content));
@@ -296,16 +293,16 @@ TEST_F(SealedAssets, ComparisonFindsTheFirstDifferingByte) {
     EXPECT_EQ(result["suspectName"], c.suspect_name);
     EXPECT_EQ(result["mediaKind"], "video");
     EXPECT_EQ(result["mimeType"], "application/octet-stream");
-    EXPECT_EQ(result["sealedAt"], sealed.sealed_at);
+    EXPECT_EQ(result["sealedAt"], upper_case ? upper.sealed_at : sealed.sealed_at);
     EXPECT_EQ(result["sealStatus"], "sealed-local");
-    EXPECT_EQ(result["note"], std::string(kSealNoteText));
+    EXPECT_EQ(result["note"], std::string(seal::kSealNote));
   }
   EXPECT_EQ(files_besides_previews(root()), before);
   EXPECT_EQ(read_file(suspects / "second-block.mov"), differing);
 }
 
 TEST_F(SealedAssets, ComparisonFailuresAnswerTheirTextAlone) {
-  add("a-orig", "sealed content", "clip.mov", "video");
+  const std::string id = add("sealed content", "clip.mov").id;
   const auto suspects = program().make_folder("suspects");
   const auto granted = suspects / "granted.mov";
   write_file(granted, "sealed content");
@@ -322,24 +319,24 @@ TEST_F(SealedAssets, ComparisonFailuresAnswerTheirTextAlone) {
     std::string error;
   };
   const std::vector<Case> cases{
-      {{{"assetId", "a-orig"}}, "Choose a file to compare."},
-      {{{"assetId", "a-orig"}, {"suspectPath", ""}, {"suspectAssetId", ""}}, "Choose a file to compare."},
-      {{{"assetId", "a-orig"}, {"suspectPath", nullptr}, {"suspectAssetId", nullptr}}, "Choose a file to compare."},
+      {{{"assetId", id}}, "Choose a file to compare."},
+      {{{"assetId", id}, {"suspectPath", ""}, {"suspectAssetId", ""}}, "Choose a file to compare."},
+      {{{"assetId", id}, {"suspectPath", nullptr}, {"suspectAssetId", nullptr}}, "Choose a file to compare."},
       {{{"assetId", "a-nope"}, {"suspectPath", granted.string()}}, std::string(kNotInArchive)},
-      {{{"assetId", "a-orig"}, {"suspectAssetId", "a-nope"}, {"suspectPath", granted.string()}},
+      {{{"assetId", id}, {"suspectAssetId", "a-nope"}, {"suspectPath", granted.string()}},
        "The suspect file is not in this Archive."},
-      {{{"assetId", "a-orig"}, {"suspectPath", typed.string()}},
+      {{{"assetId", id}, {"suspectPath", typed.string()}},
        "Choose this file again with Open or drag it onto the window."},
-      {{{"assetId", "a-orig"}, {"suspectPath", fifo.string()}}, "Choose a file."},
-      {{{"assetId", "a-orig"}, {"suspectPath", suspects.string()}}, "Choose a file."},
+      {{{"assetId", id}, {"suspectPath", fifo.string()}}, "Choose a file."},
+      {{{"assetId", id}, {"suspectPath", suspects.string()}}, "Choose a file."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.dump());
     EXPECT_EQ(program().call("compare_with_original", c.args).error(), c.error);
   }
   // An empty suspect asset leaves the path to be compared.
-  const auto answer = program().call(
-      "compare_with_original", {{"assetId", "a-orig"}, {"suspectAssetId", ""}, {"suspectPath", granted.string()}});
+  const auto answer = program().call("compare_with_original",
+                                     {{"assetId", id}, {"suspectAssetId", ""}, {"suspectPath", granted.string()}});
   ASSERT_TRUE(answer) << answer.error();
   EXPECT_EQ(json::parse(*answer)["suspectName"], "granted.mov");
 }

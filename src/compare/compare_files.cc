@@ -5,8 +5,8 @@
 #include "base/ascii.h"
 #include "compare/first_difference.h"
 #include "original/preview.h"
-#include "package/package_format.h"
 #include "playback/player.h"
+#include "seal/seal_format.h"
 #include "util/file_digest.h"
 
 namespace zd {
@@ -56,7 +56,7 @@ Result<ComparisonResult> compare_files(KeyStore& store, const std::filesystem::p
   result.mime_type = asset.mime_type;
   result.sealed_at = asset.sealed_at;
   result.seal_status = asset.seal_status;
-  result.note = kSealNoteText;
+  result.note = seal::kSealNote;
   return result;
 }
 

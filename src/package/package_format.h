@@ -15,11 +15,6 @@ inline constexpr std::string_view kEnvelopeMagic = "QVN1";
 inline constexpr std::size_t kEnvelopeNonceOffset = 4;
 inline constexpr std::size_t kEnvelopeHeaderBytes = 16;  // magic and nonce
 
-// The note of every seal: what it proves and what it does not. Written into the manifest, and answered by the
-// comparison and by verification of a package without one.
-inline constexpr std::string_view kSealNoteText =
-    "This seal records the file digest. It does not describe the scene and it does not attest hardware.";
-
 // The inner zip holds exactly these entries, in this order.
 inline constexpr std::string_view kManifestEntry = "manifest.json";
 inline constexpr std::string_view kCertificateEntry = "certificate.json";

@@ -7,7 +7,7 @@
 #include "json/json_writer.h"
 #include "json/nlohmann_value_writer.h"
 #include "package/package_entries.h"
-#include "package/package_format.h"
+#include "seal/seal_format.h"
 #include "util/file_digest.h"
 #include "util/read_file.h"
 
@@ -75,7 +75,7 @@ Result<PackageVerification> verify_package_file(const std::filesystem::path& pac
                        ascii_lower(text_member(*certificate, "sha256").value_or("")) == verification.expected;
   verification.anchor_claim = anchor_claim(*certificate);
   verification.filename = text_member(*manifest, "filename").value_or("");
-  verification.note = text_member(*manifest, "note").value_or(std::string(kSealNoteText));
+  verification.note = text_member(*manifest, "note").value_or(std::string(seal::kSealNote));
   verification.sealed_at = text_member(*manifest, "sealedAt").value_or("");
   return verification;
 }
