@@ -13,6 +13,7 @@
 #include "commands/library_commands.h"
 #include "commands/listing_commands.h"
 #include "commands/media_commands.h"
+#include "commands/original_commands.h"
 #include "commands/package_commands.h"
 #include "commands/proof_commands.h"
 #include "commands/scan_commands.h"
@@ -52,6 +53,7 @@ std::span<const CommandEntry> command_table() {
       {"backup_archive", backup_archive_command},
       {"desktop_device", desktop_device_command},
       {"archive_location", archive_location_command},
+      {"open_sealed_file", open_sealed_file_command},
       {"extract_qvrproof", extract_qvrproof_command},
       {"set_scan_interval", set_scan_interval_command},
       {"select_media_many", select_media_many_command},
@@ -69,6 +71,8 @@ std::span<const CommandEntry> command_table() {
       {"verify_proof_package", verify_proof_package_command},
       {"save_certificate_pdf", save_certificate_pdf_command},
       {"choose_archive_folder", choose_archive_folder_command},
+      {"compare_with_original", compare_with_original_command},
+      {"open_original_preview", open_original_preview_command},
       {"refresh_video_posters", refresh_video_posters_command},
       {"list_storage_locations", list_storage_locations_command},
       {"move_assets_to_archive", move_assets_to_archive_command},
