@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "commands/anchor_commands.h"
 #include "commands/archive_root_commands.h"
 #include "commands/asset_commands.h"
 #include "commands/collection_commands.h"
@@ -33,13 +34,14 @@ namespace zd {
 std::span<const CommandEntry> command_table() {
   static const std::vector<CommandEntry> commands = {
       {"select_media", select_media_command},
+      {"inspect_media", inspect_media_command},
+      {"verify_anchor", verify_anchor_command},
       {"create_library", create_library_command},
       {"update_library", update_library_command},
       {"delete_library", delete_library_command},
       {"create_archive", create_archive_command},
       {"update_archive", update_archive_command},
       {"delete_archive", delete_archive_command},
-      {"inspect_media", inspect_media_command},
       {"choose_suspect", choose_suspect_command},
       {"desktop_device", desktop_device_command},
       {"archive_location", archive_location_command},
@@ -51,10 +53,12 @@ std::span<const CommandEntry> command_table() {
       {"update_collection", update_collection_command},
       {"scan_interval_hours", scan_interval_hours_command},
       {"update_archive_tags", update_archive_tags_command},
+      {"sign_anchor_payload", sign_anchor_payload_command},
       {"replace_signing_key", replace_signing_key_command},
       {"add_storage_location", add_storage_location_command},
       {"delete_archive_asset", delete_archive_asset_command},
       {"choose_archive_folder", choose_archive_folder_command},
+      {"record_pending_anchor", record_pending_anchor_command},
       {"refresh_video_posters", refresh_video_posters_command},
       {"list_storage_locations", list_storage_locations_command},
       {"rename_storage_location", rename_storage_location_command},
