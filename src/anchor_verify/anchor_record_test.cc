@@ -208,7 +208,7 @@ TEST_F(RecordAnchor, AnAssetGoneFromTheCatalogueIsRefusedAfterThePackage) {
 
 // Calls for one seal run one after another: the package and the catalogue always end in the same state.
 TEST_F(RecordAnchor, ConcurrentCallsLeavePackageAndCatalogueAlike) {
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < 10; ++round) {
     std::vector<std::thread> callers;
     for (int caller = 0; caller < 4; ++caller) {
       callers.emplace_back([this, caller] {

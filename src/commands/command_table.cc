@@ -5,11 +5,13 @@
 #include "commands/anchor_commands.h"
 #include "commands/archive_root_commands.h"
 #include "commands/asset_commands.h"
+#include "commands/certificate_commands.h"
 #include "commands/collection_commands.h"
 #include "commands/keys_commands.h"
 #include "commands/library_commands.h"
 #include "commands/listing_commands.h"
 #include "commands/media_commands.h"
+#include "commands/package_commands.h"
 #include "commands/proof_commands.h"
 #include "commands/storage_location_commands.h"
 
@@ -57,6 +59,9 @@ std::span<const CommandEntry> command_table() {
       {"replace_signing_key", replace_signing_key_command},
       {"add_storage_location", add_storage_location_command},
       {"delete_archive_asset", delete_archive_asset_command},
+      {"export_proof_package", export_proof_package_command},
+      {"verify_proof_package", verify_proof_package_command},
+      {"save_certificate_pdf", save_certificate_pdf_command},
       {"choose_archive_folder", choose_archive_folder_command},
       {"record_pending_anchor", record_pending_anchor_command},
       {"refresh_video_posters", refresh_video_posters_command},
