@@ -11,9 +11,9 @@ TEST(AnchorFirstKey, ThePayloadMakesTheSigningKey) {
   zd::testing::AnchorFixture anchor;
   KeyStore& store = anchor.program.app().key_store;
   ASSERT_EQ(signing_key_status(store).value(), std::nullopt);
-  anchor.seal("first-seal", "a short film");
+  const auto asset = anchor.seal("a short film");
 
-  const auto payload = anchor.call("sign_anchor_payload", {{"assetId", "first-seal"}});
+  const auto payload = anchor.call("sign_anchor_payload", {{"assetId", asset.id}});
   ASSERT_TRUE(payload) << payload.error();
   const auto status = signing_key_status(store).value();
   ASSERT_TRUE(status);

@@ -10,6 +10,7 @@
 #include "config/core_settings.h"
 #include "package/package_entries.h"
 #include "package/package_envelope.h"
+#include "util/uuid.h"
 
 namespace zd::testing {
 
@@ -24,10 +25,10 @@ AnchorFixture::AnchorFixture() : program({}, KeyStoreKind::kKeyring), relay(anch
 
 AnchorFixture::~AnchorFixture() { override_core_settings(std::nullopt); }
 
-archive::Asset AnchorFixture::seal(const std::string& id, const std::string& content) {
+archive::Asset AnchorFixture::seal(const std::string& content) {
   const auto source = program.make_folder("source" + std::to_string(++sources_)) / "clip.mov";
   write_file(source, content);
-  auto asset = anchor::testing::write_test_seal(program.app().key_store, root(), id, source);
+  auto asset = anchor::testing::write_test_seal(program.app().key_store, root(), new_uuid_v4(), source);
   if (!asset) throw std::runtime_error(asset.error());
   return std::move(*asset);
 }

@@ -21,8 +21,8 @@ class AnchorFixture {
   AnchorFixture(const AnchorFixture&) = delete;
   AnchorFixture& operator=(const AnchorFixture&) = delete;
 
-  // A new seal of `content`, not anchored.
-  archive::Asset seal(const std::string& id, const std::string& content);
+  // A new seal of `content`, not anchored, as the catalogue filed it.
+  archive::Asset seal(const std::string& content);
 
   Result<std::string> call(std::string_view name, nlohmann::json args) { return program.call(name, std::move(args)); }
 
