@@ -9,6 +9,7 @@
 
 #include "archive/index_edit.h"
 #include "archive/package_dirs.h"
+#include "base/testing/file_size_limit.h"
 #include "base/testing/temp_dir.h"
 #include "package/package_entries.h"
 #include "package/package_envelope.h"
@@ -204,6 +205,19 @@ TEST_F(RecordAnchor, AnAssetGoneFromTheCatalogueIsRefusedAfterThePackage) {
   // Not listed: the package is looked for at the default place, where it is.
   EXPECT_EQ(record_anchor(root(), kId, kHash, std::nullopt).error(), "The package is not in this Archive.");
   EXPECT_EQ(entry("receipt.json").at("anchorReference"), kHash);
+}
+
+// The package is replaced whole: a write that fails (a full disk) leaves the old one, and the catalogue as it was.
+TEST_F(RecordAnchor, AFailedWriteLeavesThePackageAsItWas) {
+  const std::string before = envelope();
+  {
+    zd::testing::FileSizeLimit limit(before.size() / 2);
+    EXPECT_EQ(record_anchor(root(), kId, kHash, 3).error(), "File too large (os error 27)");
+  }
+  EXPECT_EQ(envelope(), before);
+  EXPECT_EQ(entry("receipt.json").at("anchorReference"), nullptr);
+  EXPECT_EQ(catalogue_asset().anchor_reference, std::nullopt);
+  EXPECT_EQ(zd::testing::list_folder(folder()), (std::vector<std::string>{"package.key", "package.qvn"}));
 }
 
 // Calls for one seal run one after another: the package and the catalogue always end in the same state.
