@@ -20,13 +20,13 @@
 #include "anchor_verify/anchor_record.h"
 #include "anchor_verify/anchor_steps.h"
 #include "anchor_verify/testing/relay_stand_in.h"
-#include "anchor_verify/testing/test_seal.h"
 #include "archive/package_dirs.h"
 #include "forked_timing.h"
 #include "keys/scripted_key_store.h"
 #include "keys/signing_key.h"
 #include "original/originals.h"
 #include "proof_baseline.h"
+#include "seal/seal_file.h"
 
 namespace {
 
@@ -37,20 +37,17 @@ const std::string kHash = "0x" + std::string(64, 'b');
 
 std::uint64_t media_bytes() {
   const char *set = std::getenv("ANCHOR_BENCH_BYTES");
-  return set != nullptr ? std::strtoull(set, nullptr, 10)
-                        : std::uint64_t{1} << 30;
+  return set != nullptr ? std::strtoull(set, nullptr, 10) : std::uint64_t{1} << 30;
 }
 
 fs::path bench_folder() {
   const char *set = std::getenv("TMPDIR");
-  return fs::path(set != nullptr && *set != '\0' ? set : "/var/tmp") /
-         "anchor_bench";
+  return fs::path(set != nullptr && *set != '\0' ? set : "/var/tmp") / "anchor_bench";
 }
 
 std::vector<fs::path> listing(const fs::path &folder) {
   std::vector<fs::path> names;
-  for (const auto &entry : fs::directory_iterator(folder))
-    names.push_back(entry.path().filename());
+  for (const auto &entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
   std::ranges::sort(names);
   return names;
 }
@@ -69,34 +66,27 @@ struct PendingSeal {
   PendingSeal() {
     const fs::path source = bench_folder() / "clip.mov";
     make_pseudo_random_file(source, media_bytes());
-    auto sealed = zd::anchor::testing::write_test_seal(store, root,
-                                                       "bench-asset", source);
+    auto sealed = zd::seal::seal_file(zd::seal::SealContext{.key_store = store}, root, source, "bench", "Bench",
+                                      nullptr, {}, std::nullopt);
     check(sealed.has_value(), "the seal failed");
     asset = *sealed;
     fs::remove(source);
     check(zd::signing_key_or_create(store).has_value(), "no signing key");
     package = zd::archive::default_package_dir(root, asset.id).value();
     proof = zd::original::original_proof_path(root, asset.id).value();
-    const auto unlock_key =
-        zd::original::open_asset_original_key(store, root, asset.id);
+    const auto unlock_key = zd::original::open_asset_original_key(store, root, asset.id);
     check(unlock_key.has_value(), "no unlock key");
     key = proof_chunk_key(proof, *unlock_key);
-    relay.answer(
-        {.body = zd::anchor::testing::confirmed_body(kHash, asset.sha256)});
+    relay.answer({.body = zd::anchor::testing::confirmed_body(kHash, asset.sha256)});
   }
 
   void make_pending() {
-    check(zd::anchor::record_anchor(root, asset.id, kHash, std::nullopt)
-              .has_value(),
-          "record_anchor failed");
+    check(zd::anchor::record_anchor(root, asset.id, kHash, std::nullopt).has_value(), "record_anchor failed");
   }
 
   void verify() {
-    const auto answer = zd::anchor::verify_anchor(store, relay.settings(), root,
-                                                  asset.id, "session-token");
-    check(answer.has_value() &&
-              answer->seal_status == zd::anchor::kAnchoredPolygon,
-          "not confirmed");
+    const auto answer = zd::anchor::verify_anchor(store, relay.settings(), root, asset.id, "session-token");
+    check(answer.has_value() && answer->seal_status == zd::anchor::kAnchoredPolygon, "not confirmed");
   }
 };
 
@@ -108,28 +98,21 @@ void BM_VerifyAnchor(benchmark::State &state) {
   for (auto _ : state) {
     seal.make_pending();
     sides.run(
-        iteration++,
-        [&] { open_proof_chunks(seal.proof, seal.key, media_bytes()); },
-        [&] { seal.verify(); });
+        iteration++, [&] { open_proof_chunks(seal.proof, seal.key, media_bytes()); }, [&] { seal.verify(); });
     check(listing(seal.package) == files, "verify_anchor left a file behind");
   }
-  check(seal.relay.requests().size() == static_cast<std::size_t>(iteration),
-        "one request per check");
+  check(seal.relay.requests().size() == static_cast<std::size_t>(iteration), "one request per check");
   report(state, sides, media_bytes());
 }
 
 // An even count, so that each side goes first equally often.
-BENCHMARK(BM_VerifyAnchor)
-    ->Iterations(4)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_VerifyAnchor)->Iterations(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    return 1;
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::error_code ignored;

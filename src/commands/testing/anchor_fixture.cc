@@ -4,13 +4,12 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "anchor_verify/testing/test_seal.h"
 #include "archive/index_file.h"
 #include "archive/package_dirs.h"
+#include "commands/testing/sealing.h"
 #include "config/core_settings.h"
 #include "package/package_entries.h"
 #include "package/package_envelope.h"
-#include "util/uuid.h"
 
 namespace zd::testing {
 
@@ -26,11 +25,9 @@ AnchorFixture::AnchorFixture() : program({}, KeyStoreKind::kKeyring), relay(anch
 AnchorFixture::~AnchorFixture() { override_core_settings(std::nullopt); }
 
 archive::Asset AnchorFixture::seal(const std::string& content) {
-  const auto source = program.make_folder("source" + std::to_string(++sources_)) / "clip.mov";
-  write_file(source, content);
-  auto asset = anchor::testing::write_test_seal(program.app().key_store, root(), new_uuid_v4(), source);
-  if (!asset) throw std::runtime_error(asset.error());
-  return std::move(*asset);
+  auto sealed = seal_new_file(program, "clip.mov", content);
+  if (!sealed) throw std::runtime_error(sealed.error());
+  return std::move(sealed->asset);
 }
 
 std::filesystem::path AnchorFixture::package(std::string_view id) const {

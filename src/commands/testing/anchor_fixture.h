@@ -12,8 +12,7 @@
 
 namespace zd::testing {
 
-// A headless program on the desktop's real keyring whose anchor checks go to a loopback relay stand-in, with
-// seals made as sealing leaves them.
+// A headless program on the desktop's real keyring whose anchor checks go to a loopback relay stand-in.
 class AnchorFixture {
  public:
   AnchorFixture();
@@ -21,7 +20,7 @@ class AnchorFixture {
   AnchorFixture(const AnchorFixture&) = delete;
   AnchorFixture& operator=(const AnchorFixture&) = delete;
 
-  // A new seal of `content`, not anchored, as the catalogue filed it.
+  // A new seal of `content` (a video), sealed through the program, as the catalogue filed it.
   archive::Asset seal(const std::string& content);
 
   Result<std::string> call(std::string_view name, nlohmann::json args) { return program.call(name, std::move(args)); }
@@ -35,9 +34,6 @@ class AnchorFixture {
 
   CommandFixture program;
   anchor::testing::RelayStandIn relay;
-
- private:
-  int sources_ = 0;
 };
 
 }  // namespace zd::testing
