@@ -4,7 +4,9 @@
 
 #include "commands/anchor_commands.h"
 #include "commands/archive_root_commands.h"
+#include "commands/archive_storage_commands.h"
 #include "commands/asset_commands.h"
+#include "commands/asset_move_commands.h"
 #include "commands/certificate_commands.h"
 #include "commands/collection_commands.h"
 #include "commands/keys_commands.h"
@@ -13,6 +15,7 @@
 #include "commands/media_commands.h"
 #include "commands/package_commands.h"
 #include "commands/proof_commands.h"
+#include "commands/scan_commands.h"
 #include "commands/seal_commands.h"
 #include "commands/storage_location_commands.h"
 
@@ -39,6 +42,7 @@ std::span<const CommandEntry> command_table() {
       {"select_media", select_media_command},
       {"inspect_media", inspect_media_command},
       {"verify_anchor", verify_anchor_command},
+      {"scan_originals", scan_originals_command},
       {"create_library", create_library_command},
       {"update_library", update_library_command},
       {"delete_library", delete_library_command},
@@ -55,6 +59,7 @@ std::span<const CommandEntry> command_table() {
       {"create_collection", create_collection_command},
       {"update_collection", update_collection_command},
       {"scan_interval_hours", scan_interval_hours_command},
+      {"set_archive_storage", set_archive_storage_command},
       {"update_archive_tags", update_archive_tags_command},
       {"sign_anchor_payload", sign_anchor_payload_command},
       {"replace_signing_key", replace_signing_key_command},
@@ -67,10 +72,14 @@ std::span<const CommandEntry> command_table() {
       {"record_pending_anchor", record_pending_anchor_command},
       {"refresh_video_posters", refresh_video_posters_command},
       {"list_storage_locations", list_storage_locations_command},
+      {"move_assets_to_archive", move_assets_to_archive_command},
       {"rename_storage_location", rename_storage_location_command},
       {"remove_storage_location", remove_storage_location_command},
+      {"choose_archive_folder_for", choose_archive_folder_for_command},
       {"update_archive_asset_meta", update_archive_asset_meta_command},
+      {"set_archive_originals_folder", set_archive_originals_folder_command},
       {"list_local_archive", list_local_archive_command},
+      {"move_assets", move_assets_command},
       {"signing_key_status", signing_key_status_command},
       {"seal_media_file", seal_media_file_command},
       {"choose_qvrproof", choose_qvrproof_command},

@@ -60,6 +60,10 @@ class JsonReader {
   // Only white space may follow the value.
   Status finish();
 
+  // Bytes of the text read so far and left to read: for sizing a list by what its first elements took.
+  std::size_t bytes_read() const { return index_; }
+  std::size_t bytes_left() const { return text_.size() - index_; }
+
  private:
   // The next byte after white space, or -1 at the end; nothing is consumed but the white space.
   int peek_token();

@@ -17,7 +17,10 @@ namespace zd {
 Result<FileDigest> sha256_file(const std::filesystem::path& path) {
   const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file.valid()) return fail(last_system_error_text());
+  return sha256_descriptor(file.get());
+}
 
+Result<FileDigest> sha256_descriptor(int fd) {
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr);
 
@@ -25,7 +28,7 @@ Result<FileDigest> sha256_file(const std::filesystem::path& path) {
   std::vector<std::uint8_t> buffer(kBlock);
   std::uint64_t total = 0;
   for (;;) {
-    const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
     if (got < 0) {
       if (errno == EINTR) continue;
       return fail(last_system_error_text());

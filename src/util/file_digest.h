@@ -16,4 +16,7 @@ struct FileDigest {
 // SHA-256 of a file, read through one 1 MiB buffer so memory stays flat for any size.
 Result<FileDigest> sha256_file(const std::filesystem::path& path);
 
+// The same for an open file, read from its present offset to its end.
+Result<FileDigest> sha256_descriptor(int fd);
+
 }  // namespace zd
