@@ -7,6 +7,7 @@
 #include "commands/archive_storage_commands.h"
 #include "commands/asset_commands.h"
 #include "commands/asset_move_commands.h"
+#include "commands/backup_commands.h"
 #include "commands/certificate_commands.h"
 #include "commands/collection_commands.h"
 #include "commands/keys_commands.h"
@@ -50,6 +51,7 @@ std::span<const CommandEntry> command_table() {
       {"update_archive", update_archive_command},
       {"delete_archive", delete_archive_command},
       {"choose_suspect", choose_suspect_command},
+      {"backup_archive", backup_archive_command},
       {"desktop_device", desktop_device_command},
       {"archive_location", archive_location_command},
       {"extract_qvrproof", extract_qvrproof_command},
@@ -65,6 +67,7 @@ std::span<const CommandEntry> command_table() {
       {"replace_signing_key", replace_signing_key_command},
       {"add_storage_location", add_storage_location_command},
       {"delete_archive_asset", delete_archive_asset_command},
+      {"backup_archive_asset", backup_archive_asset_command},
       {"export_proof_package", export_proof_package_command},
       {"verify_proof_package", verify_proof_package_command},
       {"save_certificate_pdf", save_certificate_pdf_command},
@@ -78,12 +81,15 @@ std::span<const CommandEntry> command_table() {
       {"choose_archive_folder_for", choose_archive_folder_for_command},
       {"update_archive_asset_meta", update_archive_asset_meta_command},
       {"set_archive_originals_folder", set_archive_originals_folder_command},
+      {"backup_archive_collection", backup_archive_collection_command},
       {"list_local_archive", list_local_archive_command},
       {"move_assets", move_assets_command},
       {"signing_key_status", signing_key_status_command},
       {"seal_media_file", seal_media_file_command},
+      {"restore_archive", restore_archive_command},
       {"choose_qvrproof", choose_qvrproof_command},
       {"verify_qvrproof", verify_qvrproof_command},
+      {"restore_archive_collection", restore_archive_collection_command},
   };
   return commands;
 }

@@ -57,6 +57,10 @@ class JsonReader {
   // Checks and passes over one value of any shape.
   Status skip_value();
 
+  // True when the next value opens with `bracket` ('{' or '['), for a value whose shape decides how it is read;
+  // only white space is consumed.
+  bool next_opens(char bracket) { return peek_token() == static_cast<unsigned char>(bracket); }
+
   // Only white space may follow the value.
   Status finish();
 

@@ -23,8 +23,4 @@ Status write_atomic(const std::filesystem::path& target, std::string_view text);
 Status write_atomic_from(const std::filesystem::path& target, const std::function<Status(int fd)>& write,
                          mode_t mode = 0666);
 
-// Creates or replaces `target` in place with `bytes` and flushes it to the device; its folder is not flushed. For
-// files that nothing reads before the writer has finished with them.
-Status write_synced(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
-
 }  // namespace zd
