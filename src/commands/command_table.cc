@@ -91,6 +91,7 @@ std::span<const CommandEntry> command_table() {
       {"signing_key_status", signing_key_status_command},
       {"seal_media_file", seal_media_file_command},
       {"restore_archive", restore_archive_command},
+      {"export_qvrproof", export_qvrproof_command},
       {"choose_qvrproof", choose_qvrproof_command},
       {"verify_qvrproof", verify_qvrproof_command},
       {"restore_archive_collection", restore_archive_collection_command},
