@@ -18,8 +18,10 @@ packages=(
   curl
   # loopback HTTPS stand-in for the anchor relay in tests
   libcpp-httplib-dev
-  # poster tools (video, pdf, documents); ffmpeg makes test media
+  # poster tools (video, pdf, documents) and the documents' HTML previews; ffmpeg makes test media
   ffmpegthumbnailer poppler-utils libreoffice-writer-nogui ffmpeg
+  # MP4 and MOV previews in the web view (a no-recommends install leaves the decoders out)
+  gstreamer1.0-libav
   # desktop session for tests: virtual display, session bus, keyring, WebDriver
   xvfb xauth dbus gnome-keyring libgl1-mesa-dri fonts-dejavu-core webkit2gtk-driver
   python3

@@ -33,6 +33,7 @@ namespace zd {
 class Dialogs;
 class EventSink;
 class KeyStore;
+class Opener;
 class ReadAllowList;
 struct TransferState;
 
@@ -44,6 +45,7 @@ struct App {
   Dialogs& dialogs;
   EventSink& events;
   KeyStore& key_store;
+  Opener& opener;
 };
 
 // A command's work bound to its arguments: the JSON text of the answer, or the error text.

@@ -12,6 +12,7 @@
 #include "keys/scripted_key_store.h"
 #include "phone_import/transfer_state.h"
 #include "platform/event_sink.h"
+#include "platform/linux/gio_opener.h"
 #include "platform/scripted_dialogs.h"
 
 namespace zd {
@@ -101,7 +102,8 @@ class DispatcherTest : public ::testing::Test {
   ScriptedDialogs dialogs_{{}};
   NoEvents events_;
   testing::ScriptedKeyStore key_store_;
-  App app_{allow_list_, transfer_state_, dialogs_, events_, key_store_};
+  GioOpener opener_;
+  App app_{allow_list_, transfer_state_, dialogs_, events_, key_store_, opener_};
   TaskPool workers_{2};
   TaskPool blocking_{16};
   CommandRuntime runtime_{app_, kTable, workers_, blocking_};

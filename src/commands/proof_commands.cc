@@ -8,6 +8,7 @@
 #include "access/read_access.h"
 #include "base/utf8.h"
 #include "commands/answers.h"
+#include "config/core_settings.h"
 #include "json/json_writer.h"
 #include "platform/dialogs.h"
 #include "proof_format/src/lib/format.h"
@@ -16,6 +17,7 @@
 #include "proof_format/src/lib/proof_file.h"
 #include "proof_format/src/lib/reader.h"
 #include "proof_format/src/sign/verify_report.h"
+#include "proof_export/proof_export.h"
 
 namespace zd {
 namespace {
@@ -132,6 +134,18 @@ Result<CommandBody> extract_qvrproof_command(const CommandArgs& args, App& app) 
     auto extracted = proof_format::extract_proof_media(std::move(*file), key, **destination);
     if (!extracted) return fail(std::move(extracted.error()));
     return path_answer(**destination);
+  };
+}
+
+Result<CommandBody> export_qvrproof_command(const CommandArgs& args, App& app) {
+  auto asset_id = read_text(args, "assetId");
+  if (!asset_id) return fail(asset_id.error());
+  return [&app, asset_id = *asset_id]() -> Result<std::string> {
+    const std::string proof_page = core_settings().proof_page_url;
+    auto exported = export_proof(app.key_store, app.dialogs, asset_id, proof_page);
+    if (!exported) return fail(std::move(exported.error()));
+    if (!*exported) return std::string(kNullAnswer);
+    return proof_export_json(**exported);
   };
 }
 

@@ -7,5 +7,6 @@ namespace zd {
 Result<CommandBody> choose_qvrproof_command(const CommandArgs& args, App& app);
 Result<CommandBody> verify_qvrproof_command(const CommandArgs& args, App& app);
 Result<CommandBody> extract_qvrproof_command(const CommandArgs& args, App& app);
+Result<CommandBody> export_qvrproof_command(const CommandArgs& args, App& app);
 
 }  // namespace zd

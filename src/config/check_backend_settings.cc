@@ -1,10 +1,10 @@
-// Run by a release build: refuses to finish a program whose built-in backend settings are unsafe.
+// Run by a release build: refuses to finish a program whose built-in settings are unsafe.
 #include <cstdio>
 
-#include "config/backend_settings.h"
+#include "config/core_settings.h"
 
 int main() {
-  if (auto safe = zd::check_release_backend(zd::built_backend_settings()); !safe) {
+  if (auto safe = zd::check_release_core_settings(zd::core_settings()); !safe) {
     std::fprintf(stderr, "Refused backend setting: %s\n", safe.error().c_str());
     return 1;
   }

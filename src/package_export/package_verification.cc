@@ -7,6 +7,7 @@
 #include "json/json_writer.h"
 #include "json/nlohmann_value_writer.h"
 #include "package/package_entries.h"
+#include "seal/seal_format.h"
 #include "util/file_digest.h"
 #include "util/read_file.h"
 
@@ -16,9 +17,6 @@ namespace {
 // Real packages are a few hundred kilobytes; anything this large is no package.
 constexpr std::uintmax_t kMaxPackageFileBytes = 64u << 20;
 constexpr std::string_view kLocalSealStatus = "sealed-local";
-// Said of every seal whose manifest carries no note of its own.
-constexpr std::string_view kSealNote =
-    "This seal records the file digest. It does not describe the scene and it does not attest hardware.";
 
 // The member's text when the record is an object and the member is text.
 std::optional<std::string> text_member(const nlohmann::json& record, std::string_view key) {
@@ -77,7 +75,7 @@ Result<PackageVerification> verify_package_file(const std::filesystem::path& pac
                        ascii_lower(text_member(*certificate, "sha256").value_or("")) == verification.expected;
   verification.anchor_claim = anchor_claim(*certificate);
   verification.filename = text_member(*manifest, "filename").value_or("");
-  verification.note = text_member(*manifest, "note").value_or(std::string(kSealNote));
+  verification.note = text_member(*manifest, "note").value_or(std::string(seal::kSealNote));
   verification.sealed_at = text_member(*manifest, "sealedAt").value_or("");
   return verification;
 }

@@ -70,20 +70,22 @@ int kill_group_and_reap(pid_t child) {
 
 }  // namespace
 
-Result<int> run_child(std::span<const std::string> argv, std::chrono::steady_clock::time_point deadline) {
+Result<pid_t> start_child(std::span<const std::string> argv) {
   if (argv.empty()) return fail("No program to run.");
-  const std::string& program = argv.front();
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
 
   SpawnSetup setup;
-  if (int error = setup.prepare()) return fail(program + " could not be started: " + system_error_text(error));
+  if (int error = setup.prepare()) return fail(system_error_text(error));
   pid_t child = 0;
-  if (int error = ::posix_spawn(&child, program.c_str(), setup.actions(), setup.attributes(), args.data(), environ))
-    return fail(program + " could not be started: " + system_error_text(error));
+  if (int error = ::posix_spawn(&child, argv.front().c_str(), setup.actions(), setup.attributes(), args.data(), environ))
+    return fail(system_error_text(error));
+  return child;
+}
 
+Result<int> wait_child(pid_t child, const std::string& program, std::chrono::steady_clock::time_point deadline) {
   for (;;) {
     // WNOWAIT leaves the ended child unreaped until its group is killed.
     siginfo_t info{};
@@ -100,6 +102,13 @@ Result<int> run_child(std::span<const std::string> argv, std::chrono::steady_clo
     }
     std::this_thread::sleep_for(kPollInterval);
   }
+}
+
+Result<int> run_child(std::span<const std::string> argv, std::chrono::steady_clock::time_point deadline) {
+  if (argv.empty()) return fail("No program to run.");
+  const Result<pid_t> child = start_child(argv);
+  if (!child) return fail(argv.front() + " could not be started: " + child.error());
+  return wait_child(*child, argv.front(), deadline);
 }
 
 }  // namespace zd

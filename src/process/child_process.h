@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <span>
 #include <string>
@@ -15,5 +17,10 @@ namespace zd {
 // The answer is the child's raw wait status (0: it exited with code 0), or why there is none: it could not be
 // started, it was still running at the deadline, or waiting for it failed.
 Result<int> run_child(std::span<const std::string> argv, std::chrono::steady_clock::time_point deadline);
+
+// The two halves of run_child, for callers that answer a failed start apart from a failed run. start_child's
+// error is the system's text alone; its child must be handed to wait_child, which always reaps it.
+Result<pid_t> start_child(std::span<const std::string> argv);
+Result<int> wait_child(pid_t child, const std::string& program, std::chrono::steady_clock::time_point deadline);
 
 }  // namespace zd

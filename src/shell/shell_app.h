@@ -13,6 +13,7 @@
 #include "commands/dispatcher.h"
 #include "config/app_context.h"
 #include "phone_import/transfer_state.h"
+#include "platform/linux/gio_opener.h"
 #include "platform/linux/secret_service_store.h"
 #include "shell/app_scheme.h"
 #include "shell/asset_scheme.h"
@@ -60,6 +61,7 @@ class ShellApp {
   TransferState transfer_state_;
   WebEventSink events_;
   SecretServiceStore key_store_;
+  GioOpener opener_;
   App app_;
   TaskPool workers_;
   TaskPool blocking_;

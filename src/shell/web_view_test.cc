@@ -9,6 +9,7 @@
 #include "config/app_context.h"
 #include "keys/scripted_key_store.h"
 #include "phone_import/transfer_state.h"
+#include "platform/linux/gio_opener.h"
 #include "platform/scripted_dialogs.h"
 #include "shell/app_scheme.h"
 #include "shell/web_bridge.h"
@@ -109,7 +110,8 @@ class WebViewTest : public ::testing::Test {
   ScriptedDialogs dialogs_{{}};
   WebEventSink events_;
   testing::ScriptedKeyStore key_store_;
-  App app_{allow_list_, transfer_state_, dialogs_, events_, key_store_};
+  GioOpener opener_;
+  App app_{allow_list_, transfer_state_, dialogs_, events_, key_store_, opener_};
   TaskPool workers_{2};
   TaskPool blocking_{64};
   CommandRuntime runtime_{app_, kTable, workers_, blocking_};

@@ -10,6 +10,7 @@
 #include "thumbnail/fit_image.h"
 #include "thumbnail/placeholder.h"
 #include "util/file_extension.h"
+#include "util/file_url.h"
 #include "util/temp_folder.h"
 #include "util/uuid.h"
 
@@ -76,23 +77,6 @@ std::optional<std::filesystem::path> first_with_extension(const std::filesystem:
   for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error))
     if (lowercase_extension(entry->path()) == extension) return entry->path();
   return std::nullopt;
-}
-
-std::string file_url(const std::filesystem::path& path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string url = "file://";
-  for (const unsigned char c : path.string()) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
-                       c == '-' || c == '.' || c == '_' || c == '~';
-    if (plain) {
-      url += static_cast<char>(c);
-    } else {
-      url += '%';
-      url += kHex[c >> 4];
-      url += kHex[c & 0x0F];
-    }
-  }
-  return url;
 }
 
 bool render_pdf_page(const PosterTools& tools, const std::filesystem::path& pdf, const std::filesystem::path& folder,

@@ -18,6 +18,7 @@
 #include "keys/key_store.h"
 #include "phone_import/transfer_state.h"
 #include "platform/event_sink.h"
+#include "platform/linux/gio_opener.h"
 #include "platform/scripted_dialogs.h"
 
 namespace zd::testing {
@@ -86,6 +87,7 @@ class CommandFixture {
   ScriptedDialogs dialogs_;
   RecordingEvents events_;
   std::unique_ptr<KeyStore> key_store_;
+  GioOpener opener_;
   App app_;
   // Last, so that they finish their tasks before anything above goes away.
   TaskPool workers_{2};
