@@ -1,11 +1,6 @@
 #include "backup/restore.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <map>
 #include <mutex>
 #include <system_error>
 #include <vector>
@@ -17,18 +12,12 @@
 #include "backup/backup_check.h"
 #include "backup/backup_entry.h"
 #include "backup/backup_format.h"
+#include "backup/package_staging.h"
 #include "backup/restore_files.h"
 #include "backup/restored_package.h"
 #include "base/ascii.h"
-#include "base/file_sync.h"
-#include "base/system_error.h"
-#include "keys/secure_random.h"
-#include "package/package_envelope.h"
 #include "package/package_format.h"
-#include "package/package_key.h"
-#include "util/atomic_file.h"
 #include "util/safe_id.h"
-#include "util/uuid.h"
 
 namespace zd::backup {
 namespace {
@@ -37,94 +26,11 @@ namespace fs = std::filesystem;
 using archive::ArchiveIndex;
 using archive::Asset;
 
-// Packages of a restore are built in "<assets folder>/.restore-<uuid>/<asset id>", on the drive they go to.
-constexpr std::string_view kStagingPrefix = ".restore-";
-constexpr std::size_t kPackageKeyBytes = 32;
-
-void remove_all_quietly(const fs::path& path) {
-  std::error_code ignored;
-  fs::remove_all(path, ignored);
-}
-
-// Staging folders that a restore killed part-way left behind in an assets folder.
-void remove_left_staging(const fs::path& assets_folder) {
-  std::error_code error;
-  for (fs::directory_iterator entry(assets_folder, error), end; !error && entry != end; entry.increment(error)) {
-    if (entry->path().filename().native().starts_with(kStagingPrefix)) remove_all_quietly(entry->path());
-  }
-}
-
 struct StagedPackage {
   Asset asset;
   fs::path staged;
   fs::path placed;
   bool plain_copy = false;
-};
-
-// The folders one restore makes: removed again unless the restore is kept.
-class RestoreRun {
- public:
-  RestoreRun() = default;
-  RestoreRun(const RestoreRun&) = delete;
-  RestoreRun& operator=(const RestoreRun&) = delete;
-  ~RestoreRun() {
-    if (!kept_) {
-      for (const fs::path& folder : placed_) remove_all_quietly(folder);
-    }
-    for (const auto& [assets_folder, staging] : staging_) remove_all_quietly(staging);
-    if (!kept_) {
-      std::error_code ignored;
-      for (const fs::path& folder : made_) fs::remove(folder, ignored);  // only while empty
-    }
-  }
-
-  // A new folder for building the package that is to become `package_folder`.
-  Result<fs::path> stage(const fs::path& package_folder) {
-    const fs::path assets_folder = package_folder.parent_path();
-    auto staging = staging_.find(assets_folder);
-    if (staging == staging_.end()) {
-      std::error_code error;
-      if (!fs::exists(assets_folder, error)) made_.push_back(assets_folder);
-      remove_left_staging(assets_folder);
-      staging = staging_.emplace(assets_folder, assets_folder / (std::string(kStagingPrefix) + new_uuid_v4())).first;
-    }
-    const fs::path staged = staging->second / package_folder.filename();
-    std::error_code error;
-    fs::create_directories(staged, error);
-    if (error) return fail(system_error_text(error));
-    return staged;
-  }
-
-  // Renames the built package into place, never over a folder or file already there.
-  Status place(const StagedPackage& package) {
-    if (::renameat2(AT_FDCWD, package.staged.c_str(), AT_FDCWD, package.placed.c_str(), RENAME_NOREPLACE) != 0) {
-      if (errno == EEXIST) return fail(already_holds_package_text(package.placed.native()));
-      if (errno != EINVAL) return fail(last_system_error_text());
-      // A file system without the no-replace rename: look first.
-      std::error_code error;
-      if (fs::exists(fs::symlink_status(package.placed, error))) {
-        return fail(already_holds_package_text(package.placed.native()));
-      }
-      if (::rename(package.staged.c_str(), package.placed.c_str()) != 0) return fail(last_system_error_text());
-    }
-    placed_.push_back(package.placed);
-    return {};
-  }
-
-  Status sync_placed() const {
-    for (const auto& [assets_folder, staging] : staging_) {
-      if (auto synced = sync_folder(assets_folder); !synced) return synced;
-    }
-    return {};
-  }
-
-  void keep() { kept_ = true; }
-
- private:
-  std::map<fs::path, fs::path> staging_;  // assets folder -> this run's staging folder there
-  std::vector<fs::path> placed_;
-  std::vector<fs::path> made_;  // assets folders this run made
-  bool kept_ = false;
 };
 
 class Restorer {
@@ -136,7 +42,7 @@ class Restorer {
   }
 
   // Builds the package of one backup asset in staging; skipped assets answer nothing.
-  Result<std::optional<StagedPackage>> stage(Asset asset, RestoreRun& run) {
+  Result<std::optional<StagedPackage>> stage(Asset asset, PackageStaging& run) {
     // Package folders may sit on a drive that ignores case, so ids that differ only in case are one package.
     if (!is_safe_id(asset.id) || present_ids_.contains(ascii_lower(asset.id))) return std::nullopt;
     const std::string prefix = std::string(kAssetsFolderName) + "/" + asset.id + "/";
@@ -159,14 +65,7 @@ class Restorer {
     auto staged = run.stage(*placed);
     if (!staged) return fail(std::move(staged.error()));
 
-    const auto key = secure_random_bytes(kPackageKeyBytes);
-    if (!key) return fail("The package key could not be made.");
-    if (auto written = write_package_key(*staged, *key); !written) return fail(std::move(written.error()));
-    auto envelope = seal_envelope(*key, *reset);
-    if (!envelope) return fail(std::move(envelope.error()));
-    if (auto written = write_atomic(*staged / kPackageEnvelopeFileName, *envelope); !written) {
-      return fail(std::move(written.error()));
-    }
+    if (auto written = write_new_package(*staged, *reset); !written) return fail(std::move(written.error()));
 
     StagedPackage package{.asset = std::move(asset), .staged = *staged, .placed = *placed};
     const std::string original_entry = prefix + std::string(kOriginalFileName);
@@ -251,7 +150,7 @@ Result<std::size_t> restore_backup(KeyStore& store, const fs::path& root, const 
     target = &*found;
   }
 
-  RestoreRun run;
+  PackageStaging run;
   Restorer restorer(store, root, folder, *verified, *catalogue, target);
   std::vector<StagedPackage> packages;
   for (const Asset& asset : backup->assets) {
@@ -260,7 +159,7 @@ Result<std::size_t> restore_backup(KeyStore& store, const fs::path& root, const 
     if (*staged) packages.push_back(std::move(**staged));
   }
   for (const StagedPackage& package : packages) {
-    if (auto placed = run.place(package); !placed) return fail(placed.error());
+    if (auto placed = run.place(package.staged, package.placed); !placed) return fail(placed.error());
   }
   if (auto synced = run.sync_placed(); !synced) return fail(synced.error());
 

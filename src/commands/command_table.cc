@@ -8,6 +8,7 @@
 #include "commands/asset_commands.h"
 #include "commands/asset_move_commands.h"
 #include "commands/backup_commands.h"
+#include "commands/browser_import_commands.h"
 #include "commands/certificate_commands.h"
 #include "commands/collection_commands.h"
 #include "commands/keys_commands.h"
@@ -78,6 +79,7 @@ std::span<const CommandEntry> command_table() {
       {"open_original_preview", open_original_preview_command},
       {"record_pending_anchor", record_pending_anchor_command},
       {"refresh_video_posters", refresh_video_posters_command},
+      {"import_browser_backup", import_browser_backup_command},
       {"list_storage_locations", list_storage_locations_command},
       {"move_assets_to_archive", move_assets_to_archive_command},
       {"rename_storage_location", rename_storage_location_command},

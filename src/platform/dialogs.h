@@ -66,6 +66,8 @@ class Dialogs {
 
 // The text of a dialog that closed without an answer.
 inline constexpr std::string_view kClosedChannelText = "receiving on a closed channel";
+// The chooser's error for a choice that is no file of this computer (a network location).
+inline constexpr std::string_view kNotLocalChoiceText = "The chosen item is not a local file.";
 
 // The media filter of the one-file chooser: 21 extensions, in this order.
 FileFilter media_filter();

@@ -72,7 +72,7 @@ ChooserAnswer chosen_paths(GtkFileChooser* chooser) {
   for (GSList* item = files; item != nullptr; item = item->next) {
     char* path = g_file_get_path(G_FILE(item->data));
     if (path == nullptr) {
-      answer = fail("The chosen item is not a local file.");
+      answer = fail(std::string(kNotLocalChoiceText));
       break;
     }
     paths.emplace_back(path);

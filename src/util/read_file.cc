@@ -49,8 +49,25 @@ Result<std::size_t> read_into(int fd, std::vector<std::uint8_t>& out, std::size_
   return got;
 }
 
-// Reads a regular file of at most `max_bytes` into `out`: one read of the size the file has now, then on until
-// the end in case it grew meanwhile.
+// Reads what is left of an open file into `out` within `max_bytes`: one read of the `expected` bytes the file had,
+// then on until the end in case it grew meanwhile. EFBIG when there is more.
+template <class Buffer>
+Status read_to_end(int fd, std::size_t expected, std::size_t max_bytes, Buffer& out) {
+  // A byte beyond the bound tells.
+  std::size_t room = std::min(expected, max_bytes) + 1;
+  std::size_t size = 0;
+  while (true) {
+    auto got = read_into(fd, out, size, room);
+    if (!got) return fail(std::move(got.error()));
+    size += *got;
+    if (size < room || size > max_bytes) break;
+    room = std::min(max_bytes + 1, 2 * room);
+  }
+  if (size > max_bytes) return fail(system_error_text(EFBIG));
+  return {};
+}
+
+// Reads a regular file of at most `max_bytes` into `out`.
 template <class Buffer>
 Status read_regular_file(const std::filesystem::path& path, std::size_t max_bytes, FinalLink link, Buffer& out) {
   // Not blocking, so that opening a FIFO returns at once; it changes nothing for a regular file.
@@ -62,19 +79,7 @@ Status read_regular_file(const std::filesystem::path& path, std::size_t max_byte
   if (S_ISDIR(status.st_mode)) return fail(system_error_text(EISDIR));
   if (!S_ISREG(status.st_mode)) return fail(system_error_text(EINVAL));
   if (static_cast<std::uint64_t>(status.st_size) > max_bytes) return fail(system_error_text(EFBIG));
-
-  // The file may grow after fstat: a byte beyond the bound tells.
-  std::size_t room = static_cast<std::size_t>(status.st_size) + 1;
-  std::size_t size = 0;
-  while (true) {
-    auto got = read_into(file.get(), out, size, room);
-    if (!got) return fail(std::move(got.error()));
-    size += *got;
-    if (size < room || size > max_bytes) break;
-    room = std::min(max_bytes + 1, 2 * room);
-  }
-  if (size > max_bytes) return fail(system_error_text(EFBIG));
-  return {};
+  return read_to_end(file.get(), static_cast<std::size_t>(status.st_size), max_bytes, out);
 }
 
 }  // namespace
@@ -83,6 +88,12 @@ Result<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& p
                                                   FinalLink link) {
   std::vector<std::uint8_t> bytes;
   if (auto read = read_regular_file(path, max_bytes, link, bytes); !read) return fail(std::move(read.error()));
+  return bytes;
+}
+
+Result<std::vector<std::uint8_t>> read_rest_of_file(int fd, std::size_t expected, std::size_t max_bytes) {
+  std::vector<std::uint8_t> bytes;
+  if (auto read = read_to_end(fd, expected, max_bytes, bytes); !read) return fail(std::move(read.error()));
   return bytes;
 }
 

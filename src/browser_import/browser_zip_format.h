@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The browser backup zip as the import reads it: its bounds and its texts.
+namespace zd::browser_zip {
+
+inline constexpr std::uint64_t kMaxFileBytes = 1ull << 30;       // the file, and all entries together
+inline constexpr std::uint64_t kMaxEntryBytes = 64ull << 20;     // one entry
+inline constexpr std::uint64_t kMaxEntries = 20000;
+inline constexpr std::string_view kReceiptEntry = "receipt.json";
+inline constexpr std::string_view kIndexEntry = "index.json";
+inline constexpr std::string_view kBackupKind = "zizarodudava-archive-backup";
+inline constexpr std::string_view kImportOrigin = "browser-import";
+
+inline constexpr std::string_view kNotABackupText = "This file is not an Archive backup.";
+inline constexpr std::string_view kTooLargeText = "This backup is too large to import.";
+inline constexpr std::string_view kTooManyEntriesText = "This backup has too many entries to import.";
+inline constexpr std::string_view kNoReceiptText = "This backup is missing its receipt.";
+inline constexpr std::string_view kNoIndexText = "This backup is missing its index.";
+
+inline std::string entry_too_large_text(std::string_view name) {
+  return "The backup entry " + std::string(name) + " is too large.";
+}
+inline std::string missing_text(std::string_view path) { return "The backup is missing " + std::string(path) + "."; }
+inline std::string integrity_text(std::string_view path) {
+  return "The backup failed its integrity check on " + std::string(path) + ".";
+}
+
+}  // namespace zd::browser_zip

@@ -1,0 +1,244 @@
+#!/usr/bin/env python3
+"""Writes browser backup zips for the import's tests, independently of the program: good ones as the pages lay
+them out (and as Python's zipfile writes them, deflated), and hostile ones. Standard library only.
+
+Usage: make_browser_zips.py OUT_FOLDER            the fixtures, one file each (see FIXTURES at the end)
+       make_browser_zips.py OUT_FOLDER bench N    bench-N.zip: N assets with 60 KB thumbnails, deflated
+"""
+
+import base64
+import hashlib
+import io
+import json
+import os
+import struct
+import sys
+import warnings
+import zipfile
+import zlib
+
+NOTE = "This seal records the file digest. It does not describe the scene and it does not attest hardware."
+KIND = "zizarodudava-archive-backup"
+DOS_TIME, DOS_DATE = 0, 0x5D5D  # 29 October 2026 00:00:00 UTC
+
+
+def canonical(value):
+    return json.dumps(value, sort_keys=True, separators=(",", ":"), ensure_ascii=False).encode("utf-8")
+
+
+def sha256(data):
+    return hashlib.sha256(data).hexdigest()
+
+
+def pages_zip(entries, flags=0x0800, method=0, crc_of=None, external=0, made_by=20):
+    """A zip in the pages' exact layout: stored entries, no extras, no descriptors. `entries` is a list of
+    (name, data); crc_of may change the recorded CRC of an entry."""
+    out = io.BytesIO()
+    central = io.BytesIO()
+    for name, data in entries:
+        raw = name.encode("utf-8")
+        crc = zlib.crc32(data) & 0xFFFFFFFF
+        if crc_of:
+            crc = crc_of(name, crc)
+        offset = out.tell()
+        out.write(struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, flags, method, DOS_TIME, DOS_DATE, crc, len(data),
+                              len(data), len(raw), 0))
+        out.write(raw)
+        out.write(data)
+        central.write(struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, made_by, 20, flags, method, DOS_TIME, DOS_DATE,
+                                  crc, len(data), len(data), len(raw), 0, 0, 0, 0, external, offset))
+        central.write(raw)
+    directory = central.getvalue()
+    start = out.tell()
+    out.write(directory)
+    out.write(struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(entries), len(entries), len(directory), start, 0))
+    return out.getvalue()
+
+
+def python_zip(entries, method=zipfile.ZIP_DEFLATED):
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", compression=method) as archive:
+        for name, data in entries:
+            archive.writestr(name, data)
+    return out.getvalue()
+
+
+def asset(asset_id, filename="clip.mov", kind="video", mime="video/quicktime", digest=None, **extra):
+    record = {"id": asset_id, "collectionId": "col-trip", "archiveId": "arc-trip", "filename": filename,
+              "byteSize": 1234, "mediaKind": kind, "mimeType": mime,
+              "sha256": digest or sha256(asset_id.encode()), "sealedAt": "2026-10-28T09:15:00.000Z",
+              "sealStatus": "anchored-polygon", "anchorReference": "0x" + "ab" * 32, "thumbnailDataUrl": None}
+    record.update(extra)
+    return record
+
+
+def package(record, thumbnail=None, drop=(), manifest_data=None):
+    """The pages' three-record package zip for an asset record."""
+    manifest = {"version": 1, "id": record["id"], "filename": record["filename"], "byteSize": record["byteSize"],
+                "mediaKind": record["mediaKind"], "mimeType": record["mimeType"], "sha256": record["sha256"],
+                "sealedAt": record["sealedAt"], "collection": "Trip", "note": NOTE}
+    certificate = {"version": 1, "id": record["id"], "filename": record["filename"], "collection": "Trip",
+                   "sha256": record["sha256"], "sealedAt": record["sealedAt"], "sealStatus": record["sealStatus"],
+                   "anchorReference": record["anchorReference"], "thumbnailDataUrl": thumbnail, "note": NOTE}
+    receipt = {"version": 1, "id": record["id"], "sha256": record["sha256"], "sealedAt": record["sealedAt"],
+               "sealStatus": record["sealStatus"], "anchorReference": record["anchorReference"],
+               "relay": "anchor-relay", "algorithm": "sha256"}
+    entries = [("manifest.json", manifest_data if manifest_data is not None else canonical(manifest)),
+               ("certificate.json", canonical(certificate)), ("receipt.json", canonical(receipt))]
+    return pages_zip([entry for entry in entries if entry[0] not in drop])
+
+
+def catalogue(assets):
+    return {"version": 2,
+            "libraries": [{"id": "lib-browser", "name": "Browser shelf", "accent": "#00D26A", "fields": [],
+                           "createdAt": "2026-10-01T00:00:00.000Z", "sortOrder": 0}],
+            "collections": [{"id": "col-trip", "name": "Trip", "createdAt": "2026-10-01T00:00:00.000Z",
+                             "libraryId": "lib-browser", "fields": []}],
+            "archives": [{"id": "arc-trip", "name": "Trip", "collectionId": "col-trip", "fields": [],
+                          "createdAt": "2026-10-01T00:00:00.000Z", "sortOrder": 0}],
+            "assets": assets}
+
+
+def backup(assets, packages, receipt_kind=KIND, upper_digest=None, unlisted=(), extra_entries=(), writer=pages_zip,
+           index=None):
+    """Entries of a backup: index.json, the packages, receipt.json listing index.json and the packages."""
+    index_data = canonical(index if index is not None else catalogue(assets))
+    entries = [("index.json", index_data)]
+    entries += [(f"assets/{asset_id}/package.qvn", data) for asset_id, data in packages]
+    files = []
+    for name, data in entries:
+        if name in unlisted:
+            continue
+        digest = sha256(data)
+        files.append({"path": name, "sha256": digest.upper() if name == upper_digest else digest})
+    entries += list(extra_entries)
+    receipt = {"version": 1, "kind": receipt_kind, "createdAt": "2026-10-29T00:00:00.000Z",
+               "collectionName": "Trip", "files": files}
+    entries.append(("receipt.json", canonical(receipt)))
+    return writer(entries)
+
+
+def good_assets():
+    records = [asset("a-1", "beach.jpg", "image", "image/jpeg"), asset("a-2", "clip.mov"),
+               asset("QVN-1234-5678", "sample.jpg", "image", "image/jpeg"),
+               asset("QVN-1234-56789", "not-a-sample.pdf", "pdf", "application/pdf")]
+    return records, [(r["id"], package(r)) for r in records]
+
+
+def with_zip64_entry(name, claimed):
+    """A zip whose only entry declares `claimed` bytes through zip64 extra fields but holds a few."""
+    data = b"tiny"
+    raw = name.encode()
+    extra = struct.pack("<HHQQ", 1, 16, claimed, claimed)
+    local = struct.pack("<IHHHHHIIIHH", 0x04034B50, 45, 0x0800, 0, 0, DOS_DATE, zlib.crc32(data), 0xFFFFFFFF,
+                        0xFFFFFFFF, len(raw), len(extra)) + raw + extra + data
+    cextra = struct.pack("<HHQQQ", 1, 24, claimed, claimed, 0)
+    central = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 45, 45, 0x0800, 0, 0, DOS_DATE, zlib.crc32(data),
+                          0xFFFFFFFF, 0xFFFFFFFF, len(raw), len(cextra), 0, 0, 0, 0, 0xFFFFFFFF) + raw + cextra
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 1, 1, len(central), len(local), 0)
+    return local + central + end
+
+
+def many_entries(count):
+    """`count` entries in all: a good one-asset backup plus empty filler entries the receipt does not list."""
+    record = asset("a-1")
+    fillers = [(f"filler/{i}", b"") for i in range(count - 3)]
+    return backup([record], [("a-1", package(record))], extra_entries=fillers, writer=python_zip)
+
+
+def claims_entries(count):
+    """An end record claiming `count` entries over an empty directory."""
+    return struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, count & 0xFFFF, count & 0xFFFF, 0, 0, 0) if count < 0x10000 \
+        else zip64_end_claiming(count)
+
+
+def zip64_end_claiming(count):
+    record = struct.pack("<IQHHIIQQQQ", 0x06064B50, 44, 45, 45, 0, 0, count, count, 0, 0)
+    locator = struct.pack("<IIQI", 0x07064B50, 0, 0, 1)
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0)
+    return record + locator + end
+
+
+def deflated_zeros(name, size):
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", compression=zipfile.ZIP_DEFLATED) as archive:
+        with archive.open(name, "w", force_zip64=True) as entry:
+            piece = bytes(1 << 20)
+            left = size
+            while left > 0:
+                entry.write(piece[:min(left, len(piece))])
+                left -= min(left, len(piece))
+    return out.getvalue()
+
+
+def bench(count):
+    thumbnail = "data:image/jpeg;base64," + base64.b64encode(os.urandom(45_000)).decode()
+    records = [asset(f"bench-{i:06d}", f"photo-{i}.jpg", "image", "image/jpeg") for i in range(count)]
+    return backup(records, [(r["id"], package(r, thumbnail)) for r in records], writer=python_zip)
+
+
+def fixtures():
+    records, packages = good_assets()
+    yield "good-pages.zip", backup(records, packages, upper_digest="assets/a-2/package.qvn")
+    yield "good-deflated.zip", backup(records, packages, writer=python_zip)
+    big_thumb = "data:image/jpeg;base64," + base64.b64encode(bytes(1_500_000)).decode()
+    large = [asset(f"big-{i}", f"big-{i}.jpg", "image", "image/jpeg") for i in range(4)]
+    yield "large.zip", backup(large, [(r["id"], package(r, big_thumb)) for r in large], writer=python_zip)
+
+    # Skipped assets beside imported ones.
+    keep = asset("a-1")
+    no_manifest = asset("b-no-manifest")
+    no_zip = asset("b-not-a-zip")
+    unsafe = asset("../escape")
+    unlisted = asset("b-unlisted")
+    inflating = asset("b-inflating")
+    yield "some-skipped.zip", backup(
+        [keep, no_manifest, no_zip, unsafe, unlisted, inflating],
+        [("a-1", package(keep)), ("b-no-manifest", package(no_manifest, drop=("manifest.json",))),
+         ("b-not-a-zip", b"no zip at all"), ("../escape", package(unsafe)),
+         ("b-unlisted", package(unlisted)),
+         ("b-inflating", python_zip([("manifest.json", bytes(17 << 20)), ("certificate.json", b"{}"),
+                                     ("receipt.json", b"{}")]))],
+        unlisted=("assets/b-unlisted/package.qvn",))
+
+    # Names that would leave the Archive root if anything extracted by name, and links.
+    yield "hostile-names.zip", backup(
+        [keep], [("a-1", package(keep))],
+        extra_entries=[("../x", b"outside"), ("/etc/x", b"outside"), ("a\\b", b"backslash"), ("folder/", b"")])
+    yield "symlink.zip", pages_zip([("index.json", b"{}"), ("link", b"/etc/passwd")], external=(0o120777 << 16),
+                                   made_by=(3 << 8) | 20)
+    yield "zip64-10gb.zip", with_zip64_entry("huge.bin", 10 * 1024 ** 3)
+    yield "deflated-past-64mib.zip", deflated_zeros("zeros.bin", (64 << 20) + 1)
+    yield "deflated-64mib.zip", deflated_zeros("zeros.bin", 64 << 20)
+    yield "entries-20000.zip", many_entries(20000)
+    yield "entries-20001.zip", many_entries(20001)
+    yield "claims-20-million.zip", zip64_end_claiming(20_000_000)
+    bogus_receipt = ("receipt.json", canonical({"kind": "something else"}))
+    yield "duplicate-names.zip", backup([keep], [("a-1", package(keep))], extra_entries=[bogus_receipt],
+                                        writer=python_zip)
+    yield "bzip2.zip", backup([keep], [("a-1", package(keep))], writer=lambda e: python_zip(e, zipfile.ZIP_BZIP2))
+    yield "encrypted-flag.zip", pages_zip([("index.json", b"{}"), ("receipt.json", b"{}")], flags=0x0801)
+    yield "bad-crc.zip", backup([keep], [("a-1", package(keep))],
+                                writer=lambda e: pages_zip(e, crc_of=lambda n, c: c ^ 1 if n == "index.json" else c))
+    yield "kind-in-capitals.zip", backup([keep], [("a-1", package(keep))], receipt_kind=KIND.upper())
+    yield "index-unlisted.zip", backup([keep], [("a-1", package(keep))], unlisted=("index.json",))
+    yield "no-receipt.zip", pages_zip([("index.json", canonical(catalogue([])))])
+    yield "not-a-zip.zip", b"PK\x03\x04 but nothing after"
+
+
+def main():
+    warnings.simplefilter("ignore")  # zipfile warns of the duplicate names written on purpose
+    out = sys.argv[1]
+    os.makedirs(out, exist_ok=True)
+    if len(sys.argv) == 4 and sys.argv[2] == "bench":
+        count = int(sys.argv[3])
+        with open(os.path.join(out, f"bench-{count}.zip"), "wb") as f:
+            f.write(bench(count))
+        return
+    for name, data in fixtures():
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(data)
+
+
+if __name__ == "__main__":
+    main()
