@@ -9,6 +9,7 @@
 #include "commands/library_commands.h"
 #include "commands/listing_commands.h"
 #include "commands/media_commands.h"
+#include "commands/phone_commands.h"
 #include "commands/proof_commands.h"
 #include "commands/storage_location_commands.h"
 
@@ -52,10 +53,12 @@ std::span<const CommandEntry> command_table() {
       {"scan_interval_hours", scan_interval_hours_command},
       {"update_archive_tags", update_archive_tags_command},
       {"replace_signing_key", replace_signing_key_command},
+      {"pick_phone_transfer", pick_phone_transfer_command},
       {"add_storage_location", add_storage_location_command},
       {"delete_archive_asset", delete_archive_asset_command},
       {"choose_archive_folder", choose_archive_folder_command},
       {"refresh_video_posters", refresh_video_posters_command},
+      {"remove_transfer_files", remove_transfer_files_command},
       {"list_storage_locations", list_storage_locations_command},
       {"rename_storage_location", rename_storage_location_command},
       {"remove_storage_location", remove_storage_location_command},

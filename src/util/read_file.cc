@@ -14,16 +14,12 @@
 namespace zd {
 namespace {
 
-// Reads a regular file of at most `max_bytes` into `out`: one read of the size the file has now, then on until
+// Reads an open regular file of at most `max_bytes` into `out`: one read of the size the file has now, then on until
 // the end in case it grew meanwhile.
 template <class Buffer>
-Status read_regular_file(const std::filesystem::path& path, std::size_t max_bytes, FinalLink link, Buffer& out) {
-  // Not blocking, so that opening a FIFO returns at once; it changes nothing for a regular file.
-  const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (link == FinalLink::kRefuse ? O_NOFOLLOW : 0);
-  const FileDescriptor file(::open(path.c_str(), flags));
-  if (!file.valid()) return fail(last_system_error_text());
+Status read_open_regular_file(int fd, std::size_t max_bytes, Buffer& out) {
   struct stat status {};
-  if (::fstat(file.get(), &status) != 0) return fail(last_system_error_text());
+  if (::fstat(fd, &status) != 0) return fail(last_system_error_text());
   if (S_ISDIR(status.st_mode)) return fail(system_error_text(EISDIR));
   if (!S_ISREG(status.st_mode)) return fail(system_error_text(EINVAL));
   if (static_cast<std::uint64_t>(status.st_size) > max_bytes) return fail(system_error_text(EFBIG));
@@ -33,7 +29,7 @@ Status read_regular_file(const std::filesystem::path& path, std::size_t max_byte
   std::size_t size = 0;
   while (size <= max_bytes) {
     if (size == out.size()) out.resize(std::min(max_bytes + 1, 2 * size));
-    const ssize_t got = ::read(file.get(), out.data() + size, out.size() - size);
+    const ssize_t got = ::read(fd, out.data() + size, out.size() - size);
     if (got < 0) {
       if (errno == EINTR) continue;
       return fail(last_system_error_text());
@@ -46,12 +42,27 @@ Status read_regular_file(const std::filesystem::path& path, std::size_t max_byte
   return {};
 }
 
+template <class Buffer>
+Status read_regular_file(const std::filesystem::path& path, std::size_t max_bytes, FinalLink link, Buffer& out) {
+  // Not blocking, so that opening a FIFO returns at once; it changes nothing for a regular file.
+  const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (link == FinalLink::kRefuse ? O_NOFOLLOW : 0);
+  const FileDescriptor file(::open(path.c_str(), flags));
+  if (!file.valid()) return fail(last_system_error_text());
+  return read_open_regular_file(file.get(), max_bytes, out);
+}
+
 }  // namespace
 
 Result<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path, std::size_t max_bytes,
                                                   FinalLink link) {
   std::vector<std::uint8_t> bytes;
   if (auto read = read_regular_file(path, max_bytes, link, bytes); !read) return fail(std::move(read.error()));
+  return bytes;
+}
+
+Result<std::vector<std::uint8_t>> read_open_file_bytes(int fd, std::size_t max_bytes) {
+  std::vector<std::uint8_t> bytes;
+  if (auto read = read_open_regular_file(fd, max_bytes, bytes); !read) return fail(std::move(read.error()));
   return bytes;
 }
 

@@ -26,6 +26,9 @@ inline constexpr std::string_view kNotUtf8Text = "stream did not contain valid U
 Result<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path, std::size_t max_bytes,
                                                   FinalLink link);
 
+// The same for a file the caller opened (without blocking, at its start), by the same checks.
+Result<std::vector<std::uint8_t>> read_open_file_bytes(int fd, std::size_t max_bytes);
+
 // The whole content of a regular file that must be UTF-8 text: the system error's text, or kNotUtf8Text.
 Result<std::string> read_text_file(const std::filesystem::path& path,
                                    std::size_t max_bytes = std::numeric_limits<std::size_t>::max() - 1,
