@@ -4,11 +4,13 @@
 
 #include "commands/archive_root_commands.h"
 #include "commands/asset_commands.h"
+#include "commands/certificate_commands.h"
 #include "commands/collection_commands.h"
 #include "commands/keys_commands.h"
 #include "commands/library_commands.h"
 #include "commands/listing_commands.h"
 #include "commands/media_commands.h"
+#include "commands/package_commands.h"
 #include "commands/phone_commands.h"
 #include "commands/proof_commands.h"
 #include "commands/storage_location_commands.h"
@@ -56,6 +58,9 @@ std::span<const CommandEntry> command_table() {
       {"pick_phone_transfer", pick_phone_transfer_command},
       {"add_storage_location", add_storage_location_command},
       {"delete_archive_asset", delete_archive_asset_command},
+      {"export_proof_package", export_proof_package_command},
+      {"verify_proof_package", verify_proof_package_command},
+      {"save_certificate_pdf", save_certificate_pdf_command},
       {"choose_archive_folder", choose_archive_folder_command},
       {"refresh_video_posters", refresh_video_posters_command},
       {"remove_transfer_files", remove_transfer_files_command},

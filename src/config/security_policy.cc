@@ -1,11 +1,10 @@
 #include "config/security_policy.h"
 
 #include "config/app_context.h"
+#include "playback/player_format.h"
 
 namespace zd {
 namespace {
-
-constexpr std::string_view kPlayer = "http://127.0.0.1:47631";
 
 void append_sources(std::string& sources, const std::vector<std::string>& more) {
   for (const auto& source : more) sources += " " + source;
@@ -15,7 +14,7 @@ void append_sources(std::string& sources, const std::vector<std::string>& more) 
 
 std::vector<PolicyDirective> built_security_policy() {
   const std::string media = "'self' asset: data: blob: http://asset.localhost https://asset.localhost " +
-                            std::string(kPlayer);
+                            std::string(player::kOrigin);
   return {
       {"default-src", "'self'"},
       {"base-uri", "'self'"},
@@ -26,8 +25,8 @@ std::vector<PolicyDirective> built_security_policy() {
       {"connect-src", "'self' ipc: http://ipc.localhost"},
       {"img-src", media},
       {"media-src", media},
-      {"frame-src", std::string(kPlayer)},
-      {"object-src", std::string(kPlayer)},
+      {"frame-src", std::string(player::kOrigin)},
+      {"object-src", std::string(player::kOrigin)},
       {"worker-src", "'self' blob:"},
   };
 }

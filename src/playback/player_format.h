@@ -11,6 +11,8 @@ namespace zd::player {
 inline constexpr std::string_view kHost = "127.0.0.1";
 inline constexpr std::uint16_t kPort = 47631;
 inline constexpr std::string_view kFilePrefix = "/p/";
+// The program's player as the pages reach it: they may frame and play what it serves.
+inline constexpr std::string_view kOrigin = "http://127.0.0.1:47631";
 inline constexpr std::string_view kHealthPath = "/health";
 inline constexpr int kListenBacklog = 128;
 

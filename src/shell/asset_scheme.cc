@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "shell/asset_range.h"
 #include "shell/asset_scope.h"
 
 namespace zd {
@@ -64,11 +67,21 @@ void AssetScheme::answer(WebKitURISchemeRequest* request) const {
     refuse(request, G_IO_ERROR_PERMISSION_DENIED, "This file cannot be shown here.");
     return;
   }
-  const bool head = method == "HEAD";
-  if (head) close(fd);
-  GInputStream* stream = head ? g_memory_input_stream_new() : g_unix_input_stream_new(fd, TRUE);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, head ? 0 : status.st_size);
+  SoupMessageHeaders* asked = webkit_uri_scheme_request_get_http_headers(request);
+  const char* range = asked != nullptr ? soup_message_headers_get_one(asked, "Range") : nullptr;
+  const AssetRangeAnswer part = answer_asset_range(
+      range != nullptr ? std::optional<std::string_view>(range) : std::nullopt, static_cast<std::uint64_t>(status.st_size));
+  const bool body = method != "HEAD" && part.length > 0 && lseek(fd, static_cast<off_t>(part.offset), SEEK_SET) >= 0;
+  if (!body) close(fd);
+  GInputStream* stream = body ? g_unix_input_stream_new(fd, TRUE) : g_memory_input_stream_new();
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, body ? static_cast<gint64>(part.length) : 0);
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(part.status), part.reason);
   webkit_uri_scheme_response_set_content_type(response, content_type_of(file->string()).c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Accept-Ranges", "bytes");
+  if (!part.content_range.empty()) soup_message_headers_append(headers, "Content-Range", part.content_range.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);

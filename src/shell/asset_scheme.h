@@ -8,7 +8,7 @@
 namespace zd {
 
 // Serves local files at asset://localhost/<percent-encoded absolute path> to images and media of the pages:
-// regular files under the asset roots only, GET and HEAD only. Registered secure but not CORS-enabled, so a
+// regular files under the asset roots only, GET and HEAD only, whole or one byte range. Registered secure but not CORS-enabled, so a
 // page shows such a file but no script reads it.
 class AssetScheme {
  public:

@@ -7,6 +7,7 @@
 #include "base/json_parse.h"
 #include "json/json_reader.h"
 #include "keys/session_items.h"
+#include "playback/player_format.h"
 
 namespace zd {
 namespace {
@@ -50,6 +51,10 @@ bool is_app_page(std::string_view uri) { return is_below(uri, kAppOrigin) || is_
 
 bool is_allowed_navigation(std::string_view uri) {
   return is_app_page(uri) || uri == "about:blank" || uri == "about:srcdoc";
+}
+
+bool is_player_file(std::string_view uri) {
+  return uri.starts_with(player::kOrigin) && uri.substr(player::kOrigin.size()).starts_with(player::kFilePrefix);
 }
 
 Result<BridgeRequest> read_bridge_request(std::string_view text, std::string_view token) {

@@ -28,6 +28,9 @@ bool is_app_page(std::string_view uri);
 // Where the view may go: the app's pages, and the empty documents a page makes for its own frames.
 bool is_allowed_navigation(std::string_view uri);
 
+// A file the program's player serves: pages frame these, the window itself never shows one.
+bool is_player_file(std::string_view uri);
+
 struct BridgeCommand {
   std::string name{};
   nlohmann::json args{};

@@ -113,6 +113,10 @@ TEST(BridgeRequest, AppPagesAndNavigation) {
   EXPECT_TRUE(is_allowed_navigation("about:srcdoc"));
   for (const char* uri : {"http://127.0.0.1:47631/p/x", "file:///etc/passwd", "data:text/html,x", "about:blank#x"})
     EXPECT_FALSE(is_allowed_navigation(uri)) << uri;
+  EXPECT_TRUE(is_player_file("http://127.0.0.1:47631/p/0123"));
+  for (const char* uri : {"http://127.0.0.1:47631/health", "http://127.0.0.1:47631", "http://127.0.0.1:476310/p/x",
+                          "http://127.0.0.1:4763/p/x", "https://127.0.0.1:47631/p/x", "app://localhost/p/x"})
+    EXPECT_FALSE(is_player_file(uri)) << uri;
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 namespace zd {
 
-// Keeps `view` on the app's pages: every navigation elsewhere (a link, a dropped file, a frame) is ignored, and
-// no new window is ever opened.
+// Keeps `view` on the app's pages: every navigation elsewhere (a link, a dropped file, a frame) is ignored, but for
+// frames showing the player's files; no new window is ever opened.
 void keep_to_app_pages(WebKitWebView* view);
 
 }  // namespace zd

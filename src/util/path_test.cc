@@ -138,6 +138,15 @@ TEST(LowercaseExtension, TakesTheLastDotOfTheName) {
   EXPECT_EQ(lowercase_extension("/a/.."), "");
 }
 
+TEST(LastExtensionReplaced, KeepsEverythingBeforeTheLastDot) {
+  const std::pair<std::string_view, std::string_view> names[] = {{"photo.jpg", "photo.qvn"},
+                                                                  {"clip.final.mov", "clip.final.qvn"},
+                                                                  {"notes", "notes.qvn"},
+                                                                  {".profile", ".qvn"},
+                                                                  {"trailing.", "trailing.qvn"}};
+  for (const auto& [name, offered] : names) EXPECT_EQ(with_last_extension_replaced(name, "qvn"), offered) << name;
+}
+
 TEST(SystemTempFolder, TakesAnAbsoluteTmpdirOnly) {
   const char* saved = std::getenv("TMPDIR");
   const std::optional<std::string> restore = saved ? std::optional<std::string>(saved) : std::nullopt;
@@ -150,6 +159,31 @@ TEST(SystemTempFolder, TakesAnAbsoluteTmpdirOnly) {
   unsetenv("TMPDIR");
   EXPECT_EQ(system_temp_folder(), "/tmp");
   restore ? setenv("TMPDIR", restore->c_str(), 1) : unsetenv("TMPDIR");
+}
+
+TEST(PrivateTempFolder, IsPrivateNewAndGoneWithItsContent) {
+  testing::TempDir tmp;
+  const char* saved = std::getenv("TMPDIR");
+  const std::optional<std::string> restore = saved ? std::optional<std::string>(saved) : std::nullopt;
+  setenv("TMPDIR", tmp.path().c_str(), 1);
+  std::filesystem::path made;
+  {
+    auto first = PrivateTempFolder::create("qvn-asset-");
+    auto second = PrivateTempFolder::create("qvn-asset-");
+    ASSERT_TRUE(first && second);
+    made = first->path();
+    EXPECT_NE(made, second->path());
+    EXPECT_EQ(made.parent_path(), tmp.path());
+    EXPECT_TRUE(made.filename().string().starts_with("qvn-asset-"));
+    struct stat status {};
+    ASSERT_EQ(::stat(made.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    testing::write_file(made / "send.bin", "decrypted");
+  }
+  EXPECT_FALSE(std::filesystem::exists(made));
+  setenv("TMPDIR", (tmp.path() / "missing").c_str(), 1);
+  EXPECT_EQ(PrivateTempFolder::create("x-").error(), "No such file or directory (os error 2)");
+  if (restore) setenv("TMPDIR", restore->c_str(), 1); else unsetenv("TMPDIR");
 }
 
 }  // namespace

@@ -2,12 +2,29 @@
 
 #include <stdlib.h>
 
+#include <string>
+#include <system_error>
+
+#include "base/system_error.h"
+
 namespace zd {
 
 std::filesystem::path system_temp_folder() {
   const char* tmpdir = ::getenv("TMPDIR");
   if (tmpdir != nullptr && tmpdir[0] == '/') return tmpdir;
   return "/tmp";
+}
+
+Result<PrivateTempFolder> PrivateTempFolder::create(std::string_view prefix) {
+  std::string name = (system_temp_folder() / prefix).string() + "XXXXXX";
+  if (::mkdtemp(name.data()) == nullptr) return fail(last_system_error_text());
+  return PrivateTempFolder(std::filesystem::path(name));
+}
+
+PrivateTempFolder::~PrivateTempFolder() {
+  if (path_.empty()) return;
+  std::error_code ignored;  // nothing can be done about a copy that will not go; the folder stays private
+  std::filesystem::remove_all(path_, ignored);
 }
 
 }  // namespace zd

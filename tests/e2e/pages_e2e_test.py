@@ -13,8 +13,11 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 import unittest
 import urllib.request
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "smoke"))
@@ -52,6 +55,27 @@ SESSION = """
 const done = arguments[arguments.length - 1];
 window.__bridge.authStorage.get(arguments[0]).then(done, e => done("failed: " + e));
 """
+
+
+PLAYER_PORT = 47631
+
+
+class PlayerStandIn(BaseHTTPRequestHandler):
+    """Answers on the player's address with a small page and records what was asked for."""
+
+    asked = []
+
+    def do_GET(self):
+        type(self).asked.append(self.path)
+        body = b"<!doctype html><p>played</p>"
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
 
 
 class PagesTest(unittest.TestCase):
@@ -138,6 +162,26 @@ class PagesTest(unittest.TestCase):
         self.assertIn(["connect-src", "http://127.0.0.1:47631/p/" + "0" * 32], violations)
         self.assertIn(["frame-src", foreign.rstrip("/")], violations)
         self.assertEqual([uri for d, uri in violations if d == "frame-src" and "47631" in uri], [])
+
+    def test_the_player_is_framed_but_never_shown_in_the_window(self):
+        try:
+            server = ThreadingHTTPServer(("127.0.0.1", PLAYER_PORT), PlayerStandIn)
+        except OSError as error:
+            self.skipTest(f"the player's port is taken here: {error}")
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        try:
+            self.open_page("/login")
+            framed = "/p/" + "1" * 32
+            self.driver.run_async(FRAME, f"http://127.0.0.1:{PLAYER_PORT}{framed}")
+            self.assertIn(framed, PlayerStandIn.asked)
+            shown = "/p/" + "2" * 32
+            self.driver.run("location.href = arguments[0]", f"http://127.0.0.1:{PLAYER_PORT}{shown}")
+            wait_for(lambda: shown in PlayerStandIn.asked)
+            time.sleep(0.5)
+            self.assertEqual(self.driver.call("GET", "/url"), "app://localhost/login")
+        finally:
+            server.shutdown()
+            server.server_close()
 
     def test_zz_sign_in_survives_a_restart_and_keeps_its_tokens_out_of_the_views_files(self):
         self.open_page("/archive")

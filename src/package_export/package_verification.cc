@@ -1,0 +1,121 @@
+#include "package_export/package_verification.h"
+
+#include <cstdint>
+
+#include "base/ascii.h"
+#include "json/json_value.h"
+#include "json/json_writer.h"
+#include "json/nlohmann_value_writer.h"
+#include "package/package_entries.h"
+#include "util/file_digest.h"
+#include "util/read_file.h"
+
+namespace zd {
+namespace {
+
+// Real packages are a few hundred kilobytes; anything this large is no package.
+constexpr std::uintmax_t kMaxPackageFileBytes = 64u << 20;
+constexpr std::string_view kLocalSealStatus = "sealed-local";
+// Said of every seal whose manifest carries no note of its own.
+constexpr std::string_view kSealNote =
+    "This seal records the file digest. It does not describe the scene and it does not attest hardware.";
+
+// The member's text when the record is an object and the member is text.
+std::optional<std::string> text_member(const nlohmann::json& record, std::string_view key) {
+  if (!record.is_object()) return std::nullopt;
+  const auto found = record.find(key);
+  if (found == record.end() || !found->is_string()) return std::nullopt;
+  return found->get<std::string>();
+}
+
+bool is_plain_file(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+Result<nlohmann::json> read_entry_json(std::span<const std::uint8_t> zip, std::string_view name) {
+  auto entry = read_package_entry(zip, name);
+  if (!entry) return fail(std::move(entry.error()));
+  return json::read_json_value(std::string_view(reinterpret_cast<const char*>(entry->data()), entry->size()));
+}
+
+}  // namespace
+
+std::optional<AnchorClaim> anchor_claim(const nlohmann::json& certificate) {
+  std::string status(kLocalSealStatus);
+  nlohmann::json reference = nullptr;
+  if (certificate.is_object()) {
+    if (auto claimed = text_member(certificate, "sealStatus")) status = std::move(*claimed);
+    if (const auto found = certificate.find("anchorReference"); found != certificate.end()) reference = *found;
+  }
+  if (status == kLocalSealStatus && reference.is_null()) return std::nullopt;
+  return AnchorClaim{std::move(reference), std::move(status)};
+}
+
+Result<PackageVerification> verify_package_file(const std::filesystem::path& package,
+                                                const std::filesystem::path& original) {
+  const std::string missing_manifest = "This package is missing manifest.json.";
+  std::error_code ec;
+  if (!is_plain_file(package) || std::filesystem::file_size(package, ec) > kMaxPackageFileBytes || ec) {
+    return fail(missing_manifest);
+  }
+  auto zip = read_file_bytes(package, kMaxPackageFileBytes, FinalLink::kFollow);
+  if (!zip) return fail(std::move(zip.error()));
+  auto manifest = read_entry_json(*zip, "manifest.json");
+  if (!manifest) return fail(std::move(manifest.error()));
+  auto certificate = read_entry_json(*zip, "certificate.json");
+  if (!certificate) return fail(std::move(certificate.error()));
+
+  PackageVerification verification;
+  verification.expected = ascii_lower(text_member(*manifest, "sha256").value_or(""));
+  // A FIFO would hold the worker until something writes to it.
+  if (!is_plain_file(original)) return fail("Choose a file.");
+  auto digest = sha256_file(original);
+  if (!digest) return fail(std::move(digest.error()));
+  verification.actual = std::move(digest->sha256_hex);
+  verification.match = verification.actual == verification.expected &&
+                       ascii_lower(text_member(*certificate, "sha256").value_or("")) == verification.expected;
+  verification.anchor_claim = anchor_claim(*certificate);
+  verification.filename = text_member(*manifest, "filename").value_or("");
+  verification.note = text_member(*manifest, "note").value_or(std::string(kSealNote));
+  verification.sealed_at = text_member(*manifest, "sealedAt").value_or("");
+  return verification;
+}
+
+std::string package_verification_json(const PackageVerification& verification) {
+  json::JsonWriter writer;
+  writer.begin_object();
+  writer.key("actual");
+  writer.string(verification.actual);
+  writer.key("anchorClaim");
+  if (const auto& claim = verification.anchor_claim) {
+    writer.begin_object();
+    writer.key("claimedReference");
+    json::write_nlohmann_value(writer, claim->claimed_reference);
+    writer.key("claimedStatus");
+    writer.string(claim->claimed_status);
+    writer.key("status");
+    writer.string("unverified");
+    writer.end_object();
+  } else {
+    writer.null();
+  }
+  writer.key("anchorReference");
+  writer.null();
+  writer.key("expected");
+  writer.string(verification.expected);
+  writer.key("filename");
+  writer.string(verification.filename);
+  writer.key("match");
+  writer.boolean(verification.match);
+  writer.key("note");
+  writer.string(verification.note);
+  writer.key("sealStatus");
+  writer.string(kLocalSealStatus);
+  writer.key("sealedAt");
+  writer.string(verification.sealed_at);
+  writer.end_object();
+  return writer.take();
+}
+
+}  // namespace zd

@@ -1,0 +1,21 @@
+#include "util/direct_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "base/file_descriptor.h"
+#include "base/file_sync.h"
+#include "base/system_error.h"
+
+namespace zd {
+
+Status write_file_directly(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
+  FileDescriptor file(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!file.valid()) return fail(last_system_error_text());
+  if (auto written = write_all(file.get(), bytes); !written) return written;
+  // Some file systems report a failed write only when the file is closed.
+  if (::close(file.release()) != 0) return fail(last_system_error_text());
+  return {};
+}
+
+}  // namespace zd

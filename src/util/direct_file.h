@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+#include "base/result.h"
+
+namespace zd {
+
+// Creates or truncates `target` and writes `bytes` into it: no temporary sibling, no sync. For files the user
+// named in a save dialog; a failed write may leave a part behind. The error is the system's text.
+Status write_file_directly(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
+
+}  // namespace zd
