@@ -10,7 +10,7 @@
 namespace zd {
 namespace {
 
-bool is_regular_file(const std::filesystem::path& path) {
+bool is_plain_file(const std::filesystem::path& path) {
   struct stat status {};
   return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
@@ -24,7 +24,7 @@ bool archive_keeps_original(const std::filesystem::path& root, const archive::Ar
     if (ascii_lower(asset.sha256) != wanted) continue;
     auto folder = archive::asset_package_dir(root, index.archives, asset);
     if (!folder) continue;
-    if (is_regular_file(*folder / original::kProofFileName) && is_regular_file(*folder / kOriginalKeyFileName)) {
+    if (is_plain_file(*folder / original::kProofFileName) && is_plain_file(*folder / kOriginalKeyFileName)) {
       return true;
     }
   }

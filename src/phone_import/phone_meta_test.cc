@@ -78,6 +78,7 @@ class ApplyPhoneMetadata : public ::testing::Test {
     asset.archive_id = index->archives.front().id;
     asset.filename = "clip.txt";
     asset.sha256 = std::string(64, 'c');
+    asset.seal_status = "sealed-local";
     asset.title = "old title";
     asset.description = "old description";
     asset.phone_anchor_claim = kOtherHash;

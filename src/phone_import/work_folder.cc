@@ -6,11 +6,11 @@
 
 #include <cerrno>
 #include <charconv>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 
-#include "base/system_error.h"
 #include "util/private_folder.h"
 #include "util/temp_folder.h"
 #include "util/uuid.h"
@@ -34,13 +34,10 @@ bool process_is_gone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; 
 
 }  // namespace
 
-Result<std::filesystem::path> make_work_folder() {
-  const std::filesystem::path temp = system_temp_folder();
-  if (auto made = create_private_folders(temp); !made) return fail(std::move(made.error()));
-  std::filesystem::path folder =
-      temp / (std::string(kWorkFolderPrefix) + std::to_string(::getpid()) + "-" + new_uuid_v4());
-  if (::mkdir(folder.c_str(), 0700) != 0) return fail(last_system_error_text());
-  return folder;
+Result<PrivateTempFolder> make_work_folder() {
+  if (auto made = create_private_folders(system_temp_folder()); !made) return fail(std::move(made.error()));
+  return PrivateTempFolder::create_named(std::string(kWorkFolderPrefix) + std::to_string(::getpid()) + "-" +
+                                         new_uuid_v4());
 }
 
 void remove_abandoned_work_folders() {
@@ -53,13 +50,9 @@ void remove_abandoned_work_folders() {
     if (::lstat(entry->path().c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::getuid()) {
       continue;
     }
-    if (process_is_gone(*pid)) remove_work_folder(entry->path());
+    std::error_code ignored;
+    if (process_is_gone(*pid)) std::filesystem::remove_all(entry->path(), ignored);
   }
-}
-
-void remove_work_folder(const std::filesystem::path& folder) {
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
 }
 
 }  // namespace zd
