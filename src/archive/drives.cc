@@ -44,6 +44,12 @@ Result<std::filesystem::path> archive_storage_root(const std::filesystem::path& 
   const std::string_view folder = archive ? storage_folder(*archive) : std::string_view();
   if (folder.empty()) return root;
   if (auto writable = check_writable(folder); !writable) return fail(std::move(writable.error()));
+  return storage_root_path(root, archive);
+}
+
+std::filesystem::path storage_root_path(const std::filesystem::path& root, const Archive* archive) {
+  const std::string_view folder = archive ? storage_folder(*archive) : std::string_view();
+  if (folder.empty()) return root;
   return std::filesystem::path(folder) / kStorageFolderName;
 }
 

@@ -33,4 +33,7 @@ void refresh_archive_drives(std::span<Archive> archives);
 // "ZizaroduDava Archive" inside that folder, which must be connected and writable.
 Result<std::filesystem::path> archive_storage_root(const std::filesystem::path& root, const Archive* archive);
 
+// The same folder, whether or not its drive is connected now.
+std::filesystem::path storage_root_path(const std::filesystem::path& root, const Archive* archive);
+
 }  // namespace zd::archive

@@ -9,6 +9,4 @@ void remove_previews(const std::filesystem::path& root) {
   }
 }
 
-void install_welcome_sample(const std::filesystem::path&, const ArchiveIndex&) {}
-
 }  // namespace zd::archive

@@ -31,13 +31,7 @@ TEST(SaveCertificate, WritesTheBytesWhereTheUserSaysAndGrantsNothing) {
 
   fixture.dialogs().add_answers({ScriptedAnswer::cancelled()});
   EXPECT_EQ(fixture.call("save_certificate_pdf", pdf_args("%PDF-1.7 body", "Seal ü.pdf")), "null");
-  const auto request = fixture.dialogs().requests().back();
-  EXPECT_EQ(request.kind, "save");
-  EXPECT_EQ(request.title, "Save certificate");
-  EXPECT_EQ(request.default_name, "Seal ü.pdf");
-  ASSERT_EQ(request.filters.size(), 1u);
-  EXPECT_EQ(request.filters[0].name, "PDF certificate");
-  EXPECT_EQ(request.filters[0].extensions, std::vector<std::string>{"pdf"});
+  EXPECT_EQ(fixture.dialogs().requests().back(), save_request("Save certificate", "Seal ü.pdf", "PDF certificate", "pdf"));
   EXPECT_TRUE(testing::list_folder(out).empty());
 
   // The marker alone is a PDF as far as the core is concerned; a longer file there is replaced whole.

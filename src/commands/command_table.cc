@@ -13,6 +13,7 @@
 #include "commands/package_commands.h"
 #include "commands/phone_commands.h"
 #include "commands/proof_commands.h"
+#include "commands/seal_commands.h"
 #include "commands/storage_location_commands.h"
 
 namespace zd {
@@ -70,6 +71,7 @@ std::span<const CommandEntry> command_table() {
       {"update_archive_asset_meta", update_archive_asset_meta_command},
       {"list_local_archive", list_local_archive_command},
       {"signing_key_status", signing_key_status_command},
+      {"seal_media_file", seal_media_file_command},
       {"choose_qvrproof", choose_qvrproof_command},
       {"verify_qvrproof", verify_qvrproof_command},
   };

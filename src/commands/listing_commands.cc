@@ -5,6 +5,7 @@
 #include "archive/listing_upkeep.h"
 #include "archive/record_writer.h"
 #include "original/migration.h"
+#include "seal/welcome_sample.h"
 
 namespace zd {
 
@@ -15,7 +16,9 @@ Result<std::string> list_local_archive(KeyStore& key_store) {
   auto catalogue = archive::CatalogueSnapshot::take(*root);
   if (!catalogue) return fail(std::move(catalogue.error()));
   original::migrate_listed_originals(key_store, *root, catalogue->index());
-  if (catalogue->refresh(*root)) archive::install_welcome_sample(*root, catalogue->index());
+  if (catalogue->refresh(*root)) {
+    seal::install_welcome_sample(seal::SealContext{.key_store = key_store}, *root, catalogue->index());
+  }
   if (auto refreshed = catalogue->refresh(*root); !refreshed) return fail(std::move(refreshed.error()));
   return archive::answer_json(catalogue->index());
 }

@@ -24,7 +24,10 @@ TEST(ListingCommandsTest, AFreshInstallationListsTheDefaultCatalogue) {
   const json listing = json::parse(answer);
   EXPECT_EQ(answer.substr(0, 26), R"({"version":2,"libraries":[)");
   EXPECT_EQ(listing["archives"][0]["name"], "Welcome");
-  EXPECT_EQ(listing["assets"], json::array());
+  // The welcome step sealed its sample into "Welcome".
+  ASSERT_EQ(listing["assets"].size(), 1u);
+  EXPECT_EQ(listing["assets"][0]["origin"], "welcome-sample");
+  EXPECT_EQ(listing["assets"][0]["archiveId"], listing["archives"][0]["id"]);
   // Nothing changed since: the next listing answers the same bytes.
   EXPECT_EQ(fixture.call("list_local_archive"), answer);
 }

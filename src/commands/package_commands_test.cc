@@ -194,13 +194,8 @@ TEST(PackageExport, WritesThePlainRecordsWhereTheUserSays) {
 
   fixture.dialogs().add_answers({ScriptedAnswer::cancelled()});
   EXPECT_EQ(fixture.call("export_proof_package", {{"assetId", "asset-1"}}), "null");
-  const auto request = fixture.dialogs().requests().back();
-  EXPECT_EQ(request.kind, "save");
-  EXPECT_EQ(request.title, "Send proof");
-  EXPECT_EQ(request.default_name, "clip.final.qvn");
-  ASSERT_EQ(request.filters.size(), 1u);
-  EXPECT_EQ(request.filters[0].name, "ZizaroduDava package");
-  EXPECT_EQ(request.filters[0].extensions, std::vector<std::string>{"qvn"});
+  EXPECT_EQ(fixture.dialogs().requests().back(),
+            save_request("Send proof", "clip.final.qvn", "ZizaroduDava package", "qvn"));
   EXPECT_TRUE(testing::list_folder(out).empty());
 
   const auto target = out / "new folder" / "clip.qvn";

@@ -112,13 +112,8 @@ TEST(ProofCommands, ExtractOffersTheStemAndWritesOnlyAVerifiedOriginal) {
     allow_read(fixture.allow_list(), proof);
     fixture.dialogs().add_answers({ScriptedAnswer::cancelled()});
     EXPECT_EQ(fixture.call("extract_qvrproof", args(proof, kKey)), "null") << name;
-    const auto request = fixture.dialogs().requests().back();
-    EXPECT_EQ(request.kind, "save");
-    EXPECT_EQ(request.title, "Extract original");
-    EXPECT_EQ(request.default_name, offered);
-    ASSERT_EQ(request.filters.size(), 1u);
-    EXPECT_EQ(request.filters[0].name, "Original media");
-    EXPECT_EQ(request.filters[0].extensions, std::vector<std::string>{"bin"});
+    EXPECT_EQ(fixture.dialogs().requests().back(), save_request("Extract original", offered, "Original media", "bin"))
+        << name;
   }
   EXPECT_TRUE(testing::list_folder(out).empty());
 

@@ -18,6 +18,8 @@ class ReadAllowList;
 struct FileFilter {
   std::string name{};
   std::vector<std::string> extensions{};
+
+  bool operator==(const FileFilter&) const = default;
 };
 
 enum class ChooserMode { kOpenOne, kOpenMany, kFolder, kSave };

@@ -172,4 +172,11 @@ std::size_t ScriptedDialogs::answers_left() const {
   return script_.size();
 }
 
+DialogRecord save_request(std::string title, std::string default_name, std::string filter_name, std::string extension) {
+  return DialogRecord{.kind = "save",
+                      .title = std::move(title),
+                      .filters = {FileFilter{std::move(filter_name), {std::move(extension)}}},
+                      .default_name = std::move(default_name)};
+}
+
 }  // namespace zd

@@ -38,7 +38,12 @@ struct DialogRecord {
   std::string default_name{};         // save
   std::string confirm_label{};        // confirm
   std::string cancel_label{};         // confirm
+
+  bool operator==(const DialogRecord&) const = default;
 };
+
+// The record of a save dialog with one filter, as a command that offers `default_name` asks for it.
+DialogRecord save_request(std::string title, std::string default_name, std::string filter_name, std::string extension);
 
 // Dialogs for tests: every request is recorded (and appended to the log file as one line of JSON with
 // the keys kind, title, text, filters, defaultName, confirmLabel and cancelLabel, when a log file is given), then answered at once, on the caller's thread, with the next scripted answer. Messages take no

@@ -41,4 +41,11 @@ Status write_atomic(const std::filesystem::path& target, std::string_view text) 
   return write_atomic(target, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
+Status write_synced(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
+  const FileDescriptor file(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!file.valid()) return fail(last_system_error_text());
+  if (auto written = write_all(file.get(), bytes); !written) return written;
+  return full_sync(file.get());
+}
+
 }  // namespace zd

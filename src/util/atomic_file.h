@@ -17,4 +17,8 @@ namespace zd {
 Status write_atomic(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, mode_t mode = 0666);
 Status write_atomic(const std::filesystem::path& target, std::string_view text);
 
+// Creates or replaces `target` in place with `bytes` and flushes it to the device; its folder is not flushed. For
+// files that nothing reads before the writer has finished with them.
+Status write_synced(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
+
 }  // namespace zd

@@ -20,6 +20,13 @@ bool path_is_within(const std::filesystem::path& path, const std::filesystem::pa
   return std::next(differ.in1) == root.end() && differ.in1->empty();
 }
 
+bool path_is_inside(const std::optional<std::filesystem::path>& folder, const std::filesystem::path& file) {
+  if (!folder) return false;
+  const auto canonical_folder = canonical_path(*folder);
+  const auto canonical_file = canonical_path(file);
+  return canonical_folder && canonical_file && path_is_within(*canonical_file, *canonical_folder);
+}
+
 bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b) {
   return path_is_within(a, b) && path_is_within(b, a);
 }

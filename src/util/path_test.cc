@@ -64,6 +64,13 @@ TEST(CanonicalPath, ResolvesLinksAndComparesWholeComponents) {
   EXPECT_TRUE(path_is_within(*root, *root));
   EXPECT_FALSE(path_is_within(*canonical_path(dir / "rootx" / "g"), *root));
   EXPECT_EQ(canonical_path(dir / "missing").error(), "No such file or directory (os error 2)");
+
+  // path_is_inside makes both paths canonical itself, and knows nothing of a folder or file that is not there.
+  EXPECT_TRUE(path_is_inside(dir / "rootx" / ".." / "root", dir / "link"));
+  EXPECT_FALSE(path_is_inside(dir / "root", dir / "rootx" / "g"));
+  EXPECT_FALSE(path_is_inside(std::nullopt, dir / "root" / "f"));
+  EXPECT_FALSE(path_is_inside(dir / "missing", dir / "missing" / "f"));
+  EXPECT_FALSE(path_is_inside(dir / "root", dir / "root" / "missing"));
 }
 
 class AppDataDir : public ::testing::Test {
