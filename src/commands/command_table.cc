@@ -64,6 +64,7 @@ std::span<const CommandEntry> command_table() {
       {"save_certificate_pdf", save_certificate_pdf_command},
       {"choose_archive_folder", choose_archive_folder_command},
       {"refresh_video_posters", refresh_video_posters_command},
+      {"import_phone_transfer", import_phone_transfer_command},
       {"remove_transfer_files", remove_transfer_files_command},
       {"list_storage_locations", list_storage_locations_command},
       {"rename_storage_location", rename_storage_location_command},

@@ -1,6 +1,7 @@
 #include "commands/phone_commands.h"
 
 #include "commands/answers.h"
+#include "phone_import/import_transfer.h"
 #include "phone_import/pick_transfer.h"
 #include "phone_import/transfer_cleanup.h"
 
@@ -12,6 +13,15 @@ Result<CommandBody> pick_phone_transfer_command(const CommandArgs&, App& app) {
     if (!count) return fail(std::move(count.error()));
     if (!*count) return std::string(kNullAnswer);
     return number_answer(**count);
+  };
+}
+
+Result<CommandBody> import_phone_transfer_command(const CommandArgs&, App& app) {
+  return [&app]() -> Result<std::string> {
+    const seal::SealContext sealing{.key_store = app.key_store};
+    auto result = import_phone_transfer(app.transfer_state, app.events, sealing);
+    if (!result) return fail(std::move(result.error()));
+    return phone_import_answer(*result);
   };
 }
 

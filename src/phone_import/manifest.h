@@ -14,9 +14,9 @@ inline constexpr std::string_view kNotATransferText = "This is not a DizudaviZez
 
 // One proof file a transfer lists.
 struct ManifestFile {
-  std::string name;                  // its name in the transfer folder, checked at import
+  std::string name;                   // its name in the transfer folder, checked at import
   std::optional<std::uint64_t> size;  // kept, never used
-  std::string fingerprint;           // SHA-256 of the media inside, as written
+  std::string fingerprint;            // SHA-256 of the media inside, as written
 
   bool operator==(const ManifestFile&) const = default;
 };

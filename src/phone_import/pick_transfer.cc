@@ -75,8 +75,8 @@ Result<std::optional<std::size_t>> pick_phone_transfer(Dialogs& dialogs, ReadAll
 
   auto read = read_transfer_file(*transfer_file);
   if (!read) return fail(std::move(read.error()));
-  auto manifest = parse_manifest(
-      std::string_view(reinterpret_cast<const char*>(read->bytes.data()), read->bytes.size()));
+  auto manifest =
+      parse_manifest(std::string_view(reinterpret_cast<const char*>(read->bytes.data()), read->bytes.size()));
   if (!manifest) return fail(std::move(manifest.error()));
   if (manifest->version != transfer_format::kVersion) return fail(std::string(kNewerVersionText));
   if (trim_unicode_space(manifest->key).empty()) return fail(std::string(kNoKeyText));

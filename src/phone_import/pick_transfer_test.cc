@@ -1,7 +1,6 @@
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "access/granted_paths_for_tests.h"
 #include "commands/testing/command_fixture.h"
@@ -81,11 +80,10 @@ TEST(PickPhoneTransfer, CancellingOrRefusingKeepsTheEarlierPick) {
   // Past the bound the file is no transfer, and it is not read.
   testing::write_file(folder / "large.json", "");
   std::filesystem::resize_file(folder / "large.json", 16 * 1024 * 1024 + 1);
-  fixture.dialogs().add_answers({ScriptedAnswer::chosen({folder / "large.json"}),
-                                 ScriptedAnswer::chosen({folder / "fifo.json"}),
-                                 ScriptedAnswer::chosen({folder / "fifo-folder"}),
-                                 ScriptedAnswer::chosen({folder / "gone.json"}), ScriptedAnswer::closed(),
-                                 ScriptedAnswer::failure("The chosen item is not a local file.")});
+  fixture.dialogs().add_answers(
+      {ScriptedAnswer::chosen({folder / "large.json"}), ScriptedAnswer::chosen({folder / "fifo.json"}),
+       ScriptedAnswer::chosen({folder / "fifo-folder"}), ScriptedAnswer::chosen({folder / "gone.json"}),
+       ScriptedAnswer::closed(), ScriptedAnswer::failure("The chosen item is not a local file.")});
   EXPECT_EQ(fixture.call("pick_phone_transfer").error(), "This is not a DizudaviZez phone transfer.");
   EXPECT_EQ(fixture.call("pick_phone_transfer").error(),
             "The transfer file could not be read: Invalid argument (os error 22)");

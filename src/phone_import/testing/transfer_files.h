@@ -15,12 +15,12 @@ namespace zd::testing {
 inline constexpr std::string_view kTransferKey = "phone-transfer-key";
 
 struct TransferProof {
-  std::string name;  // the file name in the transfer folder
-  std::string media;
+  std::string name{};  // the file name in the transfer folder
+  std::string media{};
   std::string title = "Clip";
-  std::string description;
-  std::string download_name = "clip.txt";
-  std::optional<nlohmann::json> proof;  // the outer meta's "proof" member
+  std::string description{};
+  std::string download_name = "clip.bin";  // no poster tool runs for this kind
+  std::optional<nlohmann::json> proof{};   // the outer meta's "proof" member
   std::string unlock_key = std::string(kTransferKey);
 };
 
@@ -28,8 +28,8 @@ struct TransferProof {
 std::string write_transfer_proof(const std::filesystem::path& folder, const TransferProof& proof);
 
 struct ListedFile {
-  std::string name;
-  std::string fingerprint;
+  std::string name{};
+  std::string fingerprint{};
 };
 
 // The transfer file's JSON: version 1, the key, and the files with a size of 1.
