@@ -38,9 +38,13 @@ std::uint64_t media_bytes() {
   return set != nullptr ? std::strtoull(set, nullptr, 10) : std::uint64_t{1} << 30;
 }
 
-fs::path bench_folder() {
-  const char* set = std::getenv("TMPDIR");
-  return fs::path(set != nullptr && *set != '\0' ? set : "/var/tmp") / "phone_import_bench";
+// Fixed at the first call: each run points TMPDIR at a folder of its own.
+const fs::path& bench_folder() {
+  static const fs::path folder = [] {
+    const char* set = std::getenv("TMPDIR");
+    return fs::path(set != nullptr && *set != '\0' ? set : "/var/tmp") / "phone_import_bench";
+  }();
+  return folder;
 }
 
 fs::path transfer_folder() { return bench_folder() / "transfer"; }
