@@ -1,5 +1,7 @@
 #include "base/utf8.h"
 
+#include <emmintrin.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -49,6 +51,12 @@ char32_t decode_at(std::string_view s, std::size_t pos, std::size_t len) {
   }
 }
 
+bool has_high_bit_64(const char* data) {
+  const auto chunk = [data](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data) + i); };
+  const __m128i any = _mm_or_si128(_mm_or_si128(chunk(0), chunk(1)), _mm_or_si128(chunk(2), chunk(3)));
+  return _mm_movemask_epi8(any) != 0;
+}
+
 // Start of the code point that ends just before `end`.
 std::size_t previous_start(std::string_view s, std::size_t end) {
   std::size_t start = end - 1;
@@ -94,7 +102,8 @@ std::string utf8_lossy(std::string_view bytes) {
 
 bool is_valid_utf8(std::string_view bytes) {
   for (std::size_t pos = 0; pos < bytes.size();) {
-    // Catalogues are mostly ASCII: eight bytes at a time while no high bit is set.
+    // Catalogues are mostly ASCII: 64 bytes, then eight, at a time while no high bit is set.
+    while (pos + 64 <= bytes.size() && !has_high_bit_64(bytes.data() + pos)) pos += 64;
     std::uint64_t block;
     while (pos + sizeof block <= bytes.size()) {
       std::memcpy(&block, bytes.data() + pos, sizeof block);

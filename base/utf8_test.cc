@@ -31,6 +31,19 @@ TEST(Utf8, ReplacesEachMaximalInvalidSequence) {
   }
 }
 
+// Past 64 ASCII bytes the check runs 64 bytes at a time: a fault in any block, or across two, still counts.
+TEST(Utf8, ChecksLongTextsBlockByBlock) {
+  const std::string ascii(150, 'a');
+  for (std::size_t at = 0; at <= ascii.size(); ++at) {
+    std::string text = ascii;
+    EXPECT_TRUE(is_valid_utf8(text.insert(at, "\xE2\x82\xAC"))) << at;
+    text = ascii;
+    EXPECT_FALSE(is_valid_utf8(text.insert(at, "\xE2\x82"))) << at;
+    text = ascii;
+    EXPECT_FALSE(is_valid_utf8(text.insert(at, "\x80"))) << at;
+  }
+}
+
 TEST(Utf8, CountsAndSplitsCodePoints) {
   EXPECT_EQ(first_code_points("a\xC3\xA9\xF0\x9F\x93\xB7z", 3), "a\xC3\xA9\xF0\x9F\x93\xB7");
   EXPECT_EQ(first_code_points("ab", 5), "ab");

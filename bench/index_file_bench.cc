@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,6 +56,8 @@ Setup& setup() {
     s->root = zd::archive::archive_root().value();
     zd::testing::write_file(s->root / "index.json", s->text);
     zd::testing::write_file(s->root / "inbox" / "clip.qvrproof", "x");
+    // The writes above are on disk before any timing, so that the first fsync timed does not flush them too.
+    ::sync();
     return s;
   }();
   return *made;
@@ -144,20 +147,29 @@ BENCHMARK(BM_AppendingReadAndParse)->Unit(benchmark::kMillisecond)->UseRealTime(
 BENCHMARK(BM_SizedReadAndParse)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadIndex)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CheckReadAccess)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WriteAtomic)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SaveIndex)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Each write waits for the disk, which other writers on the machine share: several of them even out.
+BENCHMARK(BM_WriteAtomic)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_SaveIndex)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
+// Wall and CPU time per iteration of each benchmark. On a machine shared with other work the wall time also holds
+// the waits for a processor; the CPU time does not, so both ratios are printed.
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
+  struct Times {
+    double wall = 0;
+    double cpu = 0;
+  };
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+    for (const Run& run : runs) {
+      times[run.run_name.function_name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+    }
     ConsoleReporter::ReportRuns(runs);
   }
-  double of(const std::string& name) const {
-    const auto found = seconds.find(name + "/real_time");
-    return found == seconds.end() ? 0.0 : found->second;
+  Times of(const std::string& name) const {
+    const auto found = times.find(name);
+    return found == times.end() ? Times{} : found->second;
   }
-  std::map<std::string, double> seconds;
+  std::map<std::string, Times> times;
 };
 
 // The most memory this process has held, from the kernel's high-water mark of its own address space (its
@@ -174,27 +186,40 @@ long peak_resident_kb() {
   return kb;
 }
 
+// The CPU time this process has used, user and system.
+double cpu_ms() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto ms = [](const timeval& time) {
+    return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_usec) / 1e3;
+  };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 // In a child process: one load of `root` as the first thing the process does, its time on standard output.
 int first_load(const char* root) {
   zd::archive::configure_heap_for_catalogue_loads();
   const auto start = std::chrono::steady_clock::now();
+  const double cpu_start = cpu_ms();
   {
     std::lock_guard lock(zd::archive::INDEX_LOCK);
     if (!zd::archive::load_index(root)) return 1;
   }
   const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-  std::printf("%f %ld\n", took.count(), peak_resident_kb());
+  std::printf("%f %f %ld\n", took.count(), cpu_ms() - cpu_start, peak_resident_kb());
   return 0;
 }
 
 struct FirstLoad {
   double median_ms = 0;
+  double median_cpu_ms = 0;
   double peak_rss_mb = 0;
 };
 
 // Runs first loads in fresh processes; the median time and the largest whole-process peak memory.
 FirstLoad measure_first_loads(const char* self) {
   std::vector<double> times;
+  std::vector<double> cpu_times;
   long peak_kb = 0;
   const std::string root = setup().root.string();
   for (int run = 0; run < kFirstLoadRuns; ++run) {
@@ -217,15 +242,18 @@ FirstLoad measure_first_loads(const char* self) {
     int status = 0;
     ::waitpid(child, &status, 0);
     double ms = 0;
+    double cpu = 0;
     long kb = 0;
-    if (got > 0 && std::sscanf(buffer, "%lf %ld", &ms, &kb) == 2) {
+    if (got > 0 && std::sscanf(buffer, "%lf %lf %ld", &ms, &cpu, &kb) == 3) {
       times.push_back(ms);
+      cpu_times.push_back(cpu);
       peak_kb = std::max(peak_kb, kb);
     }
   }
   if (times.empty()) return {};
   std::sort(times.begin(), times.end());
-  return {times[times.size() / 2], static_cast<double>(peak_kb) / 1024.0};
+  std::sort(cpu_times.begin(), cpu_times.end());
+  return {times[times.size() / 2], cpu_times[cpu_times.size() / 2], static_cast<double>(peak_kb) / 1024.0};
 }
 
 }  // namespace
@@ -238,21 +266,27 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   const double file_mb = static_cast<double>(setup().text.size()) / 1e6;
-  const auto ratio = [&](const char* what, double ours, double baseline, const char* goal) {
-    if (ours > 0 && baseline > 0) std::printf("%s: %.2fx (goal <= %s)\n", what, ours / baseline, goal);
+  const auto ratio = [&](const char* what, const char* ours_name, const char* baseline_name, const char* goal) {
+    const auto ours = reporter.of(ours_name);
+    const auto baseline = reporter.of(baseline_name);
+    if (ours.wall > 0 && baseline.wall > 0) {
+      std::printf("%s: %.2fx wall, %.2fx CPU (goal <= %s)\n", what, ours.wall / baseline.wall, ours.cpu / baseline.cpu,
+                  goal);
+    }
   };
-  const double load = reporter.of("BM_LoadIndex");  // in milliseconds, like every time here
-  ratio("load_index / (sized read + parse)", load, reporter.of("BM_SizedReadAndParse"), "1.3x");
-  ratio("(appending read + parse) / (sized read + parse)", reporter.of("BM_AppendingReadAndParse"),
-        reporter.of("BM_SizedReadAndParse"), "-");
-  ratio("allowed_roots + check_read_access / load_index", reporter.of("BM_CheckReadAccess"), load, "1.2x");
-  ratio("save_index / write_atomic of the same bytes", reporter.of("BM_SaveIndex"), reporter.of("BM_WriteAtomic"),
-        "1.5x");
+  ratio("load_index / (sized read + parse)", "BM_LoadIndex", "BM_SizedReadAndParse", "1.3x");
+  ratio("(appending read + parse) / (sized read + parse)", "BM_AppendingReadAndParse", "BM_SizedReadAndParse", "-");
+  ratio("allowed_roots + check_read_access / load_index", "BM_CheckReadAccess", "BM_LoadIndex", "1.2x");
+  ratio("save_index / write_atomic of the same bytes", "BM_SaveIndex", "BM_WriteAtomic", "1.5x");
   const FirstLoad first = measure_first_loads(argv[0]);
-  std::printf("first load of a process: %.1f ms; peak memory of that process: %.1f MB for a %.1f MB file = %.2fx\n",
-              first.median_ms, first.peak_rss_mb, file_mb, first.peak_rss_mb / file_mb);
-  if (first.median_ms > 0 && load > 0) {
-    std::printf("first load / a later load (%.1f ms): %.2fx (goal <= 1.5x)\n", load, first.median_ms / load);
+  const auto later = reporter.of("BM_LoadIndex");  // in milliseconds, like every time here
+  std::printf("first load of a process: %.1f ms wall, %.1f ms CPU; a later load: %.1f ms wall, %.1f ms CPU\n",
+              first.median_ms, first.median_cpu_ms, later.wall, later.cpu);
+  std::printf("peak memory of the first-load process: %.1f MB for a %.1f MB file = %.2fx\n", first.peak_rss_mb, file_mb,
+              first.peak_rss_mb / file_mb);
+  if (first.median_ms > 0 && later.wall > 0) {
+    std::printf("first load / a later load: %.2fx wall, %.2fx CPU (goal <= 1.5x)\n", first.median_ms / later.wall,
+                first.median_cpu_ms / later.cpu);
   }
   benchmark::Shutdown();
 }

@@ -7,8 +7,15 @@ scripts/deps.sh --bench
 cmake --preset release >/dev/null
 cmake --build build/release -j "$(nproc)"
 benches=("$@")
-[ ${#benches[@]} -gt 0 ] || mapfile -t benches < <(find build/release/bench -maxdepth 1 -type f -executable -name '*_bench' -printf '%f\n' | sort)
+if [ ${#benches[@]} -eq 0 ]; then
+  mapfile -t benches < <(find build/release/bench -maxdepth 1 -type f -executable -name '*_bench' -printf '%f\n' | sort)
+  benches+=(web_catalogue_bench)
+fi
 for bench in "${benches[@]}"; do
   echo "== $bench"
-  "build/release/bench/$bench"
+  if [ "$bench" = web_catalogue_bench ]; then
+    (cd web && node_modules/.bin/vite-node bench/catalogue_bench.ts)
+  else
+    "build/release/bench/$bench"
+  fi
 done

@@ -10,22 +10,20 @@
 namespace zd::testing {
 namespace {
 
-constexpr const char* kOptions = "size=4m,mode=0755";
-
-bool mount_tmpfs(const std::filesystem::path& at, unsigned long flags) {
-  return ::mount("tmpfs", at.c_str(), "tmpfs", flags, kOptions) == 0;
+bool mount_tmpfs(const std::filesystem::path& at, const std::string& options) {
+  return ::mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()) == 0;
 }
 
 }  // namespace
 
-std::optional<TmpfsDrive> TmpfsDrive::mount(std::string* refusal) {
+std::optional<TmpfsDrive> TmpfsDrive::mount(std::string* refusal, std::string_view size) {
   std::string pattern = "/mnt/zd-drive-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) {
     if (refusal) *refusal = std::string("cannot make a folder in /mnt: ") + std::strerror(errno);
     return std::nullopt;
   }
-  TmpfsDrive drive{std::filesystem::path(pattern)};
-  if (!mount_tmpfs(drive.path_, 0)) {
+  TmpfsDrive drive{std::filesystem::path(pattern), "size=" + std::string(size) + ",mode=0755"};
+  if (!mount_tmpfs(drive.path_, drive.options_)) {
     if (refusal) *refusal = std::string("mounting a tmpfs was refused: ") + std::strerror(errno);
     return std::nullopt;
   }
@@ -34,7 +32,9 @@ std::optional<TmpfsDrive> TmpfsDrive::mount(std::string* refusal) {
 }
 
 TmpfsDrive::TmpfsDrive(TmpfsDrive&& other) noexcept
-    : path_(std::exchange(other.path_, {})), mounted_(std::exchange(other.mounted_, false)) {}
+    : path_(std::exchange(other.path_, {})),
+      options_(std::move(other.options_)),
+      mounted_(std::exchange(other.mounted_, false)) {}
 
 TmpfsDrive::~TmpfsDrive() {
   if (path_.empty()) return;
@@ -44,10 +44,10 @@ TmpfsDrive::~TmpfsDrive() {
 }
 
 bool TmpfsDrive::make_read_only() {
-  return ::mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, kOptions) == 0;
+  return ::mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, options_.c_str()) == 0;
 }
 
-bool TmpfsDrive::make_writable() { return ::mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT, kOptions) == 0; }
+bool TmpfsDrive::make_writable() { return ::mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT, options_.c_str()) == 0; }
 
 bool TmpfsDrive::unplug() {
   if (::umount2(path_.c_str(), 0) != 0) return false;
@@ -59,7 +59,7 @@ bool TmpfsDrive::unplug() {
 bool TmpfsDrive::plug_in() {
   std::error_code ec;
   std::filesystem::create_directory(path_, ec);
-  if (ec || !mount_tmpfs(path_, 0)) return false;
+  if (ec || !mount_tmpfs(path_, options_)) return false;
   mounted_ = true;
   return true;
 }

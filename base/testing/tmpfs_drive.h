@@ -3,15 +3,17 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace zd::testing {
 
 // A small tmpfs mounted under /mnt/<name>, standing for a second drive: it can be made read-only, unplugged (its
 // content and mount folder go away, as a desktop's automounter removes them) and plugged back in empty. Mounting
 // needs the privilege to mount (CI runs as root); `mount()` answers none when it was refused, with the reason.
+// `size` is tmpfs's size option ("4m", "64m").
 class TmpfsDrive {
  public:
-  static std::optional<TmpfsDrive> mount(std::string* refusal);
+  static std::optional<TmpfsDrive> mount(std::string* refusal, std::string_view size = "4m");
   TmpfsDrive(TmpfsDrive&& other) noexcept;
   TmpfsDrive& operator=(TmpfsDrive&&) = delete;
   ~TmpfsDrive();
@@ -25,9 +27,10 @@ class TmpfsDrive {
   bool plug_in();
 
  private:
-  explicit TmpfsDrive(std::filesystem::path path) : path_(std::move(path)) {}
+  TmpfsDrive(std::filesystem::path path, std::string options) : path_(std::move(path)), options_(std::move(options)) {}
 
   std::filesystem::path path_;
+  std::string options_;
   bool mounted_ = false;
 };
 

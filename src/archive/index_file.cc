@@ -4,10 +4,12 @@
 
 #include <cerrno>
 
+#include "archive/catalogue_heap.h"
 #include "archive/drives.h"
 #include "archive/index_repairs.h"
 #include "archive/record_reader.h"
 #include "archive/record_writer.h"
+#include "base/file_sync.h"
 #include "base/system_error.h"
 #include "util/atomic_file.h"
 #include "util/read_file.h"
@@ -28,6 +30,7 @@ Result<ArchiveIndex> load_index(const std::filesystem::path& root) {
   }
   auto text = read_text_file(file);
   if (!text) return fail(std::move(text.error()));
+  make_heap_room_for_catalogue(text->size());
   auto index = parse_index(*text);
   if (!index) return fail(std::move(index.error()));
   text->clear();
@@ -49,7 +52,15 @@ Status save_index(const std::filesystem::path& root, const ArchiveIndex& index) 
   std::error_code ec;
   std::filesystem::create_directories(root, ec);
   if (ec) return fail(system_error_text(ec));
-  return write_atomic(root / kIndexFileName, serialize_index(index));
+  // Written as it is made, through one buffer of a megabyte: a catalogue with thumbnails is a hundred megabytes,
+  // which would otherwise be fresh memory, written once and copied again.
+  return write_atomic_from(root / kIndexFileName, [&](int fd) {
+    Status written;
+    serialize_index_into(index, [&](std::string_view piece) {
+      if (written) written = write_all(fd, {reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()});
+    });
+    return written;
+  });
 }
 
 Result<ArchiveIndex> snapshot_index(const std::filesystem::path& root) {

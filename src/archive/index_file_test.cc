@@ -7,6 +7,7 @@
 
 #include "archive/index_repairs.h"
 #include "archive/record_reader.h"
+#include "archive/record_writer.h"
 #include "base/testing/temp_dir.h"
 
 namespace zd::archive {
@@ -183,6 +184,23 @@ TEST(LoadIndex, DriveFlagsAreWorkedOutButNotSaved) {
   EXPECT_TRUE(index.archives[1].drive_online);  // a blank storage path is no storage path
   EXPECT_TRUE(index.archives[1].storage_writable);
   EXPECT_EQ(read_file(dir / "index.json"), text);
+}
+
+// A catalogue of several megabytes is written in pieces as it is made: the file holds the very bytes of its text.
+TEST(SaveIndex, WritesTheWholeTextOfALargeCatalogue) {
+  TempDir dir;
+  ArchiveIndex index = load(dir.path());
+  for (int i = 0; i < 60; ++i) {
+    auto asset = parse_index(R"({"version":2,"collections":[],"assets":[)" +
+                             asset_json("a" + std::to_string(i), index.collections[0].id, index.archives[0].id) + "]}")
+                     ->assets[0];
+    asset.thumbnail_data_url = "data:image/jpeg;base64," + std::string(100'000 + i, 'A' + i % 26);
+    index.assets.push_back(asset);
+  }
+  std::lock_guard lock(INDEX_LOCK);
+  ASSERT_TRUE(save_index(dir.path(), index));
+  EXPECT_EQ(read_file(dir / "index.json"), serialize_index(index));
+  EXPECT_EQ(testing::list_folder(dir.path()), std::vector<std::string>{"index.json"});
 }
 
 TEST(DefaultCatalogue, HasNewIdsEachTime) {

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "archive/record_format.h"
-#include "json/huge_pages.h"
+#include "base/huge_pages.h"
 #include "json/json_reader.h"
 
 namespace zd::archive {
@@ -49,13 +49,25 @@ Status read_value(JsonReader& reader, std::optional<Value>& value) {
   return read_value(reader, value.emplace());
 }
 
-// Doubles the capacity like the vector would, but advises the new storage before it is touched: the
-// asset list of a large catalogue is tens of megabytes.
+// Room for more elements, sized by the bytes the list's elements took so far and the bytes left: when the list
+// runs to the end of the text, as the asset list does, one allocation holds it, where doubling would move every
+// element again and touch fresh memory at each step. Under a thousand elements the guess is capped, so that a
+// short list early in the text is not sized by the lists after it; at least it doubles, like the vector.
 template <class Element>
-void grow(std::vector<Element>& list) {
+void grow(std::vector<Element>& list, std::size_t list_bytes, std::size_t bytes_left) {
+  constexpr std::size_t kFirst = 16;
+  constexpr std::size_t kTrusted = 1024;
+  std::size_t capacity = std::max(kFirst, 2 * list.capacity());
+  if (list.size() >= kFirst && list_bytes > 0) {
+    const double per_element = static_cast<double>(list_bytes) / static_cast<double>(list.size());
+    // A sixteenth more, for elements a little shorter than the first ones.
+    const auto estimate = list.size() + static_cast<std::size_t>(static_cast<double>(bytes_left) / per_element * 1.0625);
+    capacity = std::max(capacity, list.size() < kTrusted ? std::min(estimate, kTrusted) : estimate);
+  }
   std::vector<Element> bigger;
-  bigger.reserve(std::max<std::size_t>(16, 2 * list.capacity()));
-  json::advise_huge_pages(bigger.data(), bigger.capacity() * sizeof(Element));
+  bigger.reserve(capacity);
+  // The asset list of a large catalogue is tens of megabytes, filled once.
+  advise_huge_pages(bigger.data(), bigger.capacity() * sizeof(Element));
   std::move(list.begin(), list.end(), std::back_inserter(bigger));
   list.swap(bigger);
 }
@@ -63,8 +75,9 @@ void grow(std::vector<Element>& list) {
 template <class Element>
 Status read_value(JsonReader& reader, std::vector<Element>& list) {
   list.clear();
+  const std::size_t start = reader.bytes_read();
   return reader.read_list([&] {
-    if (list.size() == list.capacity()) grow(list);
+    if (list.size() == list.capacity()) grow(list, reader.bytes_read() - start, reader.bytes_left());
     return read_value(reader, list.emplace_back());
   });
 }

@@ -105,6 +105,14 @@ std::string serialize_index(const ArchiveIndex& index) {
   return writer.take();
 }
 
+void serialize_index_into(const ArchiveIndex& index, const std::function<void(std::string_view)>& drain) {
+  constexpr std::size_t kPieceBytes = 1 << 20;
+  JsonWriter writer(json::Layout::kPretty);
+  writer.drain_into(drain, kPieceBytes);
+  write_index(writer, index);
+  writer.flush();
+}
+
 std::string answer_json(const Library& library) { return compact(library); }
 std::string answer_json(const Collection& collection) { return compact(collection); }
 std::string answer_json(const Archive& archive) { return compact(archive); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 
@@ -23,6 +24,8 @@ void write_duration_seconds(json::JsonWriter& writer, double seconds);
 
 // The bytes of index.json: the file layout, without a line break at the end.
 std::string serialize_index(const ArchiveIndex& index);
+// The same bytes, handed to `drain` in pieces of about a megabyte as they are made.
+void serialize_index_into(const ArchiveIndex& index, const std::function<void(std::string_view)>& drain);
 
 // Command answers, in the compact layout.
 std::string answer_json(const Library& library);

@@ -171,6 +171,23 @@ TEST(RecordWriter, ReadingBackGivesTheSameCatalogue) {
   EXPECT_EQ(*compact, index);
 }
 
+// Lists are sized by the bytes their first elements took: a long list at the end of the text, and one before it
+// that the guess must not take for as long, read back whole and in order, whatever their elements' lengths.
+TEST(RecordWriter, LongListsReadBackWhole) {
+  ArchiveIndex index = sample_index();
+  for (int i = 0; i < 40; ++i) index.collections.push_back(new_collection("c" + std::to_string(i), "C", std::nullopt));
+  for (int i = 0; i < 3000; ++i) {
+    Asset asset = sample_asset();
+    asset.id = "a" + std::to_string(i);
+    if (i > 2000) asset.title = std::string(static_cast<std::size_t>(i % 7) * 100, 'x');
+    index.assets.push_back(asset);
+  }
+  auto read = parse_index(serialize_index(index));
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(*read, index);
+  EXPECT_LT(read->collections.capacity(), std::size_t{2048});
+}
+
 TEST(RecordWriter, UnknownKeysAreGoneAfterTheNextSave) {
   auto index = parse_index(
       R"({"version":2,"extra":1,"collections":[{"id":"c","name":"C","createdAt":"t","colour":"red","fields":[]}],"assets":[]})");

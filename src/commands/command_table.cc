@@ -3,7 +3,10 @@
 #include <vector>
 
 #include "commands/archive_root_commands.h"
+#include "commands/archive_storage_commands.h"
 #include "commands/asset_commands.h"
+#include "commands/asset_move_commands.h"
+#include "commands/backup_commands.h"
 #include "commands/certificate_commands.h"
 #include "commands/collection_commands.h"
 #include "commands/keys_commands.h"
@@ -13,6 +16,7 @@
 #include "commands/package_commands.h"
 #include "commands/phone_commands.h"
 #include "commands/proof_commands.h"
+#include "commands/scan_commands.h"
 #include "commands/seal_commands.h"
 #include "commands/storage_location_commands.h"
 
@@ -44,7 +48,9 @@ std::span<const CommandEntry> command_table() {
       {"update_archive", update_archive_command},
       {"delete_archive", delete_archive_command},
       {"inspect_media", inspect_media_command},
+      {"scan_originals", scan_originals_command},
       {"choose_suspect", choose_suspect_command},
+      {"backup_archive", backup_archive_command},
       {"desktop_device", desktop_device_command},
       {"archive_location", archive_location_command},
       {"extract_qvrproof", extract_qvrproof_command},
@@ -54,11 +60,13 @@ std::span<const CommandEntry> command_table() {
       {"create_collection", create_collection_command},
       {"update_collection", update_collection_command},
       {"scan_interval_hours", scan_interval_hours_command},
+      {"set_archive_storage", set_archive_storage_command},
       {"update_archive_tags", update_archive_tags_command},
       {"replace_signing_key", replace_signing_key_command},
       {"pick_phone_transfer", pick_phone_transfer_command},
       {"add_storage_location", add_storage_location_command},
       {"delete_archive_asset", delete_archive_asset_command},
+      {"backup_archive_asset", backup_archive_asset_command},
       {"export_proof_package", export_proof_package_command},
       {"verify_proof_package", verify_proof_package_command},
       {"save_certificate_pdf", save_certificate_pdf_command},
@@ -67,14 +75,21 @@ std::span<const CommandEntry> command_table() {
       {"import_phone_transfer", import_phone_transfer_command},
       {"remove_transfer_files", remove_transfer_files_command},
       {"list_storage_locations", list_storage_locations_command},
+      {"move_assets_to_archive", move_assets_to_archive_command},
       {"rename_storage_location", rename_storage_location_command},
       {"remove_storage_location", remove_storage_location_command},
+      {"choose_archive_folder_for", choose_archive_folder_for_command},
       {"update_archive_asset_meta", update_archive_asset_meta_command},
+      {"set_archive_originals_folder", set_archive_originals_folder_command},
+      {"backup_archive_collection", backup_archive_collection_command},
       {"list_local_archive", list_local_archive_command},
+      {"move_assets", move_assets_command},
       {"signing_key_status", signing_key_status_command},
       {"seal_media_file", seal_media_file_command},
+      {"restore_archive", restore_archive_command},
       {"choose_qvrproof", choose_qvrproof_command},
       {"verify_qvrproof", verify_qvrproof_command},
+      {"restore_archive_collection", restore_archive_collection_command},
   };
   return commands;
 }

@@ -34,6 +34,15 @@ constexpr std::string_view kRecursionLimit = "recursion limit exceeded";
 
 bool is_digit(int byte) { return byte >= '0' && byte <= '9'; }
 
+// Whether `at` holds `key` and its closing quotation mark. Byte by byte, inline: keys are a few bytes long and
+// nearly always match, where a library compare would cost a call per key.
+bool starts_with_key(const char* at, std::string_view key) {
+  for (const char wanted : key) {
+    if (*at++ != wanted) return false;
+  }
+  return *at == '"';
+}
+
 int hex_value(char digit) {
   if (digit >= '0' && digit <= '9') return digit - '0';
   if (digit >= 'a' && digit <= 'f') return digit - 'a' + 10;
@@ -582,8 +591,7 @@ Result<bool> JsonReader::next_key(bool& first, std::string_view likely, std::str
   if (next < 0) return peek_error(kEofWhileParsingValue);
   if (next != '"') return peek_error(kKeyMustBeAString);
   ++index_;
-  if (!likely.empty() && text_.size() - index_ > likely.size() && text_.compare(index_, likely.size(), likely) == 0 &&
-      text_[index_ + likely.size()] == '"') {
+  if (!likely.empty() && text_.size() - index_ > likely.size() && starts_with_key(text_.data() + index_, likely)) {
     key = likely;
     index_ += likely.size() + 1;
     return true;

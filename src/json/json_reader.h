@@ -60,8 +60,16 @@ class JsonReader {
   // Checks and passes over one value of any shape.
   Status skip_value();
 
+  // True when the next value opens with `bracket` ('{' or '['), for a value whose shape decides how it is read;
+  // only white space is consumed.
+  bool next_opens(char bracket) { return peek_token() == static_cast<unsigned char>(bracket); }
+
   // Only white space may follow the value.
   Status finish();
+
+  // Bytes of the text read so far and left to read: for sizing a list by what its first elements took.
+  std::size_t bytes_read() const { return index_; }
+  std::size_t bytes_left() const { return text_.size() - index_; }
 
  private:
   // The next byte after white space, or -1 at the end; nothing is consumed but the white space.

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/huge_pages.h"
 #include "base/utf8.h"
-#include "json/huge_pages.h"
 #include "json/number_text.h"
 #include "json/string_scan.h"
 
@@ -52,12 +52,25 @@ void JsonWriter::reserve(std::size_t bytes) {
   advise_huge_pages(out_.data(), out_.capacity());
 }
 
+void JsonWriter::drain_into(std::function<void(std::string_view)> drain, std::size_t piece_bytes) {
+  drain_ = std::move(drain);
+  piece_bytes_ = piece_bytes;
+  out_.reserve(piece_bytes_);
+}
+
+void JsonWriter::flush() {
+  if (!drain_) return;
+  if (!out_.empty()) drain_(out_);
+  out_.clear();
+}
+
 void JsonWriter::new_line() {
   out_.push_back('\n');
   out_.append(2 * container_has_members_.size(), ' ');
 }
 
 void JsonWriter::before_value() {
+  if (drain_ && out_.size() >= piece_bytes_) flush();
   if (after_key_) {
     after_key_ = false;
     return;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,11 @@ class JsonWriter {
   void boolean(bool value);
   void null();
 
+  // From now on the text goes to `drain` in pieces of about `piece_bytes`, cut between values, instead of being
+  // kept whole: for a large text written straight to a file. flush() hands over the rest.
+  void drain_into(std::function<void(std::string_view)> drain, std::size_t piece_bytes);
+  void flush();
+
   const std::string& text() const { return out_; }
   std::string take() { return std::move(out_); }
 
@@ -49,6 +55,8 @@ class JsonWriter {
 
   Layout layout_;
   std::string out_;
+  std::function<void(std::string_view)> drain_;
+  std::size_t piece_bytes_ = 0;
   std::vector<bool> container_has_members_;  // one per open object or array
   bool after_key_ = false;
 };

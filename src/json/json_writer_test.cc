@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace zd::json {
 namespace {
@@ -34,6 +36,26 @@ TEST(JsonWriter, PrettyAndCompactLayouts) {
   JsonWriter compact;
   write_sample(compact);
   EXPECT_EQ(compact.text(), R"({"a":[-1,{},[]],"b":{"c":null,"d":true}})");
+}
+
+// Drained in pieces the text is the same, cut only between values, and nothing is kept after flush().
+TEST(JsonWriter, DrainedTextIsTheSameInPieces) {
+  for (const Layout layout : {Layout::kPretty, Layout::kCompact}) {
+    JsonWriter whole(layout);
+    write_sample(whole);
+    for (const std::size_t piece_bytes : {std::size_t{1}, std::size_t{7}, std::size_t{1000}}) {
+      std::vector<std::string> pieces;
+      JsonWriter drained(layout);
+      drained.drain_into([&](std::string_view piece) { pieces.emplace_back(piece); }, piece_bytes);
+      write_sample(drained);
+      drained.flush();
+      std::string joined;
+      for (const std::string& piece : pieces) joined += piece;
+      EXPECT_EQ(joined, whole.text()) << piece_bytes;
+      EXPECT_EQ(pieces.size() > 1, piece_bytes < whole.text().size()) << piece_bytes;
+      EXPECT_TRUE(drained.text().empty());
+    }
+  }
 }
 
 TEST(JsonWriter, EscapesOnlyQuoteBackslashAndControlCharacters) {

@@ -193,6 +193,12 @@ TEST_F(SealTest, CallerSizesWinAndAMissingSizeIsNullInTheManifestAndLeftOutOfThe
   // The poster tool drew a real frame of the clip.
   EXPECT_EQ(read_file(video_package / kPosterOkFileName), "1");
 
+  // A video the poster tool cannot read keeps the placeholder and gets no marker.
+  const auto broken = zd::testing::seal_new_file(program_, "broken.mov", "not a movie",
+                                                 SealTarget{.collection_id = "col-clips", .collection_name = "Clips"});
+  ASSERT_TRUE(broken) << broken.error();
+  EXPECT_FALSE(fs::exists(broken->package / kPosterOkFileName));
+
   const json audio_asset = json::parse(*audio);
   EXPECT_EQ(audio_asset["durationSeconds"], 2.0);  // 16,000 bytes at 8,000 bytes a second
   EXPECT_FALSE(audio_asset.contains("width"));
@@ -208,7 +214,7 @@ TEST_F(SealTest, CallerSizesWinAndAMissingSizeIsNullInTheManifestAndLeftOutOfThe
   }
   EXPECT_EQ(document_asset["anchorReference"], nullptr);
 
-  // All three went into the new collection "Clips" and the Archive made for it, newest first.
+  // All four went into the new collection "Clips" and the Archive made for it, newest first.
   const archive::ArchiveIndex after = index();
   const auto& collection = after.collections.back();
   EXPECT_EQ(collection.id, "col-clips");
@@ -216,9 +222,10 @@ TEST_F(SealTest, CallerSizesWinAndAMissingSizeIsNullInTheManifestAndLeftOutOfThe
   const auto& made = after.archives.back();
   EXPECT_EQ(made.name, "Clips");
   EXPECT_EQ(made.collection_id, "col-clips");
-  ASSERT_EQ(after.assets.size(), 3u);
-  EXPECT_EQ(after.assets[0].id, document_asset["id"]);
-  EXPECT_EQ(after.assets[2].id, video_asset["id"]);
+  ASSERT_EQ(after.assets.size(), 4u);
+  EXPECT_EQ(after.assets[0].id, broken->asset.id);
+  EXPECT_EQ(after.assets[1].id, document_asset["id"]);
+  EXPECT_EQ(after.assets[3].id, video_asset["id"]);
   for (const auto& asset : after.assets) EXPECT_EQ(asset.archive_id, made.id);
   const json audio_in_package = read_package_json(open_package(audio_package).value(), kManifestEntry).value();
   EXPECT_EQ(audio_in_package["collection"], "Clips");

@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <thread>
 
+#include "archive/archive_root.h"
 #include "commands/command_table.h"
+#include "moves/move_journal.h"
 #include "shell/asset_scope.h"
 #include "shell/bridge_request.h"
 #include "shell/file_drop.h"
@@ -64,6 +66,8 @@ Status ShellApp::build(AppConfig config) {
   if (!lock) return fail(lock.error());
   data_dir_ = std::move(*data_dir);
   instance_lock_ = std::move(*lock);
+  // Packages of an asset move that the end of the last run cut off go back where the catalogue says they are.
+  if (auto root = archive::archive_root()) moves::repair_interrupted_asset_moves(*root);
   return {};
 }
 

@@ -12,7 +12,8 @@
 
 namespace zd {
 
-Status write_atomic(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, mode_t mode) {
+Status write_atomic_from(const std::filesystem::path& target, const std::function<Status(int fd)>& write,
+                         mode_t mode) {
   namespace fs = std::filesystem;
   if (target.empty() || target == target.root_path()) return fail("The Archive folder is not valid.");
   const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
@@ -25,7 +26,7 @@ Status write_atomic(const std::filesystem::path& target, std::span<const std::ui
   FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
   if (!file.valid()) return fail(last_system_error_text());
 
-  Status written = write_all(file.get(), bytes);
+  Status written = write(file.get());
   if (written) written = full_sync(file.get());
   if (written && ::rename(temporary.c_str(), target.c_str()) != 0) written = fail(last_system_error_text());
   file.reset();
@@ -37,15 +38,12 @@ Status write_atomic(const std::filesystem::path& target, std::span<const std::ui
   return {};
 }
 
-Status write_atomic(const std::filesystem::path& target, std::string_view text) {
-  return write_atomic(target, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+Status write_atomic(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, mode_t mode) {
+  return write_atomic_from(target, [bytes](int fd) { return write_all(fd, bytes); }, mode);
 }
 
-Status write_synced(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
-  const FileDescriptor file(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (!file.valid()) return fail(last_system_error_text());
-  if (auto written = write_all(file.get(), bytes); !written) return written;
-  return full_sync(file.get());
+Status write_atomic(const std::filesystem::path& target, std::string_view text) {
+  return write_atomic(target, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 }  // namespace zd

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -17,8 +18,9 @@ namespace zd {
 Status write_atomic(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, mode_t mode = 0666);
 Status write_atomic(const std::filesystem::path& target, std::string_view text);
 
-// Creates or replaces `target` in place with `bytes` and flushes it to the device; its folder is not flushed. For
-// files that nothing reads before the writer has finished with them.
-Status write_synced(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
+// The same, with the content written into the temporary file by `write` (given its descriptor), for content made
+// as it is written; a failure it answers leaves the target as it was.
+Status write_atomic_from(const std::filesystem::path& target, const std::function<Status(int fd)>& write,
+                         mode_t mode = 0666);
 
 }  // namespace zd

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/file_sync.h"
 #include "base/testing/temp_dir.h"
 
 namespace zd {
@@ -31,6 +32,24 @@ TEST(WriteAtomic, FailedWriteKeepsTheTargetAndLeavesNoTemporaryFile) {
   EXPECT_EQ(result.error(), "Is a directory (os error 21)");
   EXPECT_EQ(list_folder(dir.path()), std::vector<std::string>{"index.json"});
   EXPECT_EQ(list_folder(dir / "index.json"), std::vector<std::string>{"inside"});
+}
+
+// Content made while it is written: a failure on the way keeps the old content and leaves no temporary file.
+TEST(WriteAtomic, ContentWrittenByTheCallerOrItsFailure) {
+  TempDir dir;
+  const auto target = dir / "index.json";
+  const auto bytes = [](std::string_view text) {
+    return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  };
+  ASSERT_TRUE(write_atomic_from(target, [&](int fd) { return write_all(fd, bytes("ab")); }));
+  EXPECT_EQ(read_file(target), "ab");
+  const auto failed = write_atomic_from(target, [&](int fd) -> Status {
+    (void)write_all(fd, bytes("c"));
+    return fail("No space left on device (os error 28)");
+  });
+  EXPECT_EQ(failed.error(), "No space left on device (os error 28)");
+  EXPECT_EQ(read_file(target), "ab");
+  EXPECT_EQ(list_folder(dir.path()), std::vector<std::string>{"index.json"});
 }
 
 TEST(WriteAtomic, RefusesATargetWithoutParent) {

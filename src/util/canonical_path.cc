@@ -1,5 +1,7 @@
 #include "util/canonical_path.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "base/system_error.h"
@@ -29,6 +31,18 @@ bool path_is_inside(const std::optional<std::filesystem::path>& folder, const st
 
 bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b) {
   return path_is_within(a, b) && path_is_within(b, a);
+}
+
+bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
+  if (same_folder(a, b)) return true;
+  const auto canonical_a = canonical_path(a);
+  const auto canonical_b = canonical_path(b);
+  if (!canonical_a || !canonical_b) return false;
+  if (same_folder(*canonical_a, *canonical_b)) return true;
+  struct stat info_a {};
+  struct stat info_b {};
+  return ::stat(canonical_a->c_str(), &info_a) == 0 && ::stat(canonical_b->c_str(), &info_b) == 0 &&
+         info_a.st_dev == info_b.st_dev && info_a.st_ino == info_b.st_ino;
 }
 
 }  // namespace zd

@@ -20,4 +20,8 @@ bool path_is_inside(const std::optional<std::filesystem::path>& folder, const st
 // The same folder, whole components compared, so that a trailing or doubled slash makes no difference.
 bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b);
 
+// Whether two paths name one folder: the same folder as written, or after every link is resolved, or one object on
+// disk (the same device and inode, as a bind mount gives). False when either cannot be resolved.
+bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
+
 }  // namespace zd

@@ -8,14 +8,30 @@
 #include "base/system_error.h"
 
 namespace zd {
+namespace {
 
-Status write_file_directly(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
+enum class Flush : bool { kNo, kYes };
+
+Status write_in_place(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, Flush flush) {
   FileDescriptor file(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (!file.valid()) return fail(last_system_error_text());
   if (auto written = write_all(file.get(), bytes); !written) return written;
+  if (flush == Flush::kYes) {
+    if (auto synced = full_sync(file.get()); !synced) return synced;
+  }
   // Some file systems report a failed write only when the file is closed.
   if (::close(file.release()) != 0) return fail(last_system_error_text());
   return {};
+}
+
+}  // namespace
+
+Status write_file_directly(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
+  return write_in_place(target, bytes, Flush::kNo);
+}
+
+Status write_synced(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
+  return write_in_place(target, bytes, Flush::kYes);
 }
 
 }  // namespace zd

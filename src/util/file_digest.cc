@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <memory>
 #include <vector>
 
 #include "base/file_descriptor.h"
@@ -14,29 +13,50 @@
 
 namespace zd {
 
+Sha256::Sha256() : context_(EVP_MD_CTX_new()) { EVP_DigestInit_ex(context_, EVP_sha256(), nullptr); }
+
+Sha256::~Sha256() { EVP_MD_CTX_free(context_); }
+
+void Sha256::update(std::span<const std::uint8_t> bytes) { EVP_DigestUpdate(context_, bytes.data(), bytes.size()); }
+
+std::string Sha256::finish_hex() {
+  std::uint8_t digest[32];
+  EVP_DigestFinal_ex(context_, digest, nullptr);
+  return to_hex(digest);
+}
+
 Result<FileDigest> sha256_file(const std::filesystem::path& path) {
   const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file.valid()) return fail(last_system_error_text());
+  return sha256_descriptor(file.get());
+}
 
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr);
-
+Result<FileDigest> sha256_descriptor(int fd) {
+  Sha256 hasher;
   constexpr std::size_t kBlock = 1 << 20;
   std::vector<std::uint8_t> buffer(kBlock);
   std::uint64_t total = 0;
   for (;;) {
-    const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
     if (got < 0) {
       if (errno == EINTR) continue;
       return fail(last_system_error_text());
     }
     if (got == 0) break;
-    EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(got));
+    hasher.update(std::span(buffer).first(static_cast<std::size_t>(got)));
     total += static_cast<std::uint64_t>(got);
   }
-  std::uint8_t digest[32];
-  EVP_DigestFinal_ex(context.get(), digest, nullptr);
-  return FileDigest{to_hex(digest), total};
+  return FileDigest{hasher.finish_hex(), total};
+}
+
+std::string sha256_hex(std::span<const std::uint8_t> bytes) {
+  Sha256 hasher;
+  hasher.update(bytes);
+  return hasher.finish_hex();
+}
+
+std::string sha256_hex(std::string_view bytes) {
+  return sha256_hex(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace zd

@@ -38,5 +38,10 @@ TEST(Sha256File, FailsWithTheSystemErrorText) {
   EXPECT_EQ(sha256_file(dir / "missing").error(), "No such file or directory (os error 2)");
 }
 
+TEST(Sha256Hex, DigestsBytesInMemoryAsTheFileDigestDoes) {
+  EXPECT_EQ(sha256_hex(std::string_view("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(sha256_hex(std::string_view()), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+}
+
 }  // namespace
 }  // namespace zd

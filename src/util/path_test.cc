@@ -40,6 +40,35 @@ TEST(VolumeName, ReadsTheMountPrefixes) {
   for (const auto& c : cases) EXPECT_EQ(volume_name_for_user(c.path, "me"), c.name) << c.path;
 }
 
+TEST(VolumeName, GivesTheFolderTheVolumeIsMountedOn) {
+  const struct {
+    const char* path;
+    std::optional<std::filesystem::path> folder;
+  } cases[] = {
+      {"/Volumes/ Photo /x", "/Volumes/ Photo "},
+      {"/media/me/Photo Drive/Archive/a", "/media/me/Photo Drive"},
+      {"/media/USB", "/media/USB"},
+      {"/run/media/me/Card/DCIM", "/run/media/me/Card"},
+      {"/mnt/backup/x/y", "/mnt/backup"},
+      {"/media/me", std::nullopt},
+      {"/Volumes/  /x", std::nullopt},
+      {"/home/me/x", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(volume_folder_for_user(c.path, "me"), c.folder) << c.path;
+}
+
+// One folder however it is reached; paths that cannot be resolved are never the same folder.
+TEST(SamePath, ComparesAsWrittenThenResolved) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "real");
+  std::filesystem::create_directory_symlink(dir / "real", dir / "link");
+  EXPECT_TRUE(same_path(dir / "real", dir.path() / "real/"));
+  EXPECT_TRUE(same_path(dir / "link", dir / "real"));
+  EXPECT_TRUE(same_path(dir / "gone", dir / "gone"));
+  EXPECT_FALSE(same_path(dir / "gone", dir / "real"));
+  EXPECT_FALSE(same_path(dir / "real", dir.path()));
+}
+
 TEST(DirSize, CountsRegularFilesAndNotLinks) {
   TempDir dir;
   write_file(dir / "tree" / "a", "12345");

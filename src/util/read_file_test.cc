@@ -57,5 +57,16 @@ TEST(ReadFileBytes, RefusesWhatIsNoRegularFileOrLongerThanTheBound) {
   }
 }
 
+// A /proc file states a size of 0 and is read on until its end, within the bound all the same.
+TEST(ReadFile, ReadsPastTheStatedSizeUpToTheBound) {
+  const auto text = read_text_file("/proc/self/status");
+  ASSERT_TRUE(text) << text.error();
+  EXPECT_TRUE(text->starts_with("Name:")) << *text;
+  EXPECT_TRUE(text->ends_with("\n")) << *text;
+  EXPECT_EQ(read_text("/proc/self/status", 1 << 20, FinalLink::kFollow).substr(0, 5), "Name:");
+  EXPECT_EQ(read_text("/proc/self/status", 10, FinalLink::kFollow), "error: File too large (os error 27)");
+  EXPECT_EQ(read_text_file("/proc/self/status", 10).error(), "File too large (os error 27)");
+}
+
 }  // namespace
 }  // namespace zd

@@ -1,13 +1,16 @@
-// A stand-in for the hosted backend's sign-in service on 127.0.0.1, for tests: it answers what the pinned
-// backend client sends (e-mail codes, verification, refresh, user, sign-out, CORS preflights), checks the
-// publishable key and its own tokens, logs every request, shows the codes it "sent", and can be scripted per
-// request (answer, status, delay, cut connection). Node only, no packages.
+// A stand-in for the hosted backend on 127.0.0.1, for tests: it answers what the pinned backend client sends
+// (e-mail codes, verification, refresh, user, sign-out, CORS preflights; the pages' tables and remote procedure
+// in PostgREST's shape, rows kept per token user; the anchor relay function), checks the publishable key and its
+// own tokens, logs every request, shows the codes it "sent" and the rows it holds, and can be scripted per
+// request (answer, status, raw text body, delay, no answer at all, cut connection). Node only, no packages.
 //
 // In-process: `const standIn = await startStandIn({ key })`. As a child process: `node standin.mjs KEY` prints
 // one line {"url": ...} and serves until its standard input closes; tests then use the /__standin/ routes.
 import { createServer } from "node:http";
 import { randomBytes, randomInt, randomUUID } from "node:crypto";
 import { fileURLToPath } from "node:url";
+import { restRoute } from "./rest.mjs";
+import { relayRoute } from "./relay.mjs";
 
 const AUTH = "/auth/v1";
 const ACCESS_SECONDS = 3600;
@@ -33,6 +36,8 @@ export async function startStandIn({ key }) {
   const refreshTokens = new Map(); // token -> user
   const log = [];
   const scripts = [];
+  const tables = { qvd_devices: [], qvd_seal_records: [], qvd_certificate_exports: [] };
+  const macCopies = []; // { userId, fingerprints } per call of record_mac_copies
 
   const newSession = (user) => {
     const now = Math.floor(Date.now() / 1000);
@@ -99,6 +104,7 @@ export async function startStandIn({ key }) {
   const control = {
     "GET /__standin/codes": (body, request, url) => ({ status: 200, body: { code: codes.get(url.searchParams.get("email")) ?? null } }),
     "GET /__standin/log": () => ({ status: 200, body: log }),
+    "GET /__standin/rows": (body, request, url) => ({ status: 200, body: tables[url.searchParams.get("table")] ?? [] }),
     "POST /__standin/script": (body) => {
       scripts.push(body);
       return { status: 204, body: null };
@@ -131,7 +137,7 @@ export async function startStandIn({ key }) {
         return;
       }
       log.push({ method: request.method, path: url.pathname, query: Object.fromEntries(url.searchParams),
-                 headers: request.headers, body });
+                 headers: request.headers, body, text });
       if (request.method === "OPTIONS") {
         response.writeHead(204, {
           "Access-Control-Allow-Methods": "GET,POST,PUT,PATCH,DELETE,OPTIONS",
@@ -144,18 +150,26 @@ export async function startStandIn({ key }) {
       const scripted = scripts.findIndex((s) => s.path === url.pathname && (s.method ?? "POST") === request.method);
       const script = scripted >= 0 ? scripts.splice(scripted, 1)[0] : null;
       if (script?.delay) await new Promise((resolve) => setTimeout(resolve, script.delay));
+      if (script?.hang) return; // never answers; the client gives up on its own
       if (script?.cut) {
         request.socket.destroy();
         return;
       }
+      if (script?.raw !== undefined) {
+        response.writeHead(script.status ?? 200, { "Content-Type": "text/plain" });
+        response.end(script.raw);
+        return;
+      }
+      const user = bearer(request)?.user ?? null;
       let answer;
       if (request.headers.apikey !== key) answer = { status: 401, body: { message: "Invalid API key" } };
       else if (body === null) answer = authError(400, "bad_json", "Could not parse request body as JSON");
       else if (script?.status) answer = { status: script.status, body: script.body ?? {} };
       else if (routes[route]) answer = routes[route](body, request, url);
+      else if (url.pathname.startsWith("/rest/v1/")) answer = restRoute({ tables, macCopies, user, request, url, body });
+      else if (url.pathname === "/functions/v1/qvd-anchor" && request.method === "POST") answer = relayRoute({ user, body });
       else answer = { status: 404, body: { code: 404, error_code: "not_found", msg: "Not found" } };
-      const headers = { "Content-Type": "application/json" };
-      response.writeHead(answer.status, headers);
+      response.writeHead(answer.status, { "Content-Type": "application/json", ...(answer.headers ?? {}) });
       response.end(answer.body === null ? undefined : JSON.stringify(answer.body));
     });
   });
@@ -165,6 +179,8 @@ export async function startStandIn({ key }) {
     url: `http://127.0.0.1:${port}`,
     log,
     codeFor: (email) => codes.get(email) ?? null,
+    rows: (table) => tables[table],
+    macCopies,
     script: (entry) => scripts.push(entry),
     sessionsOf: (email) => [...accessTokens.values()].filter((entry) => entry.user.email === email).length,
     close: () => new Promise((resolve) => {

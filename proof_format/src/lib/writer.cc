@@ -30,14 +30,28 @@ constexpr std::size_t kPipelineDepth = 4;
 
 constexpr std::string_view kChangedText = "The original changed while the proof package was written.";
 
+// Appends bytes to the file and has the system start putting them on the device at once, so that the writeback
+// runs beside the sealing of the next records and the sync at the end finds little left to write.
+struct WrittenBack {
+  int fd;
+  std::uint64_t offset = 0;
+
+  Status operator()(std::span<const std::uint8_t> bytes) {
+    if (auto written = zd::write_all(fd, bytes); !written) return written;
+    // Only a hint: the sync at the end is what makes the file durable.
+    (void)::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
+    offset += bytes.size();
+    return {};
+  }
+};
+
 // The proof file's bytes on their way to the temporary file. A thread of its own writes them out about a
 // megabyte at a time while the next records are sealed; each buffer holds one whole record of the largest
 // size, so records are sealed straight into it.
 class OutputBuffer {
  public:
   explicit OutputBuffer(int fd)
-      : writer_(kOutputBufferBytes + kRecordHeadBytes, kOutputBufferCount,
-                [fd](std::span<const std::uint8_t> bytes) { return zd::write_all(fd, bytes); }),
+      : writer_(kOutputBufferBytes + kRecordHeadBytes, kOutputBufferCount, WrittenBack{fd}),
         buffer_(writer_.next_buffer()) {}
 
   // The next `size` bytes of the file, to be filled by the caller; `size` is at most one record.

@@ -1,10 +1,10 @@
-#include "json/huge_pages.h"
+#include "base/huge_pages.h"
 
 #include <sys/mman.h>
 
 #include <cstdint>
 
-namespace zd::json {
+namespace zd {
 
 void advise_huge_pages(void* data, std::size_t bytes) {
   constexpr std::uintptr_t kHugePage = 2 * 1024 * 1024;
@@ -14,4 +14,4 @@ void advise_huge_pages(void* data, std::size_t bytes) {
   if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // failure is harmless
 }
 
-}  // namespace zd::json
+}  // namespace zd

@@ -1,0 +1,285 @@
+// Backups of 20 packages whose originals total 1 GiB, each against the same
+// work done by the system's tools or by plain reads in the same run:
+//   write_backup    against cp -r of the package folders, sync, and sha256sum
+//   of the copy (goal <= 1.5x); check_backup    against reading and SHA-256-ing
+//   every listed file in 1 MiB pieces (goal <= 1.2x); restore_backup  against
+//   that read plus cp -r of the backup and sync (goal <= 1.3x); a receipt of 64
+//   MiB listing tiny entries is checked with a peak growth under 512 MiB.
+// Each run is a process of its own (forked_timing.h); *_peak_growth_MiB shows
+// that memory does not follow the originals' size.
+//
+// BACKUP_BENCH_BYTES sets the originals' total (default 1 GiB); the files sit
+// in a folder under $TMPDIR (default /var/tmp), removed at the end.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+
+#include "archive/index_file.h"
+#include "archive/package_dirs.h"
+#include "archive/record_writer.h"
+#include "backup/backup_check.h"
+#include "backup/backup_receipt.h"
+#include "backup/backup_writer.h"
+#include "backup/restore.h"
+#include "forked_timing.h"
+#include "keys/scripted_key_store.h"
+#include "keys/secure_random.h"
+#include "original/original_lock.h"
+#include "original/originals.h"
+#include "package/package_envelope.h"
+#include "package/package_key.h"
+#include "package/package_zip.h"
+#include "util/atomic_file.h"
+#include "util/file_digest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zd::bench;
+
+constexpr int kPackages = 20;
+
+std::uint64_t total_bytes() {
+  const char *set = std::getenv("BACKUP_BENCH_BYTES");
+  return set != nullptr ? std::strtoull(set, nullptr, 10)
+                        : std::uint64_t{1} << 30;
+}
+
+fs::path bench_folder() {
+  const char *set = std::getenv("TMPDIR");
+  return fs::path(set != nullptr && *set != '\0' ? set : "/var/tmp") /
+         "backup_bench";
+}
+
+void shell(const std::string &command) {
+  check(std::system(command.c_str()) == 0, command.c_str());
+}
+
+std::string quoted(const fs::path &path) { return "'" + path.native() + "'"; }
+
+// An Archive root of 20 sealed packages, and one backup of it.
+struct BenchArchive {
+  zd::testing::ScriptedKeyStore store;
+  fs::path root = bench_folder() / "archive";
+  fs::path backup = bench_folder() / "backup";
+
+  BenchArchive() {
+    fs::remove_all(bench_folder());
+    zd::archive::ArchiveIndex index;
+    index.version = 2;
+    {
+      const std::lock_guard lock(zd::archive::INDEX_LOCK);
+      index = zd::archive::load_index(root).value();
+    }
+    for (int i = 0; i < kPackages; ++i) {
+      const std::string id = "bench-" + std::to_string(i);
+      const fs::path source = bench_folder() / "source.bin";
+      make_pseudo_random_file(source, total_bytes() / kPackages +
+                                          static_cast<std::uint64_t>(i));
+      const auto digest = zd::sha256_file(source).value();
+      zd::archive::Asset asset;
+      asset.id = id;
+      asset.collection_id = index.collections[0].id;
+      asset.archive_id = index.archives[0].id;
+      asset.filename = "clip.mov";
+      asset.byte_size = digest.byte_count;
+      asset.media_kind = "video";
+      asset.mime_type = "video/quicktime";
+      asset.sha256 = digest.sha256_hex;
+      asset.sealed_at = "2026-01-01T00:00:00.000Z";
+      asset.seal_status = "sealed-local";
+      const fs::path package =
+          zd::archive::default_package_dir(root, id).value();
+      fs::create_directories(package);
+      zd::PackageRecords records;
+      records.manifest = {{"sha256", asset.sha256}};
+      records.certificate = {{"sealStatus", "sealed-local"}};
+      records.receipt = {{"sealStatus", "sealed-local"}};
+      const auto key = *zd::secure_random_bytes(32);
+      check(zd::write_package_key(package, key).has_value(), "package key");
+      check(
+          zd::write_atomic(
+              package / "package.qvn",
+              zd::seal_envelope(key, zd::zip_package(records).value()).value())
+              .has_value(),
+          "envelope");
+      const std::lock_guard lock(zd::original::ORIGINAL_LOCK);
+      check(zd::original::seal_original(store, package,
+                                        {.asset_id = id,
+                                         .source = source,
+                                         .mime_type = asset.mime_type,
+                                         .filename = asset.filename,
+                                         .expected_sha256 = asset.sha256})
+                .has_value(),
+            "seal_original");
+      zd::archive::insert_asset_front(index.assets, asset);
+      fs::remove(source);
+    }
+    {
+      const std::lock_guard lock(zd::archive::INDEX_LOCK);
+      check(zd::archive::save_index(root, index).has_value(), "save_index");
+    }
+    check(zd::backup::write_backup(store, root, backup, {}).has_value(),
+          "first backup");
+  }
+
+  // What the check reads: every listed file, in 1 MiB pieces.
+  void hash_listed() const {
+    const auto verified = zd::backup::check_backup(backup).value();
+    for (const auto &[path, digest] : verified) {
+      check(zd::sha256_file(backup / path).value().sha256_hex == digest,
+            "digest");
+    }
+  }
+};
+
+BenchArchive &bench_archive() {
+  static BenchArchive archive;
+  return archive;
+}
+
+void BM_WriteBackup(benchmark::State &state) {
+  BenchArchive &archive = bench_archive();
+  const fs::path copy = bench_folder() / "copy";
+  const fs::path written = bench_folder() / "written";
+  Sides sides;
+  std::int64_t iteration = 0;
+  for (auto _ : state) {
+    fs::remove_all(copy);
+    fs::remove_all(written);
+    sides.run(
+        iteration++,
+        [&] {
+          shell("cp -r " + quoted(archive.root / "assets") + " " +
+                quoted(copy) + " && sync && find " + quoted(copy) +
+                " -type f -exec sha256sum {} + > /dev/null");
+        },
+        [&] {
+          check(
+              zd::backup::write_backup(archive.store, archive.root, written, {})
+                  .has_value(),
+              "backup");
+        });
+  }
+  fs::remove_all(copy);
+  fs::remove_all(written);
+  report(state, sides, total_bytes());
+}
+
+void BM_CheckBackup(benchmark::State &state) {
+  BenchArchive &archive = bench_archive();
+  Sides sides;
+  std::int64_t iteration = 0;
+  for (auto _ : state) {
+    sides.run(
+        iteration++, [&] { archive.hash_listed(); },
+        [&] {
+          check(zd::backup::check_backup(archive.backup).has_value(), "check");
+        });
+  }
+  report(state, sides, total_bytes());
+}
+
+void BM_RestoreBackup(benchmark::State &state) {
+  BenchArchive &archive = bench_archive();
+  const fs::path copy = bench_folder() / "copy";
+  const fs::path restored = bench_folder() / "restored";
+  Sides sides;
+  std::int64_t iteration = 0;
+  for (auto _ : state) {
+    fs::remove_all(copy);
+    fs::remove_all(restored);
+    sides.run(
+        iteration++,
+        [&] {
+          archive.hash_listed();
+          shell("cp -r " + quoted(archive.backup) + " " + quoted(copy) +
+                " && sync");
+        },
+        [&] {
+          check(zd::backup::restore_backup(archive.store, restored,
+                                           archive.backup, std::nullopt) ==
+                    std::size_t{kPackages},
+                "restore");
+        });
+  }
+  fs::remove_all(copy);
+  fs::remove_all(restored);
+  report(state, sides, total_bytes());
+}
+
+// 64 MiB of receipt entries, each a different spelling of the path of one tiny
+// file.
+fs::path tiny_entries_backup() {
+  const fs::path folder = bench_folder() / "tiny";
+  fs::create_directories(folder / "d");
+  std::ofstream(folder / "index.json") << "{}";
+  std::ofstream(folder / "d" / "t") << "t";
+  zd::backup::BackupReceipt receipt;
+  receipt.created_at = "2026-01-01T00:00:00.000Z";
+  const std::string index_digest = zd::sha256_hex(std::string_view("{}"));
+  const std::string tiny_digest = zd::sha256_hex(std::string_view("t"));
+  receipt.files.push_back({"index.json", index_digest});
+  std::size_t bytes = 0;
+  for (std::uint32_t n = 1; bytes < (std::size_t{64} << 20) - 4096; ++n) {
+    std::string path = "d";
+    for (std::uint32_t bits = n; bits != 0; bits >>= 1)
+      path += (bits & 1) ? "/." : "/";
+    path += "/t";
+    bytes += path.size() + 120;
+    receipt.files.push_back({std::move(path), tiny_digest});
+  }
+  std::ofstream(folder / "receipt.json")
+      << zd::backup::serialize_receipt(receipt);
+  return folder;
+}
+
+void BM_CheckLargeReceipt(benchmark::State &state) {
+  const fs::path folder = tiny_entries_backup();
+  Sides sides;
+  std::int64_t iteration = 0;
+  for (auto _ : state) {
+    sides.run(
+        iteration++,
+        [&] {
+          check(zd::sha256_file(folder / "receipt.json").has_value(), "read");
+        },
+        [&] { check(zd::backup::check_backup(folder).has_value(), "check"); });
+  }
+  report(state, sides, fs::file_size(folder / "receipt.json"));
+}
+
+BENCHMARK(BM_WriteBackup)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_CheckBackup)
+    ->Iterations(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_RestoreBackup)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_CheckLargeReceipt)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ignored;
+  fs::remove_all(bench_folder(), ignored);
+  return 0;
+}

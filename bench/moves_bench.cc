@@ -1,0 +1,176 @@
+// Moving 20 packages of 1 GiB in all, and scanning their sources, each against the plain tools doing the same:
+//   an Archive's packages to another folder of the same disk (move_archive_storage) against cp -r and sync
+//   (goal <= 2x);
+//   the same packages to an Archive on a tmpfs (move_assets_into, the copy path) against cp -r and sync there
+//   (goal <= 1.3x; needs the privilege to mount, else skipped);
+//   scan_originals of the 1 GiB of sources against sha256sum (goal <= 1.1x).
+// Every timed run is a process of its own (forked_timing.h); what a run changed is put back untimed.
+//
+// MOVES_BENCH_BYTES sets the total size (default 1 GiB); the files sit in a folder under $TMPDIR (default
+// /var/tmp), removed at the end.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archive/drives.h"
+#include "archive/index_file.h"
+#include "base/testing/tmpfs_drive.h"
+#include "commands/testing/catalogue_files.h"
+#include "forked_timing.h"
+#include "keys/scripted_key_store.h"
+#include "moves/archive_move.h"
+#include "moves/asset_moves.h"
+#include "moves/testing/test_packages.h"
+#include "scan/originals_scan.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zd::bench;
+
+constexpr int kPackages = 20;
+
+std::uint64_t total_bytes() {
+  const char* set = std::getenv("MOVES_BENCH_BYTES");
+  return set != nullptr ? std::strtoull(set, nullptr, 10) : std::uint64_t{1} << 30;
+}
+
+fs::path bench_folder() {
+  const char* set = std::getenv("TMPDIR");
+  return fs::path(set != nullptr && *set != '\0' ? set : "/var/tmp") / "moves_bench";
+}
+
+class NoEvents final : public zd::EventSink {
+ public:
+  void emit(std::string_view, std::string) override {}
+};
+
+void shell(const std::string& command) { check(std::system(command.c_str()) == 0, command.c_str()); }
+
+std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+// An Archive root whose Archive "arc-summer" holds 20 sealed packages; each asset's sourcePath names its media.
+struct Archive {
+  zd::testing::ScriptedKeyStore store;
+  NoEvents events;
+  fs::path root = bench_folder() / "archive";
+  fs::path sources = bench_folder() / "sources";
+  zd::archive::ArchiveIndex index = zd::testing::sample_catalogue();
+  std::vector<std::string> ids;
+
+  Archive() {
+    index.assets.clear();
+    fs::create_directories(sources);
+    const std::uint64_t each = total_bytes() / kPackages;
+    for (int i = 0; i < kPackages; ++i) {
+      const std::string id = "pkg-" + std::to_string(i);
+      const fs::path media = sources / (id + ".bin");
+      make_pseudo_random_file(media, each + static_cast<std::uint64_t>(i));
+      zd::archive::Asset asset = zd::testing::sample_asset(id, index.archives[1]);
+      asset.filename = id + ".bin";
+      asset.mime_type = "application/octet-stream";
+      const std::string content = zd::testing::file_bytes(media);
+      asset = zd::moves::testing::write_test_package(store, root / "assets" / id, asset, content);
+      asset.source_path = media.string();
+      index.assets.push_back(asset);
+      ids.push_back(id);
+    }
+    zd::testing::write_catalogue(root, index);
+  }
+};
+
+Archive& archive() {
+  static Archive made;
+  return made;
+}
+
+void add(Timed& sum, const Timed& run) {
+  sum.seconds += run.seconds;
+  sum.cpu_seconds += run.cpu_seconds;
+  sum.peak_mib = std::max(sum.peak_mib, run.peak_mib);
+  sum.peak_growth_mib = std::max(sum.peak_growth_mib, run.peak_growth_mib);
+}
+
+void move_archive(Archive& a, const std::optional<zd::moves::StorageTarget>& target) {
+  check(zd::moves::move_archive_storage(a.root, "arc-summer", target, a.store, a.events).has_value(),
+        "move_archive_storage failed");
+}
+
+void BM_ArchiveMoveSameDisk(benchmark::State& state) {
+  Archive& a = archive();
+  const fs::path folder = bench_folder() / "target";
+  const fs::path copy = bench_folder() / "copy";
+  fs::create_directories(folder);
+  const zd::moves::StorageTarget target{"bench-location", folder};
+  Sides sides;
+  for (auto _ : state) {
+    add(sides.baseline, timed([&] { shell("cp -r " + quoted(a.root / "assets") + " " + quoted(copy) + " && sync"); }));
+    fs::remove_all(copy);
+    add(sides.library, timed([&] { move_archive(a, target); }));
+    move_archive(a, std::nullopt);
+  }
+  report(state, sides, total_bytes());
+}
+
+void BM_AssetMoveToTmpfs(benchmark::State& state) {
+  Archive& a = archive();
+  std::string refusal;
+  const std::string size = std::to_string(total_bytes() * 5 / 4 / (1 << 20) + 64) + "m";
+  auto drive = zd::testing::TmpfsDrive::mount(&refusal, size);
+  if (!drive) {
+    state.SkipWithError(("no tmpfs: " + refusal).c_str());
+    return;
+  }
+  {
+    std::lock_guard lock(zd::archive::INDEX_LOCK);
+    auto index = zd::archive::load_index(a.root);
+    check(index.has_value(), "load_index failed");
+    index->archives[2].storage_path = drive->path().string();
+    check(zd::archive::save_index(a.root, *index).has_value(), "save_index failed");
+  }
+  const fs::path copy = drive->path() / "copy";
+  Sides sides;
+  for (auto _ : state) {
+    add(sides.baseline, timed([&] { shell("cp -r " + quoted(a.root / "assets") + " " + quoted(copy) + " && sync"); }));
+    fs::remove_all(copy);
+    add(sides.library, timed([&] {
+          check(zd::moves::move_assets_into(a.root, a.ids, "arc-raw", a.store, &a.events).has_value(),
+                "move_assets_into failed");
+        }));
+    check(zd::moves::move_assets_into(a.root, a.ids, "arc-summer", a.store, nullptr).has_value(), "move back failed");
+  }
+  report(state, sides, total_bytes());
+}
+
+void BM_ScanOriginals(benchmark::State& state) {
+  Archive& a = archive();
+  Sides sides;
+  std::int64_t iteration = 0;
+  for (auto _ : state) {
+    sides.run(
+        iteration++, [&] { shell("sha256sum " + quoted(a.sources) + "/*.bin > /dev/null"); },
+        [&] { check(zd::scan::scan_originals(a.root, "", a.events).has_value(), "scan_originals failed"); });
+  }
+  report(state, sides, total_bytes());
+}
+
+BENCHMARK(BM_ArchiveMoveSameDisk)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AssetMoveToTmpfs)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScanOriginals)->Iterations(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ignored;
+  fs::remove_all(bench_folder(), ignored);
+  return 0;
+}

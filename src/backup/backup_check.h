@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace zd::backup {
+
+// Every file a receipt lists that passed the check, by its path exactly as listed, with its SHA-256.
+using VerifiedEntries = std::map<std::string, std::string, std::less<>>;
+
+// Proves that `folder` is a backup: a plain folder whose receipt is readable and lists only safe paths, each a
+// plain file inside plain folders, within its byte limit and with the listed SHA-256, "index.json" among them.
+// Reads only; stops at the first fault with its text.
+Result<VerifiedEntries> check_backup(const std::filesystem::path& folder);
+
+// True when a listed path may not be joined to the backup folder: empty, absolute, starting at "." or climbing
+// out through "..".
+bool is_unsafe_backup_path(std::string_view listed);
+
+}  // namespace zd::backup

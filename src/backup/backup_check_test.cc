@@ -1,0 +1,165 @@
+#include "backup/backup_check.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <functional>
+
+#include "backup/backup_receipt.h"
+#include "base/testing/temp_dir.h"
+#include "util/file_digest.h"
+
+namespace zd::backup {
+namespace {
+
+namespace fs = std::filesystem;
+using zd::testing::TempDir;
+using zd::testing::write_file;
+
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// A small backup written by hand: index.json and one package, listed in a receipt.
+struct HandMadeBackup {
+  HandMadeBackup() {
+    write_file(dir / "index.json", "{}");
+    fs::create_directories(dir / "assets" / "a1");
+    write_file(dir / "assets/a1/package.qvn", "zip bytes");
+    files = {{"index.json", sha256_hex(std::string_view("{}"))},
+             {"assets/a1/package.qvn", sha256_hex(std::string_view("zip bytes"))}};
+    write_receipt();
+  }
+  void write_receipt() { write_file(dir / "receipt.json", serialize_receipt({std::nullopt, "now", files})); }
+  void write_receipt_text(std::string_view text) { write_file(dir / "receipt.json", text); }
+
+  TempDir dir;
+  std::vector<BackupFile> files;
+};
+
+TEST(BackupCheck, AnswersEveryListedPathWithItsDigest) {
+  HandMadeBackup b;
+  b.files.push_back(b.files[1]);  // listed twice: kept once
+  b.files[0].sha256 = upper(b.files[0].sha256);
+  b.write_receipt();
+  const auto verified = check_backup(b.dir.path());
+  ASSERT_TRUE(verified) << verified.error();
+  EXPECT_EQ(*verified, (VerifiedEntries{{"assets/a1/package.qvn", b.files[1].sha256},
+                                        {"index.json", sha256_hex(std::string_view("{}"))}}));
+}
+
+TEST(BackupCheck, RefusesFoldersThatAreNoBackup) {
+  HandMadeBackup b;
+  const struct {
+    const char* name;
+    std::function<void(HandMadeBackup&)> make;
+    std::string expected;
+  } cases[] = {
+      {"no receipt", [](auto& h) { fs::remove(h.dir / "receipt.json"); }, "This backup is missing its receipt."},
+      {"receipt is a folder",
+       [](auto& h) {
+         fs::remove(h.dir / "receipt.json");
+         fs::create_directory(h.dir / "receipt.json");
+       },
+       "This backup is missing its receipt."},
+      {"receipt is a link",
+       [](auto& h) {
+         fs::rename(h.dir / "receipt.json", h.dir / "real.json");
+         fs::create_symlink(h.dir / "real.json", h.dir / "receipt.json");
+       },
+       "This backup is missing its receipt."},
+      {"receipt over 64 MiB", [](auto& h) { h.write_receipt_text(std::string((64 << 20) + 1, ' ')); },
+       "This backup is missing its receipt."},
+      {"not JSON", [](auto& h) { h.write_receipt_text("{\"kind\": "); },
+       "EOF while parsing a value at line 1 column 9"},
+      {"an array", [](auto& h) { h.write_receipt_text("[1]"); }, "This folder is not an Archive backup."},
+      {"kind in another case",
+       [](auto& h) { h.write_receipt_text(R"({"kind": "ZizaroduDava-archive-backup", "files": []})"); },
+       "This folder is not an Archive backup."},
+      {"no files", [](auto& h) { h.write_receipt_text(R"({"kind": "zizarodudava-archive-backup"})"); },
+       "This backup is missing its receipt."},
+      {"files not a list",
+       [](auto& h) { h.write_receipt_text(R"({"kind": "zizarodudava-archive-backup", "files": {}})"); },
+       "This backup is missing its receipt."},
+      {"empty list", [](auto& h) { h.write_receipt_text(R"({"files": [], "kind": "zizarodudava-archive-backup"})"); },
+       "This backup is missing its index."},
+      {"element not an object",
+       [](auto& h) { h.write_receipt_text(R"({"kind": "zizarodudava-archive-backup", "files": [3]})"); },
+       "The backup lists an unsafe path: ."},
+      {"no digest",
+       [](auto& h) {
+         h.write_receipt_text(R"({"kind": "zizarodudava-archive-backup", "files": [{"path": "index.json"}]})");
+       },
+       "The backup failed its integrity check on index.json."},
+      {"flipped byte", [](auto& h) { write_file(h.dir / "assets/a1/package.qvn", "zip bytez"); },
+       "The backup failed its integrity check on assets/a1/package.qvn."},
+      {"entry is a link",
+       [](auto& h) {
+         fs::rename(h.dir / "assets/a1/package.qvn", h.dir / "elsewhere");
+         fs::create_symlink(h.dir / "elsewhere", h.dir / "assets/a1/package.qvn");
+       },
+       "The backup entry " + (b.dir / "assets/a1/package.qvn").native() + " is not a plain file."},
+      {"folder is a link",
+       [](auto& h) {
+         fs::rename(h.dir / "assets/a1", h.dir / "a1-real");
+         fs::create_directory_symlink(h.dir / "a1-real", h.dir / "assets/a1");
+       },
+       "The backup entry assets/a1/package.qvn is not inside a plain folder."},
+      {"entry missing", [](auto& h) { fs::remove(h.dir / "assets/a1/package.qvn"); },
+       "The backup is missing " + (b.dir / "assets/a1/package.qvn").native() + "."},
+  };
+  for (const auto& c : cases) {
+    HandMadeBackup fresh;
+    c.make(fresh);
+    std::string expected = c.expected;
+    // Texts that name a full path were worded for `b`; name the fresh folder instead.
+    if (auto at = expected.find(b.dir.path().native()); at != std::string::npos) {
+      expected.replace(at, b.dir.path().native().size(), fresh.dir.path().native());
+    }
+    EXPECT_EQ(check_backup(fresh.dir.path()).error(), expected) << c.name;
+  }
+  EXPECT_EQ(check_backup(b.dir / "missing").error(), "This folder is not an Archive backup.");
+  const TempDir other;
+  fs::create_directory_symlink(b.dir.path(), other / "link");
+  EXPECT_EQ(check_backup(other / "link").error(), "This folder is not an Archive backup.");
+}
+
+TEST(BackupCheck, UnsafePathsAreRefusedBeforeAnythingIsOpened) {
+  const struct {
+    const char* path;
+    bool unsafe;
+  } cases[] = {
+      {"", true},
+      {"/etc/passwd", true},
+      {"./index.json", true},
+      {".", true},
+      {"a/../b", true},
+      {"assets/x/..", true},
+      {"..", true},
+      {"a..b", false},
+      {"a//b", false},
+      {"assets/x/./media/a.jpg", false},
+      {"index.json/", false},
+      {"a/.", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_unsafe_backup_path(c.path), c.unsafe) << c.path;
+
+  HandMadeBackup b;
+  b.files.insert(b.files.begin(), {"../outside", std::string(64, '0')});
+  b.write_receipt();
+  EXPECT_EQ(check_backup(b.dir.path()).error(), "The backup lists an unsafe path: ../outside.");
+}
+
+// Empty and "." parts are passed over by the folder test, while the path is read and kept as listed.
+TEST(BackupCheck, KeepsAPathAsListed) {
+  HandMadeBackup b;
+  b.files.push_back({"assets//a1/./package.qvn", b.files[1].sha256});
+  b.write_receipt();
+  const auto verified = check_backup(b.dir.path());
+  ASSERT_TRUE(verified) << verified.error();
+  EXPECT_TRUE(verified->contains("assets//a1/./package.qvn"));
+}
+
+}  // namespace
+}  // namespace zd::backup

@@ -1,0 +1,103 @@
+#include "backup/backup_folder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <vector>
+
+#include "base/file_sync.h"
+#include "base/system_error.h"
+
+namespace zd::backup {
+namespace {
+
+constexpr std::size_t kPieceBytes = 1 << 20;
+
+Result<FileDescriptor> open_folder_below(int parent, const std::string& name) {
+  if (::mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST) return fail(last_system_error_text());
+  FileDescriptor folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!folder.valid()) return fail(last_system_error_text());
+  return folder;
+}
+
+// Copies through the kernel where it can, else through a buffer.
+Status copy_content(int from, int to) {
+  bool kernel_copy = true;
+  std::vector<std::uint8_t> piece;
+  for (;;) {
+    if (kernel_copy) {
+      const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, kPieceBytes * 16, 0);
+      if (copied == 0) return {};
+      if (copied > 0) continue;
+      if (errno == EINTR) continue;
+      if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+        return fail(last_system_error_text());
+      }
+      kernel_copy = false;
+      piece.resize(kPieceBytes);
+    }
+    const ssize_t got = ::read(from, piece.data(), piece.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return fail(last_system_error_text());
+    }
+    if (got == 0) return {};
+    if (auto written = write_all(to, std::span(piece).first(static_cast<std::size_t>(got))); !written) return written;
+  }
+}
+
+}  // namespace
+
+Result<BackupFolder> BackupFolder::create(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return fail(system_error_text(error));
+  FileDescriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!opened.valid()) return fail(last_system_error_text());
+  return BackupFolder(folder, std::move(opened));
+}
+
+Result<FileDescriptor> BackupFolder::open_for_writing(std::string_view relative, mode_t mode) {
+  FileDescriptor parent;
+  int at = folder_.get();
+  std::size_t start = 0;
+  for (std::size_t slash; (slash = relative.find('/', start)) != std::string_view::npos; start = slash + 1) {
+    auto next = open_folder_below(at, std::string(relative.substr(start, slash - start)));
+    if (!next) return fail(std::move(next.error()));
+    parent = std::move(*next);
+    at = parent.get();
+  }
+  const std::string name(relative.substr(start));
+  FileDescriptor file(::openat(at, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode));
+  if (!file.valid()) return fail(last_system_error_text());
+  if ((mode & 077) == 0 && ::fchmod(file.get(), mode) != 0) return fail(last_system_error_text());
+  return file;
+}
+
+Status BackupFolder::write(std::string_view relative, std::span<const std::uint8_t> bytes, mode_t mode) {
+  auto file = open_for_writing(relative, mode);
+  if (!file) return fail(std::move(file.error()));
+  return write_all(file->get(), bytes);
+}
+
+Status BackupFolder::copy(std::string_view relative, const std::filesystem::path& source) {
+  const FileDescriptor from(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!from.valid()) return fail(last_system_error_text());
+  struct stat info {};
+  if (::fstat(from.get(), &info) != 0) return fail(last_system_error_text());
+  if (S_ISDIR(info.st_mode)) return fail(system_error_text(EISDIR));
+  if (!S_ISREG(info.st_mode)) return fail(system_error_text(EINVAL));
+  auto to = open_for_writing(relative, 0666);
+  if (!to) return fail(std::move(to.error()));
+  return copy_content(from.get(), to->get());
+}
+
+Status BackupFolder::sync() const {
+  if (::syncfs(folder_.get()) != 0) return fail(last_system_error_text());
+  return {};
+}
+
+}  // namespace zd::backup

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zd::backup {
+
+// A backup folder: index.json, receipt.json (written last, listing every other file with its SHA-256) and
+// assets/<asset id>/ with package.qvn (the plain inner zip), original.qvrproof, original.unlock and media/<name>.
+inline constexpr std::string_view kIndexFileName = "index.json";
+inline constexpr std::string_view kReceiptFileName = "receipt.json";
+inline constexpr std::string_view kAssetsFolderName = "assets";
+inline constexpr std::string_view kPackageFileName = "package.qvn";
+inline constexpr std::string_view kOriginalFileName = "original.qvrproof";
+inline constexpr std::string_view kUnlockFileName = "original.unlock";
+inline constexpr std::string_view kMediaFolderName = "media";
+
+inline constexpr std::string_view kReceiptKind = "zizarodudava-archive-backup";
+inline constexpr std::int64_t kReceiptVersion = 1;
+
+// The most bytes read or hashed of one entry: originals, media by their kind, everything else (the receipt too).
+inline constexpr std::uint64_t kOriginalEntryLimit = 2'147'483'648;
+inline constexpr std::uint64_t kSmallEntryLimit = 67'108'864;
+inline constexpr std::uint64_t kUnlockEntryLimit = 256;
+
+inline constexpr std::string_view kNotABackupText = "This folder is not an Archive backup.";
+inline constexpr std::string_view kMissingReceiptText = "This backup is missing its receipt.";
+inline constexpr std::string_view kMissingIndexText = "This backup is missing its index.";
+inline constexpr std::string_view kDestinationInArchiveText = "Choose a folder outside the Archive for the backup.";
+
+// Texts that name a path: the full path for the entry operations, the listed path for the check's own.
+inline std::string unsafe_path_text(std::string_view listed) {
+  return "The backup lists an unsafe path: " + std::string(listed) + ".";
+}
+inline std::string not_in_plain_folder_text(std::string_view listed) {
+  return "The backup entry " + std::string(listed) + " is not inside a plain folder.";
+}
+inline std::string integrity_text(std::string_view listed) {
+  return "The backup failed its integrity check on " + std::string(listed) + ".";
+}
+inline std::string missing_entry_text(std::string_view path) {
+  return "The backup is missing " + std::string(path) + ".";
+}
+inline std::string not_plain_file_text(std::string_view path) {
+  return "The backup entry " + std::string(path) + " is not a plain file.";
+}
+inline std::string too_large_text(std::string_view path) {
+  return "The backup entry " + std::string(path) + " is too large to restore.";
+}
+inline std::string already_holds_package_text(std::string_view folder) {
+  return std::string(folder) + " already holds a package, so the backup was not restored over it.";
+}
+
+}  // namespace zd::backup

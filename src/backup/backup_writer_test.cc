@@ -1,0 +1,282 @@
+#include "backup/backup_writer.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "archive/record_reader.h"
+#include "backup/backup_check.h"
+#include "backup/testing/sealed_archive.h"
+#include "base/testing/temp_dir.h"
+#include "commands/testing/catalogue_files.h"
+#include "keys/original_key_file.h"
+#include "package/package_envelope.h"
+#include "util/file_digest.h"
+
+namespace zd::backup {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::media_of;
+using testing::SealedArchive;
+using zd::testing::CommandFixture;
+using zd::testing::file_bytes;
+using zd::testing::KeyStoreKind;
+using zd::testing::list_folder;
+using zd::testing::write_file;
+
+std::vector<std::string> ids_of(const auto& records) {
+  std::vector<std::string> ids;
+  for (const auto& record : records) ids.push_back(record.id);
+  return ids;
+}
+
+std::string text_of(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+// The receipt's createdAt, which the test cannot know in advance.
+std::string created_at_of(const std::string& receipt) {
+  const auto at = receipt.find("\"createdAt\": \"") + 14;
+  return receipt.substr(at, 24);
+}
+
+TEST(BackupScope, ChoosesThePartOfTheCatalogueTheScopeNames) {
+  auto catalogue = zd::testing::sample_catalogue();
+  archive::Collection loose;
+  loose.id = "col-loose";
+  loose.name = "Loose";
+  catalogue.collections.push_back(loose);
+  archive::Archive loose_archive = catalogue.archives[0];
+  loose_archive.id = "arc-loose";
+  loose_archive.collection_id = "col-loose";
+  catalogue.archives.push_back(loose_archive);
+  catalogue.assets.push_back(zd::testing::sample_asset("asset-3", loose_archive));
+  catalogue.assets.push_back(zd::testing::sample_asset("asset-4", catalogue.archives[1]));
+
+  using Ids = std::vector<std::string>;
+  const struct {
+    const char* name;
+    BackupScope scope;
+    Ids assets, collections, libraries, archives;
+    std::optional<std::string> collection_name;
+  } cases[] = {
+      {"Archive",
+       {.archive_id = "arc-summer"},
+       {"asset-1", "asset-4"},
+       {"col-travel"},
+       {"lib-trips"},
+       {"arc-summer"},
+       "Travel"},
+      {"empty Archive", {.archive_id = "arc-welcome"}, {}, {"col-general"}, {"lib-home"}, {"arc-welcome"}, "General"},
+      {"collection",
+       {.collection_id = "col-travel"},
+       {"asset-1", "asset-2", "asset-4"},
+       {"col-travel"},
+       {"lib-trips"},
+       {"arc-summer", "arc-raw"},
+       "Travel"},
+      {"collection without library",
+       {.collection_id = "col-loose"},
+       {"asset-3"},
+       {"col-loose"},
+       {},
+       {"arc-loose"},
+       "Loose"},
+      {"unknown collection", {.collection_id = "col-none"}, {}, {}, {}, {}, std::nullopt},
+      {"asset", {.asset_id = "asset-2"}, {"asset-2"}, {"col-travel"}, {"lib-trips"}, {"arc-raw"}, "Travel"},
+      {"everything",
+       {},
+       {"asset-1", "asset-2", "asset-3", "asset-4"},
+       {"col-general", "col-travel", "col-loose"},
+       {"lib-home", "lib-trips"},
+       {"arc-welcome", "arc-summer", "arc-raw", "arc-loose"},
+       std::nullopt},
+      {"Archive and asset",
+       {.archive_id = "arc-summer", .asset_id = "asset-4"},
+       {"asset-4"},
+       {"col-travel"},
+       {"lib-trips"},
+       {"arc-summer"},
+       "Travel"},
+  };
+  for (const auto& c : cases) {
+    const auto part = choose_backup_part(catalogue, c.scope);
+    ASSERT_TRUE(part) << c.name << ": " << part.error();
+    EXPECT_EQ(part->index.version, 2) << c.name;
+    EXPECT_EQ(ids_of(part->index.assets), c.assets) << c.name;
+    EXPECT_EQ(ids_of(part->index.collections), c.collections) << c.name;
+    EXPECT_EQ(ids_of(part->index.libraries), c.libraries) << c.name;
+    EXPECT_EQ(ids_of(part->index.archives), c.archives) << c.name;
+    EXPECT_EQ(part->collection_name, c.collection_name) << c.name;
+  }
+  EXPECT_EQ(choose_backup_part(catalogue, {.archive_id = "arc-none"}).error(), "The Archive is not in this library.");
+  EXPECT_EQ(choose_backup_part(catalogue, {.asset_id = "asset-9"}).error(), "The package is not in this Archive.");
+  EXPECT_EQ(choose_backup_part(catalogue, {.archive_id = "arc-raw", .asset_id = "asset-1"}).error(),
+            "The package is not in this Archive.");
+}
+
+struct WriterTest : ::testing::Test {
+  CommandFixture program{{}, KeyStoreKind::kKeyring};
+  SealedArchive archive{program};
+  fs::path destination = program.make_folder("backups") / "first";
+
+  Result<std::size_t> write(const BackupScope& scope = {}) {
+    return write_backup(program.app().key_store, archive.root(), destination, scope);
+  }
+};
+
+// One asset with its original: the receipt is byte-exact, each file is what the package folder holds, and the
+// unlock key text is private.
+TEST_F(WriterTest, WritesTheAssetsFilesAndAByteExactReceipt) {
+  const auto content = media_of(300'000);
+  archive.seal("a1", content);
+  ASSERT_EQ(write({.archive_id = "arc-summer"}), 1u);
+
+  const std::string index = file_bytes(destination / "index.json");
+  const auto zip = open_package(archive.package("a1")).value();
+  const auto unlock = open_original_key(program.app().key_store, archive.package("a1")).value();
+  EXPECT_EQ(file_bytes(destination / "assets/a1/package.qvn"), text_of(zip));
+  EXPECT_EQ(file_bytes(destination / "assets/a1/original.qvrproof"),
+            file_bytes(archive.package("a1") / "original.qvrproof"));
+  EXPECT_EQ(file_bytes(destination / "assets/a1/original.unlock"), unlock);
+  struct stat info {};
+  ASSERT_EQ(::stat((destination / "assets/a1/original.unlock").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(list_folder(destination / "assets/a1"),
+            (std::vector<std::string>{"original.qvrproof", "original.unlock", "package.qvn"}));
+
+  const std::string receipt = file_bytes(destination / "receipt.json");
+  const std::string expected =
+      "{\n"
+      "  \"collectionName\": \"Travel\",\n"
+      "  \"createdAt\": \"" +
+      created_at_of(receipt) +
+      "\",\n"
+      "  \"files\": [\n"
+      "    {\n"
+      "      \"path\": \"index.json\",\n"
+      "      \"sha256\": \"" +
+      sha256_hex(index) +
+      "\"\n"
+      "    },\n"
+      "    {\n"
+      "      \"path\": \"assets/a1/package.qvn\",\n"
+      "      \"sha256\": \"" +
+      sha256_hex(zip) +
+      "\"\n"
+      "    },\n"
+      "    {\n"
+      "      \"path\": \"assets/a1/original.qvrproof\",\n"
+      "      \"sha256\": \"" +
+      sha256_file(archive.package("a1") / "original.qvrproof")->sha256_hex +
+      "\"\n"
+      "    },\n"
+      "    {\n"
+      "      \"path\": \"assets/a1/original.unlock\",\n"
+      "      \"sha256\": \"" +
+      sha256_hex(unlock) +
+      "\"\n"
+      "    }\n"
+      "  ],\n"
+      "  \"kind\": \"zizarodudava-archive-backup\",\n"
+      "  \"version\": 1\n"
+      "}";
+  EXPECT_EQ(receipt, expected);
+
+  const auto backed_up = archive::parse_index(index).value();
+  EXPECT_EQ(backed_up.assets, archive.catalogue().assets);  // every field, local path included
+  EXPECT_EQ(ids_of(backed_up.archives), std::vector<std::string>{"arc-summer"});
+}
+
+// Old packages bring their plain copies; an original whose key cannot be opened comes without its unlock key.
+TEST_F(WriterTest, BacksUpLegacyCopiesAndOriginalsWithoutTheirKey) {
+  archive.seal_legacy("old", "plain bytes", "song.mp3");
+  write_file(archive.package("old") / "media" / "extra.txt", "more");
+  archive.seal_legacy("bare", "x", "photo.jpg");
+  fs::remove(archive.package("bare") / "media" / "photo.jpg");  // an empty media folder lists nothing
+  archive.seal("locked", "sealed bytes");
+  write_file(archive.package("locked") / "original.key", "damaged");
+  ASSERT_EQ(write(), 3u);
+
+  const auto verified = check_backup(destination).value();
+  std::vector<std::string> listed;
+  for (const auto& [path, digest] : verified) listed.push_back(path);
+  std::vector<std::string> media_names = list_folder(archive.package("old") / "media");
+  EXPECT_EQ(listed, (std::vector<std::string>{"assets/bare/package.qvn", "assets/locked/original.qvrproof",
+                                              "assets/locked/package.qvn", "assets/old/media/extra.txt",
+                                              "assets/old/media/song.mp3", "assets/old/package.qvn", "index.json"}));
+  EXPECT_EQ(file_bytes(destination / "assets/old/media/song.mp3"), "plain bytes");
+  // The receipt lists the files in the order written: per asset (newest first) package, original, media.
+  const std::string receipt = file_bytes(destination / "receipt.json");
+  EXPECT_LT(receipt.find("assets/locked/package.qvn"), receipt.find("assets/locked/original.qvrproof"));
+  EXPECT_LT(receipt.find("assets/locked/original.qvrproof"), receipt.find("assets/bare/package.qvn"));
+  EXPECT_LT(receipt.find("assets/bare/package.qvn"), receipt.find("assets/old/package.qvn"));
+  EXPECT_LT(receipt.find("assets/old/package.qvn"), receipt.find("assets/old/media/"));
+}
+
+TEST_F(WriterTest, AMediaFolderWithASubFolderFailsTheBackup) {
+  archive.seal_legacy("old", "plain bytes", "song.mp3");
+  fs::create_directory(archive.package("old") / "media" / "nested");
+  EXPECT_EQ(write().error(), "Is a directory (os error 21)");
+  EXPECT_FALSE(fs::exists(destination / "receipt.json"));
+}
+
+// A second backup into the same folder replaces what it lists, leaves the rest, and writes through no link an
+// older backup left inside.
+TEST_F(WriterTest, WritesOverAnOlderBackupButNeverThroughALinkInside) {
+  archive.seal("a1", "first");
+  ASSERT_EQ(write(), 1u);
+  write_file(destination / "notes.txt", "mine");
+  archive.seal("a2", "second");
+  ASSERT_EQ(write(), 2u);
+  EXPECT_EQ(file_bytes(destination / "notes.txt"), "mine");
+  EXPECT_EQ(file_bytes(destination / "receipt.json").find("notes.txt"), std::string::npos);
+
+  const fs::path elsewhere = program.make_folder("elsewhere");
+  fs::remove_all(destination / "assets" / "a2");
+  fs::create_directory_symlink(elsewhere, destination / "assets" / "a2");
+  EXPECT_EQ(write().error(), "Not a directory (os error 20)");
+  EXPECT_TRUE(list_folder(elsewhere).empty());
+}
+
+TEST_F(WriterTest, AChosenFolderThatIsALinkIsWrittenButFailsTheCheck) {
+  archive.seal("a1", "first");
+  const fs::path real = program.make_folder("real");
+  fs::create_directory_symlink(real, destination);
+  EXPECT_EQ(write().error(), "This folder is not an Archive backup.");
+  EXPECT_TRUE(fs::exists(real / "receipt.json"));
+}
+
+// A backup inside the Archive would replace index.json and the package envelopes with its own files.
+TEST_F(WriterTest, RefusesADestinationInsideTheArchiveBeforeWritingAnything) {
+  archive.seal("a1", "first");
+  const fs::path storage = program.make_folder("drive");
+  fs::create_directories(storage / "ZizaroduDava Archive");
+  archive.catalogue().archives[2].storage_path = storage.native();
+  archive.save();
+  const std::string index_before = file_bytes(archive.root() / "index.json");
+  const std::string envelope_before = file_bytes(archive.package("a1") / "package.qvn");
+  fs::create_directory_symlink(archive.root() / "assets", program.make_folder("links") / "to-assets");
+
+  for (const fs::path& inside : {archive.root(), archive.root() / "assets", archive.root() / "new" / "deeper",
+                                 storage / "ZizaroduDava Archive" / "x", program.make_folder("links") / "to-assets"}) {
+    destination = inside;
+    EXPECT_EQ(write().error(), "Choose a folder outside the Archive for the backup.") << inside;
+  }
+  EXPECT_EQ(file_bytes(archive.root() / "index.json"), index_before);
+  EXPECT_EQ(file_bytes(archive.package("a1") / "package.qvn"), envelope_before);
+  EXPECT_FALSE(fs::exists(archive.root() / "new"));
+  destination = storage / "beside";  // the same drive, outside the Archive's folder
+  EXPECT_EQ(write(), 1u);
+}
+
+TEST_F(WriterTest, RefusesUnknownIdsAndUnsafeAssetIdsBeforeWritingAnything) {
+  archive.seal("a1", "first");
+  EXPECT_EQ(write({.archive_id = "arc-none"}).error(), "The Archive is not in this library.");
+  EXPECT_EQ(write({.asset_id = "a9"}).error(), "The package is not in this Archive.");
+  archive.catalogue().assets[0].id = "../a1";
+  archive.save();
+  EXPECT_EQ(write().error(), "The package is not in this Archive.");
+  EXPECT_FALSE(fs::exists(destination));
+}
+
+}  // namespace
+}  // namespace zd::backup

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#include "archive/records.h"
+#include "base/result.h"
+#include "keys/key_store.h"
+
+namespace zd::backup {
+
+// Copies the backup's original to `destination` (folders made as needed) in 1 MiB pieces, never past 2 GiB, and
+// puts it on the device. A copy that grew too large is removed.
+Status copy_backup_original(const std::filesystem::path& source, const std::filesystem::path& destination);
+
+// Wraps the backup's unlock key text (at most 256 bytes of UTF-8, trimmed) with this computer's original-wrap key
+// into original.key of the package folder.
+Status rewrap_restored_unlock(KeyStore& store, const std::filesystem::path& unlock_entry,
+                              const std::filesystem::path& package_folder);
+
+// Restores the backup's legacy plain copy `source` of `asset` as media/<filename> in the package folder, streamed
+// and hashed on the way: true when it was restored, false (and nothing left) when it cannot be read, is over its
+// kind's limit or does not match the asset's digest. Only a failure to write it is an error.
+Result<bool> restore_plain_copy(const std::filesystem::path& source, const std::filesystem::path& package_folder,
+                                const archive::Asset& asset);
+
+// Turns a restored plain copy into an encrypted original, under ORIGINAL_LOCK.
+Result<bool> migrate_restored_original(KeyStore& store, const std::filesystem::path& root, const archive::Asset& asset);
+
+}  // namespace zd::backup

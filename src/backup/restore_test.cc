@@ -1,0 +1,383 @@
+#include "backup/restore.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "backup/backup_writer.h"
+#include "backup/testing/sealed_archive.h"
+#include "base/testing/temp_dir.h"
+#include "base/testing/tmpfs_drive.h"
+#include "commands/testing/catalogue_files.h"
+#include "keys/scripted_key_store.h"
+#include "original/originals.h"
+#include "package/package_entries.h"
+#include "package/package_envelope.h"
+#include "package/package_key.h"
+#include "util/file_digest.h"
+
+namespace zd::backup {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::media_of;
+using testing::SealedArchive;
+using zd::testing::CommandFixture;
+using zd::testing::file_bytes;
+using zd::testing::KeyStoreKind;
+using zd::testing::read_catalogue;
+using zd::testing::write_file;
+
+std::vector<std::string> ids_of(const auto& records) {
+  std::vector<std::string> ids;
+  for (const auto& record : records) ids.push_back(record.id);
+  return ids;
+}
+
+// Every path under `folder`, relative and sorted: what a run left behind.
+std::vector<std::string> tree_of(const fs::path& folder) {
+  std::vector<std::string> paths;
+  std::error_code error;
+  for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    paths.push_back(entry->path().lexically_relative(folder).native());
+  }
+  std::ranges::sort(paths);
+  return paths;
+}
+
+// A program whose Archive holds real sealed packages, and a backup folder that outlives it.
+struct RestoreTest : ::testing::Test {
+  zd::testing::TempDir kept;
+  std::optional<CommandFixture> program{std::in_place, std::vector<ScriptedAnswer>{}, KeyStoreKind::kKeyring};
+  std::optional<SealedArchive> archive{std::in_place, *program};
+  fs::path backup = kept / "backup";
+
+  KeyStore& store() { return program->app().key_store; }
+
+  void back_up(const BackupScope& scope = {}) {
+    const auto written = write_backup(store(), archive->root(), backup, scope);
+    ASSERT_TRUE(written) << written.error();
+  }
+
+  // Replaces a file of the backup and the digest its receipt lists for it, so that the check still passes.
+  void rewrite_entry(const std::string& relative, const std::string& content) {
+    const std::string old_digest = sha256_hex(file_bytes(backup / relative));
+    write_file(backup / relative, content);
+    std::string receipt = file_bytes(backup / "receipt.json");
+    receipt.replace(receipt.find(old_digest), old_digest.size(), sha256_hex(content));
+    write_file(backup / "receipt.json", receipt);
+  }
+
+  void edit_backup_index(const std::function<void(json&)>& edit) {
+    json index = json::parse(file_bytes(backup / "index.json"));
+    edit(index);
+    rewrite_entry("index.json", index.dump(2));
+  }
+
+  // A second Archive root on this computer, holding the sample catalogue without assets.
+  fs::path other_root(std::function<void(archive::ArchiveIndex&)> edit = {}) {
+    const fs::path root = kept / "other";
+    auto catalogue = zd::testing::sample_catalogue();
+    catalogue.assets.clear();
+    if (edit) edit(catalogue);
+    zd::testing::write_catalogue(root, catalogue);
+    return root;
+  }
+
+  Result<std::size_t> restore(const fs::path& root, std::optional<std::string> target = std::nullopt) {
+    return restore_backup(store(), root, backup, target);
+  }
+
+  // Another computer: a fresh program whose keyring has no original-wrap key yet.
+  void move_to_another_computer() {
+    archive.reset();
+    testing::forget_original_wrap_key(store());
+    program.reset();
+    program.emplace(std::vector<ScriptedAnswer>{}, KeyStoreKind::kKeyring);
+  }
+
+  std::string extracted(const fs::path& root, const std::string& id) {
+    const fs::path destination = kept / "extracted" / id;
+    const auto opened = original::extract_original(store(), root, id, destination);
+    if (!opened) return "not extracted: " + opened.error();
+    return file_bytes(destination);
+  }
+};
+
+TEST_F(RestoreTest, RestoresOnAnotherComputerWithEveryRecordAndOriginal) {
+  const auto first = media_of(200'000, 1), legacy = media_of(50'000, 2), anchored = media_of(70'000, 3);
+  archive->seal("a1", first, "clip.mov", "arc-summer");
+  archive->seal_legacy("l1", legacy, "old.mov", "arc-raw");
+  archive->seal("a2", anchored, "photo.jpg", "arc-summer");
+  archive->edit_records("a2", [](PackageRecords& records) {
+    records.certificate["sealStatus"] = "anchored-polygon";
+    records.certificate["anchorReference"] = "0xabc";
+    records.receipt["chain_tx_hash"] = "0xabc";
+  });
+  auto& anchored_asset = archive->catalogue().assets.front();
+  anchored_asset.seal_status = "anchored-polygon";
+  anchored_asset.anchor_reference = "0xabc";
+  anchored_asset.title = "Kept";
+  archive->save();
+  const std::string old_key = file_bytes(archive->package("a1") / "package.key");
+  back_up();
+
+  move_to_another_computer();
+  const fs::path root = program->default_archive_root();
+  ASSERT_EQ(restore(root), 3u);
+
+  const auto catalogue = read_catalogue(root);
+  EXPECT_EQ(ids_of(catalogue.assets), (std::vector<std::string>{"a1", "l1", "a2"}));  // the last restored first
+  for (const auto& asset : catalogue.assets) {
+    EXPECT_EQ(asset.origin, "backup-restore") << asset.id;
+    EXPECT_EQ(asset.seal_status, "sealed-local") << asset.id;
+    EXPECT_EQ(asset.anchor_reference, std::nullopt) << asset.id;
+    EXPECT_EQ(asset.local_path, std::nullopt) << asset.id;
+  }
+  EXPECT_EQ(catalogue.assets[2].title, "Kept");
+  EXPECT_EQ(catalogue.assets[0].archive_id, "arc-summer");
+  const auto collections = ids_of(catalogue.collections);
+  EXPECT_EQ(std::ranges::count(collections, "col-travel"), 1);
+  EXPECT_EQ(std::ranges::count(ids_of(catalogue.libraries), "lib-trips"), 1);
+  EXPECT_EQ(std::ranges::count(ids_of(catalogue.archives), "arc-raw"), 1);
+
+  const fs::path a1 = root / "assets" / "a1";
+  EXPECT_NE(file_bytes(a1 / "package.key"), old_key);
+  EXPECT_EQ(extracted(root, "a1"), first);
+  EXPECT_EQ(extracted(root, "l1"), legacy);  // the plain copy became an encrypted original
+  EXPECT_FALSE(fs::exists(root / "assets" / "l1" / "media"));
+  EXPECT_EQ(extracted(root, "a2"), anchored);
+  const auto zip = open_package(root / "assets" / "a2").value();
+  const json certificate = read_package_json(zip, "certificate.json").value();
+  EXPECT_EQ(certificate["sealStatus"], "sealed-local");
+  EXPECT_TRUE(certificate["anchorReference"].is_null());
+  EXPECT_FALSE(read_package_json(zip, "receipt.json").value().contains("chain_tx_hash"));
+  EXPECT_EQ(tree_of(root / "assets").size(), 3u + 3 * 4);  // three folders, four files each, no staging
+
+  const std::string index_after = file_bytes(root / "index.json");
+  EXPECT_EQ(restore(root), 0u);
+  EXPECT_EQ(read_catalogue(root).assets, catalogue.assets);
+}
+
+// Into a target Archive: every asset is filed there, and an id the run already restored, in any letter case, is
+// restored once.
+TEST_F(RestoreTest, FilesEveryAssetInTheTargetArchiveOnce) {
+  archive->seal("a1", "first");
+  archive->seal("a2", "second");
+  back_up();
+  edit_backup_index([](json& index) {
+    json again = index["assets"][1];
+    json upper = again;
+    upper["id"] = "A1";
+    index["assets"].push_back(again);
+    index["assets"].push_back(upper);
+  });
+  const fs::path root = other_root();
+  ASSERT_EQ(restore(root, "arc-welcome"), 2u);
+  const auto catalogue = read_catalogue(root);
+  EXPECT_EQ(ids_of(catalogue.assets), (std::vector<std::string>{"a1", "a2"}));
+  for (const auto& asset : catalogue.assets) {
+    EXPECT_EQ(asset.archive_id, "arc-welcome");
+    EXPECT_EQ(asset.collection_id, "col-general");
+  }
+  EXPECT_EQ(catalogue.collections, zd::testing::sample_catalogue().collections);  // nothing merged
+  EXPECT_EQ(extracted(root, "a1"), "first");
+}
+
+// Assets whose package cannot be trusted are skipped; an original without a usable unlock key or a plain copy
+// that does not match is left out, and the asset is still restored.
+TEST_F(RestoreTest, SkipsBadPackagesAndRestoresAssetsWithoutBadOriginals) {
+  archive->seal("long-unlock", "one");
+  archive->seal("not-text", "two");
+  archive->seal_legacy("mismatch", "plain", "old.mov");
+  archive->seal_legacy("legacy", "plain two", "old.mov");
+  archive->seal("no-digest", "three");
+  archive->edit_records("no-digest", [](PackageRecords& records) { records.manifest["sha256"] = "nope"; });
+  archive->seal("bad-certificate", "four");
+  archive->edit_records("bad-certificate", [](PackageRecords& records) { records.certificate = json::array(); });
+  archive->seal("no-zip", "five");
+  back_up();
+  rewrite_entry("assets/long-unlock/original.unlock", std::string(257, 'k'));
+  rewrite_entry("assets/not-text/original.unlock", "\xff\xfe");
+  rewrite_entry("assets/mismatch/media/old.mov", "other bytes");
+  rewrite_entry("assets/no-zip/package.qvn", "not a zip");
+
+  const fs::path root = other_root();
+  const auto restored = restore(root);
+  ASSERT_TRUE(restored) << restored.error();
+  ASSERT_EQ(*restored, 4u);
+  const auto catalogue = read_catalogue(root);
+  EXPECT_EQ(ids_of(catalogue.assets), (std::vector<std::string>{"long-unlock", "not-text", "mismatch", "legacy"}));
+  for (const char* id : {"long-unlock", "not-text"}) {
+    EXPECT_TRUE(fs::exists(root / "assets" / id / "original.qvrproof")) << id;
+    EXPECT_FALSE(fs::exists(root / "assets" / id / "original.key")) << id;
+  }
+  EXPECT_EQ(zd::testing::list_folder(root / "assets" / "mismatch"),
+            (std::vector<std::string>{"package.key", "package.qvn"}));
+  EXPECT_EQ(extracted(root, "legacy"), "plain two");
+}
+
+// The backup's own filing joins the catalogue by id only: local records stay as they are, an appended Archive
+// keeps its packages in the Archive root whatever storage folder the backup names.
+TEST_F(RestoreTest, MergesTheBackupsFilingWithoutChangingLocalRecords) {
+  archive->seal("a1", "travel", "clip.mov", "arc-summer");
+  archive->seal("a2", "general", "clip.mov", "arc-welcome");
+  back_up();
+  edit_backup_index([](json& index) {
+    for (json& record : index["archives"]) {
+      record["storagePath"] = "/";
+      record["storageLocationId"] = "loc-1";
+      record["originalsFolder"] = "/";
+    }
+  });
+  const fs::path root = other_root([](archive::ArchiveIndex& catalogue) {
+    catalogue.collections[1].name = "Mine";                      // col-travel, held here already
+    catalogue.collections.erase(catalogue.collections.begin());  // col-general, not here
+    std::erase_if(catalogue.archives, [](const archive::Archive& a) { return a.id != "arc-raw"; });
+    std::erase_if(catalogue.libraries, [](const archive::Library& l) { return l.id != "lib-home"; });
+  });
+  ASSERT_EQ(restore(root), 2u);
+  const auto catalogue = read_catalogue(root);
+  EXPECT_EQ(ids_of(catalogue.collections), (std::vector<std::string>{"col-travel", "col-general"}));
+  EXPECT_EQ(catalogue.collections[0].name, "Mine");
+  EXPECT_EQ(ids_of(catalogue.libraries), std::vector<std::string>{"lib-home"});  // lib-trips came with no collection
+  EXPECT_EQ(ids_of(catalogue.archives), (std::vector<std::string>{"arc-raw", "arc-welcome", "arc-summer"}));
+  for (const auto& record : catalogue.archives) {
+    EXPECT_EQ(record.storage_path, std::nullopt) << record.id;
+    EXPECT_EQ(record.storage_location_id, std::nullopt) << record.id;
+    EXPECT_EQ(record.originals_folder, std::nullopt) << record.id;
+  }
+  EXPECT_EQ(extracted(root, "a1"), "travel");
+}
+
+// Refusals after the check leave the Archive as it was: index.json, and no folder of the run.
+TEST_F(RestoreTest, RefusalsLeaveTheArchiveAsItWas) {
+  archive->seal("a1", "first");
+  archive->seal("a2", "second");
+  back_up();
+  const fs::path root =
+      other_root([](archive::ArchiveIndex& catalogue) { catalogue.archives[2].storage_path = "/nowhere/drive"; });
+  fs::create_directories(root / "assets" / "a1");
+  write_file(root / "assets" / "a1" / "mine.txt", "orphan");
+  const auto before = tree_of(root);
+  const std::string index_before = file_bytes(root / "index.json");
+
+  const struct {
+    std::optional<std::string> target;
+    std::string expected;
+  } cases[] = {
+      {"arc-raw", "This Archive's drive is not connected."},
+      {"arc-none", "The Archive is not in this library."},
+      {std::nullopt,
+       (root / "assets" / "a1").native() + " already holds a package, so the backup was not restored over it."},
+      {"", (root / "assets" / "a1").native() + " already holds a package, so the backup was not restored over it."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(restore(root, c.target).error(), c.expected) << c.target.value_or("none");
+    EXPECT_EQ(file_bytes(root / "index.json"), index_before);
+    EXPECT_EQ(tree_of(root), before);
+  }
+}
+
+TEST_F(RestoreTest, ADamagedBackupIsRefusedBeforeAnythingIsWritten) {
+  archive->seal("a1", "first");
+  back_up();
+  const fs::path root = other_root();
+  const auto before = tree_of(root);
+  std::string proof = file_bytes(backup / "assets/a1/original.qvrproof");
+  proof[proof.size() / 2] ^= 0x20;
+  write_file(backup / "assets/a1/original.qvrproof", proof);
+  EXPECT_EQ(restore(root).error(), "The backup failed its integrity check on assets/a1/original.qvrproof.");
+  fs::remove(backup / "assets/a1/original.qvrproof");
+  fs::create_symlink(archive->package("a1") / "original.qvrproof", backup / "assets/a1/original.qvrproof");
+  EXPECT_EQ(restore(root).error(),
+            "The backup entry " + (backup / "assets/a1/original.qvrproof").native() + " is not a plain file.");
+  EXPECT_EQ(tree_of(root), before);
+}
+
+// Killed part-way, a restore leaves index.json as it was; the next one clears the staging and restores all.
+TEST_F(RestoreTest, ARestoreKilledPartWayLeavesTheCatalogueAndTheNextRestoresAll) {
+  archive->seal("big", "big");
+  archive->seal("small", "small");
+  back_up();
+  // A large original keeps the child copying after the first package is staged.
+  const fs::path big = backup / "assets/big/original.qvrproof";
+  const std::string old_digest = sha256_file(big)->sha256_hex;
+  fs::resize_file(big, 192 << 20);
+  std::string receipt = file_bytes(backup / "receipt.json");
+  receipt.replace(receipt.find(old_digest), old_digest.size(), sha256_file(big)->sha256_hex);
+  write_file(backup / "receipt.json", receipt);
+  const fs::path root = other_root();
+  const std::string index_before = file_bytes(root / "index.json");
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    zd::testing::ScriptedKeyStore own_store;
+    (void)restore_backup(own_store, root, backup, std::nullopt);
+    ::_exit(0);
+  }
+  const auto staged_file_exists = [&] {
+    for (const auto& path : tree_of(root / "assets")) {
+      if (path.starts_with(".restore-") && path.ends_with("package.qvn")) return true;
+    }
+    return false;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!staged_file_exists() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the restore ended before it could be killed";
+  EXPECT_EQ(file_bytes(root / "index.json"), index_before);
+
+  ASSERT_EQ(restore(root), 2u);
+  EXPECT_EQ(zd::testing::list_folder(root / "assets"), (std::vector<std::string>{"big", "small"}));
+  EXPECT_EQ(extracted(root, "small"), "small");
+}
+
+// On a full drive the restore answers the system's text and leaves nothing of itself, whether the drive fills
+// during the copies or at the save of the catalogue.
+TEST_F(RestoreTest, AFullDriveLeavesNothingOfTheRun) {
+  std::string refusal;
+  auto drive = zd::testing::TmpfsDrive::mount(&refusal);
+  if (!drive) GTEST_SKIP() << "no drive could be mounted: " << refusal;
+  archive->seal("a1", media_of(1'500'000, 1));
+  archive->seal("a2", media_of(1'500'000, 2));
+  archive->seal("a3", media_of(1'500'000, 3));
+  archive->seal("tiny", "tiny");
+  back_up();
+
+  const fs::path root = drive->path() / "archive";
+  auto catalogue = zd::testing::sample_catalogue();
+  catalogue.assets.clear();
+  zd::testing::write_catalogue(root, catalogue);
+  const std::string index_before = file_bytes(root / "index.json");
+  const auto before = tree_of(drive->path());
+  EXPECT_EQ(restore(root).error(), "No space left on device (os error 28)");
+  EXPECT_EQ(file_bytes(root / "index.json"), index_before);
+  EXPECT_EQ(tree_of(drive->path()), before);
+
+  // A package that fits, and a catalogue that does not.
+  backup = kept / "second";
+  back_up({.asset_id = "tiny"});
+  edit_backup_index([](json& index) { index["assets"][0]["thumbnailDataUrl"] = std::string(2 << 20, 'a'); });
+  struct statvfs space {};
+  ASSERT_EQ(::statvfs(drive->path().c_str(), &space), 0);
+  write_file(drive->path() / "filler", std::string(space.f_bavail * space.f_frsize - (1 << 20), 'f'));
+  const auto filled = tree_of(drive->path());
+  EXPECT_EQ(restore(root).error(), "No space left on device (os error 28)");
+  EXPECT_EQ(file_bytes(root / "index.json"), index_before);
+  EXPECT_EQ(tree_of(drive->path()), filled);
+}
+
+}  // namespace
+}  // namespace zd::backup

@@ -1,0 +1,145 @@
+#include "moves/archive_move.h"
+
+#include <algorithm>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+#include "archive/collections.h"
+#include "archive/drives.h"
+#include "archive/index_file.h"
+#include "archive/package_dirs.h"
+#include "base/utf8.h"
+#include "json/json_writer.h"
+#include "moves/moved_original.h"
+#include "moves/package_copy.h"
+#include "package/package_envelope.h"
+#include "util/canonical_path.h"
+#include "util/safe_id.h"
+
+namespace zd::moves {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool is_folder(const fs::path& path) {
+  std::error_code error;
+  return fs::is_directory(path, error);
+}
+
+// Where the Archive's packages are now; the drive is not asked whether it is there.
+fs::path old_storage_root(const fs::path& root, const archive::Archive& archive) {
+  const std::string_view folder = archive.storage_path ? trim_unicode_space(*archive.storage_path) : "";
+  if (folder.empty()) return root;
+  return fs::path(folder) / archive::kStorageFolderName;
+}
+
+void point_at(archive::Archive& archive, const std::optional<StorageTarget>& target) {
+  if (target) {
+    archive.storage_location_id = target->location_id;
+    archive.storage_path = utf8_lossy(target->folder.native());
+  } else {
+    archive.storage_location_id.reset();
+    archive.storage_path.reset();
+  }
+  archive.drive_online = true;
+  archive.storage_writable = true;
+}
+
+struct PackageToMove {
+  const archive::Asset* asset;
+  fs::path source;
+};
+
+}  // namespace
+
+void emit_archive_move_progress(EventSink& events, const ArchiveMoveProgress& progress) {
+  json::JsonWriter payload;
+  payload.begin_object();
+  payload.key("archiveId");
+  payload.string(progress.archive_id);
+  payload.key("name");
+  payload.string(progress.name);
+  payload.key("filename");
+  payload.string(progress.filename);
+  payload.key("step");
+  payload.string(progress.step);
+  payload.key("done");
+  payload.unsigned_integer(progress.done);
+  payload.key("total");
+  payload.unsigned_integer(progress.total);
+  payload.end_object();
+  events.emit(kArchiveMoveEvent, payload.take());
+}
+
+Result<archive::Archive> move_archive_storage(const fs::path& root, std::string_view archive_id,
+                                              const std::optional<StorageTarget>& target, KeyStore& store,
+                                              EventSink& events) {
+  if (!is_safe_id(archive_id)) return fail(std::string(archive::kArchiveUnknownText));
+  std::lock_guard lock(archive::INDEX_LOCK);
+  auto index = archive::load_index(root);
+  if (!index) return fail(std::move(index.error()));
+  const auto found = std::ranges::find(index->archives, archive_id, &archive::Archive::id);
+  if (found == index->archives.end()) return fail(std::string(archive::kArchiveUnknownText));
+  archive::Archive record = *found;
+
+  fs::path new_root = root;
+  if (target) {
+    if (!is_folder(target->folder)) return fail(std::string(archive::kDriveNotConnectedText));
+    if (auto writable = archive::check_writable(target->folder); !writable) return fail(std::move(writable.error()));
+    new_root = target->folder / archive::kStorageFolderName;
+  }
+  const fs::path old_root = old_storage_root(root, record);
+
+  if (same_path(old_root, new_root)) {
+    point_at(*found, target);
+    if (auto saved = archive::save_index(root, *index); !saved) return fail(std::move(saved.error()));
+    return *found;
+  }
+
+  std::vector<PackageToMove> packages;
+  for (const archive::Asset& asset : index->assets) {
+    if (asset.archive_id != record.id) continue;
+    auto source = archive::default_package_dir(old_root, asset.id);
+    if (!source) return fail(std::move(source.error()));
+    if (is_folder(*source)) packages.push_back({&asset, std::move(*source)});
+  }
+
+  const auto total = static_cast<std::uint32_t>(packages.size());
+  const auto emit = [&](std::string_view filename, std::string_view step, std::uint32_t done) {
+    emit_archive_move_progress(events, {record.id, record.name, std::string(filename), step, done, total});
+  };
+  std::vector<fs::path> moved_sources;
+  for (std::uint32_t i = 0; i < total; ++i) {
+    const PackageToMove& package = packages[i];
+    const fs::path destination = new_root / archive::kAssetsFolderName / package.asset->id;
+    emit(package.asset->filename, "copying", i);
+    // A package already in place through a link is never copied onto itself.
+    if (!same_path(package.source, destination)) {
+      if (auto copied = copy_package_tree(package.source, destination); !copied) return fail(copied.error());
+    }
+    emit(package.asset->filename, "checking", i);
+    if (auto opened = open_package(destination); !opened) return fail(std::move(opened.error()));
+    if (auto checked = check_moved_original(store, destination, package.asset->sha256); !checked) {
+      return fail(checked.error());
+    }
+    moved_sources.push_back(package.source);
+    emit(package.asset->filename, "checking", i + 1);
+  }
+
+  const auto switched = std::ranges::find(index->archives, archive_id, &archive::Archive::id);
+  if (switched == index->archives.end()) return fail(std::string(archive::kArchiveUnknownText));
+  point_at(*switched, target);
+  if (auto saved = archive::save_index(root, *index); !saved) return fail(std::move(saved.error()));
+  const archive::Archive saved_record = *switched;
+
+  for (const fs::path& source : moved_sources) {
+    if (same_path(source, new_root / archive::kAssetsFolderName / source.filename())) continue;
+    std::error_code ignored;
+    fs::remove_all(source, ignored);
+  }
+  emit_archive_move_progress(events, {saved_record.id, saved_record.name, "", "done", total, total});
+  return saved_record;
+}
+
+}  // namespace zd::moves

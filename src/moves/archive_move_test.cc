@@ -1,0 +1,235 @@
+#include "moves/archive_move.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <chrono>
+
+#include "archive/record_writer.h"
+#include "base/testing/tmpfs_drive.h"
+#include "moves/testing/move_fixture.h"
+#include "package/package_envelope.h"
+
+namespace zd::moves {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::media_of;
+using testing::mode_of;
+using testing::MoveFixture;
+using Event = zd::testing::RecordingEvents::Event;
+using zd::ScriptedAnswer;
+
+constexpr std::string_view kNotInLibrary = "The Archive is not in this library.";
+
+Event progress(std::string_view filename, std::string_view step, int done, int total) {
+  return {"archive-move-progress", nlohmann::ordered_json{{"archiveId", "arc-summer"},
+                                        {"name", "Summer"},
+                                        {"filename", filename},
+                                        {"step", step},
+                                        {"done", done},
+                                        {"total", total}}
+                                       .dump()};
+}
+
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Registers `folder` as a storage location through the dialog and moves arc-summer there.
+json choose_folder(MoveFixture& f, const fs::path& folder) {
+  f.program.dialogs().add_answers({ScriptedAnswer::chosen({folder})});
+  return f.answer("choose_archive_folder_for", {{"archiveId", "arc-summer"}});
+}
+
+TEST(ArchiveMove, MovesEveryPackageOutAndBackWithItsEvents) {
+  MoveFixture f;
+  const auto first = f.add_asset("a1", "arc-summer", media_of(300'000));
+  auto second = f.add_asset("a2", "arc-summer", media_of(1000, 3));
+  f.index.assets.back().sha256 = second.sha256 = upper(second.sha256);
+  f.add_asset("other", "arc-raw", "raw");
+  archive::Asset lost = zd::testing::sample_asset("lost", f.archive("arc-summer"));
+  f.index.assets.push_back(lost);  // no package folder: neither moved nor counted
+  fs::create_directory_symlink("/tmp", f.root / "assets" / "a1" / "link");
+  f.save();
+
+  const auto folder = f.program.make_folder("Drive Folder");
+  const json moved = choose_folder(f, folder);
+  EXPECT_EQ(f.program.dialogs().requests().back().title, "Choose a folder for this Archive");
+  const auto canonical = fs::canonical(folder).string();
+  EXPECT_EQ(moved["storagePath"], canonical);
+  EXPECT_EQ(moved["driveOnline"], true);
+  EXPECT_EQ(f.saved().archives[1].storage_path, canonical);
+  EXPECT_EQ(f.saved().archives[1].storage_location_id, moved["storageLocationId"]);
+  EXPECT_EQ(f.events(), (std::vector<Event>{
+                            progress("a1.mov", "copying", 0, 2), progress("a1.mov", "checking", 0, 2),
+                            progress("a1.mov", "checking", 1, 2), progress("a2.mov", "copying", 1, 2),
+                            progress("a2.mov", "checking", 1, 2), progress("a2.mov", "checking", 2, 2),
+                            progress("", "done", 2, 2)}));
+  for (const char* id : {"a1", "a2"}) {
+    EXPECT_EQ(f.package_of(id), folder / "ZizaroduDava Archive" / "assets" / id);
+    EXPECT_TRUE(open_package(f.package_of(id))) << id;
+    EXPECT_EQ(mode_of(f.package_of(id) / "package.key"), 0600u);
+  }
+  EXPECT_FALSE(fs::exists(f.root / "assets" / "a1"));  // the link inside went with it
+  EXPECT_FALSE(fs::exists(fs::symlink_status(f.package_of("a1") / "link")));
+  EXPECT_TRUE(fs::exists(f.root / "assets" / "other"));
+
+  // Back into the Archive root: an absent location.
+  const json back = f.answer("set_archive_storage", {{"archiveId", "arc-summer"}});
+  EXPECT_FALSE(back.contains("storagePath"));
+  EXPECT_FALSE(back.contains("storageLocationId"));
+  EXPECT_EQ(f.package_of("a2"), f.root / "assets" / "a2");
+  EXPECT_TRUE(open_package(f.package_of("a2")));
+  EXPECT_FALSE(fs::exists(folder / "ZizaroduDava Archive" / "assets" / "a2"));
+  EXPECT_EQ(f.events().back(), progress("", "done", 2, 2));
+  (void)first;
+}
+
+// An Archive already where it is asked to be, or with nothing to move, only has its record switched and saved.
+TEST(ArchiveMove, InPlaceOrEmptyOnlySwitchesTheRecord) {
+  MoveFixture f;
+  f.archive("arc-summer").storage_path = " \t";  // white space only: the Archive root
+  f.archive("arc-summer").storage_location_id = "gone";
+  f.archive("arc-summer").storage_writable = false;
+  f.add_asset("a1", "arc-summer", "bytes");
+  f.save();
+  const json moved = f.answer("set_archive_storage", {{"archiveId", "arc-summer"}, {"locationId", ""}});
+  EXPECT_EQ(moved, json::parse(archive::answer_json(f.saved().archives[1])));
+  EXPECT_FALSE(moved.contains("storagePath"));
+  EXPECT_FALSE(moved.contains("storageLocationId"));
+  EXPECT_EQ(moved["storageWritable"], true);
+  EXPECT_TRUE(f.events().empty());
+  EXPECT_TRUE(open_package(f.root / "assets" / "a1"));
+
+  // arc-raw has no package: one "done" of nothing, and the record points at the folder.
+  const auto folder = f.program.make_folder("Empty");
+  f.program.dialogs().add_answers({ScriptedAnswer::chosen({folder})});
+  const json raw = f.answer("choose_archive_folder_for", {{"archiveId", "arc-raw"}});
+  EXPECT_EQ(raw["storagePath"], fs::canonical(folder).string());
+  EXPECT_EQ(f.events(), (std::vector<Event>{{"archive-move-progress",
+                                             R"({"archiveId":"arc-raw","name":"Raw","filename":"","step":"done",)"
+                                             R"("done":0,"total":0})"}}));
+}
+
+TEST(ArchiveMove, RefusalsLeaveEverythingAsItWas) {
+  MoveFixture f;
+  f.add_asset("a1", "arc-summer", "bytes");
+  const std::string bytes = f.save();
+
+  EXPECT_EQ(f.program.call("set_archive_storage", {{"archiveId", "../x"}, {"locationId", "nowhere"}}).error(),
+            "That storage location is not on this computer.");
+  f.program.dialogs().add_answers({ScriptedAnswer::cancelled()});
+  EXPECT_EQ(f.program.call("choose_archive_folder_for", {{"archiveId", "arc-summer"}}), "null");
+  f.program.dialogs().add_answers({ScriptedAnswer::chosen({f.program.home()})});
+  EXPECT_EQ(f.program.call("choose_archive_folder_for", {{"archiveId", "arc-summer"}}).error(),
+            "Choose a dedicated folder for the Archive, not your home folder or the top of the disk.");
+  EXPECT_FALSE(fs::exists(f.program.data_dir() / "locations.json"));
+
+  // An unknown Archive: the folder stays registered all the same.
+  const auto folder = f.program.make_folder("Unplugged");
+  f.program.dialogs().add_answers({ScriptedAnswer::chosen({folder})});
+  EXPECT_EQ(f.program.call("choose_archive_folder_for", {{"archiveId", "arc-none"}}).error(), kNotInLibrary);
+  const json locations = f.answer("list_storage_locations", json::object());
+  ASSERT_EQ(locations.size(), 1u);
+  fs::remove(folder);
+  EXPECT_EQ(f.program.call("set_archive_storage", {{"archiveId", "arc-summer"}, {"locationId", locations[0]["id"]}})
+                .error(),
+            "This Archive's drive is not connected.");
+  EXPECT_EQ(f.index_bytes(), bytes);
+  EXPECT_TRUE(f.events().empty());
+
+  // An asset id from the file that would lead out of the "assets" folder stops the move before anything is copied.
+  f.index.assets.push_back(zd::testing::sample_asset("../up", f.archive("arc-summer")));
+  const std::string with_bad_id = f.save();
+  const auto fine = f.program.make_folder("Fine");
+  f.program.dialogs().add_answers({ScriptedAnswer::chosen({fine})});
+  EXPECT_EQ(f.program.call("choose_archive_folder_for", {{"archiveId", "arc-summer"}}).error(),
+            "The package is not in this Archive.");
+  EXPECT_EQ(f.index_bytes(), with_bad_id);
+  EXPECT_FALSE(fs::exists(fine / "ZizaroduDava Archive" / "assets"));
+}
+
+// A copy that does not check out stops the move: the copies made so far stay, the rest is untouched.
+TEST(ArchiveMove, ACopyThatFailsItsCheckStopsTheMove) {
+  MoveFixture f;
+  f.add_asset("a1", "arc-summer", "first");
+  const auto second = f.add_asset("a2", "arc-summer", media_of(5000));
+  f.index.assets.back().sha256 = std::string(64, '0');
+  const std::string bytes = f.save();
+  const auto folder = f.program.make_folder("Target");
+  f.program.dialogs().add_answers({ScriptedAnswer::chosen({folder})});
+  EXPECT_EQ(f.program.call("choose_archive_folder_for", {{"archiveId", "arc-summer"}}).error(),
+            "The moved original no longer matches its seal.");
+  EXPECT_EQ(f.index_bytes(), bytes);
+  EXPECT_TRUE(open_package(f.root / "assets" / "a1"));
+  EXPECT_TRUE(open_package(f.root / "assets" / "a2"));
+  EXPECT_TRUE(fs::exists(folder / "ZizaroduDava Archive" / "assets" / "a2" / "original.qvrproof"));
+  EXPECT_EQ(f.events().back().payload.find("\"step\":\"done\""), std::string::npos);
+
+  // A damaged original, and a package whose envelope is gone.
+  f.index.assets.back().sha256 = second.sha256;
+  f.save();
+  auto proof = zd::testing::read_file(f.root / "assets" / "a2" / "original.qvrproof");
+  proof[proof.size() - 20] ^= 0x5A;
+  zd::testing::write_file(f.root / "assets" / "a2" / "original.qvrproof", proof);
+  f.program.dialogs().add_answers({ScriptedAnswer::chosen({folder})});
+  const auto damaged = f.program.call("choose_archive_folder_for", {{"archiveId", "arc-summer"}});
+  EXPECT_TRUE(damaged.error().starts_with("The moved original failed its integrity check: ")) << damaged.error();
+  fs::remove(f.root / "assets" / "a1" / "package.qvn");
+  f.program.dialogs().add_answers({ScriptedAnswer::chosen({folder})});
+  EXPECT_FALSE(f.program.call("choose_archive_folder_for", {{"archiveId", "arc-summer"}}));
+  EXPECT_FALSE(f.saved().archives[1].storage_path);
+}
+
+// The location's "ZizaroduDava Archive" is the Archive root through a link: one folder, so only the record changes.
+TEST(ArchiveMove, RootsThatAreOneFolderThroughALinkKeepEveryPackage) {
+  MoveFixture f;
+  f.add_asset("a1", "arc-summer", media_of(70'000));
+  f.save();
+  const auto before = zd::testing::read_file(f.root / "assets" / "a1" / "original.qvrproof");
+  const auto folder = f.program.make_folder("Linked");
+  fs::create_directory_symlink(f.root, folder / "ZizaroduDava Archive");
+  const json moved = choose_folder(f, folder);
+  EXPECT_EQ(moved["storagePath"], fs::canonical(folder).string());
+  EXPECT_TRUE(f.events().empty());
+  EXPECT_EQ(zd::testing::read_file(f.package_of("a1") / "original.qvrproof"), before);
+  EXPECT_TRUE(open_package(f.package_of("a1")));
+
+  // And back: the Archive root is the same folder again.
+  f.answer("set_archive_storage", {{"archiveId", "arc-summer"}});
+  EXPECT_EQ(zd::testing::read_file(f.root / "assets" / "a1" / "original.qvrproof"), before);
+}
+
+TEST(ArchiveMove, OriginalsFolderIsSetClearedOrLeft) {
+  MoveFixture f;
+  f.archive("arc-raw").id = "arc raw";  // refused by is_safe_id, found by a cancelled dialog all the same
+  f.save();
+  f.program.dialogs().add_answers({ScriptedAnswer::cancelled()});
+  const json unchanged = f.answer("set_archive_originals_folder", {{"archiveId", "arc raw"}, {"clear", false}});
+  EXPECT_EQ(unchanged["name"], "Raw");
+  EXPECT_EQ(f.program.dialogs().requests().back().title, "Originals stay in this folder");
+
+  const auto index_file = f.root / "index.json";
+  fs::last_write_time(index_file, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  const auto old_time = fs::last_write_time(index_file);
+  const json cleared = f.answer("set_archive_originals_folder", {{"archiveId", "arc-summer"}, {"clear", true}});
+  EXPECT_FALSE(cleared.contains("originalsFolder"));
+  EXPECT_NE(fs::last_write_time(index_file), old_time);
+
+  const auto originals = f.program.make_folder("Originals");
+  f.program.dialogs().add_answers({ScriptedAnswer::chosen({originals.string() + "/"})});
+  const json set = f.answer("set_archive_originals_folder", {{"archiveId", "arc-summer"}, {"clear", false}});
+  EXPECT_EQ(set["originalsFolder"], originals.string() + "/");
+  EXPECT_EQ(f.saved().archives[1].originals_folder, originals.string() + "/");
+  f.program.dialogs().add_answers({ScriptedAnswer::chosen({f.program.home()})});
+  EXPECT_EQ(f.program.call("set_archive_originals_folder", {{"archiveId", "arc-summer"}, {"clear", false}}).error(),
+            "Choose a dedicated folder for the Archive, not your home folder or the top of the disk.");
+  EXPECT_EQ(f.program.call("set_archive_originals_folder", {{"archiveId", "arc raw"}, {"clear", true}}).error(),
+            kNotInLibrary);
+}
+
+}  // namespace
+}  // namespace zd::moves

@@ -1,0 +1,225 @@
+#include "moves/asset_moves.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+#include <system_error>
+
+#include "archive/collections.h"
+#include "archive/drives.h"
+#include "archive/index_file.h"
+#include "archive/package_dirs.h"
+#include "base/file_sync.h"
+#include "base/system_error.h"
+#include "json/json_writer.h"
+#include "moves/move_journal.h"
+#include "moves/moved_original.h"
+#include "moves/package_copy.h"
+#include "package/package_envelope.h"
+#include "util/canonical_path.h"
+#include "util/dir_size.h"
+#include "util/safe_id.h"
+
+namespace zd::moves {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kDriveOfFileText = "The drive this file is on is not connected.";
+constexpr std::string_view kArchiveFolderInvalidText = "The Archive folder is not valid.";
+constexpr std::uint64_t kProgressStepBytes = 8 * 1024 * 1024;
+
+std::string with_filename(std::string_view before, const std::string& filename, std::string_view after) {
+  return std::string(before) + filename + std::string(after);
+}
+
+void remove_tree(const fs::path& path) {
+  std::error_code ignored;
+  fs::remove_all(path, ignored);
+}
+
+// A rename is on the device once both folders it touched are.
+void sync_rename(const fs::path& from, const fs::path& to) {
+  (void)sync_folder(to.parent_path());
+  if (from.parent_path() != to.parent_path()) (void)sync_folder(from.parent_path());
+}
+
+// "copying" at most once per 8 MiB, and once when the copy is complete.
+struct ProgressReport {
+  void operator()(std::uint64_t bytes) {
+    copied += bytes;
+    if (copied - last_reported < kProgressStepBytes && copied != total) return;
+    last_reported = copied;
+    if (events) emit_asset_move_progress(*events, {asset->id, asset->filename, "copying", copied, total});
+  }
+
+  EventSink* events;
+  const archive::Asset* asset;
+  std::uint64_t total;
+  std::uint64_t copied = 0;
+  std::uint64_t last_reported = 0;
+};
+
+struct Plan {
+  archive::Archive target;
+  fs::path target_root;
+  std::vector<AssetMove> moves;
+};
+
+Result<Plan> plan_moves(const fs::path& root, std::span<const std::string> asset_ids, std::string_view target_id) {
+  if (!is_safe_id(target_id)) return fail(std::string(archive::kArchiveUnknownText));
+  std::lock_guard lock(archive::INDEX_LOCK);
+  auto index = archive::load_index(root);
+  if (!index) return fail(std::move(index.error()));
+  const auto target = std::ranges::find(index->archives, target_id, &archive::Archive::id);
+  if (target == index->archives.end()) return fail(std::string(archive::kArchiveUnknownText));
+  auto target_root = archive::archive_storage_root(root, &*target);
+  if (!target_root) return fail(std::move(target_root.error()));
+  Plan plan{*target, *target_root, {}};
+  for (const std::string& id : asset_ids) {
+    const auto asset = std::ranges::find(index->assets, id, &archive::Asset::id);
+    if (!is_safe_id(id) || asset == index->assets.end()) return fail(std::string(archive::kPackageNotInArchiveText));
+    auto source = archive::asset_package_dir(root, index->archives, *asset);
+    if (!source) return fail(std::string(kDriveOfFileText));
+    plan.moves.push_back({*asset, std::move(*source), *target_root / archive::kAssetsFolderName / id, std::nullopt});
+  }
+  return plan;
+}
+
+bool exists_unfollowed(const fs::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+Result<MoveOutcome> move_package(KeyStore& store, const AssetMove& move, EventSink* events) {
+  if (same_path(move.source, move.destination)) return MoveOutcome::kUnchanged;
+  std::error_code error;
+  if (!fs::is_directory(move.source, error)) {
+    return fail(with_filename("The sealed copy of ", move.asset.filename, " is missing from its Archive folder."));
+  }
+  if (exists_unfollowed(move.destination)) {
+    return fail(with_filename("The other Archive already holds a package for ", move.asset.filename, "."));
+  }
+  const fs::path parent = move.destination.parent_path();
+  if (parent.empty()) return fail(std::string(kArchiveFolderInvalidText));
+  fs::create_directories(parent, error);
+  if (error) return fail(system_error_text(error));
+  if (std::rename(move.source.c_str(), move.destination.c_str()) == 0) {
+    sync_rename(move.source, move.destination);
+    return MoveOutcome::kRenamed;
+  }
+  const fs::path temporary = moving_folder(move);
+  remove_tree(temporary);
+  if (auto copied = copy_and_check_package(store, move, temporary, events); !copied) {
+    remove_tree(temporary);
+    return fail(copied.error());
+  }
+  return MoveOutcome::kCopied;
+}
+
+}  // namespace
+
+void emit_asset_move_progress(EventSink& events, const AssetMoveProgress& progress) {
+  json::JsonWriter payload;
+  payload.begin_object();
+  payload.key("assetId");
+  payload.string(progress.asset_id);
+  payload.key("filename");
+  payload.string(progress.filename);
+  payload.key("step");
+  payload.string(progress.step);
+  payload.key("copied");
+  payload.unsigned_integer(progress.copied);
+  payload.key("total");
+  payload.unsigned_integer(progress.total);
+  payload.end_object();
+  events.emit(kAssetMoveEvent, payload.take());
+}
+
+fs::path moving_folder(const AssetMove& move) {
+  return move.destination.parent_path() / ("." + move.asset.id + ".moving");
+}
+
+Status copy_and_check_package(KeyStore& store, const AssetMove& move, const fs::path& temporary, EventSink* events) {
+  const std::uint64_t total = dir_size(move.source);
+  ProgressReport report{events, &move.asset, total};
+  if (auto copied = copy_tree_with_progress(move.source, temporary, std::ref(report)); !copied) return copied;
+  if (events) emit_asset_move_progress(*events, {move.asset.id, move.asset.filename, "checking", total, total});
+  if (!open_package(temporary)) {
+    return fail(with_filename("The copied package for ", move.asset.filename, " could not be opened."));
+  }
+  if (auto checked = check_moved_original(store, temporary, move.asset.sha256); !checked) return checked;
+  if (std::rename(temporary.c_str(), move.destination.c_str()) != 0) return fail(last_system_error_text());
+  sync_rename(temporary, move.destination);
+  return {};
+}
+
+Result<std::vector<archive::Asset>> commit_asset_moves(const fs::path& root, std::span<const AssetMove> moves,
+                                                       const archive::Archive& target) {
+  std::lock_guard lock(archive::INDEX_LOCK);
+  auto index = archive::load_index(root);
+  if (!index) return fail(std::move(index.error()));
+  // The packages went to the storage the target had at planning; an Archive moved since would not find them.
+  const auto now = std::ranges::find(index->archives, target.id, &archive::Archive::id);
+  if (now == index->archives.end() || now->storage_path != target.storage_path) {
+    return fail(std::string(archive::kArchiveUnknownText));
+  }
+  std::vector<archive::Asset> moved;
+  for (const AssetMove& move : moves) {
+    const auto asset = std::ranges::find(index->assets, move.asset.id, &archive::Asset::id);
+    if (asset == index->assets.end()) continue;
+    asset->archive_id = target.id;
+    asset->collection_id = target.collection_id;
+    moved.push_back(*asset);
+  }
+  if (auto saved = archive::save_index(root, *index); !saved) return fail(std::move(saved.error()));
+  return moved;
+}
+
+void undo_asset_moves(std::span<const AssetMove> moves) {
+  for (auto move = moves.rbegin(); move != moves.rend(); ++move) {
+    if (move->outcome == MoveOutcome::kRenamed) {
+      if (std::rename(move->destination.c_str(), move->source.c_str()) == 0) {
+        sync_rename(move->destination, move->source);
+      }
+    } else if (move->outcome == MoveOutcome::kCopied) {
+      remove_tree(move->destination);
+    }
+  }
+}
+
+Result<std::vector<archive::Asset>> move_assets_into(const fs::path& root, std::span<const std::string> asset_ids,
+                                                     std::string_view target_id, KeyStore& store, EventSink* events) {
+  auto plan = plan_moves(root, asset_ids, target_id);
+  if (!plan) return fail(std::move(plan.error()));
+  std::vector<AssetMove>& moves = plan->moves;
+
+  auto journal = write_move_journal(root, moves);
+  if (!journal) return fail(std::move(journal.error()));
+  const auto give_up = [&](std::string error) -> Result<std::vector<archive::Asset>> {
+    undo_asset_moves(moves);
+    drop_move_journal(*journal);
+    return fail(std::move(error));
+  };
+  for (AssetMove& move : moves) {
+    auto outcome = move_package(store, move, events);
+    if (!outcome) return give_up(std::move(outcome.error()));
+    move.outcome = *outcome;
+  }
+
+  auto committed = commit_asset_moves(root, moves, plan->target);
+  if (!committed) return give_up(std::move(committed.error()));
+  for (const AssetMove& move : moves) {
+    if (move.outcome == MoveOutcome::kCopied) remove_tree(move.source);
+    if (events) {
+      const std::uint64_t size = move.asset.byte_size;
+      emit_asset_move_progress(*events, {move.asset.id, move.asset.filename, "done", size, size});
+    }
+  }
+  drop_move_journal(*journal);
+  return committed;
+}
+
+}  // namespace zd::moves

@@ -1,0 +1,237 @@
+#include "moves/asset_moves.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <iostream>
+
+#include "util/dir_size.h"
+
+#include "archive/record_writer.h"
+#include "base/testing/tmpfs_drive.h"
+#include "moves/testing/move_fixture.h"
+#include "package/package_envelope.h"
+
+namespace zd::moves {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::media_of;
+using testing::mode_of;
+using testing::MoveFixture;
+using Event = zd::testing::RecordingEvents::Event;
+using zd::testing::list_folder;
+using zd::testing::TmpfsDrive;
+
+Event progress(std::string_view asset_id, std::string_view step, std::uint64_t copied, std::uint64_t total) {
+  return {"asset-move-progress", nlohmann::ordered_json{{"assetId", asset_id},
+                                      {"filename", std::string(asset_id) + ".mov"},
+                                      {"step", step},
+                                      {"copied", copied},
+                                      {"total", total}}
+                                     .dump()};
+}
+
+json move_to(MoveFixture& f, json ids, std::string_view archive_id) {
+  return f.answer("move_assets_to_archive", {{"assetIds", ids}, {"archiveId", archive_id}});
+}
+
+Result<std::string> try_move(MoveFixture& f, std::vector<std::string> ids, std::string_view archive_id) {
+  return f.program.call("move_assets_to_archive", {{"assetIds", ids}, {"archiveId", archive_id}});
+}
+
+std::optional<TmpfsDrive> mount_drive(std::string_view size = "4m") {
+  std::string refusal;
+  auto drive = TmpfsDrive::mount(&refusal, size);
+  if (!drive) std::cout << "No second drive: " << refusal << "\n";
+  return drive;
+}
+
+// Both Archives keep their packages in the Archive root: only the catalogue changes.
+TEST(AssetMoves, BetweenArchivesOfOneFolderOnlyTheCatalogueChanges) {
+  MoveFixture f;
+  const auto asset = f.add_asset("a1", "arc-summer", "bytes");
+  f.save();
+  const json moved = move_to(f, {"a1"}, "arc-welcome");
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_EQ(moved[0]["archiveId"], "arc-welcome");
+  EXPECT_EQ(moved[0]["collectionId"], "col-general");
+  EXPECT_EQ(f.saved().assets[0].archive_id, "arc-welcome");
+  EXPECT_EQ(f.events(), std::vector<Event>{progress("a1", "done", asset.byte_size, asset.byte_size)});
+  EXPECT_TRUE(open_package(f.root / "assets" / "a1"));
+
+  // Into the Archive it is in, and nothing at all: answered, and index.json saved all the same.
+  const auto index_file = f.root / "index.json";
+  for (const json& ids : {json{"a1"}, json::array()}) {
+    fs::last_write_time(index_file, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    const auto old_time = fs::last_write_time(index_file);
+    EXPECT_EQ(move_to(f, ids, "arc-summer").size(), ids.size());
+    EXPECT_NE(fs::last_write_time(index_file), old_time);
+  }
+
+  EXPECT_EQ(try_move(f, {"../a1"}, "arc-raw").error(), "The package is not in this Archive.");
+  EXPECT_EQ(try_move(f, {"nobody"}, "arc-raw").error(), "The package is not in this Archive.");
+  EXPECT_EQ(try_move(f, {"a1"}, "arc-none").error(), "The Archive is not in this library.");
+  EXPECT_EQ(try_move(f, {"a1"}, "a/b").error(), "The Archive is not in this library.");
+}
+
+// Another folder of the same drive: each package is renamed; naming one twice finds it gone the second time, and
+// the first rename is put back.
+TEST(AssetMoves, RenamesOnOneDriveAndUndoesOnFailure) {
+  MoveFixture f;
+  const auto other = f.program.make_folder("Other");
+  f.archive("arc-raw").storage_path = other.string();
+  f.add_asset("a1", "arc-summer", "one");
+  f.add_asset("a2", "arc-summer", "two");
+  const std::string bytes = f.save();
+  EXPECT_EQ(try_move(f, {"a1", "a2", "a1"}, "arc-raw").error(),
+            "The sealed copy of a1.mov is missing from its Archive folder.");
+  EXPECT_EQ(f.index_bytes(), bytes);
+  EXPECT_EQ(list_folder(f.root / "assets"), (std::vector<std::string>{"a1", "a2"}));
+  EXPECT_EQ(list_folder(other / "ZizaroduDava Archive" / "assets"), std::vector<std::string>{});
+  EXPECT_EQ(list_folder(f.root), (std::vector<std::string>{"assets", "index.json"}));  // no journal left
+
+  EXPECT_EQ(move_to(f, {"a2", "a1"}, "arc-raw").size(), 2u);
+  for (const char* id : {"a1", "a2"}) {
+    EXPECT_EQ(f.package_of(id), other / "ZizaroduDava Archive" / "assets" / id);
+    EXPECT_TRUE(open_package(f.package_of(id)));
+  }
+  EXPECT_EQ(f.events()[0], progress("a2", "done", 3, 3));
+
+  // Something already there: refused before anything moves.
+  fs::create_directories(f.root / "assets" / "a1");
+  EXPECT_EQ(try_move(f, {"a1"}, "arc-summer").error(), "The other Archive already holds a package for a1.mov.");
+  EXPECT_TRUE(open_package(f.package_of("a1")));
+}
+
+TEST(AssetMoves, MoveAssetsFindsTheCollectionsArchiveSilently) {
+  MoveFixture f;
+  f.add_asset("a1", "arc-summer", "one");
+  archive::Collection empty = f.index.collections[0];
+  empty.id = "col-empty";
+  empty.name = "Empty";
+  f.index.collections.push_back(empty);
+  f.save();
+  EXPECT_EQ(f.program.call("move_assets", {{"assetIds", {"a1"}}, {"collectionId", "col-none"}}).error(),
+            "The collection is not in this library.");
+  EXPECT_EQ(f.program.call("move_assets", {{"assetIds", {"a1"}}, {"collectionId", "../x"}}).error(),
+            "The collection is not in this library.");
+  EXPECT_EQ(f.program.call("move_assets", {{"assetIds", {"nobody"}}, {"collectionId", "col-empty"}}).error(),
+            "The package is not in this Archive.");
+  // Loading index.json gives a collection without an Archive one of its own name, which is then its first.
+  const auto made = f.saved().archives.back();
+  EXPECT_EQ(made.name, "Empty");
+  EXPECT_EQ(made.collection_id, "col-empty");
+
+  const json moved = f.answer("move_assets", {{"assetIds", {"a1"}}, {"collectionId", "col-empty"}});
+  EXPECT_EQ(moved[0]["archiveId"], made.id);
+  EXPECT_EQ(f.saved().archives.size(), 4u);
+  EXPECT_EQ(f.answer("move_assets", {{"assetIds", {"a1"}}, {"collectionId", "col-travel"}})[0]["archiveId"],
+            "arc-summer");
+  EXPECT_TRUE(f.events().empty());
+}
+
+// A second drive: each package is copied through ".<id>.moving", checked, renamed into place, and its old folder
+// removed after the save.
+TEST(AssetMoves, CopiesToAnotherDriveWithProgress) {
+  const auto drive = mount_drive("64m");
+  if (!drive) GTEST_SKIP();
+  MoveFixture f;
+  f.archive("arc-raw").storage_path = drive->path().string();
+  const auto small = f.add_asset("a1", "arc-summer", media_of(100'000));
+  const auto large = f.add_asset("big", "arc-summer", media_of(20 * 1024 * 1024));
+  f.save();
+  const std::uint64_t small_total = zd::dir_size(f.root / "assets" / "a1");
+  const std::uint64_t large_total = zd::dir_size(f.root / "assets" / "big");
+
+  EXPECT_EQ(move_to(f, {"a1", "big"}, "arc-raw").size(), 2u);
+  const auto events = f.events();
+  ASSERT_GE(events.size(), 7u);
+  EXPECT_EQ(events[0], progress("a1", "copying", small_total, small_total));
+  EXPECT_EQ(events[1], progress("a1", "checking", small_total, small_total));
+  std::vector<std::uint64_t> reported;
+  for (std::size_t i = 2; i + 3 < events.size(); ++i) {
+    const json payload = json::parse(events[i].payload);
+    EXPECT_EQ(payload["step"], "copying");
+    reported.push_back(payload["copied"]);
+  }
+  ASSERT_EQ(reported.size(), 3u);  // past 8 MiB, past 16 MiB, and the end
+  EXPECT_GE(reported[0], 8u << 20);
+  EXPECT_GE(reported[1] - reported[0], 8u << 20);
+  EXPECT_EQ(reported[2], large_total);
+  EXPECT_EQ(events[events.size() - 3], progress("big", "checking", large_total, large_total));
+  EXPECT_EQ(events[events.size() - 2], progress("a1", "done", small.byte_size, small.byte_size));
+  EXPECT_EQ(events.back(), progress("big", "done", large.byte_size, large.byte_size));
+
+  for (const char* id : {"a1", "big"}) {
+    EXPECT_EQ(f.package_of(id), drive->path() / "ZizaroduDava Archive" / "assets" / id);
+    EXPECT_TRUE(open_package(f.package_of(id)));
+    EXPECT_EQ(mode_of(f.package_of(id) / "package.key"), 0600u);
+    EXPECT_FALSE(fs::exists(f.root / "assets" / id));
+  }
+  EXPECT_EQ(list_folder(drive->path() / "ZizaroduDava Archive" / "assets"), (std::vector<std::string>{"a1", "big"}));
+}
+
+// Any failure on the copy path puts every moved package back: the copies and the temporary folder go, the
+// sources and index.json stay.
+TEST(AssetMoves, CopyFailuresUndoEveryMove) {
+  auto drive = mount_drive();
+  if (!drive) GTEST_SKIP();
+  MoveFixture f;
+  f.archive("arc-raw").storage_path = drive->path().string();
+  f.add_asset("a1", "arc-summer", "one");
+  f.add_asset("a2", "arc-summer", "two");
+  f.add_asset("a3", "arc-summer", media_of(3000));
+  f.add_asset("big", "arc-welcome", media_of(5 * 1024 * 1024));
+  fs::create_directories(f.root / "assets" / "hollow" / "inside");
+  f.index.assets.push_back(zd::testing::sample_asset("hollow", f.archive("arc-summer")));
+  f.index.assets.back().filename = "hollow.mov";
+  f.index.assets[2].sha256 = std::string(64, 'f');
+  const std::string bytes = f.save();
+  const auto assets = drive->path() / "ZizaroduDava Archive" / "assets";
+  const auto unchanged = [&] {
+    EXPECT_EQ(f.index_bytes(), bytes);
+    for (const char* id : {"a1", "a2", "a3", "big"}) EXPECT_TRUE(open_package(f.root / "assets" / id)) << id;
+    EXPECT_EQ(list_folder(assets), std::vector<std::string>{});
+  };
+
+  EXPECT_EQ(try_move(f, {"a1", "a2", "a3"}, "arc-raw").error(), "The moved original no longer matches its seal.");
+  unchanged();
+  EXPECT_EQ(try_move(f, {"a1", "a1"}, "arc-raw").error(), "The other Archive already holds a package for a1.mov.");
+  unchanged();
+  EXPECT_EQ(try_move(f, {"a2", "big"}, "arc-raw").error(), "No space left on device (os error 28)");
+  unchanged();
+
+  const std::size_t before = f.events().size();
+  EXPECT_EQ(try_move(f, {"a1", "hollow"}, "arc-raw").error(), "The copied package for hollow.mov could not be opened.");
+  unchanged();
+  const auto events = f.events();
+  ASSERT_EQ(events.size(), before + 3);  // a1 copying and checking, then hollow checking nothing
+  EXPECT_EQ(events.back(), progress("hollow", "checking", 0, 0));
+
+  // A read-only drive is refused before anything is copied; an unplugged one holds packages that cannot move.
+  ASSERT_TRUE(drive->make_read_only());
+  EXPECT_EQ(try_move(f, {"a1"}, "arc-raw").error(), archive::kDriveReadOnlyText);
+  ASSERT_TRUE(drive->make_writable());
+  EXPECT_EQ(move_to(f, {"a1"}, "arc-raw").size(), 1u);
+  ASSERT_TRUE(drive->unplug());
+  EXPECT_EQ(try_move(f, {"a1"}, "arc-summer").error(), "The drive this file is on is not connected.");
+  EXPECT_EQ(try_move(f, {"a2"}, "arc-raw").error(), "This Archive's drive is not connected.");
+}
+
+// The target Archive moved to other storage while its packages were on their way: the commit refuses, and the
+// moves are undone by the caller.
+TEST(AssetMoves, TheCommitRefusesATargetWhoseStorageChanged) {
+  MoveFixture f;
+  f.add_asset("a1", "arc-summer", "one");
+  f.save();
+  archive::Archive planned = f.archive("arc-raw");
+  planned.storage_path = "/elsewhere";
+  AssetMove move{f.index.assets[0], f.root / "assets" / "a1", f.root / "assets" / "a1", MoveOutcome::kUnchanged};
+  EXPECT_EQ(commit_asset_moves(f.root, std::span(&move, 1), planned).error(), "The Archive is not in this library.");
+  EXPECT_EQ(f.saved().assets[0].archive_id, "arc-summer");
+}
+
+}  // namespace
+}  // namespace zd::moves

@@ -1,0 +1,147 @@
+#include "moves/package_copy.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <span>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "base/file_descriptor.h"
+#include "base/file_sync.h"
+#include "base/system_error.h"
+
+namespace zd::moves {
+namespace {
+
+constexpr std::size_t kCopyBufferBytes = 1024 * 1024;
+
+// Copies the data of one open file into another: the whole-file copy or the buffered one.
+using CopyData = std::function<Status(int source, int destination)>;
+
+Status copy_through_buffer(int source, int destination, const CopyProgress& progress) {
+  std::vector<std::uint8_t> buffer(kCopyBufferBytes);
+  for (;;) {
+    const ssize_t got = ::read(source, buffer.data(), buffer.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return fail(last_system_error_text());
+    }
+    if (got == 0) return {};
+    const auto bytes = std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(got));
+    if (auto wrote = write_all(destination, bytes); !wrote) return wrote;
+    if (progress) progress(bytes.size());
+  }
+}
+
+// A clone first (reflinks on btrfs and XFS); then copy_file_range, which copies inside the kernel; a file system
+// that offers neither at the first byte gets the buffered copy.
+Status copy_whole_file(int source, int destination) {
+  if (::ioctl(destination, FICLONE, source) == 0) return {};
+  bool copied_any = false;
+  for (;;) {
+    const ssize_t got = ::copy_file_range(source, nullptr, destination, nullptr, 1 << 30, 0);
+    if (got > 0) {
+      copied_any = true;
+      continue;
+    }
+    if (got == 0) return {};
+    if (errno == EINTR) continue;
+    if (!copied_any && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+      return copy_through_buffer(source, destination, nullptr);
+    }
+    return fail(last_system_error_text());
+  }
+}
+
+// The folder at `path`, made when missing, which must be a real folder and no link to one.
+Status make_real_folder(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  if (error) return fail(system_error_text(error));
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return fail(last_system_error_text());
+  if (S_ISLNK(info.st_mode)) return fail(system_error_text(ELOOP));
+  if (!S_ISDIR(info.st_mode)) return fail(system_error_text(ENOTDIR));
+  return {};
+}
+
+Status copy_file(const std::filesystem::path& source, const std::filesystem::path& destination,
+                 const CopyData& copy_data) {
+  const FileDescriptor in(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!in.valid()) return fail(last_system_error_text());
+  struct stat info {};
+  if (::fstat(in.get(), &info) != 0) return fail(last_system_error_text());
+  // The file it replaces goes first: the new one is created private, so a key is never readable by others, and
+  // never through a link left at its name.
+  if (::unlink(destination.c_str()) != 0 && errno != ENOENT) return fail(last_system_error_text());
+  const FileDescriptor out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!out.valid()) return fail(last_system_error_text());
+  if (auto copied = copy_data(in.get(), out.get()); !copied) return copied;
+  // Drives without POSIX modes (exFAT, vfat) refuse this; the copy stands all the same.
+  if (::fchmod(out.get(), info.st_mode & 07777) != 0 && errno != EPERM && errno != EOPNOTSUPP) {
+    return fail(last_system_error_text());
+  }
+  return full_sync(out.get());
+}
+
+struct CloseFolder {
+  void operator()(DIR* folder) const { ::closedir(folder); }
+};
+
+Status copy_folder(const std::filesystem::path& source, const std::filesystem::path& destination,
+                   const CopyData& copy_data) {
+  if (auto made = make_real_folder(destination); !made) return made;
+  const std::unique_ptr<DIR, CloseFolder> listing(::opendir(source.c_str()));
+  if (!listing) return fail(last_system_error_text());
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(listing.get());
+    if (entry == nullptr) {
+      if (errno != 0) return fail(last_system_error_text());
+      break;
+    }
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat info {};
+    if (::fstatat(::dirfd(listing.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      return fail(last_system_error_text());
+    }
+    Status copied;
+    if (S_ISDIR(info.st_mode)) {
+      copied = copy_folder(source / name, destination / name, copy_data);
+    } else if (S_ISREG(info.st_mode)) {
+      copied = copy_file(source / name, destination / name, copy_data);
+    }
+    if (!copied) return copied;
+  }
+  return sync_folder(destination);
+}
+
+Status copy_tree(const std::filesystem::path& source, const std::filesystem::path& destination,
+                 const CopyData& copy_data) {
+  if (auto copied = copy_folder(source, destination, copy_data); !copied) return copied;
+  // The new folder's own entry in its parent.
+  return sync_folder(destination.parent_path());
+}
+
+}  // namespace
+
+Status copy_package_tree(const std::filesystem::path& source, const std::filesystem::path& destination) {
+  return copy_tree(source, destination, copy_whole_file);
+}
+
+Status copy_tree_with_progress(const std::filesystem::path& source, const std::filesystem::path& destination,
+                               const CopyProgress& progress) {
+  return copy_tree(source, destination,
+                   [&progress](int in, int out) { return copy_through_buffer(in, out, progress); });
+}
+
+}  // namespace zd::moves

@@ -1,0 +1,61 @@
+import { flushPhoneCopies } from "../backend/phoneCopies";
+import { accessToken } from "../backend/session";
+import { call } from "./call";
+import { DEFAULT_COLLECTION, DEFAULT_LIBRARY } from "./constants";
+import { pendingAnchorsDue } from "./pendingAnchors";
+import { ok, type Result } from "./result";
+import { normaliseSnapshot } from "./snapshot";
+import type { Asset, Collection, Snapshot } from "./types";
+
+// When this window last re-checked each pending anchor; memory only.
+let recheckedAt = new Map<string, number>();
+
+// For tests that start each case with a fresh window.
+export function forgetAnchorRechecks(): void {
+  recheckedAt = new Map();
+}
+
+async function recheckPendingAnchors(snapshot: Snapshot): Promise<Snapshot> {
+  const now = Date.now();
+  const due = pendingAnchorsDue(snapshot.assets, recheckedAt, now);
+  if (due.length === 0) return snapshot;
+  const token = await accessToken();
+  if (token === null) return snapshot;
+  for (const asset of due) recheckedAt.set(asset.id, now);
+  const answers = await Promise.all(
+    due.map((asset) => call<Asset>("verify_anchor", { assetId: asset.id, accessToken: token })),
+  );
+  const replaced = new Map<string, Asset>();
+  answers.forEach((answer, index) => {
+    if (answer.ok) replaced.set(due[index].id, answer.value);
+  });
+  if (replaced.size === 0) return snapshot;
+  return { ...snapshot, assets: snapshot.assets.map((asset) => replaced.get(asset.id) ?? asset) };
+}
+
+// The catalogue, repaired for the pages, with its pending anchors re-checked. Phone copies that wait in the
+// queue are sent alongside, without waiting for them.
+export async function listCatalogue(): Promise<Result<Snapshot>> {
+  void flushPhoneCopies();
+  const answer = await call<unknown>("list_local_archive");
+  if (!answer.ok) return answer;
+  return ok(await recheckPendingAnchors(normaliseSnapshot(answer.value)));
+}
+
+export function archiveLocation(): Promise<Result<string>> {
+  return call("archive_location");
+}
+
+// The collection new seals go to when the page names none: "General", else "Home", else the first; "General"
+// is made only when the catalogue has no collection at all.
+export async function defaultCollection(): Promise<Result<Collection>> {
+  const listed = await call<{ collections?: Collection[] }>("list_local_archive");
+  if (!listed.ok) return listed;
+  const collections = Array.isArray(listed.value?.collections) ? listed.value.collections : [];
+  if (collections.length === 0) return call("create_collection", { name: DEFAULT_COLLECTION });
+  return ok(
+    collections.find((c) => c.name === DEFAULT_COLLECTION) ??
+      collections.find((c) => c.name === DEFAULT_LIBRARY) ??
+      collections[0],
+  );
+}

@@ -1,0 +1,60 @@
+import {
+  DEFAULT_ACCENT,
+  DESCRIPTION_LENGTH,
+  FIELD_KEY_LENGTH,
+  FIELD_VALUE_LENGTH,
+  MAX_FIELDS,
+  NAME_LENGTH,
+} from "./constants";
+import type { MetaField } from "./types";
+
+// What the pages send for names and texts. Lengths are UTF-16 code units.
+
+function collapsed(text: string, length: number): string {
+  return text.replace(/\s+/g, " ").trim().slice(0, length);
+}
+
+// A library, collection or Archive name; empty when nothing is left (the caller refuses it).
+export function normaliseName(text: string): string {
+  return collapsed(text, NAME_LENGTH);
+}
+
+export function normaliseTitle(text: string): string {
+  return collapsed(text, NAME_LENGTH);
+}
+
+export function normaliseDescription(text: string): string {
+  return text.replace(/\r\n/g, "\n").trim().slice(0, DESCRIPTION_LENGTH);
+}
+
+function colour(trimmed: string): string {
+  return /^#[0-9a-fA-F]{6}$/.test(trimmed) ? trimmed.toUpperCase() : DEFAULT_ACCENT;
+}
+
+export function normaliseLibraryAccent(text: string): string {
+  return colour(text.trim());
+}
+
+// An Archive may have no accent of its own: an empty one is sent as "".
+export function normaliseArchiveAccent(text: string): string {
+  const trimmed = text.trim();
+  return trimmed === "" ? "" : colour(trimmed);
+}
+
+export function normaliseMonogram(text: string): string {
+  return (text.match(/[A-Za-z0-9]/g) ?? []).slice(0, 2).join("").toUpperCase();
+}
+
+export function normaliseFields(fields: readonly MetaField[]): MetaField[] {
+  const kept: MetaField[] = [];
+  const keys = new Set<string>();
+  for (const field of fields) {
+    if (kept.length === MAX_FIELDS) break;
+    const key = collapsed(field.key, FIELD_KEY_LENGTH);
+    const value = collapsed(field.value, FIELD_VALUE_LENGTH);
+    if (key === "" || value === "" || keys.has(key.toLowerCase())) continue;
+    keys.add(key.toLowerCase());
+    kept.push({ key, value });
+  }
+  return kept;
+}
