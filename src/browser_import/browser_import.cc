@@ -71,7 +71,7 @@ Result<std::vector<std::uint8_t>> read_browser_zip_file(const fs::path& path) {
   if (::fstat(file.get(), &status) != 0) return fail(last_system_error_text());
   if (!S_ISREG(status.st_mode)) return fail(std::string(kNotABackupText));
   if (static_cast<std::uint64_t>(status.st_size) > kMaxFileBytes) return fail(std::string(kTooLargeText));
-  auto bytes = read_rest_of_file(file.get(), static_cast<std::size_t>(status.st_size), kMaxFileBytes);
+  auto bytes = read_open_file_bytes(file.get(), kMaxFileBytes);
   // Only a file that grew past the bound while it was read fails with "File too large".
   if (!bytes && bytes.error() == system_error_text(EFBIG)) return fail(std::string(kTooLargeText));
   return bytes;

@@ -17,6 +17,7 @@
 #include "commands/media_commands.h"
 #include "commands/original_commands.h"
 #include "commands/package_commands.h"
+#include "commands/phone_commands.h"
 #include "commands/proof_commands.h"
 #include "commands/scan_commands.h"
 #include "commands/seal_commands.h"
@@ -68,6 +69,7 @@ std::span<const CommandEntry> command_table() {
       {"update_archive_tags", update_archive_tags_command},
       {"sign_anchor_payload", sign_anchor_payload_command},
       {"replace_signing_key", replace_signing_key_command},
+      {"pick_phone_transfer", pick_phone_transfer_command},
       {"add_storage_location", add_storage_location_command},
       {"delete_archive_asset", delete_archive_asset_command},
       {"backup_archive_asset", backup_archive_asset_command},
@@ -80,6 +82,8 @@ std::span<const CommandEntry> command_table() {
       {"record_pending_anchor", record_pending_anchor_command},
       {"refresh_video_posters", refresh_video_posters_command},
       {"import_browser_backup", import_browser_backup_command},
+      {"import_phone_transfer", import_phone_transfer_command},
+      {"remove_transfer_files", remove_transfer_files_command},
       {"list_storage_locations", list_storage_locations_command},
       {"move_assets_to_archive", move_assets_to_archive_command},
       {"rename_storage_location", rename_storage_location_command},

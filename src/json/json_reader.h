@@ -48,6 +48,9 @@ class JsonReader {
   // key, a key given twice and a short array fail; unknown keys are skipped whatever their value.
   template <class Fields, class ReadField>
   Status read_record(std::string_view name, const Fields& fields, ReadField&& read_field);
+  // The same record for a format that knows only the object form: the array form is a type error.
+  template <class Fields, class ReadField>
+  Status read_object(std::string_view name, const Fields& fields, ReadField&& read_field);
 
   // A JSON object whose keys are data, not field names; `read_entry(key)` reads the value of each key, in the
   // text's order. A key given twice fails.
@@ -184,6 +187,12 @@ Status JsonReader::read_record(std::string_view name, const Fields& fields, Read
   ++index_;  // the closing brace that ended the keys
   --depth_;
   return {};
+}
+
+template <class Fields, class ReadField>
+Status JsonReader::read_object(std::string_view name, const Fields& fields, ReadField&& read_field) {
+  if (peek_token() == '[') return invalid_type(std::string("struct ").append(name));
+  return read_record(name, fields, std::forward<ReadField>(read_field));
 }
 
 template <class ReadEntry>

@@ -49,12 +49,18 @@ Result<std::size_t> read_into(int fd, std::vector<std::uint8_t>& out, std::size_
   return got;
 }
 
-// Reads what is left of an open file into `out` within `max_bytes`: one read of the `expected` bytes the file had,
-// then on until the end in case it grew meanwhile. EFBIG when there is more.
+// Reads an open regular file of at most `max_bytes` into `out`: one read of the size the file has now, then on until
+// the end in case it grew meanwhile.
 template <class Buffer>
-Status read_to_end(int fd, std::size_t expected, std::size_t max_bytes, Buffer& out) {
-  // A byte beyond the bound tells.
-  std::size_t room = std::min(expected, max_bytes) + 1;
+Status read_open_regular_file(int fd, std::size_t max_bytes, Buffer& out) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return fail(last_system_error_text());
+  if (S_ISDIR(status.st_mode)) return fail(system_error_text(EISDIR));
+  if (!S_ISREG(status.st_mode)) return fail(system_error_text(EINVAL));
+  if (static_cast<std::uint64_t>(status.st_size) > max_bytes) return fail(system_error_text(EFBIG));
+
+  // The file may grow after fstat: a byte beyond the bound tells.
+  std::size_t room = static_cast<std::size_t>(status.st_size) + 1;
   std::size_t size = 0;
   while (true) {
     auto got = read_into(fd, out, size, room);
@@ -67,19 +73,13 @@ Status read_to_end(int fd, std::size_t expected, std::size_t max_bytes, Buffer& 
   return {};
 }
 
-// Reads a regular file of at most `max_bytes` into `out`.
 template <class Buffer>
 Status read_regular_file(const std::filesystem::path& path, std::size_t max_bytes, FinalLink link, Buffer& out) {
   // Not blocking, so that opening a FIFO returns at once; it changes nothing for a regular file.
   const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (link == FinalLink::kRefuse ? O_NOFOLLOW : 0);
   const FileDescriptor file(::open(path.c_str(), flags));
   if (!file.valid()) return fail(last_system_error_text());
-  struct stat status {};
-  if (::fstat(file.get(), &status) != 0) return fail(last_system_error_text());
-  if (S_ISDIR(status.st_mode)) return fail(system_error_text(EISDIR));
-  if (!S_ISREG(status.st_mode)) return fail(system_error_text(EINVAL));
-  if (static_cast<std::uint64_t>(status.st_size) > max_bytes) return fail(system_error_text(EFBIG));
-  return read_to_end(file.get(), static_cast<std::size_t>(status.st_size), max_bytes, out);
+  return read_open_regular_file(file.get(), max_bytes, out);
 }
 
 }  // namespace
@@ -91,9 +91,9 @@ Result<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& p
   return bytes;
 }
 
-Result<std::vector<std::uint8_t>> read_rest_of_file(int fd, std::size_t expected, std::size_t max_bytes) {
+Result<std::vector<std::uint8_t>> read_open_file_bytes(int fd, std::size_t max_bytes) {
   std::vector<std::uint8_t> bytes;
-  if (auto read = read_to_end(fd, expected, max_bytes, bytes); !read) return fail(std::move(read.error()));
+  if (auto read = read_open_regular_file(fd, max_bytes, bytes); !read) return fail(std::move(read.error()));
   return bytes;
 }
 

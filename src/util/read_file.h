@@ -26,9 +26,8 @@ inline constexpr std::string_view kNotUtf8Text = "stream did not contain valid U
 Result<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path, std::size_t max_bytes,
                                                   FinalLink link);
 
-// What is left of an open regular file, for callers that check its kind and size themselves: `expected` is the
-// size they saw; a file that grew past `max_bytes` meanwhile fails with the system's "File too large" text.
-Result<std::vector<std::uint8_t>> read_rest_of_file(int fd, std::size_t expected, std::size_t max_bytes);
+// The same for a file the caller opened (without blocking, at its start), by the same checks.
+Result<std::vector<std::uint8_t>> read_open_file_bytes(int fd, std::size_t max_bytes);
 
 // The whole content of a regular file that must be UTF-8 text: the system error's text, or kNotUtf8Text.
 Result<std::string> read_text_file(const std::filesystem::path& path,

@@ -1,6 +1,7 @@
 #include "util/temp_folder.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <system_error>
@@ -19,6 +20,12 @@ Result<PrivateTempFolder> PrivateTempFolder::create(std::string_view prefix) {
   std::string name = (system_temp_folder() / prefix).string() + "XXXXXX";
   if (::mkdtemp(name.data()) == nullptr) return fail(last_system_error_text());
   return PrivateTempFolder(std::filesystem::path(name));
+}
+
+Result<PrivateTempFolder> PrivateTempFolder::create_named(std::string_view name) {
+  std::filesystem::path path = system_temp_folder() / name;
+  if (::mkdir(path.c_str(), 0700) != 0) return fail(last_system_error_text());
+  return PrivateTempFolder(std::move(path));
 }
 
 PrivateTempFolder::~PrivateTempFolder() {

@@ -18,6 +18,8 @@ std::filesystem::path system_temp_folder();
 class PrivateTempFolder {
  public:
   static Result<PrivateTempFolder> create(std::string_view prefix);
+  // The same under a name the caller made unique, e.g. with a UUID.
+  static Result<PrivateTempFolder> create_named(std::string_view name);
 
   PrivateTempFolder(PrivateTempFolder&& other) noexcept : path_(std::exchange(other.path_, {})) {}
   PrivateTempFolder& operator=(PrivateTempFolder&&) = delete;
