@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench_main.h"
 #include "media/media_info.h"
 #include "media/testing/media_bytes.h"
 
@@ -86,12 +87,4 @@ BENCHMARK(BM_InspectMoovAfterMdat)->Iterations(50)->Unit(benchmark::kMillisecond
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ignored;
-  fs::remove_all(bench_folder(), ignored);
-  return 0;
-}
+int main(int argc, char** argv) { return zd::bench::run_benchmarks(argc, argv, bench_folder()); }

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_main.h"
 #include "playback/player.h"
 #include "playback/player_listener.h"
 #include "playback/raw_client.h"
@@ -202,12 +203,4 @@ BENCHMARK(BM_StalledClients)->Iterations(1)->Unit(benchmark::kMillisecond)->UseR
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ignored;
-  fs::remove_all(bench_folder(), ignored);
-  return 0;
-}
+int main(int argc, char** argv) { return zd::bench::run_benchmarks(argc, argv, bench_folder()); }

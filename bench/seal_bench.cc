@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "bench_main.h"
 #include "forked_timing.h"
 #include "keys/scripted_key_store.h"
 #include "seal/seal_file.h"
@@ -88,12 +89,4 @@ BENCHMARK(BM_SealFile)->Iterations(4)->Unit(benchmark::kMillisecond)->UseRealTim
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ignored;
-  fs::remove_all(bench_folder(), ignored);
-  return 0;
-}
+int main(int argc, char** argv) { return zd::bench::run_benchmarks(argc, argv, bench_folder()); }

@@ -21,6 +21,7 @@
 #include <jpeglib.h>
 // clang-format on
 
+#include "bench_main.h"
 #include "thumbnail/fit_image.h"
 #include "thumbnail/jpeg_writer.h"
 #include "thumbnail/poster.h"
@@ -197,12 +198,4 @@ BENCHMARK(BM_PosterDocument)->Iterations(3)->Unit(benchmark::kMillisecond)->UseR
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ignored;
-  fs::remove_all(bench_folder(), ignored);
-  return 0;
-}
+int main(int argc, char** argv) { return zd::bench::run_benchmarks(argc, argv, bench_folder()); }

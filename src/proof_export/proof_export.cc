@@ -80,7 +80,7 @@ Result<std::optional<ProofExport>> export_proof(KeyStore& store, Dialogs& dialog
   const std::filesystem::path& target = **chosen;
 
   if (asset->anchor_reference) {
-    if (auto hash = normalize_tx_hash(*asset->anchor_reference)) (*record)["chain_tx_hash"] = *hash;
+    if (auto hash = anchor::normalize_tx_hash(*asset->anchor_reference)) (*record)["chain_tx_hash"] = *hash;
   }
   proof_format::WriteOptions options(asset->mime_type, asset->filename, asset->filename);
   options.proof = std::move(*record);
