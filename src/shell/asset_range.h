@@ -11,7 +11,7 @@ namespace zd {
 // (media elements seek this way), or 416 for a range it does not serve.
 struct AssetRangeAnswer {
   int status = 200;
-  const char* reason = "OK";
+  std::string_view reason = "OK";
   std::uint64_t offset = 0;
   std::uint64_t length = 0;
   std::string content_range{};  // empty: no Content-Range header

@@ -76,7 +76,7 @@ void AssetScheme::answer(WebKitURISchemeRequest* request) const {
   GInputStream* stream = body ? g_unix_input_stream_new(fd, TRUE) : g_memory_input_stream_new();
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, body ? static_cast<gint64>(part.length) : 0);
-  webkit_uri_scheme_response_set_status(response, static_cast<guint>(part.status), part.reason);
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(part.status), std::string(part.reason).c_str());
   webkit_uri_scheme_response_set_content_type(response, content_type_of(file->string()).c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Accept-Ranges", "bytes");
