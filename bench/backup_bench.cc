@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 
+#include "bench_main.h"
 #include "archive/index_file.h"
 #include "archive/package_dirs.h"
 #include "archive/record_writer.h"
@@ -273,13 +274,4 @@ BENCHMARK(BM_CheckLargeReceipt)
 
 } // namespace
 
-int main(int argc, char **argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ignored;
-  fs::remove_all(bench_folder(), ignored);
-  return 0;
-}
+int main(int argc, char** argv) { return zd::bench::run_benchmarks(argc, argv, bench_folder()); }

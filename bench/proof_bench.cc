@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_main.h"
 #include "forked_timing.h"
 #include "proof_baseline.h"
 #include "proof_format/src/lib/crypto.h"
@@ -181,13 +182,4 @@ BENCHMARK(BM_VerifyProof)
 
 } // namespace
 
-int main(int argc, char **argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ignored;
-  fs::remove_all(bench_folder(), ignored);
-  return 0;
-}
+int main(int argc, char** argv) { return zd::bench::run_benchmarks(argc, argv, bench_folder()); }
