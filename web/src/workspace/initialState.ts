@@ -1,0 +1,36 @@
+import { CATALOGUE_VERSION } from "../data/constants";
+import type { WorkspaceState } from "./types";
+
+export function initialWorkspaceState(): WorkspaceState {
+  return {
+    snapshot: { version: CATALOGUE_VERSION, libraries: [], collections: [], archives: [], assets: [] },
+    ready: false,
+    error: null,
+    libraryId: "all",
+    archiveId: "all",
+    collectionId: "all",
+    selectedId: null,
+    query: "",
+    filter: "all",
+    tagFilter: null,
+    tags: {},
+    batchTags: [],
+    view: "grid",
+    tile: 300,
+    notice: null,
+    moves: {},
+    archiveMove: null,
+    preview: null,
+    previewFailure: null,
+    captionAssetId: null,
+    deleteAssetId: null,
+    settingsArchiveId: null,
+    ingestOpen: false,
+    pendingSample: null,
+    paper: "archival",
+    proofResult: null,
+    dragging: null,
+    queue: [],
+    exports: {},
+  };
+}
