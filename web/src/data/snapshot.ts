@@ -78,3 +78,8 @@ export function normaliseSnapshot(raw: unknown, fresh: Fresh = realFresh): Snaps
     assets,
   };
 }
+
+// The catalogue the pages show when there is none: version 2 and four empty lists.
+export function emptySnapshot(): Snapshot {
+  return { version: CATALOGUE_VERSION, libraries: [], collections: [], archives: [], assets: [] };
+}

@@ -1,4 +1,6 @@
 import { Navigate, createBrowserRouter, RouterProvider, type RouteObject } from "react-router-dom";
+import { HomePage } from "../home/HomePage";
+import { WelcomePage } from "../home/WelcomePage";
 import { isDesktop } from "../platform/bridge";
 import { ErrorScreen } from "./ErrorScreen";
 import { Gate } from "./Gate";
@@ -23,8 +25,8 @@ export function routeTable(): RouteObject[] {
           children: [
             { path: "/", element: <Navigate to="/home" replace /> },
             { path: "/login", element: <SignIn /> },
-            { element: <Gate />, children: [{ path: "/welcome", element: <EmptyPage name="welcome" /> }] },
-            { element: <Gate />, children: [{ path: "/home", element: <EmptyPage name="home" /> }] },
+            { element: <Gate />, children: [{ path: "/welcome", element: <WelcomePage /> }] },
+            { element: <Gate />, children: [{ path: "/home", element: <HomePage /> }] },
             {
               element: <Gate />,
               children: [
