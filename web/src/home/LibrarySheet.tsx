@@ -16,8 +16,8 @@ export function LibrarySheet({ editor }: { editor: LibraryEditor }) {
     });
   return (
     <div role="dialog" aria-label={library === null ? "New library" : "Edit library"}>
-      <input name="name" value={name} onChange={(e) => setName(e.target.value)} />
-      <input name="description" value={description} onChange={(e) => setDescription(e.target.value)} />
+      <input name="name" required value={name} onChange={(e) => setName(e.target.value)} />
+      <textarea name="description" value={description} onChange={(e) => setDescription(e.target.value)} />
       {editor.error !== "" && <p role="alert">{editor.error}</p>}
       {library !== null && (
         <button type="button" disabled={editor.busy} onClick={() => void editor.remove(library.id)}>
