@@ -143,7 +143,8 @@ describe("sign-in", () => {
     await press("Sign in");
     await until(() => window.location.pathname === "/home", "the home page");
     expect(bridge.stored.size).toBe(0);
-    expect(window.localStorage.length).toBe(0);
+    // Home marks the first run done; nothing else may be written there.
+    expect(Object.keys(window.localStorage).filter((key) => key !== "quorvane_onboarded")).toEqual([]);
   });
 });
 

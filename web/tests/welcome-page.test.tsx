@@ -26,7 +26,7 @@ describe("welcome without backend settings", () => {
   });
 
   test("shows the finished state, the Archive root, and no account or registration", async () => {
-    core.answer("archive_location", "/home/u/.local/share/com.quorvane.file/archive", 30);
+    core.answer("archive_location", "/home/u/.local/share/com.quorvane.file/archive", 1000);
     await openPage("/welcome");
     expect(text("h1")).toBe("Local archive established.");
     expect(text(".home-eyebrow")).toBe("All set");
