@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { listCatalogue } from "../data/catalogue";
 import { emptySnapshot } from "../data/snapshot";
 import type { Snapshot } from "../data/types";
@@ -43,11 +43,10 @@ function useCatalogue() {
 }
 
 export function HomePage() {
-  // The desktop never sends anyone to the first-run page from here: it marks the first run done.
-  useState(() => {
+  // Before the page shows: the desktop never sends anyone to the first-run page from here, it marks it done.
+  useLayoutEffect(() => {
     if (!firstRunDone()) markFirstRunDone();
-    return true;
-  });
+  }, []);
   useEffect(() => clearPhoneOrigin, []);
 
   const { snapshot, failure, reload } = useCatalogue();
