@@ -196,8 +196,8 @@ class PagesTest(unittest.TestCase):
         wait_for(lambda: self.driver.call("GET", "/url") == "app://localhost/home")
         stored = json.loads(self.driver.run_async(SESSION, SESSION_ITEM))
         tokens = [stored["access_token"], stored["refresh_token"]]
-        # Home marks the first run done in local storage; the session never goes there.
-        self.assertEqual(self.driver.run("return Object.keys(localStorage)"), ["quorvane_onboarded"])
+        # Home marks the first run done in local storage once it shows; the session never goes there.
+        wait_for(lambda: self.driver.run("return Object.keys(localStorage)") == ["quorvane_onboarded"])
 
         end_session(self.driver_process, self.driver)
         type(self).start()
