@@ -224,6 +224,37 @@ class PagesTest(unittest.TestCase):
         self.assertIsNone(self.driver.run_async(SESSION, SESSION_ITEM))
 
 
+    def test_zzz_welcome_then_home(self):
+        self.open_page("/welcome")
+        wait_for(lambda: self.driver.call("GET", "/url") == "app://localhost/login")
+        email = "bob@example.com"
+        self.type_into("input[name=email]", email)
+        self.click("button[type=button]")
+        wait_for(lambda: self.standin_code(email) is not None)
+        self.type_into("input[name=code]", self.standin_code(email))
+        self.click("button[type=submit]")
+        wait_for(lambda: self.driver.call("GET", "/url") == "app://localhost/home")
+
+        self.open_page("/welcome")
+        readout = "return [...document.querySelectorAll('.home-readout div')].map(r => [r.children[0].textContent, r.children[1].textContent])"
+        wait_for(lambda: len(self.driver.run(readout)) == 4)
+        rows = self.driver.run(readout)
+        self.assertEqual(rows[0], ["Archive", "Local Archive"])
+        self.assertEqual(rows[1][0], "Location")
+        self.assertTrue(rows[1][1].startswith(self.env["XDG_DATA_HOME"]), rows[1][1])
+        self.assertEqual(rows[2:], [["Account", email], ["This computer", "Registered"]])
+        self.assertEqual(self.driver.run("return document.querySelector('.home-frame-slot').textContent"), "ZizaroduDava")
+        self.assertEqual(self.driver.run("return localStorage.getItem('quorvane_onboarded')"), "desktop")
+
+        entries = self.driver.run("return history.length")
+        self.click(".home-welcome .home-button-main")
+        wait_for(lambda: self.driver.call("GET", "/url") == "app://localhost/home")
+        self.assertEqual(self.driver.run("return history.length"), entries + 1)
+        # The first listing holds the welcome sample.
+        wait_for(lambda: self.driver.run("return document.querySelector('.home-hero h1').textContent") == "1 Quorvaneed")
+        self.assertIn(" · Sample · ", self.driver.run("return document.querySelector('.home-film-line').textContent"))
+        self.assertIsNone(self.driver.run("return document.querySelector('.home-failure')"))
+
 if __name__ == "__main__":
     if len(sys.argv) < 3:
         sys.exit(__doc__)
