@@ -158,6 +158,7 @@ Result<std::size_t> restore_backup(KeyStore& store, const fs::path& root, const 
     if (!staged) return fail(std::move(staged.error()));
     if (*staged) packages.push_back(std::move(**staged));
   }
+  if (auto flushed = run.flush_staged(); !flushed) return fail(flushed.error());
   for (const StagedPackage& package : packages) {
     if (auto placed = run.place(package.staged, package.placed); !placed) return fail(placed.error());
   }

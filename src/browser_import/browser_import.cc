@@ -127,6 +127,7 @@ Result<std::size_t> import_browser_zip(const fs::path& root, std::span<const std
     present.insert(ascii_lower(asset.id));
     packages.push_back({std::move(asset), std::move(*staged), std::move(*placed)});
   }
+  if (auto flushed = staging.flush_staged(); !flushed) return fail(flushed.error());
   for (const Staged& package : packages) {
     if (auto placed = staging.place(package.staged, package.placed); !placed) return fail(placed.error());
   }
