@@ -38,7 +38,8 @@ describe("sizes", () => {
   });
 
   test("total megabytes take the catalogue's figure before the byte size", () => {
-    expect(totalMegabytes([{ byteSize: 1048576 }, { byteSize: 999, catalogMegabytes: 2.26 }, { byteSize: 524288 }])).toBe(3.8);
+    const assets = [{ byteSize: 1048576 }, { byteSize: 999, catalogMegabytes: 2.26 }, { byteSize: 524288 }];
+    expect(totalMegabytes(assets)).toBe(3.8);
     expect(totalMegabytes([])).toBe(0);
     expect(totalMegabytes([{ byteSize: Number.NaN }, { byteSize: 104857 }])).toBe(0.1);
   });
@@ -78,7 +79,8 @@ describe("digests", () => {
   test("equal digests match in every row, case aside", () => {
     const rows = digestTable(recorded.toUpperCase(), recorded);
     expect(rows.map((row) => row.offset)).toEqual(["00", "16", "32", "48"]);
-    expect(rows[0]).toEqual({ offset: "00", recorded: "01234567  89abcdef", computed: "01234567  89abcdef", match: true });
+    const shown = "01234567  89abcdef";
+    expect(rows[0]).toEqual({ offset: "00", recorded: shown, computed: shown, match: true });
     expect(rows.every((row) => row.match)).toBe(true);
     expect(hexMatchCount(recorded.toUpperCase(), recorded)).toBe(64);
   });

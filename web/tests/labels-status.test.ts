@@ -69,7 +69,8 @@ describe("status labels", () => {
   });
 
   test("counts take assets by group and failed or too-large queue rows", () => {
-    const assets = [anchored, pending, pending, local, { ...local, anchorNote: { state: "pending" as const, reason: "" } }];
+    const noted: StatusFacts = { ...local, anchorNote: { state: "pending", reason: "" } };
+    const assets = [anchored, pending, pending, local, noted];
     const rows = ["failed", "too-large", "sealed", "queued", "cancelled", "failed"].map((state) => ({ state }));
     expect(statusCounts(assets, rows)).toEqual({ local: 1, pending: 3, anchored: 1, failed: 3 });
     expect(statusCounts([], [])).toEqual({ local: 0, pending: 0, anchored: 0, failed: 0 });
