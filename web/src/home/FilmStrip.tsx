@@ -1,7 +1,8 @@
 import { Link } from "react-router-dom";
 import type { Asset } from "../data/types";
 import { filmLabel, filmLink } from "./film";
-import { safeThumbnail, sizeText } from "./pending";
+import { sizeText } from "../labels/sizes";
+import { safeThumbnail } from "./pending";
 
 function FilmCard({ asset }: { asset: Asset }) {
   const thumbnail = safeThumbnail(asset.thumbnailDataUrl);

@@ -1,13 +1,12 @@
 import { UNSHELVED } from "../data/constants";
 import type { Asset } from "../data/types";
-import { isTransactionHash } from "../labels/transactionHash";
+import { statusGroup, type StatusFacts } from "../labels/status";
 
-// The short status of a film card.
-export function filmLabel(asset: Pick<Asset, "sealStatus" | "anchorReference" | "anchorNote">): string {
-  const hashed = isTransactionHash(asset.anchorReference);
-  if (asset.sealStatus === "anchored-polygon" && hashed) return "Anchored";
-  if (hashed || asset.anchorNote?.state === "pending") return "Pending Anchor";
-  return "Quorvaneed — Local";
+const FILM_LABELS = { anchored: "Anchored", pending: "Pending Anchor", local: "Quorvaneed — Local" } as const;
+
+// The short status of a film card: the asset's status group in a word or two.
+export function filmLabel(asset: StatusFacts): string {
+  return FILM_LABELS[statusGroup(asset)];
 }
 
 export function filmLink(asset: Pick<Asset, "id" | "archiveId">): string {
