@@ -3,6 +3,7 @@ import { PDFDocument, StandardFonts } from "pdf-lib";
 import { describe, expect, it } from "vitest";
 import { buildCertificate } from "../src/certificate/builder";
 import { certificateFileName } from "../src/certificate/fileName";
+import { glyphWidths } from "../src/certificate/glyphWidths";
 import { certificateLayout, type FontName, type WidthOf } from "../src/certificate/layout";
 import { textFilter } from "../src/certificate/textFilter";
 import { characterWrap, wordWrap } from "../src/certificate/wrap";
@@ -38,6 +39,20 @@ describe("certificate layout", () => {
       { text: "ab".repeat(32), x: 72, y: 567, font: "Courier", size: 11, colour: "ink" },
     ]);
     expect(layout.value.texts.every((t) => t.x === 72)).toBe(true);
+  });
+
+  it("measures by glyphs and kerning pairs exactly as the font measures whole texts", async () => {
+    const pdf = await PDFDocument.create();
+    const texts = ["AVATAR To Wy. y, Te", "café — “quoted” … • ÿ", "  two  spaces ", "abcdef0123456789", "", "LT'A"];
+    for (const name of [StandardFonts.Helvetica, StandardFonts.HelveticaBold, StandardFonts.Courier]) {
+      const font = await pdf.embedFont(name);
+      const units = glyphWidths((text) => font.widthOfTextAtSize(text, 1000));
+      for (const text of texts) {
+        for (const size of [8, 10.5, 11, 12]) expect(units(text) * (size / 1000)).toBe(font.widthOfTextAtSize(text, size));
+      }
+    }
+    const helvetica = await pdf.embedFont(StandardFonts.Helvetica);
+    expect(helvetica.widthOfTextAtSize("AV", 1000)).toBeLessThan(helvetica.widthOfTextAtSize("A", 1000) + helvetica.widthOfTextAtSize("V", 1000));
   });
 
   it.each([

@@ -1,5 +1,6 @@
 import type { PDFFont } from "pdf-lib";
 import { fail, ok, type Result } from "../data/result";
+import { glyphWidths } from "./glyphWidths";
 import { certificateLayout, PAGE_HEIGHT, PAGE_WIDTH, type CertificateInput, type Colour, type FontName } from "./layout";
 
 type PdfLib = typeof import("pdf-lib");
@@ -26,7 +27,12 @@ export async function buildCertificate(input: CertificateInput, now: Date = new 
     "Helvetica-Bold": await pdf.embedFont(StandardFonts.HelveticaBold),
     Courier: await pdf.embedFont(StandardFonts.Courier),
   };
-  const laid = certificateLayout(input, (font, size, text) => fonts[font].widthOfTextAtSize(text, size));
+  const units: Record<FontName, (text: string) => number> = {
+    Helvetica: glyphWidths((text) => fonts.Helvetica.widthOfTextAtSize(text, 1000)),
+    "Helvetica-Bold": glyphWidths((text) => fonts["Helvetica-Bold"].widthOfTextAtSize(text, 1000)),
+    Courier: glyphWidths((text) => fonts.Courier.widthOfTextAtSize(text, 1000)),
+  };
+  const laid = certificateLayout(input, (font, size, text) => units[font](text) * (size / 1000));
   if (!laid.ok) return fail(laid.error);
   const layout = laid.value;
 
