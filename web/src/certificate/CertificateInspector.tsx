@@ -6,6 +6,8 @@ import { saveCertificate, type CertificateSaved } from "./saveCertificate";
 import { SheetAssetList } from "./SheetAssetList";
 import "./certificate.css";
 
+const FALLBACK = "The certificate could not be saved.";
+
 function savedNotice(answer: CertificateSaved): string {
   const saved = answer.path !== null ? `Certificate saved to ${answer.path}.` : "Certificate downloaded.";
   return answer.note !== null ? `${saved} ${answer.note}` : saved;
@@ -19,10 +21,15 @@ export function CertificateInspector() {
   async function save(assetId: string) {
     setSaving(true);
     setNotice(null);
-    const answer = await saveCertificate(assetId);
-    if (!answer.ok) setNotice(errorText(answer.error, "The certificate could not be saved."));
-    else if (answer.value.saved) setNotice(savedNotice(answer.value));
-    setSaving(false);
+    try {
+      const answer = await saveCertificate(assetId);
+      if (!answer.ok) setNotice(errorText(answer.error, FALLBACK));
+      else if (answer.value.saved) setNotice(savedNotice(answer.value));
+    } catch (failure) {
+      setNotice(errorText(failure, FALLBACK));
+    } finally {
+      setSaving(false);
+    }
   }
 
   return (
