@@ -1,6 +1,5 @@
 import type { Asset, Snapshot } from "../data/types";
-import { isTransactionHash } from "../labels/transactionHash";
-import { statusLabel } from "./pendingLabels";
+import { anchorReferenceShown, statusLabel } from "./pendingLabels";
 
 export const NOT_ANCHORED = "Not anchored. The digest remains in this Archive.";
 
@@ -16,9 +15,8 @@ export function collectionName(snapshot: Snapshot, asset: Asset): string {
 // Only a reference that is a transaction hash is shown, with the status label beside it, so a pending or
 // malformed claim never reads as a confirmed anchor.
 export function anchorLine(asset: Asset): string {
-  const reference = asset.anchorReference;
-  if (reference === null || !isTransactionHash(reference)) return NOT_ANCHORED;
-  return `${reference.trim()} · ${statusLabel(asset)}`;
+  const reference = anchorReferenceShown(asset.anchorReference);
+  return reference === null ? NOT_ANCHORED : `${reference} · ${statusLabel(asset)}`;
 }
 
 // Only the workspace's own sample media carry a specification label.

@@ -11,10 +11,14 @@ export function utcText(timestamp: string): string {
   return time.toISOString().replace("T", " ").replace(/\.\d{3}Z$/, " UTC");
 }
 
-export function certificateSignatureLine(asset: Asset): string {
+export function certificateSignatureLine(asset: { origin?: string }, desktop: boolean): string {
   if (asset.origin === "browser-import") return "Unsigned — imported from a browser Archive";
   if (asset.origin === "backup-restore") return "Unsigned — restored from a backup";
-  return "Signed proof available from Send proof";
+  return desktop ? "Signed proof available from Send proof" : "Unsigned — made in the browser";
+}
+
+export function anchorReferenceShown(reference: string | null | undefined): string | null {
+  return isTransactionHash(reference) ? (reference as string).trim() : null;
 }
 
 export function displayName(asset: Asset): string {

@@ -33,7 +33,7 @@ export async function saveCertificate(assetId: string): Promise<Result<Certifica
       sealedAt: asset.sealedAt,
       title: asset.title,
       description: asset.description,
-      signature: certificateSignatureLine(asset),
+      signature: certificateSignatureLine(asset, true),
     });
     if (!built.ok) return notMade(built.error);
     bytes = built.value;
