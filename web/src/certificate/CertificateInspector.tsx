@@ -1,7 +1,7 @@
 import { useState } from "react";
+import { statusLabel } from "../labels/status";
 import { errorText } from "../platform/errorText";
 import { useWorkspace } from "../workspace/context";
-import { statusLabel } from "./pendingLabels";
 import { saveCertificate, type CertificateSaved } from "./saveCertificate";
 import { SheetAssetList } from "./SheetAssetList";
 import "./certificate.css";

@@ -1,8 +1,10 @@
 import type { Asset } from "../data/types";
+import { displayName } from "../labels/assetText";
+import { CERTIFICATE_STATEMENT } from "../labels/certificate";
+import { utcText } from "../labels/time";
 import { BrandMark } from "../shell/BrandMark";
 import type { Paper } from "../workspace/types";
 import { anchorLine, specLabel } from "./assetLines";
-import { CERTIFICATE_STATEMENT, displayName, utcText } from "./pendingLabels";
 
 interface Props {
   asset: Asset;

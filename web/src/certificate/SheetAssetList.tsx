@@ -1,7 +1,7 @@
 import { useLayoutEffect, useRef, useState } from "react";
 import type { Asset } from "../data/types";
+import { statusLabel } from "../labels/status";
 import { packageId } from "./assetLines";
-import { statusLabel } from "./pendingLabels";
 import { windowRows } from "./windowRows";
 
 const ROW_HEIGHT = 52;

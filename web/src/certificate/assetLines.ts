@@ -1,5 +1,5 @@
 import type { Asset, Snapshot } from "../data/types";
-import { anchorReferenceShown, statusLabel } from "./pendingLabels";
+import { anchorReferenceShown, statusLabel } from "../labels/status";
 
 export const NOT_ANCHORED = "Not anchored. The digest remains in this Archive.";
 

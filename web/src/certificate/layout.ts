@@ -1,6 +1,8 @@
 import { normaliseDescription, normaliseTitle } from "../data/normalise";
 import { fail, ok, type Result } from "../data/result";
-import { CERTIFICATE_STATEMENT, utcText } from "./pendingLabels";
+import { CERTIFICATE_STATEMENT } from "../labels/certificate";
+import { LOCAL } from "../labels/status";
+import { utcText } from "../labels/time";
 import { textFilter } from "./textFilter";
 import { characterWrap, wordWrap } from "./wrap";
 
@@ -43,7 +45,6 @@ export type WidthOf = (font: FontName, size: number, text: string) => number;
 
 export const PAGE_WIDTH = 612;
 export const PAGE_HEIGHT = 792;
-export const STATUS_VALUE = "Quorvaneed — Local";
 
 const LEFT = 72;
 const RIGHT = 540;
@@ -91,7 +92,7 @@ export function certificateLayout(input: CertificateInput, widthOf: WidthOf): Re
     { label: "File name", value: textFilter(input.filename) },
     { label: "SHA-256", value: input.sha256.toLowerCase(), font: "Courier", size: 11 },
     { label: "Quorvaneed (UTC)", value: utcText(input.sealedAt) },
-    { label: "Status", value: STATUS_VALUE },
+    { label: "Status", value: LOCAL },
     ...(signature !== "" ? [{ label: "Signature", value: signature }] : []),
   ];
   for (const field of fields) {

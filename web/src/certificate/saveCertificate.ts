@@ -2,10 +2,11 @@ import { logExport } from "../backend/exportLog";
 import { listCatalogue } from "../data/catalogue";
 import { saveCertificatePdf } from "../data/proofs";
 import { fail, ok, type Result } from "../data/result";
+import { certificateSignatureLine } from "../labels/certificate";
+import { sha256Hex } from "../labels/sha256";
 import { errorText } from "../platform/errorText";
 import { buildCertificate } from "./builder";
 import { certificateFileName } from "./fileName";
-import { certificateSignatureLine, sha256Hex } from "./pendingLabels";
 
 export interface CertificateSaved {
   saved: boolean;
@@ -44,6 +45,6 @@ export async function saveCertificate(assetId: string): Promise<Result<Certifica
   const path = await saveCertificatePdf(bytes, certificateFileName(asset.filename));
   if (!path.ok) return path;
   if (path.value === null) return ok({ saved: false, path: null, note: null });
-  const logged = await logExport(asset, "certificate_pdf", await sha256Hex(bytes));
+  const logged = await logExport(asset, "certificate_pdf", sha256Hex(bytes));
   return ok({ saved: true, path: path.value, note: logged.logged ? null : logged.reason });
 }
