@@ -117,7 +117,7 @@ describe("the library sheet", () => {
   });
 
   test("the sheet is busy while saving", async () => {
-    core.answer("update_library", COURT, 100);
+    core.answer("update_library", COURT, 1000);
     await editCabinet("Court files");
     await press("Save");
     expect(button("Saving…").disabled).toBe(true);
