@@ -4,12 +4,12 @@ import { initialWorkspaceState } from "../src/workspace/initialState";
 import { archiveMoveText, fileMovePercent, fileMoveText } from "../src/workspace/moveTexts";
 import { previewView } from "../src/workspace/preview";
 import { scopeArchive, scopeLibrary } from "../src/workspace/scope";
-import { monthText, searchEntries } from "../src/workspace/search";
+import { monthText, searchIndex } from "../src/workspace/search";
 import { storageView } from "../src/workspace/storageView";
 import { READ_ONLY_DRIVE, targetArchive, targetCollectionId, targetRefusal } from "../src/workspace/target";
-import { tagCounts, visibleAssets, type VisibleScope } from "../src/workspace/visible";
+import { tagCounts, tagIndex, visibleAssets, type VisibleScope } from "../src/workspace/visible";
 import { queueAction, queueHeadLine, queuePercent, queueStateText, queueStepLine } from "../src/queue/rowTexts";
-import type { QueueItem } from "../src/workspace/types";
+import type { ArchiveMove, FileMove, QueueItem } from "../src/workspace/types";
 import { makeAsset } from "./fakeCore";
 
 function archive(id: string, collectionId: string, extra: Partial<Archive> = {}): Archive {
@@ -46,7 +46,7 @@ const tags = { beach: ["smith", "holiday"], deed: ["legal"], clip: ["holiday"] }
 
 const all: VisibleScope = { libraryId: "all", archiveId: "all", collectionId: "all", filter: "all", tagFilter: null, query: "" };
 const visibleIds = (scope: Partial<VisibleScope>) =>
-  visibleAssets(snapshot, searchEntries(snapshot, tags), { ...all, ...scope }).map((a) => a.id);
+  visibleAssets(snapshot, searchIndex(snapshot), tagIndex(tags), { ...all, ...scope }).map((a) => a.id);
 
 describe("visible assets", () => {
   test.each<[string, Partial<VisibleScope>, string[]]>([
@@ -148,7 +148,7 @@ describe("target of new seals", () => {
 describe("preview state", () => {
   const video = makeAsset({ id: "v", mediaKind: "video" });
   const none = { preview: null, previewFailure: null };
-  test.each<[string, Asset | null, object, object]>([
+  test.each<[string, Asset | null, Parameters<typeof previewView>[1], object]>([
     ["no selection", null, none, { previewStatus: "idle" }],
     ["an image", makeAsset({ mediaKind: "image" }), none, { previewStatus: "idle" }],
     ["asked, no answer yet", video, none, { previewStatus: "loading" }],
@@ -185,8 +185,8 @@ describe("storage view", () => {
 });
 
 describe("move texts", () => {
-  const file = { filename: "a.mov", target: "Film", copied: 0, total: 0 };
-  test.each<[object, string, number | null]>([
+  const file = { filename: "a.mov", target: "Film", step: "starting", copied: 0, total: 0 };
+  test.each<[Partial<FileMove>, string, number | null]>([
     [{ step: "starting", total: 2048 }, "Moving to Film…", null],
     [{ step: "copying", copied: 1536, total: 3072 }, "Copying to Film · 1.50 KB of 3 KB", 50],
     [{ step: "copying", copied: 0, total: 0 }, "Copying to Film · 0 B of 0 B", null],
@@ -199,7 +199,7 @@ describe("move texts", () => {
   });
 
   const folder = { archiveId: "a", name: "Film", filename: "", step: "starting", done: 0, total: 0 };
-  test.each<[object, string]>([
+  test.each<[Partial<ArchiveMove>, string]>([
     [{}, "Moving Film…"],
     [{ step: "copying", done: 0, total: 3, filename: "a.mov" }, "Moving 1 of 3 · a.mov"],
     [{ step: "copying", done: 3, total: 3 }, "Moving 3 of 3"],

@@ -32,7 +32,7 @@ export async function mountWorkspace(path: string): Promise<Mounted> {
   root = createRoot(container);
   await act(async () =>
     root?.render(
-      <MemoryRouter initialEntries={[path]}>
+      <MemoryRouter initialEntries={[path]} future={{ v7_startTransition: true, v7_relativeSplatPath: true }}>
         <Routes>
           <Route element={<WorkspaceSlot />}>
             <Route path="*" element={<Probe />} />

@@ -11,11 +11,11 @@ import { initialWorkspaceState } from "./initialState";
 import { workspaceOperations, type MoveFlags } from "./operations";
 import { hasPreview, previewView } from "./preview";
 import { scopeArchive, scopeLibrary } from "./scope";
-import { searchEntries } from "./search";
+import { searchIndex } from "./search";
 import { WorkspaceStore } from "./store";
 import { targetArchive, targetCollectionId, targetRefusal } from "./target";
 import type { Workspace, WorkspaceState } from "./types";
-import { tagCounts, visibleAssets } from "./visible";
+import { tagCounts, tagIndex, visibleAssets } from "./visible";
 
 function createWorkspace(store: WorkspaceStore, flags: MoveFlags) {
   const { get, update } = store;
@@ -120,10 +120,11 @@ export function WorkspaceProvider({ children }: { children: ReactNode }) {
   }, [store, flags, actions]);
 
   const { snapshot, tags, libraryId, archiveId, collectionId, filter, tagFilter, query, selectedId } = state;
-  const entries = useMemo(() => searchEntries(snapshot, tags), [snapshot, tags]);
+  const index = useMemo(() => searchIndex(snapshot), [snapshot]);
+  const tagsByAsset = useMemo(() => tagIndex(tags), [tags]);
   const visible = useMemo(
-    () => visibleAssets(snapshot, entries, { libraryId, archiveId, collectionId, filter, tagFilter, query }),
-    [snapshot, entries, libraryId, archiveId, collectionId, filter, tagFilter, query],
+    () => visibleAssets(snapshot, index, tagsByAsset, { libraryId, archiveId, collectionId, filter, tagFilter, query }),
+    [snapshot, index, tagsByAsset, libraryId, archiveId, collectionId, filter, tagFilter, query],
   );
   const allTags = useMemo(() => tagCounts(tags), [tags]);
   const target = useMemo(() => {

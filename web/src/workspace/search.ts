@@ -1,50 +1,79 @@
 import type { Asset, Snapshot } from "../data/types";
 
-// What the search reads of one asset, lower-cased once per catalogue so a keystroke only scans.
-export interface SearchEntry {
-  asset: Asset;
-  text: string; // the searched fields joined by line ends, which no piece of a query contains
-  tags: string[];
-}
-
-const MONTH = new Intl.DateTimeFormat("en-US", { month: "long", year: "numeric", timeZone: "UTC" });
+const MONTHS = ["january", "february", "march", "april", "may", "june", "july", "august", "september", "october",
+                "november", "december"];
 
 // "october 2026" for a time in October 2026 UTC, the zone of the date part beside it; "" for a text that is no time.
 export function monthText(sealedAt: string): string {
-  const time = Date.parse(sealedAt);
-  return Number.isNaN(time) ? "" : MONTH.format(time).toLowerCase();
+  const time = new Date(sealedAt);
+  return Number.isNaN(time.getTime()) ? "" : `${MONTHS[time.getUTCMonth()]} ${time.getUTCFullYear()}`;
 }
 
 export function searchPieces(query: string): string[] {
   return query.toLowerCase().split(/\s+/).filter((piece) => piece !== "");
 }
 
-// The catalogue's assets, newest first, with their searched text.
-export function searchEntries(snapshot: Snapshot, tags: Record<string, string[]>): SearchEntry[] {
-  const collectionNames = new Map(snapshot.collections.map((c) => [c.id, c.name]));
-  const entries = snapshot.assets.map((asset) => ({
-    asset,
-    text: [
-      asset.filename,
-      asset.title ?? "",
-      asset.description ?? "",
-      asset.sha256,
-      collectionNames.get(asset.collectionId) ?? "",
-      asset.sealedAt.slice(0, 10),
-    ]
-      .join("\n")
-      .toLowerCase()
-      .concat("\n", monthText(asset.sealedAt)),
-    tags: Object.hasOwn(tags, asset.id) ? tags[asset.id] : [],
-  }));
-  // A stable sort once per catalogue: filtering keeps the order, so every keystroke is spared a sort.
-  return entries.sort((a, b) => (a.asset.sealedAt < b.asset.sealedAt ? 1 : a.asset.sealedAt > b.asset.sealedAt ? -1 : 0));
+// The catalogue's assets newest first, with the searched fields of all of them lower-cased into one text, made
+// once per catalogue: a keystroke then runs one indexOf scan per piece instead of one per asset.
+export interface SearchIndex {
+  assets: Asset[];
+  text: string; // each asset's fields joined by line ends, which no piece of a query contains
+  starts: Int32Array; // where each asset's part of `text` begins, with the text's length at the end
+  position: Map<string, number>; // asset id -> index in `assets`
 }
 
-export function matchesSearch(entry: SearchEntry, pieces: readonly string[]): boolean {
-  return pieces.every((piece) => {
-    if (entry.text.includes(piece)) return true;
-    const tagPiece = piece.startsWith("#") ? piece.slice(1) : piece;
-    return entry.tags.some((tag) => tag.includes(tagPiece));
+function searchedText(asset: Asset, collectionNames: Map<string, string>): string {
+  return [asset.filename, asset.title ?? "", asset.description ?? "", asset.sha256,
+          collectionNames.get(asset.collectionId) ?? "", asset.sealedAt.slice(0, 10)]
+    .join("\n")
+    .toLowerCase()
+    .concat("\n", monthText(asset.sealedAt));
+}
+
+export function searchIndex(snapshot: Snapshot): SearchIndex {
+  const collectionNames = new Map(snapshot.collections.map((c) => [c.id, c.name]));
+  // A stable sort: filtering keeps the order, so no keystroke sorts.
+  const assets = [...snapshot.assets].sort((a, b) => (a.sealedAt < b.sealedAt ? 1 : a.sealedAt > b.sealedAt ? -1 : 0));
+  const parts = assets.map((asset) => searchedText(asset, collectionNames));
+  const starts = new Int32Array(parts.length + 1);
+  let offset = 0;
+  parts.forEach((part, i) => {
+    starts[i] = offset;
+    offset += part.length + 1;
   });
+  starts[parts.length] = offset;
+  return { assets, text: parts.join("\n") + "\n", starts, position: new Map(assets.map((a, i) => [a.id, i])) };
+}
+
+function ownerOf(starts: Int32Array, at: number): number {
+  let low = 0;
+  let high = starts.length - 2;
+  while (low < high) {
+    const middle = (low + high + 1) >> 1;
+    if (starts[middle] <= at) low = middle;
+    else high = middle - 1;
+  }
+  return low;
+}
+
+// Marks the assets that match every piece: in one of their fields, or in a tag with one leading "#" stripped.
+export function searchMatches(index: SearchIndex, tags: ReadonlyMap<string, string[]>, pieces: readonly string[]): Uint8Array {
+  const count = index.assets.length;
+  const passed = new Uint8Array(count).fill(1);
+  const found = new Uint8Array(count);
+  for (const piece of pieces) {
+    found.fill(0);
+    for (let at = index.text.indexOf(piece); at >= 0; ) {
+      const owner = ownerOf(index.starts, at);
+      found[owner] = 1;
+      at = index.text.indexOf(piece, index.starts[owner + 1]);
+    }
+    const tagPiece = piece.startsWith("#") ? piece.slice(1) : piece;
+    for (const [assetId, list] of tags) {
+      const i = index.position.get(assetId);
+      if (i !== undefined && found[i] === 0 && list.some((tag) => tag.includes(tagPiece))) found[i] = 1;
+    }
+    for (let i = 0; i < count; i++) passed[i] &= found[i];
+  }
+  return passed;
 }

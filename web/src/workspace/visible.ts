@@ -1,8 +1,13 @@
 import { UNSHELVED } from "../data/constants";
 import { libraryOfCollection } from "../data/shelf";
 import type { Asset, Snapshot } from "../data/types";
-import { matchesSearch, searchPieces, type SearchEntry } from "./search";
+import { searchMatches, searchPieces, type SearchIndex } from "./search";
 import type { KindFilter } from "./types";
+
+// The tag map for lookups by asset id, made once per tag change.
+export function tagIndex(tags: Record<string, string[]>): ReadonlyMap<string, string[]> {
+  return new Map(Object.entries(tags));
+}
 
 export interface VisibleScope {
   libraryId: string;
@@ -13,23 +18,25 @@ export interface VisibleScope {
   query: string;
 }
 
-// The assets in scope that pass the kind, tag and search filters, newest first (the entries' order).
+// The assets in scope that pass the kind, tag and search filters, newest first (the index's order).
 export function visibleAssets(
   snapshot: Snapshot,
-  entries: readonly SearchEntry[],
+  index: SearchIndex,
+  tags: ReadonlyMap<string, string[]>,
   scope: VisibleScope,
 ): Asset[] {
   const libraryOf = new Map(snapshot.collections.map((c) => [c.id, libraryOfCollection(snapshot, c)]));
   const pieces = searchPieces(scope.query);
+  const matches = pieces.length > 0 ? searchMatches(index, tags, pieces) : null;
   const visible: Asset[] = [];
-  for (const entry of entries) {
-    const asset = entry.asset;
+  for (let i = 0; i < index.assets.length; i++) {
+    const asset = index.assets[i];
     if (scope.archiveId !== "all" && asset.archiveId !== scope.archiveId) continue;
     if (scope.collectionId !== "all" && asset.collectionId !== scope.collectionId) continue;
     if (scope.libraryId !== "all" && (libraryOf.get(asset.collectionId) ?? UNSHELVED) !== scope.libraryId) continue;
     if (scope.filter !== "all" && asset.mediaKind !== scope.filter) continue;
-    if (scope.tagFilter !== null && !entry.tags.includes(scope.tagFilter)) continue;
-    if (pieces.length > 0 && !matchesSearch(entry, pieces)) continue;
+    if (scope.tagFilter !== null && !(tags.get(asset.id) ?? []).includes(scope.tagFilter)) continue;
+    if (matches !== null && matches[i] === 0) continue;
     visible.push(asset);
   }
   return visible;
