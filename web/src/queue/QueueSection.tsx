@@ -49,6 +49,28 @@ const QueueRow = memo(function QueueRow({ row, cancel, retry, view }: RowProps) 
   );
 });
 
+// Rows go in blocks, so an update of one row in a long queue compares the other rows without rendering them.
+const BLOCK = 32;
+
+interface BlockProps extends Omit<RowProps, "row"> {
+  rows: QueueItem[]; // the whole queue; the block shows rows start to start + BLOCK
+  start: number;
+}
+
+const QueueBlock = memo(
+  function QueueBlock({ rows, start, ...actions }: BlockProps) {
+    return rows.slice(start, start + BLOCK).map((row) => <QueueRow key={row.id} row={row} {...actions} />);
+  },
+  (before, after) => {
+    if (before.cancel !== after.cancel || before.retry !== after.retry || before.view !== after.view) return false;
+    if (before.start !== after.start) return false;
+    const end = before.start + BLOCK;
+    if (Math.min(before.rows.length, end) !== Math.min(after.rows.length, end)) return false;
+    for (let i = before.start; i < end && i < before.rows.length; i++) if (before.rows[i] !== after.rows[i]) return false;
+    return true;
+  },
+);
+
 function BatchTags({ tags, setTags }: { tags: string[]; setTags(tags: string[]): void }) {
   const [text, setText] = useState("");
   const submit = (event: FormEvent) => {
@@ -88,8 +110,8 @@ export function QueueSection() {
       </header>
       <BatchTags tags={batchTags} setTags={setBatchTags} />
       <ul className="queue-rows">
-        {queue.map((row) => (
-          <QueueRow key={row.id} row={row} cancel={cancelSeal} retry={retrySeal} view={select} />
+        {Array.from({ length: Math.ceil(queue.length / BLOCK) }, (_, block) => (
+          <QueueBlock key={block} rows={queue} start={block * BLOCK} cancel={cancelSeal} retry={retrySeal} view={select} />
         ))}
       </ul>
     </section>

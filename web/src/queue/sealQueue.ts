@@ -79,7 +79,7 @@ export function sealQueue({ store, target, afterSeal }: QueueDeps): SealQueue {
     // Once stored, the seal stands: neither a cancel nor what follows turns the row into a failed one.
     change(row.id, { state: "sealed", step: SEALED_STEP, assetId: asset.id, thumb: asset.thumbnailDataUrl ?? undefined,
                      read: row.size });
-    await afterSeal(asset, batchTags);
+    await afterSeal(asset, batchTags).catch(() => undefined);
   }
 
   function start(row: QueueItem): void {
