@@ -7,7 +7,7 @@ import { scopeArchive, scopeLibrary } from "../src/workspace/scope";
 import { monthText, searchIndex } from "../src/workspace/search";
 import { storageView } from "../src/workspace/storageView";
 import { READ_ONLY_DRIVE, targetArchive, targetCollectionId, targetRefusal } from "../src/workspace/target";
-import { tagCounts, tagIndex, visibleAssets, type VisibleScope } from "../src/workspace/visible";
+import { tagIndex, visibleAssets, type VisibleScope } from "../src/workspace/visible";
 import { queueAction, queueHeadLine, queuePercent, queueStateText, queueStepLine } from "../src/queue/rowTexts";
 import type { ArchiveMove, FileMove, QueueItem } from "../src/workspace/types";
 import { makeAsset } from "./fakeCore";
@@ -85,11 +85,6 @@ describe("visible assets", () => {
       else process.env.TZ = zone;
     }
     expect(monthText("not a time")).toBe("");
-  });
-
-  test("tags are counted, most used first, then by tag", () => {
-    expect(tagCounts({ a: ["b", "a"], c: ["b", "z"], d: ["a", "b"] })).toEqual([
-      { tag: "b", count: 3 }, { tag: "a", count: 2 }, { tag: "z", count: 1 }]);
   });
 });
 

@@ -1,5 +1,6 @@
 import type { QueueItem } from "../workspace/types";
-import { isActive, SEALED_STEP } from "./sealQueue";
+import { LOCAL } from "../workspace/labelsStandIn";
+import { isActive } from "./sealQueue";
 
 export function queuePercent(row: QueueItem): number {
   if (row.state === "sealed") return 100;
@@ -9,7 +10,7 @@ export function queuePercent(row: QueueItem): number {
 export function queueStateText(row: QueueItem): string {
   switch (row.state) {
     case "sealed":
-      return SEALED_STEP;
+      return LOCAL;
     case "too-large":
       return "Too large";
     case "cancelled":
@@ -42,5 +43,5 @@ export function queueHeadLine(rows: readonly QueueItem[], collectionName: string
   const active = rows.filter(isActive).length;
   const sealed = rows.filter((row) => row.state === "sealed").length;
   const running = active > 0 ? `${active} in progress · ` : "";
-  return `${running}${sealed} ${SEALED_STEP} · into ${collectionName || "Archive"} · keeps working while you browse`;
+  return `${running}${sealed} ${LOCAL} · into ${collectionName || "Archive"} · keeps working while you browse`;
 }

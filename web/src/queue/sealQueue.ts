@@ -3,12 +3,11 @@ import { inspectMedia, pickFilesToSeal, sealPath } from "../data/seal";
 import type { Asset } from "../data/types";
 import { sizeRefusal } from "../labels/sizeLimits";
 import { errorText } from "../platform/errorText";
-import { mediaKindOfName } from "../workspace/labelsStandIn";
+import { LOCAL, mediaKindOf } from "../workspace/labelsStandIn";
 import type { WorkspaceStore } from "../workspace/store";
 import type { QueueItem, Workspace } from "../workspace/types";
 
 export const RUNNING_AT_ONCE = 2;
-export const SEALED_STEP = "Quorvaneed — Local";
 
 // Where a row starting now is sealed, and the refusal of that place, read when the row starts.
 export interface QueueTarget {
@@ -43,7 +42,7 @@ async function inspectedRow(path: string): Promise<QueueItem> {
   const info = await inspectMedia(path);
   if (!info.ok) {
     // Without its path the row cannot be retried; choosing the file again queues it anew.
-    return { id: crypto.randomUUID(), name, size: 0, kind: mediaKindOfName(name), state: "failed", step: "Failed",
+    return { id: crypto.randomUUID(), name, size: 0, kind: mediaKindOf(name), state: "failed", step: "Failed",
              error: errorText(info.error, "The file could not be Quorvaneed."), read: 0 };
   }
   const { filename, byteSize, mediaKind } = info.value;
@@ -77,7 +76,7 @@ export function sealQueue({ store, target, afterSeal }: QueueDeps): SealQueue {
     if (!sealed.ok) throw sealed.error;
     const asset = sealed.value;
     // Once stored, the seal stands: neither a cancel nor what follows turns the row into a failed one.
-    change(row.id, { state: "sealed", step: SEALED_STEP, assetId: asset.id, thumb: asset.thumbnailDataUrl ?? undefined,
+    change(row.id, { state: "sealed", step: LOCAL, assetId: asset.id, thumb: asset.thumbnailDataUrl ?? undefined,
                      read: row.size });
     await afterSeal(asset, batchTags).catch(() => undefined);
   }

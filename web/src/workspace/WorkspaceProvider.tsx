@@ -9,13 +9,14 @@ import { sealQueue } from "../queue/sealQueue";
 import { WorkspaceContext } from "./context";
 import { initialWorkspaceState } from "./initialState";
 import { workspaceOperations, type MoveFlags } from "./operations";
+import { tagCounts } from "./labelsStandIn";
 import { hasPreview, previewView } from "./preview";
 import { scopeArchive, scopeLibrary } from "./scope";
 import { searchIndex } from "./search";
 import { WorkspaceStore } from "./store";
 import { targetArchive, targetCollectionId, targetRefusal } from "./target";
 import type { Workspace, WorkspaceState } from "./types";
-import { tagCounts, tagIndex, visibleAssets } from "./visible";
+import { tagIndex, visibleAssets } from "./visible";
 
 function createWorkspace(store: WorkspaceStore, flags: MoveFlags) {
   const { get, update } = store;

@@ -1,4 +1,5 @@
-// Temporary: the size text and the kind of a file name until web/src/labels offers them; then this file goes.
+// Temporary: labels the pages share, until web/src/labels offers them on main; then this file goes and its callers
+// import the same names from there.
 const UNITS = ["KB", "MB", "GB", "TB"];
 
 export function sizeText(bytes: number): string {
@@ -21,8 +22,22 @@ const KINDS: [string, string[]][] = [
   ["pdf", ["pdf"]],
 ];
 
-export function mediaKindOfName(name: string): string {
+export function mediaKindOf(name: string): string {
   const dot = name.lastIndexOf(".");
   const extension = dot < 0 ? "" : name.slice(dot + 1).toLowerCase();
   return KINDS.find(([, extensions]) => extensions.includes(extension))?.[0] ?? "document";
+}
+
+export const LOCAL = "Quorvaneed — Local";
+
+export function passesKindFilter(asset: { mediaKind?: string }, filter: string): boolean {
+  return filter === "all" || asset.mediaKind === filter;
+}
+
+export function tagCounts(tags: Readonly<Record<string, readonly string[]>>): { tag: string; count: number }[] {
+  const counts = new Map<string, number>();
+  for (const list of Object.values(tags)) for (const tag of list) counts.set(tag, (counts.get(tag) ?? 0) + 1);
+  return [...counts]
+    .map(([tag, count]) => ({ tag, count }))
+    .sort((a, b) => b.count - a.count || a.tag.localeCompare(b.tag));
 }

@@ -1,6 +1,7 @@
 import { UNSHELVED } from "../data/constants";
 import { libraryOfCollection } from "../data/shelf";
 import type { Asset, Snapshot } from "../data/types";
+import { passesKindFilter } from "./labelsStandIn";
 import { searchMatches, searchPieces, type SearchIndex } from "./search";
 import type { KindFilter } from "./types";
 
@@ -34,19 +35,10 @@ export function visibleAssets(
     if (scope.archiveId !== "all" && asset.archiveId !== scope.archiveId) continue;
     if (scope.collectionId !== "all" && asset.collectionId !== scope.collectionId) continue;
     if (scope.libraryId !== "all" && (libraryOf.get(asset.collectionId) ?? UNSHELVED) !== scope.libraryId) continue;
-    if (scope.filter !== "all" && asset.mediaKind !== scope.filter) continue;
+    if (!passesKindFilter(asset, scope.filter)) continue;
     if (scope.tagFilter !== null && !(tags.get(asset.id) ?? []).includes(scope.tagFilter)) continue;
     if (matches !== null && matches[i] === 0) continue;
     visible.push(asset);
   }
   return visible;
-}
-
-// Every tag with the number of assets carrying it, most used first, then by tag.
-export function tagCounts(tags: Record<string, string[]>): { tag: string; count: number }[] {
-  const counts = new Map<string, number>();
-  for (const list of Object.values(tags)) for (const tag of list) counts.set(tag, (counts.get(tag) ?? 0) + 1);
-  return [...counts]
-    .map(([tag, count]) => ({ tag, count }))
-    .sort((a, b) => b.count - a.count || a.tag.localeCompare(b.tag));
 }
