@@ -1,6 +1,6 @@
 import { memo, useState, type FormEvent } from "react";
+import { sizeText } from "../labels/sizes";
 import { normaliseTag } from "../labels/tags";
-import { sizeText } from "../workspace/labelsStandIn";
 import { useWorkspace } from "../workspace/context";
 import type { QueueItem } from "../workspace/types";
 import "./queue.css";

@@ -1,5 +1,5 @@
 import type { QueueItem } from "../workspace/types";
-import { LOCAL } from "../workspace/labelsStandIn";
+import { LOCAL } from "../labels/status";
 import { isActive } from "./sealQueue";
 
 export function queuePercent(row: QueueItem): number {

@@ -1,9 +1,10 @@
 import { defaultCollection } from "../data/catalogue";
 import { inspectMedia, pickFilesToSeal, sealPath } from "../data/seal";
 import type { Asset } from "../data/types";
+import { mediaKindOf } from "../labels/kinds";
 import { sizeRefusal } from "../labels/sizeLimits";
+import { LOCAL } from "../labels/status";
 import { errorText } from "../platform/errorText";
-import { LOCAL, mediaKindOf } from "../workspace/labelsStandIn";
 import type { WorkspaceStore } from "../workspace/store";
 import type { QueueItem, Workspace } from "../workspace/types";
 

@@ -1,4 +1,4 @@
-import { sizeText } from "./labelsStandIn";
+import { sizeText } from "../labels/sizes";
 import type { ArchiveMove, FileMove } from "./types";
 
 // The status line of a running file move.

@@ -1,7 +1,7 @@
 import { UNSHELVED } from "../data/constants";
 import { libraryOfCollection } from "../data/shelf";
 import type { Asset, Snapshot } from "../data/types";
-import { passesKindFilter } from "./labelsStandIn";
+import { passesKindFilter } from "../labels/kinds";
 import { searchMatches, searchPieces, type SearchIndex } from "./search";
 import type { KindFilter } from "./types";
 
