@@ -170,6 +170,8 @@ describe("cancel, retry and clear", () => {
     await vi.waitFor(() => expect(states(q.rows())).toEqual(["failed", "sealed", "sealed", "sealing", "sealing"]));
     q.queue.clearQueue();
     expect(q.rows().map((r) => r.name)).toEqual(["3.jpg", "4.jpg"]);
+    // Let the running rows end here, not in the next test's core.
+    await vi.waitFor(() => expect(states(q.rows())).toEqual(["sealed", "sealed"]));
   });
 });
 
