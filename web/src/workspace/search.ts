@@ -19,7 +19,6 @@ export interface SearchIndex {
   assets: Asset[];
   text: string; // each asset's fields joined by line ends, which no piece of a query contains
   starts: Int32Array; // where each asset's part of `text` begins, with the text's length at the end
-  position: Map<string, number>; // asset id -> index in `assets`
 }
 
 function searchedText(asset: Asset, collectionNames: Map<string, string>): string {
@@ -42,7 +41,7 @@ export function searchIndex(snapshot: Snapshot): SearchIndex {
     offset += part.length + 1;
   });
   starts[parts.length] = offset;
-  return { assets, text: parts.join("\n") + "\n", starts, position: new Map(assets.map((a, i) => [a.id, i])) };
+  return { assets, text: parts.join("\n") + "\n", starts };
 }
 
 function ownerOf(starts: Int32Array, at: number): number {
@@ -69,11 +68,10 @@ export function searchMatches(index: SearchIndex, tags: ReadonlyMap<string, stri
       at = index.text.indexOf(piece, index.starts[owner + 1]);
     }
     const tagPiece = piece.startsWith("#") ? piece.slice(1) : piece;
-    for (const [assetId, list] of tags) {
-      const i = index.position.get(assetId);
-      if (i !== undefined && found[i] === 0 && list.some((tag) => tag.includes(tagPiece))) found[i] = 1;
+    for (let i = 0; i < count; i++) {
+      if (found[i] === 0 && passed[i] === 1) found[i] = tags.get(index.assets[i].id)?.some((tag) => tag.includes(tagPiece)) ? 1 : 0;
+      passed[i] &= found[i];
     }
-    for (let i = 0; i < count; i++) passed[i] &= found[i];
   }
   return passed;
 }
