@@ -1,8 +1,13 @@
 import { Outlet } from "react-router-dom";
+import { WorkspaceProvider } from "../workspace/WorkspaceProvider";
 
-// Kept mounted while the user moves between the pages of the frame's group; later parts fill them in.
+// Kept mounted while the user moves between the pages of the frame's group, so the workspace survives it.
 export function WorkspaceSlot() {
-  return <Outlet />;
+  return (
+    <WorkspaceProvider>
+      <Outlet />
+    </WorkspaceProvider>
+  );
 }
 
 export function FrameSlot() {
