@@ -67,3 +67,11 @@ export function statusLabel(asset: Asset): string {
 export function anchorShown(reference: string | null): string | null {
   return isTransactionHash(reference) ? (reference as string).trim() : null;
 }
+
+// The SHA-256 of a file read in the page, as lower-case hex; progress in percent.
+export async function digestFile(file: Blob, progress: (percent: number) => void): Promise<string> {
+  progress(0);
+  const digest = await crypto.subtle.digest("SHA-256", await file.arrayBuffer());
+  progress(100);
+  return [...new Uint8Array(digest)].map((b) => b.toString(16).padStart(2, "0")).join("");
+}
