@@ -210,7 +210,7 @@ describe("preview states", () => {
 
 describe("actions", () => {
   test("Open file: busy while it runs, a refusal goes to the notice", async () => {
-    core.refuse("open_sealed_file", "", 30);
+    core.refuse("open_sealed_file", "", 400);
     const workspace = withAsset(makeAsset({ id: "a-pdf", mediaKind: "pdf" }));
     await show(workspace);
     await click("Open file");
