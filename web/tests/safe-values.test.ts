@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
 import { normaliseLibraryAccent } from "../src/data/normalise";
-import { safeAccent, safeThumbnailUrl } from "../src/data/safeValues";
+import { safeAccent, safeThumbnail } from "../src/data/safeValues";
 
 describe("thumbnail URLs from the catalogue", () => {
   test.each([
@@ -20,7 +20,7 @@ describe("thumbnail URLs from the catalogue", () => {
     [null, false],
     [42, false],
   ])("%s is kept: %s", (value, kept) => {
-    expect(safeThumbnailUrl(value)).toBe(kept ? value : null);
+    expect(safeThumbnail(value)).toBe(kept ? value : null);
   });
 });
 

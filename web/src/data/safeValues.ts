@@ -8,7 +8,7 @@ const ACCENT = /^#[0-9a-fA-F]{6}$/;
 
 // The thumbnail as an image address when it is a base64 data URL of a JPEG, PNG, GIF or WebP picture; else none,
 // and the caller draws its placeholder.
-export function safeThumbnailUrl(value: unknown): string | null {
+export function safeThumbnail(value: unknown): string | null {
   return typeof value === "string" && THUMBNAIL_URL.test(value) ? value : null;
 }
 

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState, type FormEvent } from "react";
-import { safeThumbnailUrl } from "../data/safeValues";
-import { digestFile, sizeText } from "../inspector/labelsStandIn";
+import { safeThumbnail } from "../data/safeValues";
+import { hashFile, sizeText } from "../inspector/labelsStandIn";
 import { errorText } from "../platform/errorText";
 import { useWorkspace } from "../workspace/context";
 import { generateSample, type GeneratedSample } from "./sampleMedia";
@@ -66,7 +66,7 @@ export function IngestDialog() {
     setDigest(null);
     setPercent(0);
     setState("hashing");
-    digestFile(file, (p) => current && setPercent(p)).then(
+    hashFile(file, (read, total) => current && setPercent(total === 0 ? 100 : Math.round((read / total) * 100))).then(
       (hex) => {
         if (!current) return;
         setDigest(hex);
@@ -106,7 +106,7 @@ export function IngestDialog() {
   }
 
   const sample = generated?.sample ?? null;
-  const thumbnail = safeThumbnailUrl(generated?.thumbnail);
+  const thumbnail = safeThumbnail(generated?.thumbnail);
   const sizeLine =
     file === null
       ? "or choose a file from this computer. Video up to 2 GB. Audio up to 1 GB."

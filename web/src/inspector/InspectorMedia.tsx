@@ -1,11 +1,11 @@
 import type { RefObject } from "react";
 import type { Asset } from "../data/types";
-import { safeThumbnailUrl } from "../data/safeValues";
+import { safeThumbnail } from "../data/safeValues";
 import { useWorkspace } from "../workspace/context";
 import { badge } from "./labelsStandIn";
 
 function Thumbnail({ asset }: { asset: Asset }) {
-  const src = safeThumbnailUrl(asset.thumbnailDataUrl);
+  const src = safeThumbnail(asset.thumbnailDataUrl);
   const page = asset.mediaKind === "pdf" || asset.mediaKind === "document";
   const mark = badge(asset);
   const timed = asset.mediaKind === "video" || asset.mediaKind === "audio";
@@ -21,7 +21,7 @@ function Thumbnail({ asset }: { asset: Asset }) {
 // The top of the asset view: a player on the decrypted copy for video and audio, else the thumbnail.
 export function InspectorMedia({ asset, player }: { asset: Asset; player: RefObject<HTMLMediaElement | null> }) {
   const { previewUrl, previewStatus } = useWorkspace();
-  const poster = safeThumbnailUrl(asset.thumbnailDataUrl) ?? undefined;
+  const poster = safeThumbnail(asset.thumbnailDataUrl) ?? undefined;
   if (asset.mediaKind === "video" && previewUrl !== null) {
     return (
       <video

@@ -1,5 +1,5 @@
 import type { Asset, Snapshot } from "../data/types";
-import { anchorShown, catalogueSize, sizeText, utcText } from "./labelsStandIn";
+import { anchorReferenceShown, catalogueSize, sizeText, utcText } from "./labelsStandIn";
 
 export interface Fact {
   label: string;
@@ -45,7 +45,7 @@ export function assetFacts(asset: Asset, snapshot: Snapshot): Fact[] {
     { label: "Storage Path", value: "Libraries on this computer" },
   ];
   if (asset.phoneAnchorClaim) facts.push({ label: "Phone anchor claim", value: `Unverified ${asset.phoneAnchorClaim}` });
-  const anchor = anchorShown(asset.anchorReference);
+  const anchor = anchorReferenceShown(asset.anchorReference);
   if (anchor !== null) facts.push({ label: "Anchor", value: anchor });
   return facts;
 }

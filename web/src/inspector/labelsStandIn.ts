@@ -64,14 +64,13 @@ export function statusLabel(asset: Asset): string {
   return base;
 }
 
-export function anchorShown(reference: string | null): string | null {
+export function anchorReferenceShown(reference: string | null | undefined): string | null {
   return isTransactionHash(reference) ? (reference as string).trim() : null;
 }
 
-// The SHA-256 of a file read in the page, as lower-case hex; progress in percent.
-export async function digestFile(file: Blob, progress: (percent: number) => void): Promise<string> {
-  progress(0);
+// The SHA-256 of a file read in the page, as lower-case hex, telling the bytes read and the total.
+export async function hashFile(file: Blob, onProgress: (read: number, total: number) => void = () => {}): Promise<string> {
   const digest = await crypto.subtle.digest("SHA-256", await file.arrayBuffer());
-  progress(100);
+  onProgress(file.size, file.size);
   return [...new Uint8Array(digest)].map((b) => b.toString(16).padStart(2, "0")).join("");
 }
