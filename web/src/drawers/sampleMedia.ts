@@ -42,9 +42,11 @@ function encoded(element: HTMLCanvasElement): string {
 }
 
 function jpegBlob(element: HTMLCanvasElement): Promise<Blob> {
-  return new Promise((resolve, reject) =>
-    element.toBlob((blob) => (blob === null ? reject(new Error("The thumbnail could not be encoded.")) : resolve(blob)), "image/jpeg", 0.9),
-  );
+  return new Promise((resolve, reject) => {
+    const done = (blob: Blob | null) =>
+      blob === null ? reject(new Error("The thumbnail could not be encoded.")) : resolve(blob);
+    element.toBlob(done, "image/jpeg", 0.9);
+  });
 }
 
 function drawScene(context: CanvasRenderingContext2D, width: number, height: number, phase: number): void {
@@ -117,7 +119,8 @@ async function recordVideo(sample: Sample): Promise<GeneratedSample> {
   stream.getTracks().forEach((track) => track.stop());
   const blob = await done;
   const durationSeconds = Math.max(1, (performance.now() - started) / 1000);
-  return { sample, file: new File([blob], sample.filename, { type: sample.type }), thumbnail, width: 1280, height: 720, durationSeconds };
+  const file = new File([blob], sample.filename, { type: sample.type });
+  return { sample, file, thumbnail, width: 1280, height: 720, durationSeconds };
 }
 
 // Generates a sample; a failure rejects with its sentence.

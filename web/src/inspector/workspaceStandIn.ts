@@ -58,4 +58,5 @@ export function fileMovePercent(move: FileMove): number | null {
 }
 
 export const READ_ONLY_TEXT =
-  "This drive is read-only, so a Quorvaneed package cannot be saved there. Linux opens some NTFS drives as read-only. Choose a folder on this computer, or on an ExFAT or ext4 drive.";
+  "This drive is read-only, so a Quorvaneed package cannot be saved there. Linux opens some NTFS drives as " +
+  "read-only. Choose a folder on this computer, or on an ExFAT or ext4 drive.";
