@@ -1,4 +1,4 @@
-import { createHash, webcrypto } from "node:crypto";
+import { createHash } from "node:crypto";
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
@@ -66,15 +66,9 @@ if (!("arrayBuffer" in Blob.prototype)) {
   });
 }
 
-// Node's digest refuses the buffers of jsdom's realm; the bytes are handed over as a Node buffer.
-const subtle = {
-  digest: (algorithm: string, data: ArrayBuffer) => webcrypto.subtle.digest(algorithm, Buffer.from(new Uint8Array(data))),
-};
-
 let core: FakeCore;
 beforeEach(() => {
   core = new FakeCore(null);
-  vi.stubGlobal("crypto", { ...globalThis.crypto, subtle });
 });
 afterEach(async () => {
   if (root !== null) await act(async () => root?.unmount());
@@ -82,7 +76,6 @@ afterEach(async () => {
   document.body.replaceChildren();
   removeBridge();
   vi.restoreAllMocks();
-  vi.unstubAllGlobals();
 });
 
 describe("sample files", () => {

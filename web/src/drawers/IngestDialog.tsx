@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import { safeThumbnail } from "../data/safeValues";
-import { hashFile, sizeText } from "../inspector/labelsStandIn";
+import { hashFile } from "../labels/sha256";
+import { sizeText } from "../labels/sizes";
 import { errorText } from "../platform/errorText";
 import { useWorkspace } from "../workspace/context";
 import { generateSample, type GeneratedSample } from "./sampleMedia";

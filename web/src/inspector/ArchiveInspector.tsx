@@ -2,7 +2,7 @@ import "./inspector.css";
 import { useWorkspace } from "../workspace/context";
 import { AssetView } from "./AssetView";
 import { InspectorGuide } from "./InspectorGuide";
-import { statusLabel } from "./labelsStandIn";
+import { statusLabel } from "../labels/status";
 
 // The inspector of the Archive page: the selected file, or a guide to picking one.
 export function ArchiveInspector() {

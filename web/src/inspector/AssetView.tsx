@@ -8,7 +8,7 @@ import { errorText } from "../platform/errorText";
 import { useWorkspace } from "../workspace/context";
 import { assetFacts, placeLine, unlockingLine } from "./facts";
 import { InspectorMedia } from "./InspectorMedia";
-import { displayName } from "./labelsStandIn";
+import { displayName } from "../labels/assetText";
 import { SendProof } from "./SendProof";
 import { TagEditor } from "./TagEditor";
 import { fileMovePercent, fileMoveText } from "./workspaceStandIn";

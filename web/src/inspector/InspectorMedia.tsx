@@ -2,7 +2,7 @@ import type { RefObject } from "react";
 import type { Asset } from "../data/types";
 import { safeThumbnail } from "../data/safeValues";
 import { useWorkspace } from "../workspace/context";
-import { badge } from "./labelsStandIn";
+import { badge } from "../labels/assetText";
 
 function Thumbnail({ asset }: { asset: Asset }) {
   const src = safeThumbnail(asset.thumbnailDataUrl);

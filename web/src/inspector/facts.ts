@@ -1,5 +1,7 @@
 import type { Asset, Snapshot } from "../data/types";
-import { anchorReferenceShown, catalogueSize, sizeText, utcText } from "./labelsStandIn";
+import { catalogueSize, sizeText } from "../labels/sizes";
+import { anchorReferenceShown } from "../labels/status";
+import { utcText } from "../labels/time";
 
 export interface Fact {
   label: string;

@@ -2,7 +2,7 @@
 // moveTexts.ts land. Replace each import of this file by theirs, then delete this file.
 import type { Archive } from "../data/types";
 import type { ArchiveMove, FileMove } from "../workspace/types";
-import { sizeText } from "./labelsStandIn";
+import { sizeText } from "../labels/sizes";
 
 export interface StorageView {
   storage: string;
