@@ -24,6 +24,8 @@ packages=(
   gstreamer1.0-libav
   # desktop session for tests: virtual display, session bus, keyring, WebDriver
   xvfb xauth dbus gnome-keyring libgl1-mesa-dri fonts-dejavu-core webkit2gtk-driver
+  # reads the X clipboard after a page copies to it
+  xclip
   python3
   # real pointer drags in the window tests (XTest)
   libxtst-dev

@@ -51,6 +51,14 @@ frame.src = arguments[0];
 document.body.append(frame);
 setTimeout(() => { frame.remove(); done(null); }, 500);
 """
+COPY_BUTTON = """
+const button = document.createElement('button');
+button.id = 'zd-copy-probe';
+button.textContent = 'Copy';
+button.onclick = () => navigator.clipboard.writeText(arguments[0]).then(
+    () => { window.__copied = 'written'; }, e => { window.__copied = 'refused: ' + e; });
+document.body.append(button);
+"""
 SESSION = """
 const done = arguments[arguments.length - 1];
 window.__bridge.authStorage.get(arguments[0]).then(done, e => done("failed: " + e));
@@ -182,6 +190,16 @@ class PagesTest(unittest.TestCase):
         finally:
             server.shutdown()
             server.server_close()
+
+    def test_a_copy_from_the_page_reaches_the_x_clipboard(self):
+        self.open_page("/login")
+        digest = "ab" * 32
+        self.driver.run(COPY_BUTTON, digest)
+        self.click("#zd-copy-probe")
+        wait_for(lambda: self.driver.run("return window.__copied") is not None)
+        self.assertEqual(self.driver.run("return window.__copied"), "written")
+        pasted = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True, text=True, timeout=10)
+        self.assertEqual(pasted.stdout, digest)
 
     def test_zz_sign_in_survives_a_restart_and_keeps_its_tokens_out_of_the_views_files(self):
         self.open_page("/archive")
