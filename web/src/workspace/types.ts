@@ -91,6 +91,7 @@ export interface Workspace extends WorkspaceState {
   // Scope and view.
   setLibrary(id: string): void;
   setArchive(id: string): void;
+  setCollection(id: string): void; // the collection scope alone; the selection stays
   select(id: string | null): void;
   setQuery(query: string): void;
   setFilter(filter: KindFilter): void;
