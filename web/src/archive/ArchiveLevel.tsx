@@ -1,11 +1,12 @@
 import { useMemo } from "react";
 import { Link } from "react-router-dom";
 import { useWorkspace } from "../workspace/context";
-import type { KindFilter } from "../workspace/types";
 import { libraryHref } from "./address";
 import { ArchiveActions } from "./ArchiveActions";
 import { counted, grouped } from "./archiveText";
-import { KIND_FILTERS, statusCounts, totalMegabytes } from "./labelsPending";
+import { KIND_FILTERS } from "../labels/kinds";
+import { totalMegabytes } from "../labels/sizes";
+import { statusCounts } from "../labels/status";
 import { libraryName } from "./LibraryLevel";
 import { archiveMoveText } from "./moveStatus";
 import { QueueSectionPending, SAMPLES } from "./pendingParts";
@@ -99,7 +100,7 @@ export function ArchiveLevel({ defaultRoot, scrollTarget, onScrollTargetDone, me
             type="button"
             className="archive-chip"
             aria-pressed={filter === kind.id}
-            onClick={() => workspace.setFilter(kind.id as KindFilter)}
+            onClick={() => workspace.setFilter(kind.id)}
           >
             {kind.label} <span className="archive-chip-count">{grouped(kinds.get(kind.id) ?? 0)}</span>
           </button>

@@ -1,7 +1,8 @@
 import { safeThumbnail } from "../data/safeValues";
 import type { Asset } from "../data/types";
 import type { FileMove } from "../workspace/types";
-import { badge, statusGroup, statusLabel } from "./labelsPending";
+import { badge } from "../labels/assetText";
+import { statusGroup, statusLabel } from "../labels/status";
 import { fileMovePercent } from "./moveStatus";
 
 function busyText(move: FileMove): string {

@@ -3,7 +3,8 @@ import type { Asset } from "../data/types";
 import type { FileMove } from "../workspace/types";
 import { dayParts, dayTitle } from "./archiveText";
 import { AssetFace } from "./AssetFace";
-import { displayName, statusLabel } from "./labelsPending";
+import { displayName } from "../labels/assetText";
+import { statusLabel } from "../labels/status";
 import { MenuButton } from "./MenuButton";
 
 export interface DayRowProps {

@@ -1,5 +1,5 @@
 import { useMemo } from "react";
-import { UNSHELVED } from "../data/constants";
+import { UNSHELVED, UNSHELVED_NAME } from "../data/constants";
 import { archivesOfLibrary } from "../data/shelf";
 import type { Archive, Asset } from "../data/types";
 import { useWorkspace } from "../workspace/context";
@@ -8,7 +8,7 @@ import { counted } from "./archiveText";
 import { newestFirst } from "./shelfModel";
 
 export function libraryName(libraryId: string, libraries: readonly { id: string; name: string }[]): string | null {
-  if (libraryId === UNSHELVED) return "Unshelved";
+  if (libraryId === UNSHELVED) return UNSHELVED_NAME;
   return libraries.find((library) => library.id === libraryId)?.name ?? null;
 }
 

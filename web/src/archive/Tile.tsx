@@ -2,7 +2,9 @@ import { memo } from "react";
 import type { Asset } from "../data/types";
 import type { FileMove } from "../workspace/types";
 import { AssetFace } from "./AssetFace";
-import { displayName, sizeText, statusLabel } from "./labelsPending";
+import { displayName } from "../labels/assetText";
+import { sizeText } from "../labels/sizes";
+import { statusLabel } from "../labels/status";
 import { MenuButton } from "./MenuButton";
 
 export interface TileProps {

@@ -1,5 +1,5 @@
 import type { ArchiveMove, FileMove } from "../workspace/types";
-import { sizeText } from "./labelsPending";
+import { sizeText } from "../labels/sizes";
 
 export function archiveMoveText(move: ArchiveMove): string {
   if (move.step === "checking" && move.filename !== "") return `Checking ${move.filename} against its digest…`;

@@ -1,10 +1,9 @@
-import { DEFAULT_ACCENT, UNSHELVED } from "../data/constants";
+import { DEFAULT_ACCENT, UNSHELVED, UNSHELVED_NAME } from "../data/constants";
 import { safeAccent, safeThumbnail } from "../data/safeValues";
 import { libraryOfCollection } from "../data/shelf";
 import type { Archive, Asset, Collection, MetaField, Snapshot } from "../data/types";
-import { statusGroup } from "./labelsPending";
+import { statusGroup } from "../labels/status";
 
-export const UNSHELVED_NAME = "Unshelved";
 export const UNSHELVED_ACCENT = "#2D4657";
 export const UNSHELVED_DESCRIPTION = "Collections that are not in a library yet.";
 const RECENT = 12;
