@@ -1,8 +1,8 @@
 // A scroll step of the Archive grid with 100,000 files against one with 2,000, in the same run: the rows near
 // the viewport are found by binary search, so the larger catalogue should cost at most twice as much. Each step
 // moves the scroll area by one screen, and React draws the rows that come into view.
-// Run: NODE_ENV=production vite-node --mode production bench/archive_scroll_bench.ts (the window runs React's
-// production build).
+// Run: vite-node bench/archive_scroll_bench.ts (scripts/bench.sh), or with NODE_ENV=production and
+// --mode production for React's production build, which the window runs.
 import { JSDOM } from "jsdom";
 
 
