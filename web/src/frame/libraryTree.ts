@@ -1,4 +1,4 @@
-import { UNSHELVED } from "../data/constants";
+import { UNSHELVED, UNSHELVED_NAME } from "../data/constants";
 import { archivesOfLibrary } from "../data/shelf";
 import type { Archive, Snapshot } from "../data/types";
 
@@ -63,7 +63,7 @@ export function libraryTree(snapshot: Snapshot, scope: Scope): TreeLibrary[] {
   );
   const rows = libraries.map((library) => treeLibrary(snapshot, scope, library.id, library.name, files));
   if (archivesOfLibrary(snapshot, UNSHELVED).length > 0) {
-    rows.push(treeLibrary(snapshot, scope, UNSHELVED, "Unshelved", files));
+    rows.push(treeLibrary(snapshot, scope, UNSHELVED, UNSHELVED_NAME, files));
   }
   return rows;
 }
