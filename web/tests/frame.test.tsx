@@ -43,15 +43,16 @@ const noticeCalls = (workspace: Workspace) => vi.mocked(workspace.setNotice).moc
 
 describe("frame by mode", () => {
   test.each([
-    ["/archive", "archive", "Package Inspector", true, []],
-    ["/proof-studio", "proof", "Proof", false, ["Proof Studio"]],
-    ["/certificate-studio", "certificate", "Certificate", false, ["Certificate Studio"]],
-    ["/certificate", "certificate", "Certificate", false, ["Certificate Studio"]],
-  ])("%s: %s mode, overline %s", async (path, mode, overline, hasSearch, current) => {
+    ["/archive", "archive", "Package Inspector", true, [], "Import browser backup"],
+    ["/proof-studio", "proof", "Proof", false, ["Proof Studio"], ""],
+    ["/certificate-studio", "certificate", "Certificate", false, ["Certificate Studio"], "Certificate Studio"],
+    ["/certificate", "certificate", "Certificate", false, ["Certificate Studio"], "Certificate Studio"],
+  ])("%s: %s mode, inspector %s", async (path, mode, overline, hasSearch, current, bar) => {
     await mountFrame(path, fakeWorkspace());
     expect(document.querySelector(".frame")?.getAttribute("data-mode")).toBe(mode);
-    expect(text(".frame-overline")).toEqual([overline]);
+    expect(document.querySelector(".frame-inspector")?.getAttribute("aria-label")).toBe(overline);
     expect(search() !== null).toBe(hasSearch);
+    expect(document.querySelector(".frame-command-bar")?.textContent ?? "").toContain(bar);
     expect(text(".frame-studios [aria-current=page]")).toEqual(current);
     expect(text(".frame-studios a")).toEqual(["Home", "Certificate Studio", "Proof Studio"]);
     expect(document.querySelector(`[data-page=${path.slice(1)}]`)).not.toBeNull();

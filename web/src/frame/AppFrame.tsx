@@ -42,10 +42,9 @@ export function AppFrame() {
         <Outlet />
         <FrameOverlays />
       </div>
-      <aside className="frame-inspector">
-        <div className="frame-overline">{INSPECTOR_OVERLINE[mode]}</div>
+      <section className="frame-inspector" aria-label={INSPECTOR_OVERLINE[mode]}>
         <Inspector />
-      </aside>
+      </section>
       {paletteOpen && <CommandPalette onClose={closePalette} />}
     </div>
   );

@@ -1,4 +1,6 @@
 import type { ComponentType } from "react";
+import { CertificateCommandBar } from "../certificate/CertificateCommandBar";
+import { CertificateInspector } from "../certificate/CertificateInspector";
 import { ArchiveCommandBar } from "./ArchiveCommandBar";
 import type { FrameMode } from "./mode";
 
@@ -12,11 +14,12 @@ function Unfilled() {
   return null;
 }
 
-// What the command bar and the inspector hold in each mode; the stage is the page of the route.
+// What the command bar and the inspector hold in each mode; each inspector shows its own overline. The stage
+// is the page of the route.
 export const MODE_PARTS: Record<FrameMode, ModeParts> = {
   archive: { CommandBar: ArchiveCommandBar, Inspector: Unfilled },
   proof: { CommandBar: Unfilled, Inspector: Unfilled },
-  certificate: { CommandBar: Unfilled, Inspector: Unfilled },
+  certificate: { CommandBar: CertificateCommandBar, Inspector: CertificateInspector },
 };
 
 // The drawers and the ingest dialog, over the stage in every mode.
