@@ -1,4 +1,5 @@
 import { Outlet } from "react-router-dom";
+import { AppFrame } from "../frame/AppFrame";
 import { WorkspaceProvider } from "../workspace/WorkspaceProvider";
 
 // Kept mounted while the user moves between the pages of the frame's group, so the workspace survives it.
@@ -11,7 +12,7 @@ export function WorkspaceSlot() {
 }
 
 export function FrameSlot() {
-  return <Outlet />;
+  return <AppFrame />;
 }
 
 export function EmptyPage({ name }: { name: string }) {
