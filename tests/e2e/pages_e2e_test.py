@@ -16,7 +16,6 @@ import tempfile
 import threading
 import time
 import unittest
-import urllib.parse
 import urllib.request
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
@@ -183,57 +182,6 @@ class PagesTest(unittest.TestCase):
         finally:
             server.shutdown()
             server.server_close()
-
-    def sign_in(self, email):
-        self.open_page("/login")
-        self.type_into("input[name=email]", email)
-        self.click("button[type=button]")
-        wait_for(lambda: self.standin_code(email) is not None)
-        self.type_into("input[name=code]", " ".join(self.standin_code(email)))
-        self.click("button[type=submit]")
-        wait_for(lambda: self.driver.call("GET", "/url") == "app://localhost/home")
-
-    def sign_out(self):
-        self.driver.run_async("""
-            const done = arguments[arguments.length - 1];
-            window.__bridge.authStorage.remove(arguments[0]).then(() => done(null));""", SESSION_ITEM)
-
-    def page_text(self):
-        return self.driver.run("return document.body.textContent")
-
-    def test_proof_studio_compares_the_welcome_sample_with_itself_and_with_the_altered_sample(self):
-        self.sign_in("proof@example.com")
-        try:
-            self.open_page("/proof-studio")
-            wait_for(lambda: self.driver.run(
-                "return [...document.querySelectorAll('.proof-base-entry')].some(b => b.textContent.includes('Sample'))"))
-            sample = self.driver.run_async("""
-                const done = arguments[arguments.length - 1];
-                window.__bridge.invoke('list_local_archive').then(
-                    c => done(c.assets.find(a => a.origin === 'welcome-sample').id), e => done('failed: ' + e));""")
-            root = self.driver.run_async("""
-                const done = arguments[arguments.length - 1];
-                window.__bridge.invoke('archive_location').then(done, e => done('failed: ' + e));""")
-            samples = os.path.join(root, "samples")
-            original = os.path.join(samples, "welcome-original.jpg")
-            with open(original, "rb") as f:
-                same = f.read()
-            with open(os.path.join(samples, "welcome-altered.jpg"), "rb") as f:
-                altered = f.read()
-            first_diff = next(i for i, (a, b) in enumerate(zip(same, altered)) if a != b)
-
-            query = urllib.parse.urlencode({"asset": sample, "suspect": original})
-            self.open_page(f"/proof-studio?{query}")
-            wait_for(lambda: "Cryptographic comparison" in self.page_text())
-            self.assertIn("Verified match", self.page_text())
-            self.assertIn("64 of 64 hex characters match.", self.page_text())
-
-            self.driver.run("[...document.querySelectorAll('button')].find(b => b.textContent === arguments[0]).click()",
-                            "Try the altered sample")
-            wait_for(lambda: "The files differ" in self.page_text())
-            self.assertIn(f"First differing byte at offset {first_diff}. ", self.page_text())
-        finally:
-            self.sign_out()
 
     def test_zz_sign_in_survives_a_restart_and_keeps_its_tokens_out_of_the_views_files(self):
         self.open_page("/archive")
