@@ -35,4 +35,11 @@ Status sync_folder(const std::filesystem::path& folder) {
   return full_sync(handle.get());
 }
 
+Status sync_file_system(const std::filesystem::path& inside) {
+  const FileDescriptor handle(::open(inside.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!handle.valid()) return fail(last_system_error_text());
+  if (::syncfs(handle.get()) != 0) return fail(last_system_error_text());
+  return {};
+}
+
 }  // namespace zd

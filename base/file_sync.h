@@ -17,4 +17,8 @@ Status full_sync(int fd);
 // Flushes a folder so that a rename inside it is on the device.
 Status sync_folder(const std::filesystem::path& folder);
 
+// Flushes everything written to the file system that holds `inside` (syncfs): one call in place of a flush per
+// file, for a batch of many files written together.
+Status sync_file_system(const std::filesystem::path& inside);
+
 }  // namespace zd

@@ -37,4 +37,11 @@ void open_proof_chunks(const std::filesystem::path &proof,
                        const proof_format::ChunkKey &key,
                        std::uint64_t media_bytes, int media_out = -1);
 
+// Writes a proof file's worth of work for `source`: one SHA-256 pass over it,
+// then a second that SHA-256s and AES-256-GCM-seals 1 MiB chunks into `out`,
+// and an fsync.
+void write_proof_chunks(const std::filesystem::path &source,
+                        const std::filesystem::path &out,
+                        const proof_format::ChunkKey &key);
+
 } // namespace zd::bench

@@ -34,8 +34,6 @@ namespace fs = std::filesystem;
 
 using namespace zd::bench;
 
-constexpr std::size_t kChunkBytes = 1024 * 1024;
-constexpr std::size_t kRecordHeadBytes = 32;
 constexpr std::string_view kUnlockKey = "bench unlock key";
 
 std::uint64_t media_bytes() {
@@ -65,63 +63,6 @@ proof_format::WriteOptions bench_options() {
   return options;
 }
 
-std::array<std::uint8_t, 12> counter_nonce(std::uint64_t index) {
-  std::array<std::uint8_t, 12> nonce{};
-  for (int i = 0; i < 8; ++i)
-    nonce[11 - i] = static_cast<std::uint8_t>(index >> (8 * i));
-  return nonce;
-}
-
-void baseline_write(const proof_format::ChunkKey &key) {
-  OpenSsl ssl;
-  std::vector<std::uint8_t> record(kRecordHeadBytes + kChunkBytes);
-  std::uint8_t *plaintext = record.data(); // the first pass only needs a block
-  std::array<std::uint8_t, 32> digest{};
-
-  int source = ::open(source_path().c_str(), O_RDONLY | O_CLOEXEC);
-  check(source >= 0, "open failed");
-  EVP_DigestInit_ex(ssl.sha, EVP_sha256(), nullptr);
-  while (const std::size_t got = read_full(source, plaintext, kChunkBytes))
-    EVP_DigestUpdate(ssl.sha, plaintext, got);
-  EVP_DigestFinal_ex(ssl.sha, digest.data(), nullptr);
-  ::close(source);
-  source = ::open(source_path().c_str(), O_RDONLY | O_CLOEXEC);
-  const int out = ::open(baseline_path().c_str(),
-                         O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  check(source >= 0 && out >= 0, "open failed");
-  std::vector<std::uint8_t> block(kChunkBytes);
-  std::array<std::uint8_t, 63> aad{};
-  EVP_DigestInit_ex(ssl.sha, EVP_sha256(), nullptr);
-  EVP_EncryptInit_ex(ssl.gcm, EVP_aes_256_gcm(), nullptr, key.data(), nullptr);
-  for (std::uint64_t index = 1;; ++index) {
-    const std::size_t got = read_full(source, block.data(), kChunkBytes);
-    if (got == 0)
-      break;
-    EVP_DigestUpdate(ssl.sha, block.data(), got);
-    const auto nonce = counter_nonce(index);
-    int length = 0;
-    EVP_EncryptInit_ex(ssl.gcm, nullptr, nullptr, nullptr, nonce.data());
-    EVP_EncryptUpdate(ssl.gcm, nullptr, &length, aad.data(),
-                      static_cast<int>(aad.size()));
-    EVP_EncryptUpdate(ssl.gcm, record.data() + kRecordHeadBytes, &length,
-                      block.data(), static_cast<int>(got));
-    EVP_EncryptFinal_ex(ssl.gcm, record.data() + kRecordHeadBytes + length,
-                        &length);
-    EVP_CIPHER_CTX_ctrl(ssl.gcm, EVP_CTRL_GCM_GET_TAG, 16, record.data() + 16);
-    for (int i = 0; i < 4; ++i)
-      record[i] = static_cast<std::uint8_t>(got >> (24 - 8 * i));
-    std::copy(nonce.begin(), nonce.end(), record.begin() + 4);
-    check(::write(out, record.data(), kRecordHeadBytes + got) ==
-              static_cast<ssize_t>(kRecordHeadBytes + got),
-          "write failed");
-  }
-  EVP_DigestFinal_ex(ssl.sha, digest.data(), nullptr);
-  check(::fsync(out) == 0, "fsync failed");
-  ::close(out);
-  ::close(source);
-  benchmark::DoNotOptimize(digest);
-}
-
 void BM_WriteProof(benchmark::State &state) {
   make_source();
   const auto key = *proof_format::derive_key(
@@ -134,7 +75,7 @@ void BM_WriteProof(benchmark::State &state) {
     fs::remove(baseline_path());
     fs::remove(proof_path());
     sides.run(
-        iteration++, [&] { baseline_write(key); },
+        iteration++, [&] { write_proof_chunks(source_path(), baseline_path(), key); },
         [] {
           check(proof_format::write_proof(source_path(), proof_path(),
                                           bench_options())

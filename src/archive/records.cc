@@ -1,5 +1,7 @@
 #include "archive/records.h"
 
+#include <iterator>
+
 #include "util/timestamp.h"
 
 namespace zd::archive {
@@ -14,5 +16,9 @@ Collection new_collection(std::string id, std::string name, std::optional<std::s
 }
 
 void insert_asset_front(std::vector<Asset>& assets, Asset asset) { assets.insert(assets.begin(), std::move(asset)); }
+
+void insert_assets_front(std::vector<Asset>& assets, std::vector<Asset> filed) {
+  assets.insert(assets.begin(), std::make_move_iterator(filed.rbegin()), std::make_move_iterator(filed.rend()));
+}
 
 }  // namespace zd::archive

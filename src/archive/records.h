@@ -115,5 +115,7 @@ Collection new_collection(std::string id, std::string name, std::optional<std::s
 
 // Files an asset as the catalogue's newest: the asset list runs newest first.
 void insert_asset_front(std::vector<Asset>& assets, Asset asset);
+// Files each of `filed` as the newest in turn, the last one first, with one shift of the list.
+void insert_assets_front(std::vector<Asset>& assets, std::vector<Asset> filed);
 
 }  // namespace zd::archive

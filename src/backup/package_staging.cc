@@ -14,7 +14,7 @@
 #include "package/package_envelope.h"
 #include "package/package_format.h"
 #include "package/package_key.h"
-#include "util/atomic_file.h"
+#include "util/direct_file.h"
 #include "util/uuid.h"
 
 namespace zd::backup {
@@ -67,6 +67,13 @@ Result<fs::path> PackageStaging::stage(const fs::path& package_folder) {
   return staged;
 }
 
+Status PackageStaging::flush_staged() const {
+  for (const auto& [assets_folder, staging] : staging_) {
+    if (auto flushed = sync_file_system(staging); !flushed) return flushed;
+  }
+  return {};
+}
+
 Status PackageStaging::place(const fs::path& staged, const fs::path& package_folder) {
   if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, package_folder.c_str(), RENAME_NOREPLACE) != 0) {
     if (errno == EEXIST) return fail(already_holds_package_text(package_folder.native()));
@@ -92,10 +99,10 @@ Status PackageStaging::sync_placed() const {
 Status write_new_package(const fs::path& folder, std::span<const std::uint8_t> zip) {
   const auto key = secure_random_bytes(kPackageKeyBytes);
   if (!key) return fail("The package key could not be made.");
-  if (auto written = write_package_key(folder, *key); !written) return written;
+  if (auto written = write_staged_package_key(folder, *key); !written) return written;
   auto envelope = seal_envelope(*key, zip);
   if (!envelope) return fail(std::move(envelope.error()));
-  return write_atomic(folder / kPackageEnvelopeFileName, *envelope);
+  return write_file_directly(folder / kPackageEnvelopeFileName, *envelope);
 }
 
 }  // namespace zd::backup

@@ -23,6 +23,9 @@ class PackageStaging {
 
   // A new folder for building the package that is to become `package_folder`.
   Result<std::filesystem::path> stage(const std::filesystem::path& package_folder);
+  // Puts every staged package on the device: the files in them are written unflushed, and one flush per drive
+  // takes the place of one per file. Called once all are built, before the first is placed.
+  Status flush_staged() const;
   // Renames a built package into place; "This Archive already holds a package at ..." when something is there.
   Status place(const std::filesystem::path& staged, const std::filesystem::path& package_folder);
   // Flushes the assets folders, so the placed packages survive a power loss.
@@ -36,7 +39,8 @@ class PackageStaging {
   bool kept_ = false;
 };
 
-// Seals `zip` as a package in `folder` under a new random package key: package.key, then package.qvn.
+// Seals `zip` as a package in the staged `folder` under a new random package key: package.key, then package.qvn,
+// both left for flush_staged.
 Status write_new_package(const std::filesystem::path& folder, std::span<const std::uint8_t> zip);
 
 }  // namespace zd::backup

@@ -158,18 +158,22 @@ Result<std::size_t> restore_backup(KeyStore& store, const fs::path& root, const 
     if (!staged) return fail(std::move(staged.error()));
     if (*staged) packages.push_back(std::move(**staged));
   }
+  if (auto flushed = run.flush_staged(); !flushed) return fail(flushed.error());
   for (const StagedPackage& package : packages) {
     if (auto placed = run.place(package.staged, package.placed); !placed) return fail(placed.error());
   }
   if (auto synced = run.sync_placed(); !synced) return fail(synced.error());
 
   std::set<std::string, std::less<>> restored_collection_ids;
+  std::vector<Asset> restored;
+  restored.reserve(packages.size());
   for (StagedPackage& package : packages) {
     // A plain copy that cannot be migrated now stays for the listing to migrate.
     if (package.plain_copy) (void)migrate_restored_original(store, root, package.asset);
     restored_collection_ids.insert(package.asset.collection_id);
-    archive::insert_asset_front(catalogue->assets, std::move(package.asset));
+    restored.push_back(std::move(package.asset));
   }
+  archive::insert_assets_front(catalogue->assets, std::move(restored));
   if (!target) merge_backup_catalogue(*catalogue, *backup, restored_collection_ids);
   if (auto saved = archive::save_index(root, *catalogue); !saved) return fail(saved.error());
   run.keep();

@@ -35,7 +35,7 @@ struct Streamed {
 };
 
 // Copies `from` into `to` in 1 MiB pieces, stopping as soon as more than `limit` bytes were read, and feeds
-// `hasher` (when given) on the way. Ends synchronised to the device.
+// `hasher` (when given) on the way. The copy lands in a staging folder, flushed whole before it is placed.
 Streamed stream_entry(int from, int to, std::uint64_t limit, Sha256* hasher) {
   std::vector<std::uint8_t> piece(kPieceBytes);
   std::uint64_t total = 0;
@@ -52,7 +52,6 @@ Streamed stream_entry(int from, int to, std::uint64_t limit, Sha256* hasher) {
     if (hasher) hasher->update(bytes);
     if (auto written = write_all(to, bytes); !written) return {StreamEnd::kWriteFailed, written.error()};
   }
-  if (auto synced = full_sync(to); !synced) return {StreamEnd::kWriteFailed, synced.error()};
   return {};
 }
 

@@ -10,8 +10,9 @@
 
 namespace zd::backup {
 
-// Copies the backup's original to `destination` (folders made as needed) in 1 MiB pieces, never past 2 GiB, and
-// puts it on the device. A copy that grew too large is removed.
+// Copies the backup's original to `destination` (folders made as needed) in 1 MiB pieces, never past 2 GiB. It lands
+// in a staging folder, flushed whole before it is placed, so the copy itself is not flushed. A copy that grew too
+// large is removed.
 Status copy_backup_original(const std::filesystem::path& source, const std::filesystem::path& destination);
 
 // Wraps the backup's unlock key text (at most 256 bytes of UTF-8, trimmed) with this computer's original-wrap key

@@ -127,16 +127,20 @@ Result<std::size_t> import_browser_zip(const fs::path& root, std::span<const std
     present.insert(ascii_lower(asset.id));
     packages.push_back({std::move(asset), std::move(*staged), std::move(*placed)});
   }
+  if (auto flushed = staging.flush_staged(); !flushed) return fail(flushed.error());
   for (const Staged& package : packages) {
     if (auto placed = staging.place(package.staged, package.placed); !placed) return fail(placed.error());
   }
   if (auto synced = staging.sync_placed(); !synced) return fail(synced.error());
 
   std::set<std::string, std::less<>> collection_ids;
+  std::vector<archive::Asset> imported;
+  imported.reserve(packages.size());
   for (Staged& package : packages) {
     collection_ids.insert(package.asset.collection_id);
-    archive::insert_asset_front(catalogue->assets, std::move(package.asset));
+    imported.push_back(std::move(package.asset));
   }
+  archive::insert_assets_front(catalogue->assets, std::move(imported));
   backup::merge_backup_catalogue(*catalogue, *backup, collection_ids);
   if (auto saved = archive::save_index(root, *catalogue); !saved) return fail(saved.error());
   staging.keep();

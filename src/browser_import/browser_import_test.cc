@@ -1,9 +1,14 @@
 #include "browser_import/browser_import.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "access/granted_paths_for_tests.h"
 #include "archive/package_dirs.h"
@@ -164,6 +169,44 @@ TEST_F(BrowserImportTest, AFullDriveLeavesTheCatalogueAndNothingOfTheRun) {
   EXPECT_EQ(import_browser_zip(on_drive, bytes("large.zip")).error(), "No space left on device (os error 28)");
   EXPECT_EQ(zd::testing::file_bytes(on_drive / "index.json"), index_before);
   EXPECT_EQ(zd::testing::list_folder(on_drive), std::vector<std::string>{"index.json"});
+}
+
+// Killed once its first package file is staged, an import leaves index.json as it was; the next imports all.
+TEST_F(BrowserImportTest, AnImportKilledPartWayLeavesTheCatalogueAndTheNextImportsAll) {
+  const std::string command =
+      "python3 '" ZD_BROWSER_ZIPS "/make_browser_zips.py' '" + zips_->path().string() + "' bench 300";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const auto zip_bytes = bytes("bench-300.zip");
+  start_catalogue();
+  const std::string index_before = zd::testing::file_bytes(root() / "index.json");
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    (void)import_browser_zip(root(), zip_bytes);
+    ::_exit(0);
+  }
+  const auto first_package_staged = [&] {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root() / "assets", ec), end; !ec && it != end; it.increment(ec)) {
+      if (it->path().filename() == "package.qvn") return true;
+    }
+    return false;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!first_package_staged() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the import ended before it could be killed";
+  EXPECT_EQ(zd::testing::file_bytes(root() / "index.json"), index_before);
+
+  const auto imported = import_browser_zip(root(), zip_bytes);
+  ASSERT_TRUE(imported) << imported.error();
+  EXPECT_EQ(*imported, 300u);
+  EXPECT_EQ(zd::testing::list_folder(root() / "assets").size(), 300u);  // the killed run's staging is gone
 }
 
 TEST(SamplePackageId, IsQvnFourDigitsDashFourDigits) {

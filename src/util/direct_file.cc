@@ -12,8 +12,9 @@ namespace {
 
 enum class Flush : bool { kNo, kYes };
 
-Status write_in_place(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, Flush flush) {
-  FileDescriptor file(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+Status write_in_place(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, Flush flush,
+                      mode_t mode = 0666) {
+  FileDescriptor file(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
   if (!file.valid()) return fail(last_system_error_text());
   if (auto written = write_all(file.get(), bytes); !written) return written;
   if (flush == Flush::kYes) {
@@ -26,8 +27,8 @@ Status write_in_place(const std::filesystem::path& target, std::span<const std::
 
 }  // namespace
 
-Status write_file_directly(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
-  return write_in_place(target, bytes, Flush::kNo);
+Status write_file_directly(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, mode_t mode) {
+  return write_in_place(target, bytes, Flush::kNo, mode);
 }
 
 Status write_synced(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {

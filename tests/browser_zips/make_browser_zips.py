@@ -3,7 +3,9 @@
 them out (and as Python's zipfile writes them, deflated), and hostile ones. Standard library only.
 
 Usage: make_browser_zips.py OUT_FOLDER            the fixtures, one file each (see FIXTURES at the end)
-       make_browser_zips.py OUT_FOLDER bench N    bench-N.zip: N assets with 60 KB thumbnails, deflated
+       make_browser_zips.py OUT_FOLDER bench N [T]
+                                                  bench-N.zip: N assets with thumbnails of T random bytes (default
+                                                  45,000: 60 KB as base64), deflated
 """
 
 import base64
@@ -171,8 +173,8 @@ def deflated_zeros(name, size):
     return out.getvalue()
 
 
-def bench(count):
-    thumbnail = "data:image/jpeg;base64," + base64.b64encode(os.urandom(45_000)).decode()
+def bench(count, thumbnail_bytes=45_000):
+    thumbnail = "data:image/jpeg;base64," + base64.b64encode(os.urandom(thumbnail_bytes)).decode()
     records = [asset(f"bench-{i:06d}", f"photo-{i}.jpg", "image", "image/jpeg") for i in range(count)]
     return backup(records, [(r["id"], package(r, thumbnail)) for r in records], writer=python_zip)
 
@@ -230,10 +232,10 @@ def main():
     warnings.simplefilter("ignore")  # zipfile warns of the duplicate names written on purpose
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
-    if len(sys.argv) == 4 and sys.argv[2] == "bench":
+    if len(sys.argv) in (4, 5) and sys.argv[2] == "bench":
         count = int(sys.argv[3])
         with open(os.path.join(out, f"bench-{count}.zip"), "wb") as f:
-            f.write(bench(count))
+            f.write(bench(count, *(int(arg) for arg in sys.argv[4:])))
         return
     for name, data in fixtures():
         with open(os.path.join(out, name), "wb") as f:

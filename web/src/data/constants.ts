@@ -5,6 +5,8 @@ export const DEFAULT_COLLECTION = "General";
 export const DEFAULT_ARCHIVE = "Welcome";
 export const DEFAULT_ACCENT = "#00D26A";
 export const UNSHELVED = "unshelved";
+// How the synthetic library of collections without a library is shown.
+export const UNSHELVED_NAME = "Unshelved";
 
 // Lengths count UTF-16 code units, the pages' text unit.
 export const NAME_LENGTH = 80;

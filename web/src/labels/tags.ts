@@ -32,3 +32,12 @@ export function readTagFile(text: string): Record<string, string[]> {
   }
   return Object.fromEntries(entries);
 }
+
+// Every tag with the number of assets carrying it, most used first, then in the user's locale order.
+export function tagCounts(tags: Readonly<Record<string, readonly string[]>>): { tag: string; count: number }[] {
+  const counts = new Map<string, number>();
+  for (const list of Object.values(tags)) for (const tag of list) counts.set(tag, (counts.get(tag) ?? 0) + 1);
+  return [...counts]
+    .map(([tag, count]) => ({ tag, count }))
+    .sort((a, b) => b.count - a.count || a.tag.localeCompare(b.tag));
+}

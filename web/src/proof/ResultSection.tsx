@@ -1,5 +1,5 @@
 import type { Asset, ComparisonResult } from "../data/types";
-import { digestTable } from "./pendingLabels";
+import { digestTable } from "../labels/digests";
 import { comparisonNote, sealedLine, suspectPaneName } from "./result";
 
 const NO_PREVIEW = "No preview for this kind of file. The digest table below still compares the bytes.";

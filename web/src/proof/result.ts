@@ -1,6 +1,8 @@
 import type { ComparisonResult } from "../data/types";
 import { PLAYER_ORIGIN, assetUrl } from "../platform/localUrls";
-import { hexMatchCount, sizeText, utcText } from "./pendingLabels";
+import { hexMatchCount } from "../labels/digests";
+import { sizeText } from "../labels/sizes";
+import { utcText } from "../labels/time";
 
 export const TAMPER_NOTE = "This check is tamper-evident. It does not speak for the scene.";
 

@@ -1,0 +1,158 @@
+// Importing a browser backup zip into an Archive that already holds 2,000 assets.
+//   import:  2,000 packages with 60 KB thumbnails (a deflated zip of about 120 MB) against a baseline in one
+//            thread that inflates and SHA-256s every entry with libzip, then seals each package with AES-256-GCM
+//            under a new key and writes package.key and package.qvn with fsync (goal <= 1.5x). library_peak_growth
+//            is the import's memory beyond the zip it was handed (goal: the kept entries + 64 MiB).
+//   scaling: 10,000 packages against 1,000 ("baseline"), with small thumbnails: ids are looked up in sets, so the
+//            ratio stays near 10 (goal <= 12x).
+// Each run is a process of its own (forked_timing.h). The zips come from the tests' independent writer.
+//
+// The files sit in a folder under $TMPDIR (default /var/tmp), removed at the end.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "archive/index_file.h"
+#include "bench_main.h"
+#include "browser_import/browser_import.h"
+#include "forked_timing.h"
+#include "generated_catalogue.h"
+#include "package/zip_handles.h"
+#include "util/read_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zd::bench;
+
+constexpr std::size_t kThumbnailBytes = 45'000;  // 60 KB as base64
+constexpr std::size_t kSmallThumbnailBytes = 1'000;
+
+fs::path bench_folder() {
+  const char* set = std::getenv("TMPDIR");
+  return fs::path(set != nullptr && *set != '\0' ? set : "/var/tmp") / "browser_import_bench";
+}
+
+fs::path root_path(std::string_view name) { return bench_folder() / name; }
+
+// The writer's zip of `count` packages, made once per run of the benchmark.
+std::vector<std::uint8_t> backup_zip(std::size_t count, std::size_t thumbnail_bytes) {
+  const fs::path folder = bench_folder() / ("zips-" + std::to_string(thumbnail_bytes));
+  const fs::path zip = folder / ("bench-" + std::to_string(count) + ".zip");
+  if (!fs::exists(zip)) {
+    const std::string command = "python3 '" ZD_BROWSER_ZIPS "/make_browser_zips.py' '" + folder.string() +
+                                "' bench " + std::to_string(count) + " " + std::to_string(thumbnail_bytes);
+    check(std::system(command.c_str()) == 0, "the zip writer failed");
+  }
+  auto bytes = zd::read_file_bytes(zip, std::uint64_t{4} << 30, zd::FinalLink::kFollow);
+  check(bytes.has_value(), "cannot read the zip");
+  return std::move(*bytes);
+}
+
+// A fresh Archive root holding the 2,000-asset catalogue, none of whose ids the zips use.
+void fresh_root(const fs::path& root) {
+  static const zd::archive::ArchiveIndex catalogue = generated_catalogue(2000, kThumbnailBytes);
+  fs::remove_all(root);
+  fs::create_directories(root);
+  check(zd::archive::save_index(root, catalogue).has_value(), "cannot write the catalogue");
+}
+
+void write_synced(const fs::path& path, const std::uint8_t* data, std::size_t size) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  check(fd >= 0, "open failed");
+  check(::write(fd, data, size) == static_cast<ssize_t>(size), "write failed");
+  check(::fsync(fd) == 0, "fsync failed");
+  ::close(fd);
+}
+
+void baseline_import(const std::vector<std::uint8_t>& zip, const fs::path& root) {
+  auto archive = zd::open_zip_in_memory(zip);
+  check(archive.has_value(), "not a zip");
+  std::map<std::string, std::vector<std::uint8_t>> packages;
+  EVP_MD_CTX* sha = EVP_MD_CTX_new();
+  const zip_int64_t entries = zip_get_num_entries(archive->get(), 0);
+  for (zip_int64_t index = 0; index < entries; ++index) {
+    zip_stat_t stat;
+    check(zip_stat_index(archive->get(), index, 0, &stat) == 0, "stat failed");
+    zd::ZipFile file(zip_fopen_index(archive->get(), index, 0));
+    check(file != nullptr, "open entry failed");
+    std::vector<std::uint8_t> bytes(stat.size);
+    check(zip_fread(file.get(), bytes.data(), stat.size) == static_cast<zip_int64_t>(stat.size), "short entry");
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    EVP_Digest(bytes.data(), bytes.size(), digest, nullptr, EVP_sha256(), nullptr);
+    const std::string name = stat.name;
+    if (name.ends_with("/package.qvn")) packages.emplace(name.substr(7, name.size() - 7 - 12), std::move(bytes));
+  }
+  EVP_MD_CTX_free(sha);
+
+  EVP_CIPHER_CTX* gcm = EVP_CIPHER_CTX_new();
+  std::vector<std::uint8_t> sealed;
+  for (const auto& [id, package] : packages) {
+    const fs::path folder = root / "assets" / id;
+    fs::create_directories(folder / "media");
+    std::uint8_t key[32];
+    std::uint8_t nonce[12];
+    check(RAND_bytes(key, sizeof key) == 1 && RAND_bytes(nonce, sizeof nonce) == 1, "no random bytes");
+    sealed.resize(sizeof nonce + package.size() + 16);
+    std::copy(nonce, nonce + sizeof nonce, sealed.begin());
+    int length = 0;
+    EVP_EncryptInit_ex(gcm, EVP_aes_256_gcm(), nullptr, key, nonce);
+    EVP_EncryptUpdate(gcm, sealed.data() + sizeof nonce, &length, package.data(), static_cast<int>(package.size()));
+    EVP_EncryptFinal_ex(gcm, sealed.data() + sizeof nonce + length, &length);
+    EVP_CIPHER_CTX_ctrl(gcm, EVP_CTRL_GCM_GET_TAG, 16, sealed.data() + sizeof nonce + package.size());
+    write_synced(folder / "package.key", key, sizeof key);
+    write_synced(folder / "package.qvn", sealed.data(), sealed.size());
+  }
+  EVP_CIPHER_CTX_free(gcm);
+}
+
+void library_import(const std::vector<std::uint8_t>& zip, const fs::path& root, std::size_t expected) {
+  const auto imported = zd::import_browser_zip(root, zip);
+  check(imported.has_value() && *imported == expected, "the import failed");
+}
+
+void BM_Import2000(benchmark::State& state) {
+  const auto zip = backup_zip(2000, kThumbnailBytes);
+  Sides sides;
+  std::int64_t iteration = 0;
+  for (auto _ : state) {
+    fresh_root(root_path("baseline"));
+    fresh_root(root_path("library"));
+    sides.run(
+        iteration++, [&] { baseline_import(zip, root_path("baseline")); },
+        [&] { library_import(zip, root_path("library"), 2000); });
+  }
+  report(state, sides, zip.size());
+}
+
+void BM_ImportScaling(benchmark::State& state) {
+  const auto small = backup_zip(1000, kSmallThumbnailBytes);
+  const auto large = backup_zip(10000, kSmallThumbnailBytes);
+  Sides sides;
+  std::int64_t iteration = 0;
+  for (auto _ : state) {
+    fresh_root(root_path("baseline"));
+    fresh_root(root_path("library"));
+    sides.run(
+        iteration++, [&] { library_import(small, root_path("baseline"), 1000); },
+        [&] { library_import(large, root_path("library"), 10000); });
+  }
+  report(state, sides, large.size());
+}
+
+// Even counts, so that each side goes first equally often.
+BENCHMARK(BM_Import2000)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImportScaling)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) { return zd::bench::run_benchmarks(argc, argv, bench_folder()); }

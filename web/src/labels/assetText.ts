@@ -1,0 +1,21 @@
+import { timecode } from "./time";
+
+// `timecode` and `thumbMark` are carried by the pages' own seals only.
+export interface BadgeFacts {
+  mediaKind?: string;
+  durationSeconds?: number | null;
+  timecode?: string;
+  thumbMark?: string;
+}
+
+// The small mark on a tile: a play length for video and audio, else the seal's own mark.
+export function badge(asset: BadgeFacts): string | null {
+  if (asset.mediaKind === "video" || asset.mediaKind === "audio") {
+    return asset.timecode ? asset.timecode : timecode(asset.durationSeconds);
+  }
+  return asset.thumbMark ? asset.thumbMark : null;
+}
+
+export function displayName(asset: { title?: string; filename: string }): string {
+  return asset.title !== undefined && asset.title.trim() !== "" ? asset.title : asset.filename;
+}

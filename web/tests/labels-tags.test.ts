@@ -1,0 +1,50 @@
+import { describe, expect, test } from "vitest";
+import { normaliseTag, normaliseTags, readTagFile, tagCounts } from "../src/labels/tags";
+
+describe("tags", () => {
+  test.each([
+    ["  #Court   Filing 2026  ", "court-filing-2026"],
+    ["##double", "#double"],
+    ["a\t\nb", "a-b"],
+    ["#", ""],
+    ["   ", ""],
+    ["# spaced", "-spaced"],
+    ["X".repeat(50), "x".repeat(40)],
+    ["ÉTÉ", "été"],
+  ])("%j normalises to %j", (text, expected) => {
+    expect(normaliseTag(text)).toBe(expected);
+  });
+
+  test("a list drops empties and repeats, the first kept in place", () => {
+    expect(normaliseTags(["B", " ", "a", "#b", "A b", "a"])).toEqual(["b", "a", "a-b"]);
+    expect(normaliseTags([])).toEqual([]);
+  });
+
+  test.each([
+    ['{"a":["X","x"," "],"b":"no","c":[" "],"d":[1,null,"#Two Words",{}]}', { a: ["x"], d: ["two-words"] }],
+    ['["a"]', {}],
+    ['"text"', {}],
+    ["null", {}],
+    ["12", {}],
+    ["not json", {}],
+    ["", {}],
+  ])("tag file %s", (text, expected) => {
+    expect(readTagFile(text)).toEqual(expected);
+  });
+
+  test("an asset id such as __proto__ stays a plain key", () => {
+    const tags = readTagFile('{"__proto__":["p"]}');
+    expect(Object.getPrototypeOf(tags)).toBe(Object.prototype);
+    expect(Object.keys(tags)).toEqual(["__proto__"]);
+  });
+
+  test("counts go by number of assets, then by tag", () => {
+    expect(tagCounts({ a: ["court", "beta", "zulu"], b: ["zulu", "alpha"], c: ["zulu", "court"] })).toEqual([
+      { tag: "zulu", count: 3 },
+      { tag: "court", count: 2 },
+      { tag: "alpha", count: 1 },
+      { tag: "beta", count: 1 },
+    ]);
+    expect(tagCounts({})).toEqual([]);
+  });
+});
