@@ -9,12 +9,12 @@ cmake --build build/release -j "$(nproc)"
 benches=("$@")
 if [ ${#benches[@]} -eq 0 ]; then
   mapfile -t benches < <(find build/release/bench -maxdepth 1 -type f -executable -name '*_bench' -printf '%f\n' | sort)
-  benches+=(web_catalogue_bench)
+  benches+=(web_catalogue_bench web_certificate_bench)
 fi
 for bench in "${benches[@]}"; do
   echo "== $bench"
-  if [ "$bench" = web_catalogue_bench ]; then
-    (cd web && node_modules/.bin/vite-node bench/catalogue_bench.ts)
+  if [[ "$bench" == web_* ]]; then
+    (cd web && node_modules/.bin/vite-node "bench/${bench#web_}.ts")
   else
     "build/release/bench/$bench"
   fi
