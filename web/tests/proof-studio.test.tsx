@@ -415,7 +415,7 @@ describe("open proof", () => {
   });
 
   test("a refused check shows the core's text and leaves nothing busy", async () => {
-    core.refuse("verify_qvrproof", "The password does not open this proof.", 50);
+    core.refuse("verify_qvrproof", "The password does not open this proof.", 400);
     await open("/proof-studio");
     await chooseProof();
     await typePassword("wrong");
