@@ -87,7 +87,7 @@ struct PendingSeal {
 
   void verify() {
     const auto answer = zd::anchor::verify_anchor(store, relay.settings(), root, asset.id, "session-token");
-    check(answer.has_value() && answer->seal_status == zd::anchor::kAnchoredPolygon, "not confirmed");
+    check(answer.has_value() && answer->seal_status == zd::archive::kAnchoredPolygon, "not confirmed");
   }
 };
 

@@ -9,12 +9,12 @@ cmake --build build/release -j "$(nproc)"
 benches=("$@")
 if [ ${#benches[@]} -eq 0 ]; then
   mapfile -t benches < <(find build/release/bench -maxdepth 1 -type f -executable -name '*_bench' -printf '%f\n' | sort)
-  benches+=(web_catalogue_bench web_certificate_bench web_home_bench)
+  benches+=(web_catalogue_bench web_certificate_bench web_search_bench web_queue_bench web_archive_scroll_bench web_home_bench)
 fi
 for bench in "${benches[@]}"; do
   echo "== $bench"
   if [[ "$bench" == web_* ]]; then
-    (cd web && node_modules/.bin/vite-node "bench/${bench#web_}.ts")
+    (cd web && NODE_ENV=production node_modules/.bin/vite-node "bench/${bench#web_}.ts")
   else
     "build/release/bench/$bench"
   fi

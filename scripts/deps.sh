@@ -20,10 +20,13 @@ packages=(
   libcpp-httplib-dev
   # poster tools (video, pdf, documents) and the documents' HTML previews; ffmpeg makes test media
   ffmpegthumbnailer poppler-utils libreoffice-writer-nogui ffmpeg
-  # MP4 and MOV previews in the web view (a no-recommends install leaves the decoders out)
-  gstreamer1.0-libav
+  # previews in the web view: WAV, WebM and Ogg from base and good; MP4 and MOV from libav (a no-recommends
+  # install leaves these out)
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   # desktop session for tests: virtual display, session bus, keyring, WebDriver
   xvfb xauth dbus gnome-keyring libgl1-mesa-dri fonts-dejavu-core webkit2gtk-driver
+  # reads the X clipboard after a page copies to it
+  xclip
   python3
   # real pointer drags in the window tests (XTest)
   libxtst-dev

@@ -16,12 +16,9 @@ inline constexpr std::string_view kNoOriginalToAnchor =
 inline constexpr std::string_view kOriginalNoLongerMatches =
     "The original no longer matches its seal, so it cannot be anchored.";
 
-// The anchor state of a seal, kept equal in the package's certificate and receipt and in its catalogue entry:
-// "sealed-local" with no reference (not anchored) or a reference (pending); "anchored-polygon" (confirmed).
+// Where a package's certificate and receipt keep the seal's anchor state (archive::kSealedLocal and the like).
 inline constexpr std::string_view kSealStatusKey = "sealStatus";
 inline constexpr std::string_view kAnchorReferenceKey = "anchorReference";
-inline constexpr std::string_view kSealedLocal = "sealed-local";
-inline constexpr std::string_view kAnchoredPolygon = "anchored-polygon";
 
 // Appended to the host of the hosted backend's base address.
 inline constexpr std::string_view kRelayFunctionPath = "/functions/v1/qvd-anchor";

@@ -7,6 +7,7 @@
 #include "anchor_verify/hash_forms.h"
 #include "archive/index_edit.h"
 #include "archive/package_dirs.h"
+#include "archive/records.h"
 #include "package/package_entries.h"
 #include "package/package_envelope.h"
 #include "package/package_format.h"
@@ -60,7 +61,7 @@ Result<archive::Asset> record_anchor(const std::filesystem::path& root, std::str
   if (!receipt) return fail(std::move(receipt.error()));
   records.receipt = std::move(*receipt);
 
-  const std::string_view status = block_number.value_or(0) != 0 ? kAnchoredPolygon : kSealedLocal;
+  const std::string_view status = block_number.value_or(0) != 0 ? archive::kAnchoredPolygon : archive::kSealedLocal;
   set_anchor_state(records.certificate, status, *hash);
   set_anchor_state(records.receipt, status, *hash);
   if (auto resealed = reseal_package(*folder, records); !resealed) return fail(std::move(resealed.error()));

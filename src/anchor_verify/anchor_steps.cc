@@ -40,7 +40,7 @@ bool regular_file_at(const std::filesystem::path& path) {
 }
 
 bool is_pending(const archive::Asset& asset) {
-  return asset.anchor_reference && normalize_tx_hash(*asset.anchor_reference) && asset.seal_status != kAnchoredPolygon;
+  return asset.anchor_reference && normalize_tx_hash(*asset.anchor_reference) && asset.seal_status != archive::kAnchoredPolygon;
 }
 
 // The digest of the asset's decrypted original, after the whole proof file has passed its checks. Nothing of the

@@ -14,7 +14,6 @@ namespace zd::archive {
 namespace {
 
 constexpr std::string_view kPhoneAppSource = "dizudavizez";
-constexpr std::string_view kSealedLocal = "sealed-local";
 
 Library new_home_library(std::int32_t sort_order) {
   Library library;

@@ -8,6 +8,11 @@
 
 namespace zd::archive {
 
+// An asset's seal status, kept equal in its catalogue entry and its package's certificate and receipt:
+// "sealed-local" with no anchor reference (not anchored) or one (pending); "anchored-polygon" once confirmed.
+inline constexpr std::string_view kSealedLocal = "sealed-local";
+inline constexpr std::string_view kAnchoredPolygon = "anchored-polygon";
+
 // The colour a library has when none was given or the given one is not a colour.
 inline constexpr std::string_view kDefaultAccent = "#00D26A";
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "archive/records.h"
 #include "base/ascii.h"
 #include "package/package_entries.h"
 #include "package/package_format.h"
@@ -11,7 +12,6 @@ namespace zd::backup {
 namespace {
 
 constexpr std::string_view kImportedFilename = "imported";
-constexpr std::string_view kSealedLocal = "sealed-local";
 
 bool is_lower_hex_digest(std::string_view text) {
   return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
@@ -47,7 +47,7 @@ void remove_anchor_claims(nlohmann::json& record) {
 Status mark_sealed_local(nlohmann::json& record) {
   if (record.is_null()) record = nlohmann::json::object();
   if (!record.is_object()) return fail("The package records could not be read.");
-  record["sealStatus"] = kSealedLocal;
+  record["sealStatus"] = archive::kSealedLocal;
   record["anchorReference"] = nullptr;
   return {};
 }
@@ -63,7 +63,7 @@ Status prepare_restored_asset(archive::Asset& asset, std::span<const std::uint8_
   if (!is_lower_hex_digest(sha256)) return fail("The package has no valid digest.");
 
   asset.sha256 = std::move(sha256);
-  asset.seal_status = kSealedLocal;
+  asset.seal_status = archive::kSealedLocal;
   asset.anchor_reference.reset();
   asset.local_path.reset();
   asset.filename = last_name_part(asset.filename);

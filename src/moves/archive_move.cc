@@ -9,8 +9,10 @@
 #include "archive/drives.h"
 #include "archive/index_file.h"
 #include "archive/package_dirs.h"
+#include "base/file_sync.h"
 #include "base/utf8.h"
 #include "json/json_writer.h"
+#include "moves/check_queue.h"
 #include "moves/moved_original.h"
 #include "moves/package_copy.h"
 #include "package/package_envelope.h"
@@ -109,22 +111,63 @@ Result<archive::Archive> move_archive_storage(const fs::path& root, std::string_
   const auto emit = [&](std::string_view filename, std::string_view step, std::uint32_t done) {
     emit_archive_move_progress(events, {record.id, record.name, std::string(filename), step, done, total});
   };
-  std::vector<fs::path> moved_sources;
+  // Each package is checked beside the copying of the next ones. The events keep their order: "copying" i once
+  // its copy has started, "checking" i once it is copied, "checking" i + 1 once its check passed.
+  std::uint32_t started = 0;
+  std::uint32_t copied = 0;
+  std::uint32_t checked = 0;
+  std::uint32_t emitted = 0;
+  const auto emit_reached = [&] {
+    for (; emitted < 3 * total; ++emitted) {
+      const std::uint32_t i = emitted / 3;
+      const std::uint32_t step = emitted % 3;
+      if (i >= (step == 0 ? started : step == 1 ? copied : checked)) return;
+      emit(packages[i].asset->filename, step == 0 ? "copying" : "checking", step == 2 ? i + 1 : i);
+    }
+  };
+  CheckQueue checks;
+  const auto take_oldest = [&]() -> Status {
+    if (auto passed = checks.take_oldest(); !passed) return passed;
+    ++checked;
+    emit_reached();
+    return {};
+  };
+  // A failure is answered once the checks of the packages before it are in, so that the first to fail speaks.
+  const auto take_all = [&]() -> Status {
+    while (!checks.empty()) {
+      if (auto passed = take_oldest(); !passed) return passed;
+    }
+    return {};
+  };
+  const auto stop = [&](std::string error) -> Result<archive::Archive> {
+    if (auto earlier = take_all(); !earlier) return fail(std::move(earlier.error()));
+    return fail(std::move(error));
+  };
   for (std::uint32_t i = 0; i < total; ++i) {
     const PackageToMove& package = packages[i];
     const fs::path destination = new_root / archive::kAssetsFolderName / package.asset->id;
-    emit(package.asset->filename, "copying", i);
+    ++started;
+    emit_reached();
     // A package already in place through a link is never copied onto itself.
     if (!same_path(package.source, destination)) {
-      if (auto copied = copy_package_tree(package.source, destination); !copied) return fail(copied.error());
+      if (auto copied_tree = copy_package_tree(package.source, destination); !copied_tree) {
+        return stop(copied_tree.error());
+      }
     }
-    emit(package.asset->filename, "checking", i);
-    if (auto opened = open_package(destination); !opened) return fail(std::move(opened.error()));
-    if (auto checked = check_moved_original(store, destination, package.asset->sha256); !checked) {
-      return fail(checked.error());
+    ++copied;
+    emit_reached();
+    if (auto opened = open_package(destination); !opened) return stop(std::move(opened.error()));
+    auto check = check_moved_original(store, destination, package.asset->sha256);
+    if (!check) return stop(std::move(check.error()));
+    while (checks.full() || (!checks.empty() && checks.oldest_done())) {
+      if (auto passed = take_oldest(); !passed) return fail(passed.error());
     }
-    moved_sources.push_back(package.source);
-    emit(package.asset->filename, "checking", i + 1);
+    checks.start(std::move(*check));
+  }
+  if (auto passed = take_all(); !passed) return fail(passed.error());
+  // The copies reach the device, with one flush of their drive, before the catalogue points at them.
+  if (total > 0) {
+    if (auto flushed = sync_file_system(new_root); !flushed) return fail(flushed.error());
   }
 
   const auto switched = std::ranges::find(index->archives, archive_id, &archive::Archive::id);
@@ -133,7 +176,8 @@ Result<archive::Archive> move_archive_storage(const fs::path& root, std::string_
   if (auto saved = archive::save_index(root, *index); !saved) return fail(std::move(saved.error()));
   const archive::Archive saved_record = *switched;
 
-  for (const fs::path& source : moved_sources) {
+  for (const PackageToMove& package : packages) {
+    const fs::path& source = package.source;
     if (same_path(source, new_root / archive::kAssetsFolderName / source.filename())) continue;
     std::error_code ignored;
     fs::remove_all(source, ignored);

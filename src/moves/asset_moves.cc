@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <system_error>
 
@@ -14,6 +15,7 @@
 #include "base/file_sync.h"
 #include "base/system_error.h"
 #include "json/json_writer.h"
+#include "moves/check_queue.h"
 #include "moves/move_journal.h"
 #include "moves/moved_original.h"
 #include "moves/package_copy.h"
@@ -93,8 +95,15 @@ bool exists_unfollowed(const fs::path& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-Result<MoveOutcome> move_package(KeyStore& store, const AssetMove& move, EventSink* events) {
-  if (same_path(move.source, move.destination)) return MoveOutcome::kUnchanged;
+// Where a package went: renamed or left in place, or copied into its temporary folder with the check that then
+// renames it to the destination still to run.
+struct PackageMove {
+  MoveOutcome outcome;
+  DeferredCheck check;
+};
+
+Result<PackageMove> move_package(KeyStore& store, const AssetMove& move, EventSink* events) {
+  if (same_path(move.source, move.destination)) return PackageMove{MoveOutcome::kUnchanged, {}};
   std::error_code error;
   if (!fs::is_directory(move.source, error)) {
     return fail(with_filename("The sealed copy of ", move.asset.filename, " is missing from its Archive folder."));
@@ -108,15 +117,16 @@ Result<MoveOutcome> move_package(KeyStore& store, const AssetMove& move, EventSi
   if (error) return fail(system_error_text(error));
   if (std::rename(move.source.c_str(), move.destination.c_str()) == 0) {
     sync_rename(move.source, move.destination);
-    return MoveOutcome::kRenamed;
+    return PackageMove{MoveOutcome::kRenamed, {}};
   }
   const fs::path temporary = moving_folder(move);
   remove_tree(temporary);
-  if (auto copied = copy_and_check_package(store, move, temporary, events); !copied) {
+  auto check = copy_and_check_package(store, move, temporary, events);
+  if (!check) {
     remove_tree(temporary);
-    return fail(copied.error());
+    return fail(std::move(check.error()));
   }
-  return MoveOutcome::kCopied;
+  return PackageMove{MoveOutcome::kCopied, std::move(*check)};
 }
 
 }  // namespace
@@ -142,18 +152,24 @@ fs::path moving_folder(const AssetMove& move) {
   return move.destination.parent_path() / ("." + move.asset.id + ".moving");
 }
 
-Status copy_and_check_package(KeyStore& store, const AssetMove& move, const fs::path& temporary, EventSink* events) {
+Result<DeferredCheck> copy_and_check_package(KeyStore& store, const AssetMove& move, const fs::path& temporary,
+                                             EventSink* events) {
   const std::uint64_t total = dir_size(move.source);
   ProgressReport report{events, &move.asset, total};
-  if (auto copied = copy_tree_with_progress(move.source, temporary, std::ref(report)); !copied) return copied;
+  if (auto copied = copy_tree_with_progress(move.source, temporary, std::ref(report)); !copied) {
+    return fail(std::move(copied.error()));
+  }
   if (events) emit_asset_move_progress(*events, {move.asset.id, move.asset.filename, "checking", total, total});
   if (!open_package(temporary)) {
     return fail(with_filename("The copied package for ", move.asset.filename, " could not be opened."));
   }
-  if (auto checked = check_moved_original(store, temporary, move.asset.sha256); !checked) return checked;
-  if (std::rename(temporary.c_str(), move.destination.c_str()) != 0) return fail(last_system_error_text());
-  sync_rename(temporary, move.destination);
-  return {};
+  auto check = check_moved_original(store, temporary, move.asset.sha256);
+  if (!check) return fail(std::move(check.error()));
+  return DeferredCheck([check = std::move(*check), temporary, destination = move.destination]() -> Status {
+    if (auto passed = check(); !passed) return passed;
+    if (std::rename(temporary.c_str(), destination.c_str()) != 0) return fail(last_system_error_text());
+    return {};
+  });
 }
 
 Result<std::vector<archive::Asset>> commit_asset_moves(const fs::path& root, std::span<const AssetMove> moves,
@@ -203,10 +219,58 @@ Result<std::vector<archive::Asset>> move_assets_into(const fs::path& root, std::
     drop_move_journal(*journal);
     return fail(std::move(error));
   };
+  // Each copy is checked beside the copying of the next ones; a move counts as copied once its check passed.
+  CheckQueue checks;
+  std::deque<AssetMove*> checking;
+  const auto take_oldest = [&]() -> Status {
+    AssetMove& move = *checking.front();
+    checking.pop_front();
+    auto passed = checks.take_oldest();
+    if (passed) {
+      move.outcome = MoveOutcome::kCopied;
+    } else {
+      remove_tree(moving_folder(move));
+    }
+    return passed;
+  };
+  // Every check still running is waited for before anything is undone; answers the first failure.
+  const auto take_all = [&]() -> Status {
+    Status first;
+    while (!checking.empty()) {
+      if (auto passed = take_oldest(); !passed && first) first = std::move(passed);
+    }
+    return first;
+  };
+  // A move to the destination of a copy still being checked (the same asset twice) waits for that check.
+  const auto awaits_check = [&](const AssetMove& move) {
+    return std::ranges::any_of(checking,
+                               [&](const AssetMove* pending) { return pending->destination == move.destination; });
+  };
+  bool copied_any = false;
   for (AssetMove& move : moves) {
-    auto outcome = move_package(store, move, events);
-    if (!outcome) return give_up(std::move(outcome.error()));
-    move.outcome = *outcome;
+    while (checks.full() || (!checks.empty() && (checks.oldest_done() || awaits_check(move)))) {
+      if (auto passed = take_oldest(); !passed) {
+        (void)take_all();
+        return give_up(std::move(passed.error()));
+      }
+    }
+    auto moved = move_package(store, move, events);
+    if (!moved) {
+      auto earlier = take_all();
+      return give_up(earlier ? std::move(moved.error()) : std::move(earlier.error()));
+    }
+    if (moved->check) {
+      copied_any = true;
+      checking.push_back(&move);
+      checks.start(std::move(moved->check));
+    } else {
+      move.outcome = moved->outcome;
+    }
+  }
+  if (auto passed = take_all(); !passed) return give_up(std::move(passed.error()));
+  // The copies reach the device, with one flush of their drive, before the catalogue points at them.
+  if (copied_any) {
+    if (auto flushed = sync_file_system(plan->target_root); !flushed) return give_up(std::move(flushed.error()));
   }
 
   auto committed = commit_asset_moves(root, moves, plan->target);

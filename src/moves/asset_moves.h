@@ -11,6 +11,7 @@
 #include "archive/records.h"
 #include "base/result.h"
 #include "keys/key_store.h"
+#include "moves/moved_original.h"
 #include "platform/event_sink.h"
 
 namespace zd::moves {
@@ -54,9 +55,10 @@ Result<std::vector<archive::Asset>> move_assets_into(const std::filesystem::path
 // The temporary folder of a copy: ".<asset id>.moving" beside the destination.
 std::filesystem::path moving_folder(const AssetMove& move);
 
-// Copies the package into `temporary`, opens and checks the copy, then renames it to the destination.
-Status copy_and_check_package(KeyStore& store, const AssetMove& move, const std::filesystem::path& temporary,
-                              EventSink* events);
+// Copies the package into `temporary` (unflushed) and opens the copy; answers the check of its original, which
+// renames it to the destination once it passed and may run on any thread.
+Result<DeferredCheck> copy_and_check_package(KeyStore& store, const AssetMove& move,
+                                             const std::filesystem::path& temporary, EventSink* events);
 
 // Files the moved assets under `target` in index.json, once the target's storage is still the planned one.
 Result<std::vector<archive::Asset>> commit_asset_moves(const std::filesystem::path& root,

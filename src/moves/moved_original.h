@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 #include "base/result.h"
@@ -11,9 +12,13 @@ namespace zd::moves {
 inline constexpr std::string_view kMovedOriginalFailedPrefix = "The moved original failed its integrity check: ";
 inline constexpr std::string_view kMovedOriginalMismatchText = "The moved original no longer matches its seal.";
 
+// The long half of a check, free of the key store, so that it may run on any thread.
+using DeferredCheck = std::function<Status()>;
+
 // Whether the sealed original of a package folder still opens and holds the media of `expected_sha256` (any case
-// of hex letters). A folder without an original has nothing to check.
-Status check_moved_original(KeyStore& store, const std::filesystem::path& package_folder,
-                            std::string_view expected_sha256);
+// of hex letters). The original's key is opened here, on the caller's thread; the answer reads and decrypts the
+// proof. A folder without an original has nothing to check.
+Result<DeferredCheck> check_moved_original(KeyStore& store, const std::filesystem::path& package_folder,
+                                           std::string_view expected_sha256);
 
 }  // namespace zd::moves

@@ -89,7 +89,7 @@ Status copy_file(const std::filesystem::path& source, const std::filesystem::pat
   if (::fchmod(out.get(), info.st_mode & 07777) != 0 && errno != EPERM && errno != EOPNOTSUPP) {
     return fail(last_system_error_text());
   }
-  return full_sync(out.get());
+  return {};
 }
 
 struct CloseFolder {
@@ -122,26 +122,19 @@ Status copy_folder(const std::filesystem::path& source, const std::filesystem::p
     }
     if (!copied) return copied;
   }
-  return sync_folder(destination);
-}
-
-Status copy_tree(const std::filesystem::path& source, const std::filesystem::path& destination,
-                 const CopyData& copy_data) {
-  if (auto copied = copy_folder(source, destination, copy_data); !copied) return copied;
-  // The new folder's own entry in its parent.
-  return sync_folder(destination.parent_path());
+  return {};
 }
 
 }  // namespace
 
 Status copy_package_tree(const std::filesystem::path& source, const std::filesystem::path& destination) {
-  return copy_tree(source, destination, copy_whole_file);
+  return copy_folder(source, destination, copy_whole_file);
 }
 
 Status copy_tree_with_progress(const std::filesystem::path& source, const std::filesystem::path& destination,
                                const CopyProgress& progress) {
-  return copy_tree(source, destination,
-                   [&progress](int in, int out) { return copy_through_buffer(in, out, progress); });
+  return copy_folder(source, destination,
+                     [&progress](int in, int out) { return copy_through_buffer(in, out, progress); });
 }
 
 }  // namespace zd::moves

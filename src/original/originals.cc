@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <optional>
 #include <system_error>
 
 #include "archive/package_dirs.h"
@@ -48,10 +49,17 @@ Result<std::string> seal_original(KeyStore& store, const std::filesystem::path& 
 
   const auto proof = package_folder / kProofFileName;
   const auto key_file = package_folder / kOriginalKeyFileName;
-  const proof_format::WriteOptions options(std::string(request.mime_type), std::string(request.filename),
-                                           std::string(request.filename));
+  proof_format::WriteOptions options(std::string(request.mime_type), std::string(request.filename),
+                                     std::string(request.filename));
+  // The proof is read back while its sync runs, from the page cache.
+  std::optional<std::string> check_failure;
+  options.check_written = [&check_failure](const std::filesystem::path& written, std::string_view unlock_key) {
+    auto checked = proof_format::check_proof_file(written, unlock_key);
+    if (!checked) check_failure = checked.error();
+    return checked;
+  };
   const auto written = proof_format::write_proof(request.source, proof, options);
-  if (!written) return fail(std::string(kOriginalNotSealedPrefix) + written.error());
+  if (!written) return fail(check_failure ? *check_failure : std::string(kOriginalNotSealedPrefix) + written.error());
   if (written->media_sha256 != ascii_lower(request.expected_sha256)) {
     remove_quietly(proof);
     return fail(std::string(kOriginalMismatchText));
@@ -66,11 +74,6 @@ Result<std::string> seal_original(KeyStore& store, const std::filesystem::path& 
     remove_quietly(proof);
     remove_quietly(key_file);
     return fail(reopened ? std::string(kOriginalKeyNotOpenedText) : reopened.error());
-  }
-  if (auto checked = proof_format::check_proof_file(proof, written->unlock_key); !checked) {
-    remove_quietly(proof);
-    remove_quietly(key_file);
-    return fail(checked.error());
   }
   return written->unlock_key;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "archive/records.h"
 #include "base/ascii.h"
 #include "json/json_value.h"
 #include "json/json_writer.h"
@@ -16,7 +17,6 @@ namespace {
 
 // Real packages are a few hundred kilobytes; anything this large is no package.
 constexpr std::uintmax_t kMaxPackageFileBytes = 64u << 20;
-constexpr std::string_view kLocalSealStatus = "sealed-local";
 
 // The member's text when the record is an object and the member is text.
 std::optional<std::string> text_member(const nlohmann::json& record, std::string_view key) {
@@ -40,13 +40,13 @@ Result<nlohmann::json> read_entry_json(std::span<const std::uint8_t> zip, std::s
 }  // namespace
 
 std::optional<AnchorClaim> anchor_claim(const nlohmann::json& certificate) {
-  std::string status(kLocalSealStatus);
+  std::string status(archive::kSealedLocal);
   nlohmann::json reference = nullptr;
   if (certificate.is_object()) {
     if (auto claimed = text_member(certificate, "sealStatus")) status = std::move(*claimed);
     if (const auto found = certificate.find("anchorReference"); found != certificate.end()) reference = *found;
   }
-  if (status == kLocalSealStatus && reference.is_null()) return std::nullopt;
+  if (status == archive::kSealedLocal && reference.is_null()) return std::nullopt;
   return AnchorClaim{std::move(reference), std::move(status)};
 }
 
@@ -109,7 +109,7 @@ std::string package_verification_json(const PackageVerification& verification) {
   writer.key("note");
   writer.string(verification.note);
   writer.key("sealStatus");
-  writer.string(kLocalSealStatus);
+  writer.string(archive::kSealedLocal);
   writer.key("sealedAt");
   writer.string(verification.sealed_at);
   writer.end_object();

@@ -89,7 +89,7 @@ archive::Asset new_asset(const SealedFacts& facts, std::string collection_id, st
   asset.mime_type = facts.mime_type;
   asset.sha256 = facts.sha256;
   asset.sealed_at = facts.sealed_at;
-  asset.seal_status = kSealedLocal;
+  asset.seal_status = archive::kSealedLocal;
   asset.width = facts.width;
   asset.height = facts.height;
   asset.duration_seconds = facts.duration_seconds;

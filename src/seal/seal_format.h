@@ -9,7 +9,6 @@ namespace zd::seal {
 inline constexpr std::uint32_t kRecordVersion = 1;
 inline constexpr std::string_view kSealNote =
     "This seal records the file digest. It does not describe the scene and it does not attest hardware.";
-inline constexpr std::string_view kSealedLocal = "sealed-local";
 inline constexpr std::string_view kRelayName = "anchor-relay";
 inline constexpr std::string_view kDigestAlgorithm = "sha256";
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "archive/records.h"
 #include "seal/seal_format.h"
 
 namespace zd::seal {
@@ -40,7 +41,7 @@ PackageRecords package_records(const SealedFacts& facts) {
                       {"collection", facts.collection},
                       {"sha256", facts.sha256},
                       {"sealedAt", facts.sealed_at},
-                      {"sealStatus", kSealedLocal},
+                      {"sealStatus", archive::kSealedLocal},
                       {"anchorReference", nullptr},
                       {"thumbnailDataUrl", facts.thumbnail_data_url},
                       {"note", kSealNote}},
@@ -48,7 +49,7 @@ PackageRecords package_records(const SealedFacts& facts) {
                   {"id", facts.id},
                   {"sha256", facts.sha256},
                   {"sealedAt", facts.sealed_at},
-                  {"sealStatus", kSealedLocal},
+                  {"sealStatus", archive::kSealedLocal},
                   {"anchorReference", nullptr},
                   {"relay", kRelayName},
                   {"algorithm", kDigestAlgorithm}},

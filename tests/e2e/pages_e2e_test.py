@@ -51,6 +51,14 @@ frame.src = arguments[0];
 document.body.append(frame);
 setTimeout(() => { frame.remove(); done(null); }, 500);
 """
+COPY_BUTTON = """
+const button = document.createElement('button');
+button.id = 'zd-copy-probe';
+button.textContent = 'Copy';
+button.onclick = () => navigator.clipboard.writeText(arguments[0]).then(
+    () => { window.__copied = 'written'; }, e => { window.__copied = 'refused: ' + e; });
+document.body.append(button);
+"""
 SESSION = """
 const done = arguments[arguments.length - 1];
 window.__bridge.authStorage.get(arguments[0]).then(done, e => done("failed: " + e));
@@ -137,6 +145,67 @@ class PagesTest(unittest.TestCase):
         with urllib.request.urlopen(f"{self.backend}/__standin/codes?email={email}", timeout=10) as answer:
             return json.loads(answer.read())["code"]
 
+    def standin_rows(self, table):
+        with urllib.request.urlopen(f"{self.backend}/__standin/rows?table={table}", timeout=10) as answer:
+            return json.loads(answer.read())
+
+    def text_of(self, css):
+        return self.driver.run("return document.querySelector(arguments[0])?.textContent ?? null", css)
+
+    def press_keys(self, *keys):
+        downs = [{"type": "keyDown", "value": key} for key in keys]
+        ups = [{"type": "keyUp", "value": key} for key in reversed(keys)]
+        self.driver.call("POST", "/actions", {"actions": [{"type": "key", "id": "keyboard", "actions": downs + ups}]})
+        self.driver.call("DELETE", "/actions")
+
+    def sign_in(self, email):
+        """Signs in through the page from a gated page, answering on "/home"."""
+        self.open_page("/archive")
+        wait_for(lambda: self.driver.call("GET", "/url") == "app://localhost/login")
+        self.type_into("input[name=email]", f"  {email.upper()} ")
+        self.click("button[type=button]")
+        wait_for(lambda: self.standin_code(email) is not None)
+        code = self.standin_code(email)
+        self.type_into("input[name=code]", " ".join(code))
+        self.click("button[type=submit]")
+        wait_for(lambda: self.driver.call("GET", "/url") == "app://localhost/home")
+
+    def forget_session(self):
+        self.driver.run_async("""
+            const done = arguments[arguments.length - 1];
+            window.__bridge.authStorage.remove(arguments[0]).then(() => done(null));""", SESSION_ITEM)
+
+    def test_the_frame_with_the_real_keyring_palette_and_sign_out(self):
+        email = "frame@example.com"
+        self.sign_in(email)
+        try:
+            self.open_page("/archive")
+            wait_for(lambda: self.text_of("[data-page=archive]") is not None)
+            if self.text_of(".frame") is None:
+                self.skipTest("the frame is mounted inside the workspace, which this build does not have yet")
+            wait_for(lambda: self.text_of(".frame-account-email") == email)
+            # The registration made this computer's signing key in the keyring; a new frame reads it from there.
+            wait_for(lambda: len(self.standin_rows("qvd_devices")) > 0)
+            address = self.standin_rows("qvd_devices")[-1]["public_key"]
+            self.open_page("/archive")
+            wait_for(lambda: self.text_of(".frame-key-line") is not None)
+            self.assertEqual(self.text_of(".frame-key-line"),
+                             f"{address[:8]}…{address[-4:]} · Keyring, this computer only")
+
+            # Control-K from the search field opens the palette; its filter and Enter jump to the proof studio.
+            self.click("#archive-search")
+            self.press_keys("\uE009", "k")
+            wait_for(lambda: self.driver.run("return document.activeElement?.className") == "frame-palette-filter")
+            self.type_into(".frame-palette-filter", "proof studio\uE007")
+            wait_for(lambda: self.driver.call("GET", "/url") == "app://localhost/proof-studio")
+            self.assertIsNone(self.text_of("[role=dialog][aria-label=Commands]"))
+
+            self.click(".frame-sign-out")
+            wait_for(lambda: self.driver.call("GET", "/url") == "app://localhost/login")
+            self.assertIsNone(self.driver.run_async(SESSION, SESSION_ITEM))
+        finally:
+            self.forget_session()
+
     def test_the_policy_as_the_web_view_enforces_it(self):
         self.open_page("/login")
         self.driver.run(VIOLATIONS)
@@ -183,17 +252,18 @@ class PagesTest(unittest.TestCase):
             server.shutdown()
             server.server_close()
 
+    def test_a_copy_from_the_page_reaches_the_x_clipboard(self):
+        self.open_page("/login")
+        digest = "ab" * 32
+        self.driver.run(COPY_BUTTON, digest)
+        self.click("#zd-copy-probe")
+        wait_for(lambda: self.driver.run("return window.__copied") is not None)
+        self.assertEqual(self.driver.run("return window.__copied"), "written")
+        pasted = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True, text=True, timeout=10)
+        self.assertEqual(pasted.stdout, digest)
+
     def test_zz_sign_in_survives_a_restart_and_keeps_its_tokens_out_of_the_views_files(self):
-        self.open_page("/archive")
-        wait_for(lambda: self.driver.call("GET", "/url") == "app://localhost/login")
-        email = "alice@example.com"
-        self.type_into("input[name=email]", "  Alice@Example.COM ")
-        self.click("button[type=button]")
-        wait_for(lambda: self.standin_code(email) is not None)
-        code = self.standin_code(email)
-        self.type_into("input[name=code]", " ".join(code))
-        self.click("button[type=submit]")
-        wait_for(lambda: self.driver.call("GET", "/url") == "app://localhost/home")
+        self.sign_in("alice@example.com")
         stored = json.loads(self.driver.run_async(SESSION, SESSION_ITEM))
         tokens = [stored["access_token"], stored["refresh_token"]]
         # Home marks the first run done in local storage once it shows; the session never goes there.
@@ -218,9 +288,7 @@ class PagesTest(unittest.TestCase):
                         self.assertNotIn(token.encode(), content, path)
 
         # The session's items go with a sign-out; the page's own sign-out is the frame's, so remove them here.
-        self.driver.run_async("""
-            const done = arguments[arguments.length - 1];
-            window.__bridge.authStorage.remove(arguments[0]).then(() => done(null));""", SESSION_ITEM)
+        self.forget_session()
         self.assertIsNone(self.driver.run_async(SESSION, SESSION_ITEM))
 
 

@@ -2,9 +2,9 @@
 // listing answer in the same run: 2,000 assets with 60 KB thumbnails (about 120 MB). Target: at most 10% of the
 // parse. Run: vite-node bench/home_bench.ts
 import { randomUUID } from "node:crypto";
+import { shelfModel } from "../src/archive/shelfModel";
 import { lastSealLine } from "../src/home/age";
 import { filmLabel, filmLink } from "../src/home/film";
-import { homeSummary } from "../src/home/summary";
 import { normaliseSnapshot } from "../src/data/snapshot";
 
 const ASSETS = 2000;
@@ -45,7 +45,7 @@ for (let run = 0; run < RUNS; run++) {
   parseTimes.push(performance.now() - start);
   const snapshot = normaliseSnapshot(parsed);
   start = performance.now();
-  const summary = homeSummary(snapshot);
+  const summary = shelfModel(snapshot);
   const hero = lastSealLine(summary.lastSealedAt, Date.now());
   const film = summary.recent.map((asset) => `${filmLink(asset)} ${filmLabel(asset)}`);
   homeTimes.push(performance.now() - start);

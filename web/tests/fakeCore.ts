@@ -10,14 +10,16 @@ export interface CoreCall {
 
 type Answer = (args: Record<string, unknown>, call: number) => unknown;
 
+type Delay = number | ((args: Record<string, unknown>, call: number) => number);
+
 interface Scripted {
   answer: Answer;
-  delay: number;
+  delay: Delay;
 }
 
 // The core as the pages meet it through the bridge: every call is recorded; answers are scripted per command
-// (a value, a function of the arguments, a refusal text, a delay); an unscripted command is refused, so a test
-// sees any call it did not expect. Events reach the page's listeners through `emit`.
+// (a value, a function of the arguments, a refusal text, a delay fixed or per call); an unscripted command is
+// refused, so a test sees any call it did not expect. Events reach the page's listeners through `emit`.
 export class FakeCore {
   readonly calls: CoreCall[] = [];
   readonly bridge: FakeBridge;
@@ -35,12 +37,12 @@ export class FakeCore {
     };
   }
 
-  answer(cmd: string, answer: unknown, delay = 0): this {
+  answer(cmd: string, answer: unknown, delay: Delay = 0): this {
     this.scripts.set(cmd, { answer: typeof answer === "function" ? (answer as Answer) : () => answer, delay });
     return this;
   }
 
-  refuse(cmd: string, text: string, delay = 0): this {
+  refuse(cmd: string, text: string, delay: Delay = 0): this {
     return this.answer(cmd, () => {
       throw text;
     }, delay);
@@ -69,7 +71,8 @@ export class FakeCore {
     const script = this.scripts.get(cmd);
     if (script === undefined) throw `no answer scripted for ${cmd}`;
     const call = this.calls.filter((c) => c.cmd === cmd).length;
-    if (script.delay > 0) await new Promise((resolve) => setTimeout(resolve, script.delay));
+    const delay = typeof script.delay === "function" ? script.delay(sent, call) : script.delay;
+    if (delay > 0) await new Promise((resolve) => setTimeout(resolve, delay));
     return JSON.parse(JSON.stringify(script.answer(sent, call) ?? null));
   }
 }

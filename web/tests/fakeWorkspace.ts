@@ -18,6 +18,7 @@ export function fakeWorkspace(overrides: Partial<Workspace> = {}): Workspace {
     previewError: null,
     setLibrary: vi.fn(),
     setArchive: vi.fn(),
+    setCollection: vi.fn(),
     select: vi.fn(),
     setQuery: vi.fn(),
     setFilter: vi.fn(),

@@ -244,9 +244,12 @@ Result<Written> write_proof(const std::filesystem::path& source, const std::file
   if (*got_extra != 0 || zd::to_hex(second_digest.finish()) != digest->sha256) return fail(std::string(kChangedText));
 
   if (auto flushed = output.flush(); !flushed) return fail(flushed.error());
-  if (auto synced = zd::full_sync(temporary.fd()); !synced) {
-    return fail(synced.error());
-  }
+  // Most of the file is on its way to the device already; the read-back needs no more than the page cache.
+  auto synced = std::async(std::launch::async, [&temporary] { return zd::full_sync(temporary.fd()); });
+  const Status checked =
+      options.check_written ? options.check_written(temporary.path(), secrets->unlock_key) : Status{};
+  if (auto synced_status = synced.get(); !synced_status) return fail(synced_status.error());
+  if (!checked) return fail(checked.error());
   temporary.close();
   temporary.keep();  // from here on only the rename can fail, and then the complete file stays
   if (auto renamed = rename_file(temporary.path(), destination); !renamed) return fail(renamed.error());

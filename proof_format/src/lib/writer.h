@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -25,6 +26,9 @@ struct WriteOptions {
   std::optional<std::uint32_t> iterations;                   // default 210,000
   std::optional<std::array<std::uint8_t, kSaltBytes>> salt;  // default random
   std::optional<nlohmann::json> proof;                       // the meta's proof member, stored as given
+  // Reads the written file back (its path, the unlock key) while the sync puts it on the device, from the page
+  // cache; its failure abandons the file.
+  std::function<Status(const std::filesystem::path&, std::string_view)> check_written;
 };
 
 struct Written {

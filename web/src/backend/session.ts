@@ -3,7 +3,7 @@ import { backendClient, backendConfigured } from "../shell/backend";
 interface SessionFacts {
   accessToken: string;
   userId: string;
-  email: string | null;
+  email: string; // "" when the session names none
 }
 
 async function currentSession(): Promise<SessionFacts | null> {
@@ -12,8 +12,7 @@ async function currentSession(): Promise<SessionFacts | null> {
     const { data, error } = await backendClient().auth.getSession();
     const session = error === null ? data.session : null;
     if (session === null || !session.access_token || !session.user?.id) return null;
-    const email = session.user.email?.trim() ? session.user.email : null;
-    return { accessToken: session.access_token, userId: session.user.id, email };
+    return { accessToken: session.access_token, userId: session.user.id, email: session.user.email ?? "" };
   } catch {
     return null;
   }
@@ -29,9 +28,20 @@ export async function sessionUserId(): Promise<string | null> {
   return (await currentSession())?.userId ?? null;
 }
 
-// How the pages name the signed-in account: its e-mail address, or "Signed in" when none is known; null without
-// a session, so no page claims an account that is not there.
-export async function accountLine(): Promise<string | null> {
-  const session = await currentSession();
-  return session === null ? null : (session.email ?? "Signed in");
+// The signed-in account's e-mail address ("" when unknown), or null without a session.
+export async function sessionEmail(): Promise<string | null> {
+  return (await currentSession())?.email ?? null;
+}
+
+// Tells the listener the account's e-mail address whenever the session changes, null once it has ended.
+export function onSessionChange(listener: (email: string | null) => void): () => void {
+  if (!backendConfigured()) return () => undefined;
+  try {
+    const { data } = backendClient().auth.onAuthStateChange((_event, session) =>
+      listener(session === null ? null : (session.user?.email ?? "")),
+    );
+    return () => data.subscription.unsubscribe();
+  } catch {
+    return () => undefined;
+  }
 }

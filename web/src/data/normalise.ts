@@ -1,11 +1,11 @@
 import {
-  DEFAULT_ACCENT,
   DESCRIPTION_LENGTH,
   FIELD_KEY_LENGTH,
   FIELD_VALUE_LENGTH,
   MAX_FIELDS,
   NAME_LENGTH,
 } from "./constants";
+import { safeAccent } from "./safeValues";
 import type { MetaField } from "./types";
 
 // What the pages send for names and texts. Lengths are UTF-16 code units.
@@ -28,7 +28,7 @@ export function normaliseDescription(text: string): string {
 }
 
 function colour(trimmed: string): string {
-  return /^#[0-9a-fA-F]{6}$/.test(trimmed) ? trimmed.toUpperCase() : DEFAULT_ACCENT;
+  return safeAccent(trimmed).toUpperCase();
 }
 
 export function normaliseLibraryAccent(text: string): string {

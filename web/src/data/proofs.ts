@@ -1,7 +1,7 @@
 import { checkTransaction } from "../backend/anchor";
 import { logExport } from "../backend/exportLog";
 import { call } from "./call";
-import { listCatalogue } from "./catalogue";
+import { archiveLocation, listCatalogue } from "./catalogue";
 import { fail, ok, type Result } from "./result";
 import type { CheckRow, ComparisonResult, MediaInfo, ProofExport } from "./types";
 
@@ -19,6 +19,16 @@ export function compareWithOriginal(
 ): Promise<Result<ComparisonResult>> {
   if (!suspectPath && !suspectAssetId) return Promise.resolve(fail("The original file is not stored in this browser."));
   return call("compare_with_original", { assetId, suspectPath, suspectAssetId });
+}
+
+// The core keeps the altered copy of the welcome sample in the Archive root's samples folder, where it can be
+// compared by path; a copy held by the page could only be compared against a browser store the desktop never fills.
+export async function alteredSamplePath(): Promise<Result<string>> {
+  const root = await archiveLocation();
+  if (!root.ok) return root;
+  const folder = typeof root.value === "string" ? root.value.replace(/\/+$/, "") : "";
+  if (folder === "") return fail("The altered sample is not available.");
+  return ok(`${folder}/samples/welcome-altered.jpg`);
 }
 
 export interface ExportedProof extends ProofExport {

@@ -2,7 +2,7 @@ import { Link } from "react-router-dom";
 import type { Asset } from "../data/types";
 import { filmLabel, filmLink } from "./film";
 import { sizeText } from "../labels/sizes";
-import { safeThumbnail } from "./pending";
+import { safeThumbnail } from "../data/safeValues";
 
 function FilmCard({ asset }: { asset: Asset }) {
   const thumbnail = safeThumbnail(asset.thumbnailDataUrl);

@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { shelfModel } from "../archive/shelfModel";
 import { listCatalogue } from "../data/catalogue";
 import { emptySnapshot } from "../data/snapshot";
 import type { Snapshot } from "../data/types";
@@ -10,7 +11,6 @@ import { Hero } from "./Hero";
 import { LibrarySheet } from "./LibrarySheet";
 import { MenuDrawer } from "./MenuDrawer";
 import { Shelves } from "./Shelves";
-import { homeSummary } from "./summary";
 import { useLibraryEditor } from "./useLibraryEditor";
 
 const LISTING_FAILED = "The Archive could not be opened.";
@@ -50,7 +50,7 @@ export function HomePage() {
   useEffect(() => clearPhoneOrigin, []);
 
   const { snapshot, failure, reload } = useCatalogue();
-  const summary = useMemo(() => homeSummary(snapshot), [snapshot]);
+  const summary = useMemo(() => shelfModel(snapshot), [snapshot]);
   const editor = useLibraryEditor(reload);
 
   const editLibrary = (id: string) => {

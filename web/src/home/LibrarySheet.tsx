@@ -1,35 +1,17 @@
-// TEMPORARY until the shared editor sheet lands: the smallest form that drives the library flows.
-import { useState } from "react";
+import { EditorSheet } from "../archive/EditorSheet";
 import type { LibraryEditor } from "./useLibraryEditor";
 
+// The shared editor sheet in library mode, driven by the home page's library editor.
 export function LibrarySheet({ editor }: { editor: LibraryEditor }) {
-  const library = editor.library;
-  const [name, setName] = useState(library?.name ?? "");
-  const [description, setDescription] = useState(library?.description ?? "");
-  const save = () =>
-    void editor.save(library?.id ?? null, {
-      name,
-      description,
-      accent: library?.accent ?? "#00D26A",
-      monogram: library?.monogram ?? "",
-      fields: library?.fields ?? [],
-    });
   return (
-    <div role="dialog" aria-label={library === null ? "New library" : "Edit library"}>
-      <input name="name" required value={name} onChange={(e) => setName(e.target.value)} />
-      <textarea name="description" value={description} onChange={(e) => setDescription(e.target.value)} />
-      {editor.error !== "" && <p role="alert">{editor.error}</p>}
-      {library !== null && (
-        <button type="button" disabled={editor.busy} onClick={() => void editor.remove(library.id)}>
-          Unshelve Archives
-        </button>
-      )}
-      <button type="button" disabled={editor.busy} onClick={save}>
-        {editor.busy ? "Saving…" : "Save"}
-      </button>
-      <button type="button" onClick={editor.close}>
-        Close
-      </button>
-    </div>
+    <EditorSheet
+      editor={{ kind: "library", library: editor.library }}
+      busy={editor.busy}
+      error={editor.error}
+      onClose={editor.close}
+      onSaveLibrary={(save) => void editor.save(save.libraryId, save)}
+      onSaveArchive={() => undefined}
+      onDeleteLibrary={(libraryId) => void editor.remove(libraryId)}
+    />
   );
 }

@@ -1,31 +1,18 @@
 import type { CSSProperties } from "react";
 import { Link } from "react-router-dom";
-import type { MetaField } from "../data/types";
+import type { Shelf } from "../archive/shelfModel";
 import { plural } from "./age";
 import { cabinetLink } from "./film";
-import { safeAccent, safeThumbnail } from "./pending";
-
-export interface CabinetFacts {
-  id: string;
-  name: string;
-  description?: string;
-  accent: string;
-  monogram: string;
-  fields: readonly MetaField[];
-  archiveCount: number;
-  count: number;
-  mosaic: readonly { id: string; thumbnail: string | null; filename: string }[];
-  synthetic: boolean;
-}
 
 const MOSAIC_CELLS = 4;
 const SHOWN_FIELDS = 3;
 
-function Mosaic({ cells }: { cells: CabinetFacts["mosaic"] }) {
+function Mosaic({ cells }: { cells: Shelf["mosaic"] }) {
   return (
     <span className="home-mosaic" aria-hidden="true">
       {Array.from({ length: MOSAIC_CELLS }, (_, index) => {
-        const thumbnail = safeThumbnail(cells[index]?.thumbnail);
+        // The shelf model has already checked the thumbnails.
+        const thumbnail = cells[index]?.thumbnail ?? null;
         return thumbnail === null ? (
           <span key={index} className="home-mosaic-cell home-blank" />
         ) : (
@@ -36,8 +23,9 @@ function Mosaic({ cells }: { cells: CabinetFacts["mosaic"] }) {
   );
 }
 
-function Cabinet({ shelf, onEdit }: { shelf: CabinetFacts; onEdit: (id: string) => void }) {
-  const tint = { "--home-accent": safeAccent(shelf.accent) ?? undefined } as CSSProperties;
+function Cabinet({ shelf, onEdit }: { shelf: Shelf; onEdit: (id: string) => void }) {
+  // The shelf model has already checked the accent.
+  const tint = { "--home-accent": shelf.accent } as CSSProperties;
   return (
     <li className="home-cabinet" style={tint}>
       <Link to={cabinetLink(shelf.id)} className="home-cabinet-link">
@@ -70,7 +58,7 @@ export function Shelves({
   onNew,
   onEdit,
 }: {
-  shelves: readonly CabinetFacts[];
+  shelves: readonly Shelf[];
   onNew: () => void;
   onEdit: (id: string) => void;
 }) {

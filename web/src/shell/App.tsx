@@ -1,4 +1,5 @@
 import { Navigate, createBrowserRouter, RouterProvider, type RouteObject } from "react-router-dom";
+import { CertificateStage } from "../certificate/CertificateStage";
 import { HomePage } from "../home/HomePage";
 import { WelcomePage } from "../home/WelcomePage";
 import { isDesktop } from "../platform/bridge";
@@ -38,8 +39,8 @@ export function routeTable(): RouteObject[] {
                       children: [
                         { path: "/archive", element: <EmptyPage name="archive" /> },
                         { path: "/proof-studio", element: <EmptyPage name="proof-studio" /> },
-                        { path: "/certificate-studio", element: <EmptyPage name="certificate-studio" /> },
-                        { path: "/certificate", element: <EmptyPage name="certificate" /> },
+                        { path: "/certificate-studio", element: <CertificateStage /> },
+                        { path: "/certificate", element: <CertificateStage /> },
                       ],
                     },
                   ],

@@ -91,6 +91,7 @@ export interface Workspace extends WorkspaceState {
   // Scope and view.
   setLibrary(id: string): void;
   setArchive(id: string): void;
+  setCollection(id: string): void; // sets the collection scope alone ("all" when the address names nothing)
   select(id: string | null): void;
   setQuery(query: string): void;
   setFilter(filter: KindFilter): void;

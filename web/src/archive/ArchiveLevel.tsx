@@ -1,0 +1,160 @@
+import { useMemo } from "react";
+import { Link } from "react-router-dom";
+import { useWorkspace } from "../workspace/context";
+import { libraryHref } from "./address";
+import { ArchiveActions } from "./ArchiveActions";
+import { counted, grouped } from "./archiveText";
+import { KIND_FILTERS } from "../labels/kinds";
+import { totalMegabytes } from "../labels/sizes";
+import { statusCounts } from "../labels/status";
+import { libraryName } from "./LibraryLevel";
+import { archiveMoveText } from "./moveStatus";
+import { QueueSectionPending, SAMPLES } from "./pendingParts";
+import { ScrollArea } from "./ScrollArea";
+import { StorageBlock } from "./StorageBlock";
+
+const TAG_CHIPS = 16;
+
+export interface ArchiveLevelProps {
+  defaultRoot: string | null;
+  scrollTarget: string | null;
+  onScrollTargetDone: () => void;
+  menuFor: string | null;
+  onMenu: (assetId: string | null) => void;
+}
+
+function Title() {
+  const { snapshot, libraryId, archiveId } = useWorkspace();
+  const archive = snapshot.archives.find((a) => a.id === archiveId);
+  const library = libraryId === "all" ? null : libraryName(libraryId, snapshot.libraries);
+  if (archive === undefined) return <h1 className="archive-title">Libraries</h1>;
+  if (library === null) return <h1 className="archive-title">{archive.name}</h1>;
+  return (
+    <h1 className="archive-title">
+      <Link to={libraryHref(libraryId)}>{library}</Link>
+      {" / "}
+      {archive.name}
+    </h1>
+  );
+}
+
+// The files of the open Archive (or of everything in scope), from the header down to the sample media.
+export function ArchiveLevel({ defaultRoot, scrollTarget, onScrollTargetDone, menuFor, onMenu }: ArchiveLevelProps) {
+  const workspace = useWorkspace();
+  const { snapshot, visible, archiveId, archiveMove, ready, error, notice, filter, tagFilter, allTags, queue, dragging } = workspace;
+  const archive = snapshot.archives.find((a) => a.id === archiveId);
+  const megabytes = useMemo(() => totalMegabytes(visible), [visible]);
+  const status = useMemo(() => statusCounts(snapshot.assets, queue), [snapshot.assets, queue]);
+  const kinds = useMemo(() => {
+    const counts = new Map<string, number>([["all", snapshot.assets.length]]);
+    for (const asset of snapshot.assets) counts.set(asset.mediaKind, (counts.get(asset.mediaKind) ?? 0) + 1);
+    return counts;
+  }, [snapshot.assets]);
+
+  return (
+    <section className="archive-level archive-files-level">
+      <Title />
+      <p className="archive-line">
+        {grouped(visible.length)} Quorvaneed · {megabytes.toFixed(1)} MB on this computer
+      </p>
+      {archive !== undefined && (
+        <>
+          <StorageBlock archive={archive} defaultRoot={defaultRoot} />
+          {archiveMove !== null && archiveMove.archiveId === archive.id && (
+            <p className="archive-move-status">{archiveMoveText(archiveMove)}</p>
+          )}
+        </>
+      )}
+      <div className="archive-tools">
+        <div className="archive-switch" role="group" aria-label="Archive view">
+          <button type="button" aria-pressed={workspace.view === "grid"} onClick={() => workspace.setView("grid")}>
+            Grid
+          </button>
+          <button type="button" aria-pressed={workspace.view === "timeline"} onClick={() => workspace.setView("timeline")}>
+            Timeline
+          </button>
+        </div>
+        {archive !== undefined && <ArchiveActions archiveId={archive.id} />}
+      </div>
+      <div className="archive-drop">
+        <p>
+          <strong>Drop files anywhere in this window</strong> to Quorvane them, or choose files. Video up to 2 GB · audio up
+          to 1 GB. Files are never opened or played while Quorvaneing.
+        </p>
+        <button type="button" onClick={() => void workspace.pickFiles()}>
+          Choose files…
+        </button>
+      </div>
+      <QueueSectionPending />
+      <div className="archive-status" aria-label="Archive status" role="group">
+        <h2>Archive status</h2>
+        <span>Quorvaneed — Local {grouped(status.local)}</span>
+        <span>Pending Anchor {grouped(status.pending)}</span>
+        <span>Anchored {grouped(status.anchored)}</span>
+        <span>Failed {grouped(status.failed)}</span>
+      </div>
+      <div className="archive-chips" role="group" aria-label="Filter">
+        {KIND_FILTERS.map((kind) => (
+          <button
+            key={kind.id}
+            type="button"
+            className="archive-chip"
+            aria-pressed={filter === kind.id}
+            onClick={() => workspace.setFilter(kind.id)}
+          >
+            {kind.label} <span className="archive-chip-count">{grouped(kinds.get(kind.id) ?? 0)}</span>
+          </button>
+        ))}
+      </div>
+      {allTags.length > 0 && (
+        <div className="archive-chips" role="group" aria-label="Tags">
+          {allTags.slice(0, TAG_CHIPS).map(({ tag, count }) => (
+            <button
+              key={tag}
+              type="button"
+              className="archive-chip"
+              aria-pressed={tagFilter === tag}
+              onClick={() => workspace.setTagFilter(tagFilter === tag ? null : tag)}
+            >
+              #{tag} <span className="archive-chip-count">{grouped(count)}</span>
+            </button>
+          ))}
+        </div>
+      )}
+      {!ready && <p className="archive-message">Preparing Quorvaneed packages…</p>}
+      {error !== null && error !== "" && (
+        <p className="archive-message archive-error" role="alert">
+          {error}
+        </p>
+      )}
+      {notice !== null && notice !== "" && (
+        <p className="archive-notice" role="status">
+          {notice}
+        </p>
+      )}
+      {ready && snapshot.assets.length === 0 && <p className="archive-message">This Archive is empty.</p>}
+      {ready && snapshot.assets.length > 0 && visible.length === 0 && (
+        <p className="archive-message">Nothing in this Archive matches that search.</p>
+      )}
+      <ScrollArea scrollTarget={scrollTarget} onScrollTargetDone={onScrollTargetDone} menuFor={menuFor} onMenu={onMenu} />
+      <details className="archive-samples">
+        <summary>Sample media for QA</summary>
+        {SAMPLES.map((sample) => (
+          <button key={sample.id} type="button" onClick={() => workspace.openSample(sample.id)}>
+            {sample.label}
+          </button>
+        ))}
+      </details>
+      {dragging !== null && (
+        <div className="archive-drag" role="status">
+          <strong>
+            {dragging === 0
+              ? "Release to add files to the Quorvane queue"
+              : `Release to add ${counted(dragging, "file", "files")} to the Quorvane queue`}
+          </strong>
+          <span>Hashed on this computer · nothing is opened or played</span>
+        </div>
+      )}
+    </section>
+  );
+}

@@ -1,0 +1,104 @@
+import { useEffect, useMemo, useRef, useState } from "react";
+import { useNavigate } from "react-router-dom";
+import { isDesktop } from "../platform/bridge";
+import { errorText } from "../platform/errorText";
+import { useWorkspace } from "../workspace/context";
+import { SEARCH_ID } from "./keys";
+import { filterEntries, paletteEntries, stepActive, type PaletteEntry } from "./palette";
+
+const SEND_PROOF_FAILED = "The proof package could not be saved.";
+
+// Mounted only while open, so every opening starts with an empty filter on the first entry.
+export function CommandPalette({ onClose }: { onClose: () => void }) {
+  const workspace = useWorkspace();
+  const navigate = useNavigate();
+  const [filter, setFilter] = useState("");
+  const [active, setActive] = useState(0);
+  const input = useRef<HTMLInputElement>(null);
+
+  const entries = useMemo(
+    () =>
+      filterEntries(
+        paletteEntries(workspace.asset, isDesktop(), {
+          pickFiles: () => void workspace.pickFiles(),
+          go: (to) => navigate(to),
+          focusSearch: () => document.getElementById(SEARCH_ID)?.focus(),
+          sendProof: (asset) =>
+            void workspace
+              .sendProof(asset.id)
+              .catch((failure: unknown) => workspace.setNotice(errorText(failure, SEND_PROOF_FAILED))),
+        }),
+        filter,
+      ),
+    [workspace, navigate, filter],
+  );
+
+  function run(entry: PaletteEntry | undefined) {
+    if (entry === undefined || entry.disabled) return;
+    onClose();
+    entry.run();
+  }
+
+  // Kept in a ref so the window listener, added once, always sees the current list.
+  const keys = useRef({ entries, active, run });
+  keys.current = { entries, active, run };
+
+  useEffect(() => {
+    input.current?.focus();
+    const onKey = (event: KeyboardEvent) => {
+      const { entries: shown, active: current, run: runEntry } = keys.current;
+      if (event.key === "Escape") onClose();
+      else if (event.key === "ArrowDown") setActive(stepActive(current, 1, shown.length));
+      else if (event.key === "ArrowUp") setActive(stepActive(current, -1, shown.length));
+      else if (event.key === "Enter") runEntry(shown[current]);
+      else return;
+      event.preventDefault();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [onClose]);
+
+  return (
+    <div
+      className="frame-palette-backdrop"
+      onMouseDown={(event) => {
+        if (event.target === event.currentTarget) onClose();
+      }}
+    >
+      <div className="frame-palette" role="dialog" aria-modal="true" aria-label="Commands">
+        <input
+          ref={input}
+          className="frame-palette-filter"
+          aria-label="Filter commands"
+          placeholder="Quorvane, jump, send proof…"
+          value={filter}
+          onChange={(event) => {
+            setFilter(event.target.value);
+            setActive(0);
+          }}
+        />
+        {entries.length === 0 ? (
+          <p className="frame-palette-empty">No matching commands.</p>
+        ) : (
+          <ul className="frame-palette-list" role="listbox" aria-label="Commands">
+            {entries.map((entry, index) => (
+              <li
+                key={entry.label}
+                role="option"
+                aria-selected={index === active}
+                aria-disabled={entry.disabled}
+                className="frame-palette-entry"
+                onMouseEnter={() => setActive(index)}
+                onMouseDown={(event) => event.preventDefault()}
+                onClick={() => run(entry)}
+              >
+                <span className="frame-palette-label">{entry.label}</span>
+                <span className="frame-palette-hint">{entry.hint}</span>
+              </li>
+            ))}
+          </ul>
+        )}
+      </div>
+    </div>
+  );
+}

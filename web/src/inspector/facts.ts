@@ -1,0 +1,53 @@
+import type { Asset, Snapshot } from "../data/types";
+import { catalogueSize, sizeText } from "../labels/sizes";
+import { anchorReferenceShown } from "../labels/status";
+import { utcText } from "../labels/time";
+
+export interface Fact {
+  label: string;
+  value: string;
+  copy?: boolean;
+}
+
+// Larger previews take a while to decrypt, so the busy line says so.
+const SLOW_PREVIEW_BYTES = 52428800;
+
+export function packageIdText(id: string): string {
+  return id.startsWith("QVN-") ? id : id.slice(0, 13);
+}
+
+export function unlockingLine(asset: Asset): string {
+  const slow = asset.byteSize > SLOW_PREVIEW_BYTES ? ` · ${sizeText(asset.byteSize)}, this can take a moment` : "";
+  return `Unlocking the Quorvaneed copy${slow}…`;
+}
+
+function collectionName(asset: Asset, snapshot: Snapshot): string | undefined {
+  return snapshot.collections.find((c) => c.id === asset.collectionId)?.name;
+}
+
+// "{collection name} · {catalogue size}" under the name.
+export function placeLine(asset: Asset, snapshot: Snapshot): string {
+  return `${collectionName(asset, snapshot) ?? "Archive"} · ${catalogueSize(asset)}`;
+}
+
+function specLabel(asset: Asset): string | null {
+  const label = (asset as { specLabel?: unknown }).specLabel;
+  return typeof label === "string" && label !== "" ? label : null;
+}
+
+// The facts of the inspector, in order; the digest is the one with a "Copy" button.
+export function assetFacts(asset: Asset, snapshot: Snapshot): Fact[] {
+  const archiveName = snapshot.archives.find((a) => a.id === asset.archiveId)?.name;
+  const facts: Fact[] = [
+    { label: "Package ID", value: packageIdText(asset.id) },
+    { label: "SHA-256 Digest", value: asset.sha256, copy: true },
+    { label: "Quorvaneed UTC", value: utcText(asset.sealedAt) },
+    { label: "Archive", value: archiveName ?? collectionName(asset, snapshot) ?? "Archive" },
+    { label: "Media Specs", value: specLabel(asset) ?? asset.mediaKind },
+    { label: "Storage Path", value: "Libraries on this computer" },
+  ];
+  if (asset.phoneAnchorClaim) facts.push({ label: "Phone anchor claim", value: `Unverified ${asset.phoneAnchorClaim}` });
+  const anchor = anchorReferenceShown(asset.anchorReference);
+  if (anchor !== null) facts.push({ label: "Anchor", value: anchor });
+  return facts;
+}

@@ -1,0 +1,97 @@
+import { useState } from "react";
+import { checkProofFile, chooseProofFile, extractProofOriginal } from "../data/proofs";
+import type { CheckRow } from "../data/types";
+import { errorText } from "../platform/errorText";
+import { normalisePassword } from "./password";
+
+// Opens a proof file with its password, checks it, and extracts the original it carries. Its state is the
+// page's own: the password never leaves it.
+export function OpenProofPanel() {
+  const [path, setPath] = useState<string | null>(null);
+  const [password, setPassword] = useState("");
+  const [rows, setRows] = useState<CheckRow[] | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+  const [extracted, setExtracted] = useState<string | null>(null);
+
+  async function choose() {
+    setError(null);
+    const chosen = await chooseProofFile();
+    if (!chosen.ok) return setError(errorText(chosen.error, "The file could not be chosen."));
+    if (chosen.value === null) return;
+    setPath(chosen.value);
+    setRows(null);
+  }
+
+  async function check() {
+    if (path === null) return;
+    setBusy(true);
+    setError(null);
+    setRows(null);
+    const checked = await checkProofFile(path, password);
+    if (checked.ok) setRows(checked.value);
+    else setError(errorText(checked.error, "The proof could not be opened."));
+    setBusy(false);
+  }
+
+  async function extract() {
+    if (path === null) return;
+    setBusy(true);
+    setError(null);
+    const saved = await extractProofOriginal(path, password);
+    if (!saved.ok) setError(errorText(saved.error, "The original could not be extracted."));
+    else if (saved.value !== null) setExtracted(saved.value);
+    setBusy(false);
+  }
+
+  const ready = path !== null && password !== "";
+  return (
+    <section className="proof-open" aria-label="Open proof">
+      <h2>Open proof</h2>
+      <button type="button" className="proof-quiet" onClick={choose}>
+        {path === null ? "Choose a .qvrproof file" : "Choose another .qvrproof"}
+      </button>
+      {path !== null && <p className="proof-note proof-path">{path}</p>}
+      <label className="proof-field">
+        <span>PASSWORD</span>
+        <input
+          type="password"
+          aria-label="Password"
+          name="password"
+          autoComplete="off"
+          value={password}
+          onChange={(event) => setPassword(normalisePassword(event.currentTarget.value))}
+        />
+      </label>
+      <p className="proof-note">Paste the password from Send proof. A whole link works too.</p>
+      <button type="button" disabled={!ready || busy} onClick={check}>
+        {busy ? "Checking…" : "Open and check"}
+      </button>
+      {error !== null && (
+        <p className="proof-error" role="alert">
+          {error}
+        </p>
+      )}
+      {rows !== null && rows.length > 0 && (
+        <>
+          <ul className="proof-rows">
+            {rows.map((row, index) => (
+              <li key={index}>{`${row.name} — ${row.status}. ${row.detail}`}</li>
+            ))}
+          </ul>
+          <p className="proof-note">
+            A passing check confirms this file and its signed record. It does not prove the physical scene was true.
+          </p>
+        </>
+      )}
+      {ready && (
+        <button type="button" className="proof-quiet" disabled={busy} onClick={extract}>
+          Extract original
+        </button>
+      )}
+      {extracted !== null && (
+        <p className="proof-note">{`Original saved to ${extracted}. Drop that file as the suspect to confirm the digest.`}</p>
+      )}
+    </section>
+  );
+}

@@ -1,0 +1,2 @@
+export { ProofStage } from "./ProofStage";
+export { ProofCommandBar, ProofInspector } from "./ProofFrame";

@@ -1,0 +1,183 @@
+import { useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
+import { useLocation } from "react-router-dom";
+import { openOriginalPreview, refreshVideoPosters } from "../data/assets";
+import { listCatalogue } from "../data/catalogue";
+import { onArchiveMoveProgress, onAssetMoveProgress, onWindowDrag, sendSuspectDrop } from "../data/events";
+import { readTags, updateTags } from "../data/tags";
+import { tagCounts } from "../labels/tags";
+import { errorText } from "../platform/errorText";
+import { sealQueue } from "../queue/sealQueue";
+import { WorkspaceContext } from "./context";
+import { initialWorkspaceState } from "./initialState";
+import { workspaceOperations, type MoveFlags } from "./operations";
+import { hasPreview, previewView } from "./preview";
+import { scopeArchive, scopeLibrary } from "./scope";
+import { searchIndex } from "./search";
+import { WorkspaceStore } from "./store";
+import { targetArchive, targetCollectionId, targetRefusal } from "./target";
+import type { Workspace, WorkspaceState } from "./types";
+import { tagIndex, visibleAssets } from "./visible";
+
+function createWorkspace(store: WorkspaceStore, flags: MoveFlags) {
+  const { get, update } = store;
+  const set = (fields: Partial<WorkspaceState>) => update(() => fields);
+  const operations = workspaceOperations(store, flags);
+
+  const queue = sealQueue({
+    store,
+    target() {
+      const state = get();
+      const archive = targetArchive(state.snapshot, state);
+      const collectionId = targetCollectionId(state.snapshot, state, archive);
+      const collectionName = state.snapshot.collections.find((c) => c.id === collectionId)?.name ?? "";
+      return { archiveId: archive?.id ?? null, collectionId, collectionName, refusal: targetRefusal(archive) };
+    },
+    async afterSeal(asset, batchTags) {
+      if (batchTags.length > 0) {
+        const merged = await updateTags(asset.id, batchTags, true);
+        if (merged.ok) set({ tags: merged.value });
+        else set({ notice: errorText(merged.error, "The tags could not be saved.") });
+      }
+      await operations.reload().catch(() => undefined);
+    },
+  });
+
+  return {
+    ...operations,
+    ...queue,
+    setLibrary: (id: string) => update((state) => scopeLibrary(state, id)),
+    setArchive: (id: string) => update((state) => scopeArchive(state, id)),
+    select: (id: string | null) => set({ selectedId: id }),
+    setQuery: (query: string) => set({ query }),
+    setFilter: (filter: WorkspaceState["filter"]) => set({ filter }),
+    setTagFilter: (tagFilter: string | null) => set({ tagFilter }),
+    setView: (view: WorkspaceState["view"]) => set({ view }),
+    setTile: (tile: WorkspaceState["tile"]) => set({ tile }),
+    setPaper: (paper: WorkspaceState["paper"]) => set({ paper }),
+    setProofResult: (proofResult: WorkspaceState["proofResult"]) => set({ proofResult }),
+    setNotice: (notice: string | null) => set({ notice }),
+    setBatchTags: (batchTags: string[]) => set({ batchTags }),
+    requestCaption: (captionAssetId: string | null) => set({ captionAssetId }),
+    requestDelete: (deleteAssetId: string | null) => set({ deleteAssetId }),
+    requestArchiveSettings: (settingsArchiveId: string | null) => set({ settingsArchiveId }),
+    openSample: (pendingSample: string) => set({ ingestOpen: true, pendingSample }),
+    closeIngest: () => set({ ingestOpen: false, pendingSample: null }),
+  };
+}
+
+// The state the four frame pages share, kept while the user moves between them.
+export function WorkspaceProvider({ children }: { children: ReactNode }) {
+  const [{ store, flags, actions }] = useState(() => {
+    const store = new WorkspaceStore(initialWorkspaceState());
+    const flags: MoveFlags = { archiveMoveRunning: false, fileMoves: new Set() };
+    return { store, flags, actions: createWorkspace(store, flags) };
+  });
+  const state = useSyncExternalStore(store.subscribe, store.get);
+  const { pathname } = useLocation();
+  const path = useRef(pathname);
+  path.current = pathname;
+
+  useEffect(() => {
+    let mounted = true;
+    const { update } = store;
+    void refreshVideoPosters().then((made) => {
+      if (mounted && made.ok && made.value > 0) actions.reload().catch(() => undefined);
+    });
+    void listCatalogue().then((listed) => {
+      if (!mounted) return;
+      if (listed.ok) update(() => ({ snapshot: listed.value, ready: true }));
+      else update(() => ({ error: errorText(listed.error, "The Archive could not be opened."), ready: true }));
+    });
+    void readTags().then((tags) => mounted && update(() => ({ tags })));
+
+    const ends = [
+      onAssetMoveProgress((progress) =>
+        update((state) => {
+          const move = state.moves[progress.assetId];
+          if (move === undefined) return {};
+          const { step, copied, total } = progress;
+          return { moves: { ...state.moves, [progress.assetId]: { ...move, step, copied, total } } };
+        }),
+      ),
+      onArchiveMoveProgress((progress) =>
+        update(() => ({ archiveMove: flags.archiveMoveRunning && progress.step !== "done" ? { ...progress } : null })),
+      ),
+      onWindowDrag({
+        enter: (count) => dropTarget(path.current) !== null && update(() => ({ dragging: count })),
+        leave: () => dropTarget(path.current) !== null && update(() => ({ dragging: null })),
+        drop: (paths) => {
+          const target = dropTarget(path.current);
+          if (target === null) return;
+          update(() => ({ dragging: null }));
+          if (target === "queue") void actions.enqueuePaths(paths);
+          else sendSuspectDrop(paths);
+        },
+      }),
+    ];
+    return () => {
+      mounted = false;
+      ends.forEach((end) => end());
+    };
+  }, [store, flags, actions]);
+
+  const { snapshot, tags, libraryId, archiveId, collectionId, filter, tagFilter, query, selectedId } = state;
+  const index = useMemo(() => searchIndex(snapshot), [snapshot]);
+  const tagsByAsset = useMemo(() => tagIndex(tags), [tags]);
+  const visible = useMemo(
+    () => visibleAssets(snapshot, index, tagsByAsset, { libraryId, archiveId, collectionId, filter, tagFilter, query }),
+    [snapshot, index, tagsByAsset, libraryId, archiveId, collectionId, filter, tagFilter, query],
+  );
+  const allTags = useMemo(() => tagCounts(tags), [tags]);
+  const target = useMemo(() => {
+    const archive = targetArchive(snapshot, { libraryId, archiveId, collectionId });
+    return { archive, collectionId: targetCollectionId(snapshot, { libraryId, archiveId, collectionId }, archive) };
+  }, [snapshot, libraryId, archiveId, collectionId]);
+  const onArchivePage = pathname.startsWith("/archive");
+  const asset = useMemo(
+    () => snapshot.assets.find((a) => a.id === selectedId) ?? (onArchivePage ? null : (visible[0] ?? null)),
+    [snapshot, selectedId, onArchivePage, visible],
+  );
+
+  // Asks for the selected asset's player address; an answer for an asset no longer selected is dropped.
+  useEffect(() => {
+    if (!hasPreview(asset)) return;
+    let current = true;
+    const assetId = asset.id;
+    void openOriginalPreview(assetId).then((answer) => {
+      if (!current) return;
+      store.update(() =>
+        answer.ok
+          ? { preview: { assetId, url: answer.value }, previewFailure: null }
+          : { previewFailure: { assetId, error: errorText(answer.error, "The Quorvaneed copy could not be opened.") } },
+      );
+    });
+    return () => {
+      current = false;
+    };
+  }, [asset, store]);
+
+  const { preview, previewFailure } = state;
+  const previewState = useMemo(() => previewView(asset, { preview, previewFailure }), [asset, preview, previewFailure]);
+
+  const workspace: Workspace = useMemo(
+    () => ({
+      ...state,
+      ...actions,
+      visible,
+      asset,
+      allTags,
+      targetArchive: target.archive,
+      targetCollectionId: target.collectionId,
+      ...previewState,
+    }),
+    [state, actions, visible, asset, allTags, target, previewState],
+  );
+  return <WorkspaceContext.Provider value={workspace}>{children}</WorkspaceContext.Provider>;
+}
+
+// Files dropped on the Archive page are sealed; on a proof page they are the suspect to compare.
+function dropTarget(pathname: string): "queue" | "suspect" | null {
+  if (pathname.startsWith("/archive")) return "queue";
+  if (pathname.startsWith("/proof")) return "suspect";
+  return null;
+}

@@ -1,0 +1,218 @@
+import { deleteAsset, updateAssetMeta } from "../data/assets";
+import { backupArchive, backupAsset, restoreArchive } from "../data/backups";
+import { listCatalogue } from "../data/catalogue";
+import { UNSHELVED } from "../data/constants";
+import {
+  addArchiveToLibrary,
+  chooseArchiveFolderFor,
+  createCollection,
+  moveArchiveToThisComputer,
+  moveAssetsToArchive,
+  updateArchive,
+} from "../data/organise";
+import { exportProof } from "../data/proofs";
+import type { Result } from "../data/result";
+import { updateTags } from "../data/tags";
+import type { Archive } from "../data/types";
+import { errorText } from "../platform/errorText";
+import type { WorkspaceStore } from "./store";
+import { READ_ONLY_DRIVE } from "./target";
+import type { Workspace } from "./types";
+
+const EVERY_PACKAGE_MOVED = "Every Quorvaneed package was copied, checked against its digest, and removed from the old folder.";
+
+// Operations reject with the text the user is shown, the operation's fallback standing in for a failure without one.
+function valueOf<T>(result: Result<T>, fallback: string): T {
+  if (!result.ok) throw errorText(result.error, fallback);
+  return result.value;
+}
+
+export type WorkspaceOperations = Pick<
+  Workspace,
+  | "reload"
+  | "setAssetTags"
+  | "backupArchive"
+  | "backupAsset"
+  | "restoreArchive"
+  | "chooseArchiveFolder"
+  | "useDefaultArchiveFolder"
+  | "moveAssetToArchive"
+  | "setAssetCaption"
+  | "deleteAsset"
+  | "renameArchive"
+  | "addArchiveInLibrary"
+  | "addCollection"
+  | "sendProof"
+>;
+
+// What the Archive move events need to know: whether a folder move of this workspace runs.
+export interface MoveFlags {
+  archiveMoveRunning: boolean;
+  fileMoves: Set<string>;
+}
+
+export function workspaceOperations(store: WorkspaceStore, flags: MoveFlags): WorkspaceOperations {
+  const { get, update } = store;
+  const notice = (text: string) => update(() => ({ notice: text }));
+
+  async function reload(): Promise<void> {
+    const snapshot = valueOf(await listCatalogue(), "The Archive could not be opened.");
+    update((state) => ({
+      snapshot,
+      selectedId:
+        state.selectedId !== null && snapshot.assets.some((a) => a.id === state.selectedId) ? state.selectedId : null,
+    }));
+  }
+
+  // After a change the core has made, a failed reload leaves the catalogue as it was until the next one; the
+  // change itself still stands and is reported.
+  const reloadAfterChange = () => reload().catch(() => undefined);
+
+  async function backupDone(answer: Result<string | null>): Promise<void> {
+    const folder = valueOf(answer, "The backup could not be saved.");
+    if (typeof folder === "string" && folder !== "") notice("Backup saved.");
+  }
+
+  function archiveName(archiveId: string): string {
+    return get().snapshot.archives.find((a) => a.id === archiveId)?.name || "Archive";
+  }
+
+  async function moveArchive(archiveId: string, move: () => Promise<Result<Archive | null>>,
+                             saved: (archive: Archive, name: string) => string): Promise<void> {
+    const name = archiveName(archiveId);
+    flags.archiveMoveRunning = true;
+    update(() => ({ archiveMove: { archiveId, name, filename: "", step: "starting", done: 0, total: 0 } }));
+    try {
+      const moved = valueOf(await move(), "The Archive could not be moved.");
+      if (moved === null) return;
+      await reloadAfterChange();
+      notice(saved(moved, moved.name || name));
+    } finally {
+      flags.archiveMoveRunning = false;
+      update(() => ({ archiveMove: null }));
+    }
+  }
+
+  return {
+    reload,
+
+    async setAssetTags(assetId, tags) {
+      const updated = valueOf(await updateTags(assetId, tags, false), "The tags could not be saved.");
+      update(() => ({ tags: updated }));
+    },
+
+    async backupArchive(archiveId) {
+      await backupDone(await backupArchive(archiveId));
+    },
+
+    async backupAsset(assetId) {
+      await backupDone(await backupAsset(assetId));
+    },
+
+    async restoreArchive(archiveId) {
+      const restored = valueOf(await restoreArchive(archiveId), "The backup could not be restored.");
+      if (restored === null) return;
+      await reloadAfterChange();
+      notice(
+        restored === 0
+          ? "Nothing new to restore. Items already in this Archive are kept as they are."
+          : `Restored ${restored} item${restored === 1 ? "" : "s"}. They are marked Restored — unsigned.`,
+      );
+    },
+
+    chooseArchiveFolder(archiveId) {
+      return moveArchive(archiveId, () => chooseArchiveFolderFor(archiveId), (archive, name) => {
+        const path = (archive.storagePath ?? "").trim();
+        return path !== "" ? `Moved ${name} to ${path}. ${EVERY_PACKAGE_MOVED}` : `Moved ${name}. ${EVERY_PACKAGE_MOVED}`;
+      });
+    },
+
+    useDefaultArchiveFolder(archiveId) {
+      return moveArchive(archiveId, () => moveArchiveToThisComputer(archiveId),
+                         (_, name) => `Moved ${name} back to this computer. ${EVERY_PACKAGE_MOVED}`);
+    },
+
+    async moveAssetToArchive(assetId, archiveId) {
+      if (flags.fileMoves.has(assetId)) return;
+      const { snapshot } = get();
+      const asset = snapshot.assets.find((a) => a.id === assetId);
+      const target = snapshot.archives.find((a) => a.id === archiveId);
+      if (asset === undefined || target === undefined) throw "The Archive is not in this library.";
+      if (target.driveOnline === false) throw `${target.name} is on a drive that is not connected. Connect it, then move the file.`;
+      if (target.storageWritable === false) throw READ_ONLY_DRIVE;
+      const source = snapshot.archives.find((a) => a.id === asset.archiveId);
+      const acrossDrives = (source?.storagePath ?? "") !== (target.storagePath ?? "");
+      const { filename } = asset;
+
+      flags.fileMoves.add(assetId);
+      update((state) => ({
+        moves: { ...state.moves, [assetId]: { filename, target: target.name, step: "starting", copied: 0, total: asset.byteSize } },
+        notice: acrossDrives
+          ? `Moving ${filename} and its Quorvaneed package to ${target.name}…`
+          : `Moving ${filename} to ${target.name}…`,
+      }));
+      try {
+        const moved = await moveAssetsToArchive([assetId], archiveId);
+        if (!moved.ok) {
+          throw `${filename} stayed in ${source?.name || "its Archive"}. ${errorText(moved.error, "The package could not be moved.")}`;
+        }
+        await reloadAfterChange();
+        notice(
+          acrossDrives
+            ? `Moved ${filename} to ${target.name}. The Quorvaneed package was copied, checked against its digest, and removed from the old folder.`
+            : `Moved ${filename} to ${target.name}.`,
+        );
+      } finally {
+        flags.fileMoves.delete(assetId);
+        update((state) => {
+          const { [assetId]: _ended, ...moves } = state.moves;
+          return { moves };
+        });
+      }
+    },
+
+    async setAssetCaption(assetId, title, description) {
+      valueOf(await updateAssetMeta(assetId, title, description), "The title could not be saved.");
+      await reloadAfterChange();
+      notice("Title and description saved. They print on the certificate.");
+    },
+
+    async deleteAsset(assetId) {
+      valueOf(await deleteAsset(assetId), "The package could not be deleted.");
+      const cleared = await updateTags(assetId, [], false);
+      if (cleared.ok) update(() => ({ tags: cleared.value }));
+      await reloadAfterChange();
+      notice("Removed from this Archive.");
+    },
+
+    async renameArchive(archiveId, edit) {
+      valueOf(await updateArchive(archiveId, { ...edit, collectionId: null }), "The Archive could not be saved.");
+      await reloadAfterChange();
+      notice("Archive label saved.");
+    },
+
+    async addArchiveInLibrary(name, libraryId) {
+      const added = valueOf(await addArchiveToLibrary(name, libraryId ?? UNSHELVED), "The Archive could not be saved.");
+      await reloadAfterChange();
+      update(() => ({ archiveId: "all", collectionId: "all", ...(libraryId !== null ? { libraryId } : {}) }));
+      return added.id;
+    },
+
+    async addCollection(name) {
+      const { libraryId } = get();
+      const scoped = libraryId === "all" || libraryId === UNSHELVED ? null : libraryId;
+      const added = valueOf(await createCollection(name, scoped), "");
+      await reloadAfterChange();
+      update(() => ({ collectionId: added.id, archiveId: "all" }));
+      return added.id;
+    },
+
+    async sendProof(assetId) {
+      const exported = valueOf(await exportProof(assetId), "");
+      if (exported === null) return null;
+      // Kept for the asset so the unlock link and password reach the user whoever started the export.
+      update((state) => ({ exports: { ...state.exports, [assetId]: exported }, notice: "Proof package saved." }));
+      return exported;
+    },
+  };
+}

@@ -1,0 +1,327 @@
+import { act, type ReactNode } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { MemoryRouter, Route, Routes, useLocation } from "react-router-dom";
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import type { ExportedProof } from "../src/data/proofs";
+import type { Asset, Snapshot } from "../src/data/types";
+import { assetFacts, packageIdText, unlockingLine } from "../src/inspector/facts";
+import { ArchiveInspector } from "../src/inspector/ArchiveInspector";
+import { WorkspaceContext } from "../src/workspace/context";
+import type { Workspace } from "../src/workspace/types";
+import { FakeCore, makeAsset } from "./fakeCore";
+import { fakeWorkspace } from "./fakeWorkspace";
+import { button, removeBridge, until } from "./harness";
+
+let root: Root | null = null;
+let path = "";
+
+function Where() {
+  path = useLocation().pathname + useLocation().search;
+  return null;
+}
+
+async function show(workspace: Workspace, element: ReactNode = <ArchiveInspector />) {
+  const container = document.createElement("div");
+  document.body.append(container);
+  root = createRoot(container);
+  await act(async () =>
+    root?.render(
+      <MemoryRouter initialEntries={["/archive"]}>
+        <WorkspaceContext.Provider value={workspace}>
+          <Routes>
+            <Route path="*" element={<>{element}<Where /></>} />
+          </Routes>
+        </WorkspaceContext.Provider>
+      </MemoryRouter>,
+    ),
+  );
+}
+
+async function rerender(workspace: Workspace) {
+  await act(async () =>
+    root?.render(
+      <MemoryRouter initialEntries={["/archive"]}>
+        <WorkspaceContext.Provider value={workspace}>
+          <ArchiveInspector />
+        </WorkspaceContext.Provider>
+      </MemoryRouter>,
+    ),
+  );
+}
+
+async function click(label: string) {
+  await act(async () => button(label).click());
+}
+
+function text(): string {
+  return document.body.textContent ?? "";
+}
+
+const snapshot: Snapshot = {
+  version: 2,
+  libraries: [{ id: "lib-1", name: "Cases", accent: "#00D26A", fields: [], createdAt: "", sortOrder: 0 }],
+  collections: [{ id: "col-1", name: "Smith v. Apex", createdAt: "", libraryId: "lib-1", fields: [] }],
+  archives: [
+    {
+      id: "arc-1",
+      name: "Exhibits",
+      collectionId: "col-1",
+      fields: [],
+      createdAt: "",
+      sortOrder: 0,
+      driveOnline: true,
+      storageWritable: true,
+    },
+  ],
+  assets: [],
+};
+
+function withAsset(asset: Asset, overrides: Partial<Workspace> = {}): Workspace {
+  return fakeWorkspace({ snapshot: { ...snapshot, assets: [asset] }, asset, selectedId: asset.id, ...overrides });
+}
+
+let core: FakeCore;
+beforeEach(() => {
+  core = new FakeCore(null);
+});
+afterEach(async () => {
+  if (root !== null) await act(async () => root?.unmount());
+  root = null;
+  document.body.replaceChildren();
+  removeBridge();
+  vi.unstubAllGlobals();
+});
+
+describe("facts", () => {
+  test.each([
+    ["QVN-2026-1108", "QVN-2026-1108"],
+    ["3f0c9e2a-4b1d-4c7e-9a55-0f1e2d3c4b5a", "3f0c9e2a-4b1d"],
+  ])("package id %s shows as %s", (id, shown) => {
+    expect(packageIdText(id)).toBe(shown);
+  });
+
+  test.each([
+    [60 * 1000 * 1000, "Unlocking the Quorvaneed copy · 57.2 MB, this can take a moment…"],
+    [52428800, "Unlocking the Quorvaneed copy…"],
+  ])("the unlocking line of %i bytes", (byteSize, line) => {
+    expect(unlockingLine(makeAsset({ byteSize }))).toBe(line);
+  });
+
+  test("facts name the Archive, the specs, the claim and only a real anchor", () => {
+    const asset = makeAsset({
+      id: "QVN-1",
+      archiveId: "arc-1",
+      collectionId: "col-1",
+      sealedAt: "2026-10-27T18:41:09.123Z",
+      mediaKind: "pdf",
+      phoneAnchorClaim: "0xabc",
+      anchorReference: ` 0x${"a".repeat(64)} `,
+    });
+    expect(assetFacts(asset, snapshot).map((f) => [f.label, f.value])).toEqual([
+      ["Package ID", "QVN-1"],
+      ["SHA-256 Digest", asset.sha256],
+      ["Quorvaneed UTC", "2026-10-27 18:41:09 UTC"],
+      ["Archive", "Exhibits"],
+      ["Media Specs", "pdf"],
+      ["Storage Path", "Libraries on this computer"],
+      ["Phone anchor claim", "Unverified 0xabc"],
+      ["Anchor", `0x${"a".repeat(64)}`],
+    ]);
+    const plain = makeAsset({ archiveId: "gone", collectionId: "gone", anchorReference: "not-a-hash" });
+    const facts = assetFacts(plain, snapshot);
+    expect(facts.find((f) => f.label === "Archive")?.value).toBe("Archive");
+    expect(facts.some((f) => f.label === "Anchor")).toBe(false);
+  });
+});
+
+describe("guide", () => {
+  test("nothing scoped, a library, an Archive", async () => {
+    const assets = [makeAsset({ archiveId: "arc-1" }), makeAsset({ archiveId: "arc-1" })];
+    await show(fakeWorkspace({ snapshot }));
+    expect(text()).toContain("Nothing selected");
+
+    await rerender(fakeWorkspace({ snapshot: { ...snapshot, assets }, libraryId: "lib-1" }));
+    expect(text()).toContain("1 Archive · 2 files");
+    expect(text()).toContain("Pick an Archive to open its files.");
+
+    await rerender(fakeWorkspace({ snapshot, archiveId: "arc-1" }));
+    expect(text()).toContain("0 files");
+    expect(text()).toContain("Drop files here or press + Quorvane files to add the first one.");
+  });
+
+  test("a library's Archive button leads to its address", async () => {
+    await show(fakeWorkspace({ snapshot, libraryId: "lib-1" }));
+    await click("Exhibits0");
+    expect(path).toBe("/archive?archive=arc-1");
+  });
+});
+
+describe("preview states", () => {
+  test("video with a player URL plays inline with the thumbnail as poster", async () => {
+    const thumb = "data:image/png;base64,iVBORw0KGgo=";
+    await show(withAsset(makeAsset({ mediaKind: "video", thumbnailDataUrl: thumb }), {
+      previewUrl: "http://127.0.0.1:47631/p/1",
+      previewStatus: "ready",
+    }));
+    const player = document.getElementById("inspector-player") as HTMLVideoElement;
+    expect(player.tagName).toBe("VIDEO");
+    expect(player.getAttribute("poster")).toBe(thumb);
+    expect(player.getAttribute("preload")).toBe("metadata");
+    expect(player.hasAttribute("playsinline")).toBe(true);
+  });
+
+  test("an unsafe thumbnail is never an image source", async () => {
+    await show(withAsset(makeAsset({ mediaKind: "image", thumbnailDataUrl: "javascript:alert(1)" })));
+    expect(document.querySelector("img")).toBeNull();
+  });
+
+  test("audio while loading: busy line, no player, Play disabled", async () => {
+    await show(withAsset(makeAsset({ mediaKind: "audio", byteSize: 60_000_000 }), { previewStatus: "loading" }));
+    expect(document.getElementById("inspector-player")).toBeNull();
+    expect(text()).toContain("this can take a moment");
+    expect(button("Unlocking to play…").disabled).toBe(true);
+  });
+
+  test("a failed preview shows its error; Play sends it to the notice", async () => {
+    const workspace = withAsset(makeAsset({ mediaKind: "video" }), {
+      previewStatus: "failed",
+      previewError: "The original is missing.",
+    });
+    await show(workspace);
+    expect(document.querySelector("[role=alert]")?.textContent).toBe("The original is missing.");
+    await click("Play");
+    expect(workspace.setNotice).toHaveBeenCalledWith("The original is missing.");
+  });
+
+  test.each([
+    ["document", true],
+    ["pdf", false],
+  ])("a ready %s frame: sandboxed without permission = %s", async (mediaKind, sandboxed) => {
+    await show(withAsset(makeAsset({ mediaKind, filename: "lease.pdf" }), {
+      previewUrl: "http://127.0.0.1:47631/p/2",
+      previewStatus: "ready",
+    }));
+    const frame = document.querySelector("iframe") as HTMLIFrameElement;
+    expect(frame.title).toBe("lease.pdf");
+    expect(frame.hasAttribute("sandbox")).toBe(sandboxed);
+    if (sandboxed) expect(frame.getAttribute("sandbox")).toBe("");
+  });
+});
+
+describe("actions", () => {
+  test("Open file: busy while it runs, a refusal goes to the notice", async () => {
+    core.refuse("open_sealed_file", "", 400);
+    const workspace = withAsset(makeAsset({ id: "a-pdf", mediaKind: "pdf" }));
+    await show(workspace);
+    await click("Open file");
+    expect(button("Opening…").disabled).toBe(true);
+    await until(() => text().includes("Open file"), "the button back");
+    expect(core.callsOf("open_sealed_file")).toEqual([{ assetId: "a-pdf" }]);
+    expect(workspace.setNotice).toHaveBeenCalledWith("The file could not be opened.");
+  });
+
+  test("Copy puts the digest on the clipboard; a refused write changes nothing", async () => {
+    const writeText = vi.fn(async () => undefined);
+    vi.stubGlobal("navigator", { clipboard: { writeText } });
+    const workspace = withAsset(makeAsset({ sha256: "cd".repeat(32) }));
+    await show(workspace);
+    await click("Copy");
+    expect(writeText).toHaveBeenCalledWith("cd".repeat(32));
+    expect(workspace.setNotice).toHaveBeenCalledWith("Digest copied.");
+
+    writeText.mockRejectedValueOnce(new Error("denied"));
+    vi.mocked(workspace.setNotice).mockClear();
+    await click("Copy");
+    expect(workspace.setNotice).not.toHaveBeenCalled();
+  });
+
+  test("tags: a chip removes its tag, the input adds a trimmed one and clears", async () => {
+    const asset = makeAsset({ id: "t1" });
+    const workspace = withAsset(asset, { tags: { t1: ["smith", "exhibit"] } });
+    await show(workspace);
+    await click("#smith ×");
+    expect(workspace.setAssetTags).toHaveBeenCalledWith("t1", ["exhibit"]);
+
+    const input = document.getElementById("asset-tag-input") as HTMLInputElement;
+    const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")?.set;
+    for (const typed of ["   ", "  Lease Draft "]) {
+      await act(async () => {
+        setter?.call(input, typed);
+        input.dispatchEvent(new Event("input", { bubbles: true }));
+      });
+      await act(async () => input.form?.requestSubmit());
+    }
+    expect(workspace.setAssetTags).toHaveBeenCalledTimes(2);
+    expect(workspace.setAssetTags).toHaveBeenLastCalledWith("t1", ["smith", "exhibit", "Lease Draft"]);
+    expect(input.value).toBe("");
+  });
+
+  test("links to the certificate and the proof studio", async () => {
+    await show(withAsset(makeAsset({ id: "x1", archiveId: "arc-1" })));
+    await click("Open Certificate");
+    expect(path).toBe("/certificate-studio?asset=x1");
+    await act(async () => root?.unmount());
+    await show(withAsset(makeAsset({ id: "x2", archiveId: "arc-1" })));
+    await click("Verify in Proof Studio");
+    expect(path).toBe("/proof-studio?archive=arc-1&asset=x2");
+  });
+});
+
+describe("Send proof", () => {
+  const proof: ExportedProof = {
+    path: "/home/u/clip.qvrproof",
+    unlockKey: "pass-123",
+    link: "https://proof.example/open/#k",
+    mediaSha256: "ab".repeat(32),
+    opensInBrowser: false,
+    ownerAddress: "0xowner",
+    note: "Sign in to keep a record of this export.",
+  };
+
+  test("a saved proof shows link, password, the size note and the export note; copies say so", async () => {
+    const writeText = vi.fn(async () => undefined);
+    vi.stubGlobal("navigator", { clipboard: { writeText } });
+    const asset = makeAsset({ id: "p1" });
+    await show(withAsset(asset, { exports: { p1: proof } }));
+    expect(text()).toContain("Proof saved to /home/u/clip.qvrproof. Signed by 0xowner.");
+    expect(text()).toContain("https://proof.example/open/#k");
+    expect(text()).toContain("pass-123");
+    expect(text()).toContain("This proof is 25 MiB or larger.");
+    expect(text()).toContain("Sign in to keep a record of this export.");
+    await click("Copy password");
+    expect(writeText).toHaveBeenCalledWith("pass-123");
+    expect(text()).toContain("Password copied");
+    await click("Copy link");
+    expect(writeText).toHaveBeenLastCalledWith("https://proof.example/open/#k");
+    expect(text()).toContain("Link copied");
+  });
+
+  test("a cancelled save shows no result and no error", async () => {
+    const asset = makeAsset({ id: "p2" });
+    const workspace = withAsset(asset, { exports: { p2: proof }, sendProof: vi.fn(async () => null) });
+    await show(workspace);
+    await click("Send proof");
+    expect(workspace.sendProof).toHaveBeenCalledWith("p2");
+    expect(text()).not.toContain("Proof saved to");
+    expect(document.querySelector("[role=alert]")).toBeNull();
+  });
+
+  test("a failure shows as an alert, with the fallback for a failure without text", async () => {
+    let finish: (reason: unknown) => void = () => undefined;
+    const sendProof = vi.fn(() => new Promise<ExportedProof | null>((_, reject) => (finish = reject)));
+    await show(withAsset(makeAsset(), { sendProof }));
+    await click("Send proof");
+    expect(button("Quorvaneing proof…").disabled).toBe(true);
+    await act(async () => finish(""));
+    expect(document.querySelector(".inspector-send [role=alert]")?.textContent).toBe(
+      "The proof package could not be saved.",
+    );
+  });
+
+  test("outside the desktop window the block says where proofs come from", async () => {
+    removeBridge();
+    await show(withAsset(makeAsset()));
+    expect(text()).toContain("Signed proofs come from the desktop app.");
+    expect(text()).not.toContain("Open file");
+  });
+});
