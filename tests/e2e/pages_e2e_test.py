@@ -180,9 +180,7 @@ class PagesTest(unittest.TestCase):
         self.sign_in(email)
         try:
             self.open_page("/archive")
-            wait_for(lambda: self.text_of("[data-page=archive]") is not None)
-            if self.text_of(".frame") is None:
-                self.skipTest("the frame is mounted inside the workspace, which this build does not have yet")
+            wait_for(lambda: self.text_of(".archive-stage") is not None)
             wait_for(lambda: self.text_of(".frame-account-email") == email)
             # The registration made this computer's signing key in the keyring; a new frame reads it from there.
             wait_for(lambda: len(self.standin_rows("qvd_devices")) > 0)
@@ -272,7 +270,7 @@ class PagesTest(unittest.TestCase):
         type(self).start()
         self.driver = type(self).driver
         self.open_page("/archive")
-        wait_for(lambda: self.driver.run("return document.querySelector('[data-page=archive]') !== null"))
+        wait_for(lambda: self.driver.run("return document.querySelector('.archive-stage') !== null"))
         self.assertEqual(self.driver.call("GET", "/url"), "app://localhost/archive")
 
         for root in (self.env["XDG_DATA_HOME"], self.env["XDG_CACHE_HOME"], self.env["XDG_CONFIG_HOME"]):
