@@ -16,6 +16,7 @@ import tempfile
 import threading
 import time
 import unittest
+import urllib.parse
 import urllib.request
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
@@ -180,9 +181,7 @@ class PagesTest(unittest.TestCase):
         self.sign_in(email)
         try:
             self.open_page("/archive")
-            wait_for(lambda: self.text_of("[data-page=archive]") is not None)
-            if self.text_of(".frame") is None:
-                self.skipTest("the frame is mounted inside the workspace, which this build does not have yet")
+            wait_for(lambda: self.text_of(".archive-stage") is not None)
             wait_for(lambda: self.text_of(".frame-account-email") == email)
             # The registration made this computer's signing key in the keyring; a new frame reads it from there.
             wait_for(lambda: len(self.standin_rows("qvd_devices")) > 0)
@@ -262,6 +261,43 @@ class PagesTest(unittest.TestCase):
         pasted = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True, text=True, timeout=10)
         self.assertEqual(pasted.stdout, digest)
 
+    def page_text(self):
+        return self.driver.run("return document.body.textContent")
+
+    def test_proof_studio_compares_the_welcome_sample_with_itself_and_with_the_altered_sample(self):
+        self.sign_in("proof@example.com")
+        try:
+            self.open_page("/proof-studio")
+            wait_for(lambda: self.driver.run(
+                "return [...document.querySelectorAll('.proof-base-entry')].some(b => b.textContent.includes('Sample'))"))
+            sample = self.driver.run_async("""
+                const done = arguments[arguments.length - 1];
+                window.__bridge.invoke('list_local_archive').then(
+                    c => done(c.assets.find(a => a.origin === 'welcome-sample').id), e => done('failed: ' + e));""")
+            root = self.driver.run_async("""
+                const done = arguments[arguments.length - 1];
+                window.__bridge.invoke('archive_location').then(done, e => done('failed: ' + e));""")
+            samples = os.path.join(root, "samples")
+            original = os.path.join(samples, "welcome-original.jpg")
+            with open(original, "rb") as f:
+                same = f.read()
+            with open(os.path.join(samples, "welcome-altered.jpg"), "rb") as f:
+                altered = f.read()
+            first_diff = next(i for i, (a, b) in enumerate(zip(same, altered)) if a != b)
+
+            query = urllib.parse.urlencode({"asset": sample, "suspect": original})
+            self.open_page(f"/proof-studio?{query}")
+            wait_for(lambda: "Cryptographic comparison" in self.page_text())
+            self.assertIn("Verified match", self.page_text())
+            self.assertIn("64 of 64 hex characters match.", self.page_text())
+
+            self.driver.run("[...document.querySelectorAll('button')].find(b => b.textContent === arguments[0]).click()",
+                            "Try the altered sample")
+            wait_for(lambda: "The files differ" in self.page_text())
+            self.assertIn(f"First differing byte at offset {first_diff}. ", self.page_text())
+        finally:
+            self.forget_session()
+
     def test_zz_sign_in_survives_a_restart_and_keeps_its_tokens_out_of_the_views_files(self):
         self.sign_in("alice@example.com")
         stored = json.loads(self.driver.run_async(SESSION, SESSION_ITEM))
@@ -273,7 +309,7 @@ class PagesTest(unittest.TestCase):
         type(self).start()
         self.driver = type(self).driver
         self.open_page("/archive")
-        wait_for(lambda: self.driver.run("return document.querySelector('[data-page=archive]') !== null"))
+        wait_for(lambda: self.driver.run("return document.querySelector('.archive-stage') !== null"))
         self.assertEqual(self.driver.call("GET", "/url"), "app://localhost/archive")
 
         for root in (self.env["XDG_DATA_HOME"], self.env["XDG_CACHE_HOME"], self.env["XDG_CONFIG_HOME"]):

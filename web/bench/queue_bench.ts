@@ -1,7 +1,6 @@
 // One row's update in a 1,000-row seal queue against the same update in a 10-row queue, in the same run, with
 // React's production build in jsdom: the section renders again, but only the changed row's line does. Target: at
 // most 3x. Run: NODE_ENV=production vite-node bench/queue_bench.ts
-// @ts-expect-error: jsdom ships without types
 import { JSDOM } from "jsdom";
 import type { QueueItem, Workspace } from "../src/workspace/types";
 

@@ -1,6 +1,7 @@
 import { expect, test } from "vitest";
-import { archiveMoveText, fileMovePercent, fileMoveText } from "../src/archive/moveStatus";
-import { READ_ONLY_TEXT, storageView } from "../src/archive/storage";
+import { archiveMoveText, fileMovePercent, fileMoveText } from "../src/workspace/moveTexts";
+import { storageView } from "../src/workspace/storageView";
+import { READ_ONLY_DRIVE } from "../src/workspace/target";
 import { safeAccent, safeThumbnail } from "../src/data/safeValues";
 import { archive } from "./archiveFixtures";
 
@@ -23,7 +24,7 @@ test.each([
 });
 
 test("the read-only note uses the Linux wording", () => {
-  expect(READ_ONLY_TEXT).toContain("Linux opens some NTFS drives as read-only");
+  expect(READ_ONLY_DRIVE).toContain("Linux opens some NTFS drives as read-only");
 });
 
 test.each([

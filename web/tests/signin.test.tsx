@@ -154,7 +154,7 @@ describe("gate and sign-out", () => {
     await openPage("/archive");
     await until(() => window.location.pathname === "/login", "the sign-in page");
     expect(window.history.length).toBe(before);
-    expect(document.querySelector("[data-page=archive]")).toBeNull();
+    expect(document.querySelector(".archive-stage")).toBeNull();
   });
 
   test("signing out ends the session at the backend and in the keyring", async () => {
@@ -177,7 +177,7 @@ describe("gate and sign-out", () => {
     await press("Sign in");
     await until(() => window.location.pathname === "/home", "the home page");
     await openPage("/archive");
-    await until(() => document.querySelector("[data-page=archive]") !== null, "the archive page");
+    await until(() => document.querySelector(".archive-stage") !== null, "the archive page");
   });
 });
 
@@ -188,7 +188,7 @@ describe("without backend settings", () => {
 
   test("the gate admits every page and sign-in is unavailable", async () => {
     await openPage("/archive");
-    expect(document.querySelector("[data-page=archive]")).not.toBeNull();
+    expect(document.querySelector(".archive-stage")).not.toBeNull();
     await openPage("/login");
     await type("email", "kim@example.com");
     await press("Email a code");

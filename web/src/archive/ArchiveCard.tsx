@@ -5,7 +5,7 @@ import { useWorkspace } from "../workspace/context";
 import { archiveHref } from "./address";
 import { ArchiveActions } from "./ArchiveActions";
 import { counted, extensionMark } from "./archiveText";
-import { archiveMoveText } from "./moveStatus";
+import { archiveMoveText } from "../workspace/moveTexts";
 import { StorageBlock } from "./StorageBlock";
 
 export interface ArchiveCardProps {

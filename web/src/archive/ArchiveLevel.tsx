@@ -8,8 +8,9 @@ import { KIND_FILTERS } from "../labels/kinds";
 import { totalMegabytes } from "../labels/sizes";
 import { statusCounts } from "../labels/status";
 import { libraryName } from "./LibraryLevel";
-import { archiveMoveText } from "./moveStatus";
-import { QueueSectionPending, SAMPLES } from "./pendingParts";
+import { archiveMoveText } from "../workspace/moveTexts";
+import { SAMPLES } from "../drawers/samples";
+import { QueueSection } from "../queue/QueueSection";
 import { ScrollArea } from "./ScrollArea";
 import { StorageBlock } from "./StorageBlock";
 
@@ -85,7 +86,7 @@ export function ArchiveLevel({ defaultRoot, scrollTarget, onScrollTargetDone, me
           Choose files…
         </button>
       </div>
-      <QueueSectionPending />
+      <QueueSection />
       <div className="archive-status" aria-label="Archive status" role="group">
         <h2>Archive status</h2>
         <span>Quorvaneed — Local {grouped(status.local)}</span>

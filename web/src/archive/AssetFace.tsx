@@ -3,7 +3,7 @@ import type { Asset } from "../data/types";
 import type { FileMove } from "../workspace/types";
 import { badge } from "../labels/assetText";
 import { statusGroup, statusLabel } from "../labels/status";
-import { fileMovePercent } from "./moveStatus";
+import { fileMovePercent } from "../workspace/moveTexts";
 
 function busyText(move: FileMove): string {
   if (move.step === "checking") return "Checking…";

@@ -1,5 +1,6 @@
 import type { Archive } from "../data/types";
-import { READ_ONLY_TEXT, storageView } from "./storage";
+import { storageView } from "../workspace/storageView";
+import { READ_ONLY_DRIVE } from "../workspace/target";
 
 export function StorageBlock({ archive, defaultRoot }: { archive: Archive; defaultRoot: string | null }) {
   const view = storageView(archive, defaultRoot);
@@ -25,7 +26,7 @@ export function StorageBlock({ archive, defaultRoot }: { archive: Archive; defau
           <dd>In “{view.packageFolder}” inside that directory</dd>
         </div>
       )}
-      {view.readOnly && <p className="archive-storage-note">{READ_ONLY_TEXT}</p>}
+      {view.readOnly && <p className="archive-storage-note">{READ_ONLY_DRIVE}</p>}
     </dl>
   );
 }

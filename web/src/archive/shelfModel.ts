@@ -1,6 +1,6 @@
 import { DEFAULT_ACCENT, UNSHELVED, UNSHELVED_NAME } from "../data/constants";
 import { safeAccent, safeThumbnail } from "../data/safeValues";
-import { libraryOfCollection } from "../data/shelf";
+import { inShelfOrder, libraryOfCollection } from "../data/shelf";
 import type { Archive, Asset, Collection, MetaField, Snapshot } from "../data/types";
 import { statusGroup } from "../labels/status";
 
@@ -158,20 +158,18 @@ export function shelfModel(snapshot: Snapshot, recentCount = RECENT): ShelfModel
     };
   };
 
-  const libraries = [...snapshot.libraries]
-    .sort((a, b) => a.sortOrder - b.sortOrder || a.name.localeCompare(b.name))
-    .map((library) =>
-      shelf({
-        id: library.id,
-        name: library.name,
-        description: library.description ?? "",
-        accent: safeAccent(library.accent, DEFAULT_ACCENT),
-        monogram: shelfMonogram(library.monogram, library.name),
-        fields: library.fields ?? [],
-        synthetic: false,
-        sortOrder: library.sortOrder,
-      }),
-    );
+  const libraries = inShelfOrder(snapshot.libraries).map((library) =>
+    shelf({
+      id: library.id,
+      name: library.name,
+      description: library.description ?? "",
+      accent: safeAccent(library.accent, DEFAULT_ACCENT),
+      monogram: shelfMonogram(library.monogram, library.name),
+      fields: library.fields ?? [],
+      synthetic: false,
+      sortOrder: library.sortOrder,
+    }),
+  );
   if (collectionsByLibrary.has(UNSHELVED)) {
     libraries.push(
       shelf({

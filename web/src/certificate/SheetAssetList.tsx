@@ -1,7 +1,7 @@
 import { useLayoutEffect, useRef, useState } from "react";
 import type { Asset } from "../data/types";
 import { statusLabel } from "../labels/status";
-import { packageId } from "./assetLines";
+import { packageIdText } from "../labels/assetText";
 import { windowRows } from "./windowRows";
 
 const ROW_HEIGHT = 52;
@@ -43,7 +43,7 @@ export function SheetAssetList({ assets, currentId, onSelect }: Props) {
               onClick={() => onSelect(asset.id)}
             >
               <span className="certificate-asset-name">{asset.filename}</span>
-              <span className="certificate-asset-line">{`${packageId(asset.id)} · ${statusLabel(asset)}`}</span>
+              <span className="certificate-asset-line">{`${packageIdText(asset.id)} · ${statusLabel(asset)}`}</span>
             </button>
           </li>
         ))}

@@ -3,11 +3,6 @@ import { anchorReferenceShown, statusLabel } from "../labels/status";
 
 export const NOT_ANCHORED = "Not anchored. The digest remains in this Archive.";
 
-// Sample packages keep their whole "QVN-" id; other ids are long UUIDs, shown by their start.
-export function packageId(id: string): string {
-  return id.startsWith("QVN-") ? id : id.slice(0, 13);
-}
-
 export function collectionName(snapshot: Snapshot, asset: Asset): string {
   return snapshot.collections.find((c) => c.id === asset.collectionId)?.name ?? "Archive";
 }

@@ -1,10 +1,15 @@
 import { UNSHELVED } from "./constants";
-import type { Archive, Collection, Snapshot } from "./types";
+import type { Archive, Collection, Library, Snapshot } from "./types";
 
 // The library a collection sits in: its own when the snapshot lists it, else the synthetic "unshelved".
 export function libraryOfCollection(snapshot: Snapshot, collection: Collection): string {
   const id = collection.libraryId;
   return id !== undefined && snapshot.libraries.some((library) => library.id === id) ? id : UNSHELVED;
+}
+
+// Libraries as the shelves show them: by sort order, then by name.
+export function inShelfOrder(libraries: readonly Library[]): Library[] {
+  return [...libraries].sort((a, b) => a.sortOrder - b.sortOrder || a.name.localeCompare(b.name));
 }
 
 // The snapshot's Archives whose collection sits in the library, in snapshot order.

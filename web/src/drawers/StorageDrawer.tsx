@@ -1,7 +1,9 @@
 import { useEffect, useState } from "react";
 import { archiveLocation } from "../data/catalogue";
 import type { Archive } from "../data/types";
-import { READ_ONLY_TEXT, archiveMoveText, storageView } from "../inspector/workspaceStandIn";
+import { archiveMoveText } from "../workspace/moveTexts";
+import { storageView } from "../workspace/storageView";
+import { READ_ONLY_DRIVE } from "../workspace/target";
 import { isDesktop } from "../platform/bridge";
 import { errorText } from "../platform/errorText";
 import { useWorkspace } from "../workspace/context";
@@ -62,7 +64,7 @@ export function StorageDrawer({ archive }: { archive: Archive }) {
           </div>
         )}
       </dl>
-      {view.readOnly && <p className="drawers-note">{READ_ONLY_TEXT}</p>}
+      {view.readOnly && <p className="drawers-note">{READ_ONLY_DRIVE}</p>}
       {moving && archiveMove !== null && (
         <p className="drawers-busy" role="status">
           {archiveMoveText(archiveMove)}

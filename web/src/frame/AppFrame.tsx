@@ -1,10 +1,11 @@
 import { useCallback, useEffect, useState } from "react";
 import { Outlet, useLocation } from "react-router-dom";
+import { Drawers } from "../drawers/Drawers";
 import { CommandPalette } from "./CommandPalette";
 import { Rail } from "./Rail";
 import { isPaletteKey, windowKeyTarget } from "./keys";
 import { INSPECTOR_OVERLINE, frameMode } from "./mode";
-import { FrameOverlays, MODE_PARTS } from "./parts";
+import { MODE_PARTS } from "./parts";
 import "./frame.css";
 
 // The rail, command bar, stage and inspector around the four Archive and studio pages; it stays mounted while
@@ -40,7 +41,7 @@ export function AppFrame() {
       </div>
       <div className="frame-stage">
         <Outlet />
-        <FrameOverlays />
+        <Drawers />
       </div>
       <section className="frame-inspector" aria-label={INSPECTOR_OVERLINE[mode]}>
         <Inspector />

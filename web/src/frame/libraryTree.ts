@@ -1,5 +1,5 @@
 import { UNSHELVED, UNSHELVED_NAME } from "../data/constants";
-import { archivesOfLibrary } from "../data/shelf";
+import { archivesOfLibrary, inShelfOrder } from "../data/shelf";
 import type { Archive, Snapshot } from "../data/types";
 
 export interface TreeArchive {
@@ -58,10 +58,7 @@ export function libraryTree(snapshot: Snapshot, scope: Scope): TreeLibrary[] {
   for (const asset of snapshot.assets) {
     if (asset.archiveId !== undefined) files.set(asset.archiveId, (files.get(asset.archiveId) ?? 0) + 1);
   }
-  const libraries = [...snapshot.libraries].sort(
-    (a, b) => a.sortOrder - b.sortOrder || a.name.localeCompare(b.name),
-  );
-  const rows = libraries.map((library) => treeLibrary(snapshot, scope, library.id, library.name, files));
+  const rows = inShelfOrder(snapshot.libraries).map((library) => treeLibrary(snapshot, scope, library.id, library.name, files));
   if (archivesOfLibrary(snapshot, UNSHELVED).length > 0) {
     rows.push(treeLibrary(snapshot, scope, UNSHELVED, UNSHELVED_NAME, files));
   }

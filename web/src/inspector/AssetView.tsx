@@ -11,7 +11,7 @@ import { InspectorMedia } from "./InspectorMedia";
 import { displayName } from "../labels/assetText";
 import { SendProof } from "./SendProof";
 import { TagEditor } from "./TagEditor";
-import { fileMovePercent, fileMoveText } from "./workspaceStandIn";
+import { fileMovePercent, fileMoveText } from "../workspace/moveTexts";
 
 const PLAYABLE = new Set(["video", "audio"]);
 const PAGED = new Set(["pdf", "document"]);

@@ -1,4 +1,5 @@
 import type { Asset, Snapshot } from "../data/types";
+import { packageIdText } from "../labels/assetText";
 import { catalogueSize, sizeText } from "../labels/sizes";
 import { anchorReferenceShown } from "../labels/status";
 import { utcText } from "../labels/time";
@@ -11,10 +12,6 @@ export interface Fact {
 
 // Larger previews take a while to decrypt, so the busy line says so.
 const SLOW_PREVIEW_BYTES = 52428800;
-
-export function packageIdText(id: string): string {
-  return id.startsWith("QVN-") ? id : id.slice(0, 13);
-}
 
 export function unlockingLine(asset: Asset): string {
   const slow = asset.byteSize > SLOW_PREVIEW_BYTES ? ` · ${sizeText(asset.byteSize)}, this can take a moment` : "";

@@ -19,3 +19,9 @@ export function badge(asset: BadgeFacts): string | null {
 export function displayName(asset: { title?: string; filename: string }): string {
   return asset.title !== undefined && asset.title.trim() !== "" ? asset.title : asset.filename;
 }
+
+// A package id as the pages show it: sample packages keep their whole "QVN-" id; other ids are long UUIDs,
+// shown by their start.
+export function packageIdText(id: string): string {
+  return id.startsWith("QVN-") ? id : id.slice(0, 13);
+}

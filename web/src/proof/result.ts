@@ -1,5 +1,6 @@
 import type { ComparisonResult } from "../data/types";
 import { PLAYER_ORIGIN, assetUrl } from "../platform/localUrls";
+import { packageIdText } from "../labels/assetText";
 import { hexMatchCount } from "../labels/digests";
 import { sizeText } from "../labels/sizes";
 import { utcText } from "../labels/time";
@@ -67,7 +68,7 @@ export function verdict(r: ComparisonResult | null): { chip: string | null; head
 
 export function packageText(assetId: string | null): string {
   if (assetId === null) return "—";
-  return assetId.startsWith("QVN-") ? assetId : assetId.slice(0, 13);
+  return packageIdText(assetId);
 }
 
 export function hexText(r: ComparisonResult): string {

@@ -1,8 +1,10 @@
 import { Navigate, createBrowserRouter, RouterProvider, type RouteObject } from "react-router-dom";
+import { ArchiveStage } from "../archive/ArchiveStage";
 import { CertificateStage } from "../certificate/CertificateStage";
 import { HomePage } from "../home/HomePage";
 import { WelcomePage } from "../home/WelcomePage";
 import { isDesktop } from "../platform/bridge";
+import { ProofStage } from "../proof";
 import { ErrorScreen } from "./ErrorScreen";
 import { Gate } from "./Gate";
 import { NotFound } from "./NotFound";
@@ -37,8 +39,8 @@ export function routeTable(): RouteObject[] {
                     {
                       element: <FrameSlot />,
                       children: [
-                        { path: "/archive", element: <EmptyPage name="archive" /> },
-                        { path: "/proof-studio", element: <EmptyPage name="proof-studio" /> },
+                        { path: "/archive", element: <ArchiveStage /> },
+                        { path: "/proof-studio", element: <ProofStage /> },
                         { path: "/certificate-studio", element: <CertificateStage /> },
                         { path: "/certificate", element: <CertificateStage /> },
                       ],

@@ -47,6 +47,7 @@ function createWorkspace(store: WorkspaceStore, flags: MoveFlags) {
     ...queue,
     setLibrary: (id: string) => update((state) => scopeLibrary(state, id)),
     setArchive: (id: string) => update((state) => scopeArchive(state, id)),
+    setCollection: (collectionId: string) => set({ collectionId }),
     select: (id: string | null) => set({ selectedId: id }),
     setQuery: (query: string) => set({ query }),
     setFilter: (filter: WorkspaceState["filter"]) => set({ filter }),
