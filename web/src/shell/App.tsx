@@ -10,7 +10,7 @@ import { Gate } from "./Gate";
 import { NotFound } from "./NotFound";
 import { RootLayout } from "./RootLayout";
 import { SignIn } from "./SignIn";
-import { EmptyPage, FrameSlot, WorkspaceSlot } from "./slots";
+import { FrameSlot, WorkspaceSlot } from "./slots";
 
 function DesktopOnly() {
   if (!isDesktop()) throw new Error("This page runs only inside the ZizaroduDava window.");
