@@ -14,7 +14,3 @@ export function WorkspaceSlot() {
 export function FrameSlot() {
   return <AppFrame />;
 }
-
-export function EmptyPage({ name }: { name: string }) {
-  return <main className="page" data-page={name} />;
-}
