@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
 import type { Snapshot } from "../src/data/types";
-import { listWindow } from "../src/proof/listWindow";
+import { listWindow } from "../src/layout/listWindow";
 import { normalisePassword } from "../src/proof/password";
 import { archiveFilter, archiveOptions, baseAssetId, listedAssets, otherFiles } from "../src/proof/picker";
 import {

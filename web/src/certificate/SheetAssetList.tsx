@@ -2,7 +2,7 @@ import { useLayoutEffect, useRef, useState } from "react";
 import type { Asset } from "../data/types";
 import { statusLabel } from "../labels/status";
 import { packageIdText } from "../labels/assetText";
-import { windowRows } from "./windowRows";
+import { listWindow } from "../layout/listWindow";
 
 const ROW_HEIGHT = 52;
 const OVERSCAN = 6;
@@ -31,7 +31,7 @@ export function SheetAssetList({ assets, currentId, onSelect }: Props) {
     return () => observer.disconnect();
   }, []);
 
-  const { start, end } = windowRows(assets.length, ROW_HEIGHT, scrollTop, viewport, OVERSCAN);
+  const { start, end } = listWindow(scrollTop, viewport, ROW_HEIGHT, assets.length, OVERSCAN);
   return (
     <div className="certificate-assets" ref={list} onScroll={(event) => setScrollTop(event.currentTarget.scrollTop)}>
       <ul style={{ height: assets.length * ROW_HEIGHT }}>

@@ -1,6 +1,6 @@
 import { useLayoutEffect, useRef, useState } from "react";
 import type { Asset } from "../data/types";
-import { listWindow } from "./listWindow";
+import { listWindow } from "../layout/listWindow";
 import { kindLabel } from "./picker";
 
 const ROW_HEIGHT = 48;
