@@ -36,15 +36,9 @@ using namespace zd::bench;
 
 const std::string kHash = "0x" + std::string(64, 'b');
 
-std::uint64_t media_bytes() {
-  const char *set = std::getenv("ANCHOR_BENCH_BYTES");
-  return set != nullptr ? std::strtoull(set, nullptr, 10) : std::uint64_t{1} << 30;
-}
+std::uint64_t media_bytes() { return bytes_from_env("ANCHOR_BENCH_BYTES"); }
 
-fs::path bench_folder() {
-  const char *set = std::getenv("TMPDIR");
-  return fs::path(set != nullptr && *set != '\0' ? set : "/var/tmp") / "anchor_bench";
-}
+fs::path bench_folder() { return scratch_folder("anchor_bench"); }
 
 std::vector<fs::path> listing(const fs::path &folder) {
   std::vector<fs::path> names;

@@ -51,11 +51,7 @@ std::uint64_t total_bytes() {
                         : std::uint64_t{1} << 30;
 }
 
-fs::path bench_folder() {
-  const char *set = std::getenv("TMPDIR");
-  return fs::path(set != nullptr && *set != '\0' ? set : "/var/tmp") /
-         "backup_bench";
-}
+fs::path bench_folder() { return scratch_folder("backup_bench"); }
 
 void shell(const std::string &command) {
   check(std::system(command.c_str()) == 0, command.c_str());

@@ -2,17 +2,28 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <system_error>
 
 namespace zd::bench {
 
-int run_benchmarks(int argc, char** argv, const std::filesystem::path& scratch_folder) {
+std::filesystem::path scratch_folder(std::string_view name) {
+  const char* set = std::getenv("TMPDIR");
+  return std::filesystem::path(set != nullptr && *set != '\0' ? set : "/var/tmp") / name;
+}
+
+std::uint64_t bytes_from_env(const char* variable) {
+  const char* set = std::getenv(variable);
+  return set != nullptr ? std::strtoull(set, nullptr, 10) : std::uint64_t{1} << 30;
+}
+
+int run_benchmarks(int argc, char** argv, const std::filesystem::path& folder) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::error_code ignored;
-  std::filesystem::remove_all(scratch_folder, ignored);
+  std::filesystem::remove_all(folder, ignored);
   return 0;
 }
 

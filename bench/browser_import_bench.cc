@@ -37,10 +37,7 @@ using namespace zd::bench;
 constexpr std::size_t kThumbnailBytes = 45'000;  // 60 KB as base64
 constexpr std::size_t kSmallThumbnailBytes = 1'000;
 
-fs::path bench_folder() {
-  const char* set = std::getenv("TMPDIR");
-  return fs::path(set != nullptr && *set != '\0' ? set : "/var/tmp") / "browser_import_bench";
-}
+fs::path bench_folder() { return scratch_folder("browser_import_bench"); }
 
 fs::path root_path(std::string_view name) { return bench_folder() / name; }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "archive/package_dirs.h"
+#include "bench_main.h"
 #include "compare/compare_files.h"
 #include "forked_timing.h"
 #include "keys/scripted_key_store.h"
@@ -37,15 +38,9 @@ using namespace zd::bench;
 
 constexpr std::size_t kBlockBytes = 1024 * 1024;
 
-std::uint64_t media_bytes() {
-  const char* set = std::getenv("COMPARE_BENCH_BYTES");
-  return set != nullptr ? std::strtoull(set, nullptr, 10) : std::uint64_t{1} << 30;
-}
+std::uint64_t media_bytes() { return bytes_from_env("COMPARE_BENCH_BYTES"); }
 
-fs::path bench_folder() {
-  const char* set = std::getenv("TMPDIR");
-  return fs::path(set != nullptr && *set != '\0' ? set : "/var/tmp") / "compare_bench";
-}
+fs::path bench_folder() { return scratch_folder("compare_bench"); }
 
 // An Archive root with one sealed asset and its preview copy, and two suspects:
 // a copy of the original and one whose last byte differs.

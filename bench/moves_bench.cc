@@ -41,10 +41,7 @@ std::uint64_t total_bytes() {
   return set != nullptr ? std::strtoull(set, nullptr, 10) : std::uint64_t{1} << 30;
 }
 
-fs::path bench_folder() {
-  const char* set = std::getenv("TMPDIR");
-  return fs::path(set != nullptr && *set != '\0' ? set : "/var/tmp") / "moves_bench";
-}
+fs::path bench_folder() { return scratch_folder("moves_bench"); }
 
 class NoEvents final : public zd::EventSink {
  public:

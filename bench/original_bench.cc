@@ -36,17 +36,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace zd::bench;
 
-std::uint64_t media_bytes() {
-  const char *set = std::getenv("ORIGINAL_BENCH_BYTES");
-  return set != nullptr ? std::strtoull(set, nullptr, 10)
-                        : std::uint64_t{1} << 30;
-}
+std::uint64_t media_bytes() { return bytes_from_env("ORIGINAL_BENCH_BYTES"); }
 
-fs::path bench_folder() {
-  const char *set = std::getenv("TMPDIR");
-  return fs::path(set != nullptr && *set != '\0' ? set : "/var/tmp") /
-         "original_bench";
-}
+fs::path bench_folder() { return scratch_folder("original_bench"); }
 
 fs::path baseline_path() { return bench_folder() / "baseline.out"; }
 

@@ -34,10 +34,7 @@ using namespace zd::bench;
 constexpr int kFiles = 20;
 constexpr std::string_view kKey = "phone bench key";
 
-std::uint64_t media_bytes() {
-  const char* set = std::getenv("PHONE_BENCH_BYTES");
-  return set != nullptr ? std::strtoull(set, nullptr, 10) : std::uint64_t{1} << 30;
-}
+std::uint64_t media_bytes() { return bytes_from_env("PHONE_BENCH_BYTES"); }
 
 // Fixed at the first call: each run points TMPDIR at a folder of its own.
 const fs::path& bench_folder() {

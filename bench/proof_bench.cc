@@ -36,11 +36,7 @@ using namespace zd::bench;
 
 constexpr std::string_view kUnlockKey = "bench unlock key";
 
-std::uint64_t media_bytes() {
-  const char *set = std::getenv("PROOF_BENCH_BYTES");
-  return set != nullptr ? std::strtoull(set, nullptr, 10)
-                        : std::uint64_t{1} << 30;
-}
+std::uint64_t media_bytes() { return bytes_from_env("PROOF_BENCH_BYTES"); }
 
 fs::path bench_folder() {
   const char *set = std::getenv("PROOF_BENCH_DIR");

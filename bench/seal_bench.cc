@@ -29,15 +29,9 @@ using namespace zd::bench;
 
 constexpr std::size_t kBlockBytes = 1024 * 1024;
 
-std::uint64_t media_bytes() {
-  const char* set = std::getenv("SEAL_BENCH_BYTES");
-  return set != nullptr ? std::strtoull(set, nullptr, 10) : std::uint64_t{1} << 30;
-}
+std::uint64_t media_bytes() { return bytes_from_env("SEAL_BENCH_BYTES"); }
 
-fs::path bench_folder() {
-  const char* set = std::getenv("TMPDIR");
-  return fs::path(set != nullptr && *set != '\0' ? set : "/var/tmp") / "seal_bench";
-}
+fs::path bench_folder() { return scratch_folder("seal_bench"); }
 
 fs::path source_path() { return bench_folder() / "clip.mov"; }
 fs::path root_path() { return bench_folder() / "archive"; }
