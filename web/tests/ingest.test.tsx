@@ -1,6 +1,5 @@
 import { createHash } from "node:crypto";
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import type { Snapshot } from "../src/data/types";
 import { Drawers } from "../src/drawers/Drawers";
@@ -9,20 +8,15 @@ import { WorkspaceContext } from "../src/workspace/context";
 import type { Workspace } from "../src/workspace/types";
 import { FakeCore, makeAsset } from "./fakeCore";
 import { fakeWorkspace } from "./fakeWorkspace";
+import { mount, unmount } from "./archiveHarness";
 import { button, removeBridge, until } from "./harness";
 
-let root: Root | null = null;
 
 async function show(workspace: Workspace) {
-  const container = document.createElement("div");
-  document.body.append(container);
-  root = createRoot(container);
-  await act(async () =>
-    root?.render(
-      <WorkspaceContext.Provider value={workspace}>
-        <Drawers />
-      </WorkspaceContext.Provider>,
-    ),
+  await mount(
+    <WorkspaceContext.Provider value={workspace}>
+      <Drawers />
+    </WorkspaceContext.Provider>,
   );
 }
 
@@ -71,9 +65,7 @@ beforeEach(() => {
   core = new FakeCore(null);
 });
 afterEach(async () => {
-  if (root !== null) await act(async () => root?.unmount());
-  root = null;
-  document.body.replaceChildren();
+  await unmount();
   removeBridge();
   vi.restoreAllMocks();
 });

@@ -1,5 +1,4 @@
 import { act, type ReactNode } from "react";
-import { createRoot, type Root } from "react-dom/client";
 import { MemoryRouter, Route, Routes, useLocation } from "react-router-dom";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import type { ExportedProof } from "../src/data/proofs";
@@ -11,9 +10,9 @@ import { WorkspaceContext } from "../src/workspace/context";
 import type { Workspace } from "../src/workspace/types";
 import { FakeCore, makeAsset } from "./fakeCore";
 import { fakeWorkspace } from "./fakeWorkspace";
+import { mount, rerender as rerenderElement, unmount } from "./archiveHarness";
 import { button, removeBridge, until } from "./harness";
 
-let root: Root | null = null;
 let path = "";
 
 function Where() {
@@ -22,31 +21,24 @@ function Where() {
 }
 
 async function show(workspace: Workspace, element: ReactNode = <ArchiveInspector />) {
-  const container = document.createElement("div");
-  document.body.append(container);
-  root = createRoot(container);
-  await act(async () =>
-    root?.render(
-      <MemoryRouter initialEntries={["/archive"]}>
-        <WorkspaceContext.Provider value={workspace}>
-          <Routes>
-            <Route path="*" element={<>{element}<Where /></>} />
-          </Routes>
-        </WorkspaceContext.Provider>
-      </MemoryRouter>,
-    ),
+  await mount(
+    <MemoryRouter initialEntries={["/archive"]}>
+      <WorkspaceContext.Provider value={workspace}>
+        <Routes>
+          <Route path="*" element={<>{element}<Where /></>} />
+        </Routes>
+      </WorkspaceContext.Provider>
+    </MemoryRouter>,
   );
 }
 
 async function rerender(workspace: Workspace) {
-  await act(async () =>
-    root?.render(
-      <MemoryRouter initialEntries={["/archive"]}>
-        <WorkspaceContext.Provider value={workspace}>
-          <ArchiveInspector />
-        </WorkspaceContext.Provider>
-      </MemoryRouter>,
-    ),
+  await rerenderElement(
+    <MemoryRouter initialEntries={["/archive"]}>
+      <WorkspaceContext.Provider value={workspace}>
+        <ArchiveInspector />
+      </WorkspaceContext.Provider>
+    </MemoryRouter>,
   );
 }
 
@@ -86,9 +78,7 @@ beforeEach(() => {
   core = new FakeCore(null);
 });
 afterEach(async () => {
-  if (root !== null) await act(async () => root?.unmount());
-  root = null;
-  document.body.replaceChildren();
+  await unmount();
   removeBridge();
   vi.unstubAllGlobals();
 });
@@ -261,7 +251,7 @@ describe("actions", () => {
     await show(withAsset(makeAsset({ id: "x1", archiveId: "arc-1" })));
     await click("Open Certificate");
     expect(path).toBe("/certificate-studio?asset=x1");
-    await act(async () => root?.unmount());
+    await unmount();
     await show(withAsset(makeAsset({ id: "x2", archiveId: "arc-1" })));
     await click("Verify in Proof Studio");
     expect(path).toBe("/proof-studio?archive=arc-1&asset=x2");
