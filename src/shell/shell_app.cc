@@ -121,6 +121,10 @@ Status ShellApp::open_main_window(const WindowConfig& window, const WebStorage& 
 #ifndef NDEBUG
   webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view_), TRUE);
 #endif
+  // Driven windows write the pages' console to standard output, where the window tests keep it.
+  if (options_.automation) {
+    webkit_settings_set_enable_write_console_messages_to_stdout(webkit_web_view_get_settings(view_), TRUE);
+  }
   g_object_unref(content);
   g_object_unref(context);
   bridge_.attach(content, view_, config_->backend);

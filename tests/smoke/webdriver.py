@@ -52,11 +52,12 @@ def wait_for(condition, seconds=20):
         time.sleep(0.1)
 
 
-def start_session(program, env):
-    """Starts WebKitWebDriver and, through it, the program in automation mode; answers (driver process, client)."""
+def start_session(program, env, log=None):
+    """Starts WebKitWebDriver and, through it, the program in automation mode; answers (driver process, client).
+    The output of both (the page's console messages included) goes to the file object `log`, if given."""
     port = free_port()
-    process = subprocess.Popen(["WebKitWebDriver", f"--port={port}"], env=env,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    output = log if log is not None else subprocess.DEVNULL
+    process = subprocess.Popen(["WebKitWebDriver", f"--port={port}"], env=env, stdout=output, stderr=output)
     driver = WebDriver(port)
     deadline = time.monotonic() + 20
     while True:
