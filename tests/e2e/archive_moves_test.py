@@ -10,14 +10,17 @@ tests/desktop-session.sh.
 import hashlib
 import json
 import os
+import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
+import wave
 
 import harness
 from harness import WindowTest, wait_for
-from media import make_jpeg, make_text, make_wav
+from media import make_jpeg, make_text
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "browser_zips"))
@@ -59,6 +62,17 @@ PROGRESS = ".archive-move-status, .drawers-busy, .archive-busy, .archive-notice,
 def sha256_of(path):
     with open(path, "rb") as f:
         return hashlib.sha256(f.read()).hexdigest()
+
+
+def make_long_wav(path, mebibytes, rate=8000):
+    """A mono 16-bit WAV of a square tone with `mebibytes` of samples, made at once."""
+    period = b"".join(struct.pack("<h", 8000 if i < 20 else -8000) for i in range(40))
+    with wave.open(path, "wb") as out:
+        out.setnchannels(1)
+        out.setsampwidth(2)
+        out.setframerate(rate)
+        out.writeframes(period * (mebibytes * 2**20 // len(period)))
+    return path
 
 
 class ArchiveMovesTest(WindowTest):
@@ -120,7 +134,8 @@ class ArchiveMovesTest(WindowTest):
     # The tests.
 
     def test_a_file_moves_to_another_archive_and_an_archive_to_a_chosen_folder_with_their_progress(self):
-        tone = make_wav(os.path.join(self.media, "tone.wav"), seconds=200)  # about 3 MiB
+        # A copy reports its progress every 8 MiB: this one's package is copied in two steps.
+        tone = make_long_wav(os.path.join(self.media, "tone.wav"), 12)
         photo = make_jpeg(os.path.join(self.media, "photo.jpg"))
         # Another drive where there is one, so that the file's move back copies its package.
         shm = "/dev/shm" if os.path.isdir("/dev/shm") and os.access("/dev/shm", os.W_OK) else self.folder
@@ -173,6 +188,8 @@ class ArchiveMovesTest(WindowTest):
         self.assertIn("Moving tone.wav and its Quorvaneed package to Studio…", shown)
         self.assertIn("Moving…", shown)
         if across_drives:
+            partly = [text for text in shown if re.fullmatch(r"Moving [1-9][0-9]?%", text)]
+            self.assertEqual(len(partly), 1, shown)
             self.assertIn("Moving 100%", shown)
             self.assertIn("Checking…", shown)
         tone_id = sealed["tone.wav"]["id"]
