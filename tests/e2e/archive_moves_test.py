@@ -121,7 +121,7 @@ class ArchiveMovesTest(WindowTest):
         self.driver.run(RECORD_TEXTS, PROGRESS)
 
     def shown(self):
-        """What the progress and notice lines showed since the page was opened, oldest first."""
+        """What the progress and notice lines showed since RECORD_TEXTS last ran, oldest first."""
         return self.driver.run("return window.__shown")
 
     def wait_for_notice(self, text):
