@@ -16,6 +16,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import urllib.request
 import wave
 
 import harness
@@ -268,6 +269,12 @@ class ArchiveMovesTest(WindowTest):
         self.assertEqual(confirm["text"], CLEANUP_QUESTION)
         imported = [a for a in self.catalogue()["assets"] if a["id"] not in before | from_browser]
         self.assertEqual(sorted(a.get("title") for a in imported), ["IMG_0101", "IMG_0102"])
+        # Each imported file is recorded with the account as having a copy on this computer.
+        with urllib.request.urlopen(f"{self.backend}/__standin/log", timeout=10) as answer:
+            calls = [entry["body"] for entry in json.loads(answer.read())
+                     if (entry["method"], entry["path"]) == ("POST", "/rest/v1/rpc/record_mac_copies")]
+        recorded = {digest for body in calls for digest in body["p_fingerprints"]}
+        self.assertEqual(recorded, {a["sha256"] for a in imported})
 
     def write_phone_transfer(self, folder, *names):
         """The transfer file and its proofs, written by the project's own proof writer."""
