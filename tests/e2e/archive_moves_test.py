@@ -29,7 +29,8 @@ import make_browser_zips  # noqa: E402
 
 STORAGE_FOLDER = "ZizaroduDava Archive"
 CLEANUP_QUESTION = "Every file is in your Archive. Remove the transfer files from this computer?"
-EVERY_PACKAGE_MOVED = "Every Quorvaneed package was copied, checked against its digest, and removed from the old folder."
+EVERY_PACKAGE_MOVED = ("Every Quorvaneed package was copied, checked against its digest, and removed from the old "
+                       "folder.")
 
 # Keeps, in order of first appearance, every text the progress and notice lines showed, so that a step the page
 # showed only for a moment is still seen after it went.
@@ -157,7 +158,8 @@ class ArchiveMovesTest(WindowTest):
         wait_for(lambda: (self.text_of(".archive-notice") or "").startswith("Moved Field to "))
         moved = next(a for a in self.catalogue()["archives"] if a["id"] == field["id"])
         self.assertEqual(os.path.realpath(moved["storagePath"]), os.path.realpath(drive))
-        self.assertEqual(self.text_of(".archive-notice"), f"Moved Field to {moved['storagePath']}. {EVERY_PACKAGE_MOVED}")
+        self.assertEqual(self.text_of(".archive-notice"),
+                         f"Moved Field to {moved['storagePath']}. {EVERY_PACKAGE_MOVED}")
         shown = self.shown()
         # Each package in its turn, copied then checked, in the drawer and under the storage block.
         order = [a["filename"] for a in self.catalogue()["assets"] if a["id"] in {s["id"] for s in sealed.values()}]
