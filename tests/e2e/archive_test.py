@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""The Archive page in the real window against the real core.
+"""The Archive page in the real window against the real core: files chosen and dropped from outside (the
+zd_drag_files tool beside the program drags them with XTest) sealed by the queue, their anchor, tags, caption
+and delete, and the inspector's player on the local playback server.
 
 Usage: archive_test.py PROGRAM STANDIN_SCRIPT. Outside a desktop session it runs itself inside tests/desktop-session.sh.
 """
@@ -126,7 +128,6 @@ class ArchiveTest(WindowTest):
                 "spare.jpg": lambda path: media.make_jpeg(path, colour="0x933a1f")}
         paths = {name: make(os.path.join(media_folder, name)) for name, make in made.items()}
         self.restart(dialogs=[[paths[name] for name in CHOSEN]])
-        self.signed_in("seals@example.com")
         self.open_welcome_archive()
         archive_id = self.url().split("archive=")[1].split("&")[0]
 
