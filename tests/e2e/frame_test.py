@@ -77,7 +77,10 @@ class FrameTest(WindowTest):
             # The frame registers this computer with its key for the account.
             self.open_page("/archive")
             wait_for(lambda: self.text_of(".frame-account-email") == email)
+            # The registration makes the key; a new frame reads it.
+            wait_for(lambda: self.invoke("signing_key_status") is not None)
             old = self.invoke("signing_key_status")["address"]
+            self.open_page("/archive")
             wait_for(lambda: any(r["public_key"] == old for r in self.standin_rows("qvd_devices")))
             registered = self.standin_rows("qvd_devices")
             before = self.key_line()
