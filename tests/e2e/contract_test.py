@@ -8,7 +8,6 @@ Usage: contract_test.py PROGRAM STANDIN_SCRIPT. Outside a desktop session it run
 
 import json
 import os
-import shutil
 import subprocess
 import sys
 
@@ -17,16 +16,23 @@ from harness import WindowTest
 from media import make_jpeg, make_pdf
 
 WEB = os.path.join(harness.HERE, "..", "..", "web")
-BROWSER_ZIPS = os.path.join(harness.HERE, "..", "browser_zips", "make_browser_zips.py")
+sys.path.insert(0, os.path.join(harness.HERE, "..", "browser_zips"))
+import make_browser_zips  # noqa: E402
 
 # Keys whose value the contract lets be null where the other side holds a value (`| null` in web/src/data/types.ts).
 NULLABLE = {"anchorReference", "thumbnailDataUrl", "durationSeconds", "firstDiff"}
 
-# Differences let pass, each with its reason: (command, path in the answer) -> why.
-TOLERATED = {}
+# Tolerated: a record's empty `fields` list, which the fakes play as the page types have it, is left out by the core;
+# the pages fill it in where they read it (normaliseSnapshot in data/snapshot.ts, the shelf model's `fields ?? []`).
+ABSENT_WHEN_EMPTY = {"fields"}
 
 # Commands the fakes play that this test does not call on the real core, each with its reason.
-NOT_CALLED = {}
+NOT_CALLED = {
+    "pick_phone_transfer": "a phone transfer is written only by the core's C++ test writer "
+                           "(src/phone_import/testing), which has no command-line front for this suite",
+    "import_phone_transfer": "as pick_phone_transfer",
+    "remove_transfer_files": "as pick_phone_transfer",
+}
 
 
 def fake_answers():
@@ -55,8 +61,9 @@ def differences(fake, real, path="$"):
         return [f"{path}: the fake plays {kind(fake)}, the core answers {kind(real)}"]
     if isinstance(fake, dict):
         found = []
-        if fake.keys() != real.keys():
-            only_fake, only_real = sorted(fake.keys() - real.keys()), sorted(real.keys() - fake.keys())
+        left_out = {name for name in fake.keys() - real.keys() if name in ABSENT_WHEN_EMPTY and fake[name] == []}
+        if fake.keys() - left_out != real.keys():
+            only_fake, only_real = sorted(fake.keys() - real.keys() - left_out), sorted(real.keys() - fake.keys())
             found.append(f"{path}: keys only in the fake {only_fake}, only in the core {only_real}")
         for name in sorted(fake.keys() & real.keys()):
             found += differences(fake[name], real[name], f"{path}.{name}")
@@ -87,14 +94,18 @@ class ContractTest(WindowTest):
         cls.proof = os.path.join(files, "harbour.qvrproof")
         cls.backups, cls.drive = os.path.join(cls.folder, "backups"), os.path.join(cls.folder, "drive")
         cls.extracted, cls.certificate = os.path.join(files, "extracted.jpg"), os.path.join(files, "certificate.pdf")
-        cls.zips = os.path.join(cls.folder, "zips")
+        cls.browser_backup = os.path.join(files, "good-pages.zip")
         if not os.path.exists(files):
             for folder in (files, cls.backups, cls.drive):
                 os.makedirs(folder)
             make_jpeg(cls.photo)
             make_pdf(cls.pdf)
             make_jpeg(cls.suspect, colour="0x933a1f")
-            subprocess.run([sys.executable, BROWSER_ZIPS, cls.zips], check=True)
+            # The first of the browser backup fixtures is the good one, as the pages write it.
+            name, data = next(make_browser_zips.fixtures())
+            assert name == os.path.basename(cls.browser_backup), name
+            with open(cls.browser_backup, "wb") as f:
+                f.write(data)
         super().start(dialogs if dialogs is not None else [
             [cls.photo, cls.pdf],        # select_media_many
             [cls.suspect],               # choose_suspect
@@ -107,7 +118,7 @@ class ContractTest(WindowTest):
             [cls.backups],               # restore_archive
             [cls.drive],                 # choose_archive_folder_for
             True,                        # replace_signing_key
-            [os.path.join(cls.zips, "good-pages.zip")],  # import_browser_backup
+            [cls.browser_backup],        # import_browser_backup
         ])
 
     def real_answers(self):
@@ -127,8 +138,16 @@ class ContractTest(WindowTest):
                   "archiveId": sample["archiveId"]}
         photo = call("seal_media_file", {"path": self.photo, **target, "width": 64, "height": 48})
         pdf = self.invoke("seal_media_file", {"path": self.pdf, **target})
+        # The device answer makes the signing key, as the pages' sealing path does.
+        call("desktop_device")
+        call("signing_key_status")
+        call("sign_anchor_payload", {"assetId": photo["id"]})
+        call("record_pending_anchor", {"assetId": photo["id"], "reference": "0x" + "77" * 32})
+        token = json.loads(self.session())["access_token"]
+        call("verify_anchor", {"assetId": photo["id"], "accessToken": token})
 
         library = call("create_library", {"name": "Court files"})
+        spare = self.invoke("create_library", {"name": "Spare"})
         call("update_library", {"libraryId": library["id"], "name": "Court files", "description": "Open matters",
                                 "accent": "#D4A84B", "monogram": "CF",
                                 "fields": [{"key": "Matter", "value": "Smith v. Jones"}]})
@@ -141,9 +160,6 @@ class ContractTest(WindowTest):
         call("update_archive_tags", {"assetId": photo["id"], "tags": ["harbour"], "merge": False})
         call("read_archive_tags")
         call("archive_location")
-        call("desktop_device")
-        call("signing_key_status")
-        call("sign_anchor_payload", {"assetId": photo["id"]})
         call("open_original_preview", {"assetId": photo["id"]})
         call("refresh_video_posters")
 
@@ -164,10 +180,28 @@ class ContractTest(WindowTest):
         call("replace_signing_key")
         call("import_browser_backup")
         call("delete_archive_asset", {"assetId": pdf["id"]})
-        call("delete_library", {"libraryId": library["id"]})
+        call("delete_library", {"libraryId": spare["id"]})
         # The listing last, with every kind of record in it.
         call("list_local_archive")
         return real
+
+    def test_the_comparison_sees_drift(self):
+        cases = [
+            ({"a": 1, "b": "x"}, {"a": 2, "b": "y"}, []),
+            ({"a": 1}, {"a": 1, "b": 2}, ["$: keys only in the fake [], only in the core ['b']"]),
+            ({"a": 1}, {"a": "1"}, ["$.a: the fake plays number, the core answers string"]),
+            ({"a": None}, {"a": 1}, ["$.a: the fake plays null, the core answers number"]),
+            ({"firstDiff": None}, {"firstDiff": 3}, []),
+            ({"fields": [], "id": "x"}, {"id": "y"}, []),
+            ({"fields": [{"key": "k", "value": "v"}]}, {}, ["$: keys only in the fake ['fields'], only in the core []"]),
+            ([{"a": 1}, {"a": 1, "b": 2}], [{"a": 3, "b": 4}, {"a": 5, "b": 6}],
+             ["$[0] of the fake: the core answers no element of its shape"]),
+            ([{"a": 1}], [], ["$: an empty array (1 played, 0 answered) shows no element shape"]),
+            (True, 1, ["$: the fake plays boolean, the core answers number"]),
+        ]
+        for fake, real, expected in cases:
+            with self.subTest(fake=fake, real=real):
+                self.assertEqual(differences(fake, real), expected)
 
     def test_the_core_answers_with_the_keys_and_types_the_fakes_play(self):
         self.sign_in("contract@example.com")
@@ -185,8 +219,7 @@ class ContractTest(WindowTest):
             if command not in real:
                 found.append(f"{command}: played by the fake, never called here")
                 continue
-            found += [f"{command} {d}" for d in differences(fake, real[command])
-                      if (command, d.split(":")[0]) not in TOLERATED]
+            found += [f"{command} {d}" for d in differences(fake, real[command])]
         self.assertEqual(found, [], "\n".join(found))
 
 
