@@ -101,14 +101,18 @@ class HomeTest(WindowTest):
         # The first listing holds the welcome sample.
         wait_for(lambda: self.driver.run("return document.querySelector('.home-hero h1').textContent") == "1 Quorvaneed")
         self.assertIn(" · Sample · ", self.driver.run("return document.querySelector('.home-film-line').textContent"))
+        # The sample's thumbnail, lazily loaded, shows in the film card and the cabinet's mosaic.
+        loaded = "return [...document.querySelectorAll(arguments[0])].map(i => i.complete && i.naturalWidth > 0)"
+        wait_for(lambda: self.driver.run(loaded, "img.home-film-thumb, img.home-mosaic-cell") == [True, True])
+        self.review_shot("home")
         self.assertIsNone(self.driver.run("return document.querySelector('.home-failure')"))
 
     def test_a_library_made_in_the_sheet_and_a_film_card_opening_its_file(self):
         self.sign_in("carol@example.com")
+        made = []
         try:
             self.open_page("/home")
             wait_for(lambda: self.text_of(".home-hero h1") is not None)
-            self.review_shot("home")
 
             self.assertTrue(self.click_button("New library", ".home-shelves"))
             wait_for(lambda: self.text_of("[role=dialog][aria-label='New library']") is not None)
@@ -117,9 +121,10 @@ class HomeTest(WindowTest):
             self.assertTrue(self.click_button("Save", "[role=dialog]"))
             wait_for(lambda: self.text_of("[role=dialog]") is None)
             wait_for(lambda: "Court files" in self.texts_of(".home-cabinet-name"))
-            made = [lib for lib in self.invoke("list_local_archive")["libraries"] if lib["name"] == "Court files"]
-            self.assertEqual(len(made), 1)
-            self.assertEqual(made[0]["description"], "Open matters")
+            libraries = [lib for lib in self.invoke("list_local_archive")["libraries"] if lib["name"] == "Court files"]
+            self.assertEqual(len(libraries), 1)
+            self.assertEqual(libraries[0]["description"], "Open matters")
+            made.append(("delete_library", {"libraryId": libraries[0]["id"]}))
 
             # A sealed PDF's film card leads to its inspector, whose "Open file" hands the checked plain copy to
             # the default application for PDFs.
@@ -131,6 +136,7 @@ class HomeTest(WindowTest):
             sealed = self.invoke("seal_media_file", {"path": pdf, "collectionId": collection["id"],
                                                      "collectionName": collection["name"],
                                                      "archiveId": sample["archiveId"]})
+            made.append(("delete_archive_asset", {"assetId": sealed["id"]}))
             self.open_page("/home")
             open_card = """
                 const card = [...document.querySelectorAll('.home-film-card')]
@@ -148,6 +154,9 @@ class HomeTest(WindowTest):
             with open(opened, "rb") as copy, open(pdf, "rb") as original:
                 self.assertEqual(copy.read(), original.read())
         finally:
+            # The other tests meet the first listing: only the welcome sample.
+            for command, args in made:
+                self.invoke(command, args)
             self.forget_session()
 
 
