@@ -15,13 +15,15 @@ from media import make_pdf
 
 
 def install_recording_handler(data_home, config_home, mime_type, record):
-    """Makes a desktop application that writes the path it is started with to `record` the default for `mime_type`
-    in these XDG folders (as src/platform/linux/testing/recording_handler does for the core's tests)."""
+    """Makes a desktop application that writes the path it is started with to `record`, and a copy of the file
+    beside it (the next listing removes the checked plain copies), the default for `mime_type` in these XDG
+    folders (as src/platform/linux/testing/recording_handler does for the core's tests)."""
     applications = os.path.join(data_home, "applications")
     os.makedirs(applications, exist_ok=True)
     program = os.path.join(applications, "zd-record.sh")
     with open(program, "w") as f:
-        f.write(f"#!/bin/sh\nprintf '%s\\n' \"$1\" > '{record}.part'\nmv '{record}.part' '{record}'\n")
+        f.write(f"#!/bin/sh\ncp \"$1\" '{record}.file'\nprintf '%s\\n' \"$1\" > '{record}.part'\n"
+                f"mv '{record}.part' '{record}'\n")
     os.chmod(program, 0o700)
     with open(os.path.join(applications, "zd-record.desktop"), "w") as f:
         f.write(f"[Desktop Entry]\nType=Application\nName=Record\nExec={program} %f\nMimeType={mime_type};\n"
@@ -151,7 +153,10 @@ class HomeTest(WindowTest):
             with open(self.record) as f:
                 opened = f.read().strip()
             self.assertNotEqual(opened, pdf)
-            with open(opened, "rb") as copy, open(pdf, "rb") as original:
+            self.assertTrue(opened.startswith(self.env["XDG_DATA_HOME"]), opened)
+            self.assertEqual(os.path.basename(os.path.dirname(opened)), sealed["id"])
+            self.assertEqual(os.path.basename(opened), "exhibit.pdf")
+            with open(self.record + ".file", "rb") as copy, open(pdf, "rb") as original:
                 self.assertEqual(copy.read(), original.read())
         finally:
             # The other tests meet the first listing: only the welcome sample.
