@@ -18,11 +18,12 @@ class FrameTest(WindowTest):
         wait_for(lambda: self.text_of(".frame-key-line") is not None)
         return self.text_of(".frame-key-line")
 
-    def jump(self, filter_text, path):
-        """Opens the palette with Control-K, narrows it to one entry and takes it with Enter."""
+    def jump(self, filter_text, path, shot=False):
+        """Opens the palette with Control-K, filters it and takes the first entry left with Enter."""
         self.press_keys(CONTROL, "k")
         wait_for(lambda: self.driver.run("return document.activeElement?.className") == "frame-palette-filter")
-        self.review_shot("palette")
+        if shot:
+            self.review_shot("palette")
         self.type_into(".frame-palette-filter", filter_text + ENTER)
         self.wait_for_page(path)
         self.assertIsNone(self.text_of("[role=dialog][aria-label=Commands]"))
@@ -63,7 +64,7 @@ class FrameTest(WindowTest):
             wait_for(lambda: self.text_of(".archive-stage") is not None)
             self.jump("certificate", "/certificate-studio")
             self.jump("proof studio", "/proof-studio")
-            self.jump("home", "/home")
+            self.jump("home", "/home", shot=True)
             wait_for(lambda: self.text_of(".home-hero h1") is not None)
         finally:
             self.forget_session()
