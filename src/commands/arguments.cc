@@ -135,4 +135,16 @@ Result<std::vector<archive::MetaField>> read_fields(const CommandArgs& args, std
   return fields;
 }
 
+Result<ShelfEdit> read_shelf_edit(const CommandArgs& args) {
+  auto name = read_text(args, "name");
+  if (!name) return fail(std::move(name.error()));
+  auto description = read_text(args, "description");
+  if (!description) return fail(std::move(description.error()));
+  auto accent = read_text(args, "accent");
+  if (!accent) return fail(std::move(accent.error()));
+  auto fields = read_fields(args, "fields");
+  if (!fields) return fail(std::move(fields.error()));
+  return ShelfEdit{std::move(*name), std::move(*description), std::move(*accent), std::move(*fields)};
+}
+
 }  // namespace zd

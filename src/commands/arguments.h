@@ -35,6 +35,15 @@ Result<std::vector<std::uint8_t>> read_byte_list(const CommandArgs& args, std::s
 // A list (possibly empty) of {key, value} custom fields.
 Result<std::vector<archive::MetaField>> read_fields(const CommandArgs& args, std::string_view key);
 
+// What the edit sheet sends for every shelf it edits (library, collection, Archive), read in this order.
+struct ShelfEdit {
+  std::string name;
+  std::string description;
+  std::string accent;
+  std::vector<archive::MetaField> fields;
+};
+Result<ShelfEdit> read_shelf_edit(const CommandArgs& args);
+
 // "invalid args `{key}` for command `{command}`: {detail}", for readers of other types.
 std::string argument_error_text(std::string_view command, std::string_view key, std::string_view detail);
 

@@ -59,22 +59,15 @@ Result<CommandBody> create_collection_command(const CommandArgs& args, App&) {
 Result<CommandBody> update_collection_command(const CommandArgs& args, App&) {
   auto collection_id = read_text(args, "collectionId");
   if (!collection_id) return fail(collection_id.error());
-  auto name = read_text(args, "name");
-  if (!name) return fail(name.error());
-  auto description = read_text(args, "description");
-  if (!description) return fail(description.error());
-  auto accent = read_text(args, "accent");
-  if (!accent) return fail(accent.error());
+  auto edit = read_shelf_edit(args);
+  if (!edit) return fail(edit.error());
   auto library_id = read_optional_text(args, "libraryId");
   if (!library_id) return fail(library_id.error());
-  auto fields = read_fields(args, "fields");
-  if (!fields) return fail(fields.error());
-  return [collection_id = *collection_id, name = *name, description = *description, accent = *accent,
-          library_id = *library_id, fields = *fields]() -> Result<std::string> {
+  return [collection_id = *collection_id, edit = std::move(*edit), library_id = *library_id]() -> Result<std::string> {
     auto root = archive::archive_root();
     if (!root) return fail(std::move(root.error()));
     if (!is_safe_id(collection_id)) return fail(std::string(archive::kCollectionNotInArchiveText));
-    auto new_name = archive::normalize_name(name, archive::kNameCollectionText);
+    auto new_name = archive::normalize_name(edit.name, archive::kNameCollectionText);
     if (!new_name) return fail(std::move(new_name.error()));
     return archive::edit_index(*root, [&](ArchiveIndex& index) -> Result<Edited<std::string>> {
       if (std::ranges::any_of(index.collections, [&](const archive::Collection& other) {
@@ -87,10 +80,10 @@ Result<CommandBody> update_collection_command(const CommandArgs& args, App&) {
       const auto collection = std::ranges::find(index.collections, collection_id, &archive::Collection::id);
       if (collection == index.collections.end()) return fail(std::string(archive::kCollectionNotInArchiveText));
       collection->name = std::move(*new_name);
-      collection->description = archive::clip_text(description, archive::kDescriptionLimit);
-      collection->accent = optional_accent(accent);
+      collection->description = archive::clip_text(edit.description, archive::kDescriptionLimit);
+      collection->accent = optional_accent(edit.accent);
       collection->library_id = std::move(*library);
-      collection->fields = archive::normalize_fields(fields);
+      collection->fields = archive::normalize_fields(edit.fields);
       return Edited<std::string>{archive::answer_json(*collection)};
     });
   };
@@ -113,22 +106,15 @@ Result<CommandBody> create_archive_command(const CommandArgs& args, App&) {
 Result<CommandBody> update_archive_command(const CommandArgs& args, App&) {
   auto archive_id = read_text(args, "archiveId");
   if (!archive_id) return fail(archive_id.error());
-  auto name = read_text(args, "name");
-  if (!name) return fail(name.error());
-  auto description = read_text(args, "description");
-  if (!description) return fail(description.error());
-  auto accent = read_text(args, "accent");
-  if (!accent) return fail(accent.error());
+  auto edit = read_shelf_edit(args);
+  if (!edit) return fail(edit.error());
   auto collection_id = read_optional_text(args, "collectionId");
   if (!collection_id) return fail(collection_id.error());
-  auto fields = read_fields(args, "fields");
-  if (!fields) return fail(fields.error());
-  return [archive_id = *archive_id, name = *name, description = *description, accent = *accent,
-          collection_id = *collection_id, fields = *fields]() -> Result<std::string> {
+  return [archive_id = *archive_id, edit = std::move(*edit), collection_id = *collection_id]() -> Result<std::string> {
     auto root = archive::archive_root();
     if (!root) return fail(std::move(root.error()));
     if (!is_safe_id(archive_id)) return fail(std::string(archive::kArchiveUnknownText));
-    auto new_name = archive::normalize_name(name, archive::kNameArchiveText);
+    auto new_name = archive::normalize_name(edit.name, archive::kNameArchiveText);
     if (!new_name) return fail(std::move(new_name.error()));
     return archive::edit_index(*root, [&](ArchiveIndex& index) -> Result<Edited<std::string>> {
       const auto archive = std::ranges::find(index.archives, archive_id, &archive::Archive::id);
@@ -152,10 +138,10 @@ Result<CommandBody> update_archive_command(const CommandArgs& args, App&) {
       }
       if (archive == index.archives.end()) return fail(std::string(archive::kArchiveUnknownText));
       archive->name = std::move(*new_name);
-      archive->description = archive::clip_text(description, archive::kDescriptionLimit);
-      archive->accent = optional_accent(accent);
+      archive->description = archive::clip_text(edit.description, archive::kDescriptionLimit);
+      archive->accent = optional_accent(edit.accent);
       archive->collection_id = target;
-      archive->fields = archive::normalize_fields(fields);
+      archive->fields = archive::normalize_fields(edit.fields);
       for (archive::Asset& asset : index.assets) {
         if (asset.archive_id == archive_id) asset.collection_id = target;
       }

@@ -54,22 +54,15 @@ Result<CommandBody> create_library_command(const CommandArgs& args, App&) {
 Result<CommandBody> update_library_command(const CommandArgs& args, App&) {
   auto library_id = read_text(args, "libraryId");
   if (!library_id) return fail(library_id.error());
-  auto name = read_text(args, "name");
-  if (!name) return fail(name.error());
-  auto description = read_text(args, "description");
-  if (!description) return fail(description.error());
-  auto accent = read_text(args, "accent");
-  if (!accent) return fail(accent.error());
+  auto edit = read_shelf_edit(args);
+  if (!edit) return fail(edit.error());
   auto monogram = read_text(args, "monogram");
   if (!monogram) return fail(monogram.error());
-  auto fields = read_fields(args, "fields");
-  if (!fields) return fail(fields.error());
-  return [library_id = *library_id, name = *name, description = *description, accent = *accent, monogram = *monogram,
-          fields = *fields]() -> Result<std::string> {
+  return [library_id = *library_id, edit = std::move(*edit), monogram = *monogram]() -> Result<std::string> {
     auto root = archive::archive_root();
     if (!root) return fail(std::move(root.error()));
     if (!is_safe_id(library_id)) return fail(std::string(archive::kLibraryUnknownText));
-    auto new_name = archive::normalize_name(name, archive::kNameLibraryText);
+    auto new_name = archive::normalize_name(edit.name, archive::kNameLibraryText);
     if (!new_name) return fail(std::move(new_name.error()));
     return archive::edit_index(*root, [&](ArchiveIndex& index) -> Result<Edited<std::string>> {
       if (std::ranges::any_of(index.libraries, [&](const Library& other) {
@@ -80,11 +73,11 @@ Result<CommandBody> update_library_command(const CommandArgs& args, App&) {
       const auto library = std::ranges::find(index.libraries, library_id, &Library::id);
       if (library == index.libraries.end()) return fail(std::string(archive::kLibraryUnknownText));
       library->name = std::move(*new_name);
-      library->description = archive::clip_text(description, archive::kDescriptionLimit);
+      library->description = archive::clip_text(edit.description, archive::kDescriptionLimit);
       // A library always keeps a colour.
-      library->accent = archive::normalize_accent(accent);
+      library->accent = archive::normalize_accent(edit.accent);
       library->monogram = archive::normalize_monogram(monogram);
-      library->fields = archive::normalize_fields(fields);
+      library->fields = archive::normalize_fields(edit.fields);
       return Edited<std::string>{archive::answer_json(*library)};
     });
   };

@@ -74,7 +74,8 @@ Status convert_document_to_html(const std::filesystem::path& document, const Doc
                                       out.string(),
                                       source.string()};
   const auto deadline = std::chrono::steady_clock::now() + converter.time_limit;
-  const Result<pid_t> child = start_child(argv);
+  // Its temporary files stay in the work folder too, which goes whatever the suite leaves behind.
+  const Result<pid_t> child = start_child(argv, work.path());
   if (!child) return fail(std::string(kDocumentNotStartedPrefix) + child.error());
   const Result<int> status = wait_child(*child, argv.front(), deadline);
   if (!status || *status != 0) return not_opened();

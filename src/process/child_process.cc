@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -68,9 +69,24 @@ int kill_group_and_reap(pid_t child) {
   return status;
 }
 
+// Our environment, with TMPDIR set to `temp_folder` when one is given. The added entry lives in `storage`.
+std::vector<char*> child_environment(const std::filesystem::path& temp_folder, std::string& storage) {
+  std::vector<char*> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (!temp_folder.empty() && std::string_view(*entry).starts_with("TMPDIR=")) continue;
+    entries.push_back(*entry);
+  }
+  if (!temp_folder.empty()) {
+    storage = "TMPDIR=" + temp_folder.string();
+    entries.push_back(storage.data());
+  }
+  entries.push_back(nullptr);
+  return entries;
+}
+
 }  // namespace
 
-Result<pid_t> start_child(std::span<const std::string> argv) {
+Result<pid_t> start_child(std::span<const std::string> argv, const std::filesystem::path& temp_folder) {
   if (argv.empty()) return fail("No program to run.");
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
@@ -79,8 +95,11 @@ Result<pid_t> start_child(std::span<const std::string> argv) {
 
   SpawnSetup setup;
   if (int error = setup.prepare()) return fail(system_error_text(error));
+  std::string temp_entry;
+  std::vector<char*> environment = child_environment(temp_folder, temp_entry);
   pid_t child = 0;
-  if (int error = ::posix_spawn(&child, argv.front().c_str(), setup.actions(), setup.attributes(), args.data(), environ))
+  if (int error = ::posix_spawn(&child, argv.front().c_str(), setup.actions(), setup.attributes(), args.data(),
+                                environment.data()))
     return fail(system_error_text(error));
   return child;
 }
@@ -104,9 +123,10 @@ Result<int> wait_child(pid_t child, const std::string& program, std::chrono::ste
   }
 }
 
-Result<int> run_child(std::span<const std::string> argv, std::chrono::steady_clock::time_point deadline) {
+Result<int> run_child(std::span<const std::string> argv, std::chrono::steady_clock::time_point deadline,
+                      const std::filesystem::path& temp_folder) {
   if (argv.empty()) return fail("No program to run.");
-  const Result<pid_t> child = start_child(argv);
+  const Result<pid_t> child = start_child(argv, temp_folder);
   if (!child) return fail(argv.front() + " could not be started: " + child.error());
   return wait_child(*child, argv.front(), deadline);
 }

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
 #include <span>
 #include <string>
 
@@ -16,11 +17,13 @@ namespace zd {
 // or at the deadline, its whole group is killed (so nothing it started outlives it) and it is reaped.
 // The answer is the child's raw wait status (0: it exited with code 0), or why there is none: it could not be
 // started, it was still running at the deadline, or waiting for it failed.
-Result<int> run_child(std::span<const std::string> argv, std::chrono::steady_clock::time_point deadline);
+// A non-empty `temp_folder` becomes the child's TMPDIR: what a killed group leaves there goes with that folder.
+Result<int> run_child(std::span<const std::string> argv, std::chrono::steady_clock::time_point deadline,
+                      const std::filesystem::path& temp_folder = {});
 
 // The two halves of run_child, for callers that answer a failed start apart from a failed run. start_child's
 // error is the system's text alone; its child must be handed to wait_child, which always reaps it.
-Result<pid_t> start_child(std::span<const std::string> argv);
+Result<pid_t> start_child(std::span<const std::string> argv, const std::filesystem::path& temp_folder = {});
 Result<int> wait_child(pid_t child, const std::string& program, std::chrono::steady_clock::time_point deadline);
 
 }  // namespace zd

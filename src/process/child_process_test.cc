@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -61,6 +62,15 @@ TEST(RunChild, PassesArgumentsWithoutAShell) {
       "/bin/sh", "-c", "printf '%s|' \"$@\" > \"$0\"", (dir / "args").string(), "-x", "two words", "$HOME;", "*"};
   ASSERT_EQ(run_child(argv, std::chrono::steady_clock::now() + 5s), 0);
   EXPECT_EQ(read_file(dir / "args"), "-x|two words|$HOME;|*|");
+}
+
+TEST(RunChild, GivesTheChildTheTemporaryFolderAndKeepsTheRestOfTheEnvironment) {
+  TempDir dir;
+  const std::string script = "printf '%s|%s' \"$TMPDIR\" \"$HOME\" > \"$0\"";
+  const std::vector<std::string> argv{"/bin/sh", "-c", script, (dir / "env").string()};
+  ASSERT_EQ(run_child(argv, std::chrono::steady_clock::now() + 5s, dir / "private"), 0);
+  const char* home = std::getenv("HOME");
+  EXPECT_EQ(read_file(dir / "env"), (dir / "private").string() + "|" + (home != nullptr ? home : ""));
 }
 
 TEST(RunChild, StartsWithNullStdioNoInheritedFilesAndItsOwnGroup) {

@@ -63,9 +63,10 @@ class PosterFolder {
   std::filesystem::path path_;
 };
 
-bool run_tool(std::initializer_list<std::string> argv, Deadline deadline) {
+bool run_tool(std::initializer_list<std::string> argv, Deadline deadline,
+              const std::filesystem::path& temp_folder = {}) {
   const std::vector<std::string> arguments(argv);
-  const Result<int> status = run_child(arguments, deadline);
+  const Result<int> status = run_child(arguments, deadline, temp_folder);
   return status && *status == 0;
 }
 
@@ -86,13 +87,14 @@ bool render_pdf_page(const PosterTools& tools, const std::filesystem::path& pdf,
                   deadline);
 }
 
-// The office suite prints the document to PDF in the folder, with a profile of its own there (a shared one would
-// hand the job to a running instance); then its first page is rendered like a pdf's. Both share one deadline.
+// The office suite prints the document to PDF in the folder, with a profile and temporary files of its own there
+// (a shared profile would hand the job to a running instance, and the group can be ended before the suite clears
+// its temporary files); then its first page is rendered like a pdf's. Both share one deadline.
 bool render_document(const PosterTools& tools, const std::filesystem::path& document,
                      const std::filesystem::path& folder, Deadline deadline) {
   if (!run_tool({tools.office.string(), "-env:UserInstallation=" + file_url(folder / "profile"), "--headless",
                  "--norestore", "--convert-to", "pdf", "--outdir", folder.string(), document.string()},
-                deadline))
+                deadline, folder))
     return false;
   const std::optional<std::filesystem::path> pdf = first_with_extension(folder, "pdf");
   return pdf && render_pdf_page(tools, *pdf, folder, deadline);
