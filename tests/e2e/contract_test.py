@@ -26,12 +26,10 @@ NULLABLE = {"anchorReference", "thumbnailDataUrl", "durationSeconds", "firstDiff
 # the pages fill it in where they read it (normaliseSnapshot in data/snapshot.ts, the shelf model's `fields ?? []`).
 ABSENT_WHEN_EMPTY = {"fields"}
 
-# Commands the fakes play that this test does not call on the real core, each with its reason.
-NOT_CALLED = {
-    "pick_phone_transfer": "a phone transfer is written only by the core's C++ test writer "
-                           "(src/phone_import/testing), which has no command-line front for this suite",
-    "import_phone_transfer": "as pick_phone_transfer",
-    "remove_transfer_files": "as pick_phone_transfer",
+# Arrays the core answers empty in this setup, each with its reason: (command, path) -> why.
+EMPTY_HERE = {
+    ("import_phone_transfer", "$.alreadyPresent"): "a first import of a fresh transfer finds nothing already present",
+    ("import_phone_transfer", "$.failed"): "the suite's transfer writer writes only proofs that open",
 }
 
 
@@ -52,8 +50,9 @@ def kind(value):
     return {str: "string", list: "array", dict: "object"}[type(value)]
 
 
-def differences(fake, real, path="$"):
-    """Where `real` does not have the shape of `fake`: object key sets, array element shapes, value types."""
+def differences(fake, real, path="$", empty_here=()):
+    """Where `real` does not have the shape of `fake`: object key sets, array element shapes, value types;
+    `empty_here` names the arrays the core may answer empty."""
     key = path.rsplit(".", 1)[-1]
     if kind(fake) != kind(real):
         if key in NULLABLE and "null" in (kind(fake), kind(real)):
@@ -66,9 +65,11 @@ def differences(fake, real, path="$"):
             only_fake, only_real = sorted(fake.keys() - real.keys() - left_out), sorted(real.keys() - fake.keys())
             found.append(f"{path}: keys only in the fake {only_fake}, only in the core {only_real}")
         for name in sorted(fake.keys() & real.keys()):
-            found += differences(fake[name], real[name], f"{path}.{name}")
+            found += differences(fake[name], real[name], f"{path}.{name}", empty_here)
         return found
     if isinstance(fake, list):
+        if path in empty_here and not real:
+            return []
         if not fake or not real:
             return [f"{path}: an empty array ({len(fake)} played, {len(real)} answered) shows no element shape"]
         # Every element the core answers has the shape of one the fake plays, and every played shape occurs.
@@ -95,6 +96,8 @@ class ContractTest(WindowTest):
         cls.backups, cls.drive = os.path.join(cls.folder, "backups"), os.path.join(cls.folder, "drive")
         cls.extracted, cls.certificate = os.path.join(files, "extracted.jpg"), os.path.join(files, "certificate.pdf")
         cls.browser_backup = os.path.join(files, "good-pages.zip")
+        phone = os.path.join(cls.folder, "phone")
+        cls.transfer = os.path.join(phone, "transfer.json")
         if not os.path.exists(files):
             for folder in (files, cls.backups, cls.drive):
                 os.makedirs(folder)
@@ -106,6 +109,11 @@ class ContractTest(WindowTest):
             assert name == os.path.basename(cls.browser_backup), name
             with open(cls.browser_backup, "wb") as f:
                 f.write(data)
+            os.makedirs(phone)
+            build = os.path.dirname(os.path.dirname(os.path.dirname(harness.PROGRAM)))
+            tool = os.path.join(build, "tests", "phone_transfer", "write_phone_transfer")
+            written = subprocess.run([tool, phone, "IMG_0101"], check=True, capture_output=True, text=True)
+            assert written.stdout.strip() == cls.transfer, written.stdout
         super().start(dialogs if dialogs is not None else [
             [cls.photo, cls.pdf],        # select_media_many
             [cls.suspect],               # choose_suspect
@@ -119,6 +127,7 @@ class ContractTest(WindowTest):
             [cls.drive],                 # choose_archive_folder_for
             True,                        # replace_signing_key
             [cls.browser_backup],        # import_browser_backup
+            [cls.transfer],              # pick_phone_transfer
         ])
 
     def real_answers(self):
@@ -179,6 +188,9 @@ class ContractTest(WindowTest):
         call("set_archive_storage", {"archiveId": box["id"], "locationId": None})
         call("replace_signing_key")
         call("import_browser_backup")
+        call("pick_phone_transfer")
+        call("import_phone_transfer")
+        call("remove_transfer_files")
         call("delete_archive_asset", {"assetId": pdf["id"]})
         call("delete_library", {"libraryId": spare["id"]})
         # The listing last, with every kind of record in it.
@@ -202,6 +214,7 @@ class ContractTest(WindowTest):
         for fake, real, expected in cases:
             with self.subTest(fake=fake, real=real):
                 self.assertEqual(differences(fake, real), expected)
+        self.assertEqual(differences({"failed": [{"name": "x"}]}, {"failed": []}, empty_here={"$.failed"}), [])
 
     def test_the_core_answers_with_the_keys_and_types_the_fakes_play(self):
         self.sign_in("contract@example.com")
@@ -214,12 +227,11 @@ class ContractTest(WindowTest):
         fakes = fake_answers()
         found = []
         for command, fake in sorted(fakes.items()):
-            if command in NOT_CALLED:
-                continue
             if command not in real:
                 found.append(f"{command}: played by the fake, never called here")
                 continue
-            found += [f"{command} {d}" for d in differences(fake, real[command])]
+            empty_here = {path for (name, path) in EMPTY_HERE if name == command}
+            found += [f"{command} {d}" for d in differences(fake, real[command], empty_here=empty_here)]
         self.assertEqual(found, [], "\n".join(found))
 
 

@@ -63,10 +63,12 @@ const ARCHIVE: Archive = { ...NEW_ARCHIVE, description: "Exhibits", accent: "#2D
 const SAMPLE: Asset = asset("sample", "2026-12-14T09:00:00.000Z", { origin: "welcome-sample", width: 64, height: 48 });
 const CAPTIONED: Asset = { ...SEALED, title: "Harbour", description: "At dawn" };
 const BROWSER_IMPORT: Asset = asset("a-1", "2026-10-01T00:00:00.000Z", { origin: "browser-import" });
+const FROM_PHONE: Asset = asset("phone-1", "2026-12-14T11:00:00.000Z", { filename: "clip.bin", mediaKind: "document",
+                                                                         title: "IMG_0101", source: "dizudavizez" });
 
 const LISTING: Snapshot = snapshot({ libraries: [library("lib-home", { name: "Home" }), LIBRARY],
                                      collections: [COLLECTION], archives: [NEW_ARCHIVE, ARCHIVE],
-                                     assets: [SAMPLE, CAPTIONED, BROWSER_IMPORT] });
+                                     assets: [SAMPLE, CAPTIONED, BROWSER_IMPORT, FROM_PHONE] });
 
 const REPLACED: ReplacedSigningKey = { address: `0x${"7".repeat(40)}`, previousAddress: KEY_STATUS.address,
                                        store: "protected" };
