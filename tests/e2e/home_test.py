@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Sign-in, welcome and home in the real window: the session kept in the keyring across a restart and out of
-the view's files, the welcome readout, the first listing on home.
+the view's files, the welcome readout, the first listing on home, a library made in the editor sheet, a film card
+whose file opens in the desktop's default application.
 
 Usage: home_test.py PROGRAM STANDIN_SCRIPT. Outside a desktop session it runs itself inside tests/desktop-session.sh.
 """
@@ -10,9 +11,40 @@ import os
 
 import harness
 from harness import WindowTest, wait_for
+from media import make_pdf
+
+
+def install_recording_handler(data_home, config_home, mime_type, record):
+    """Makes a desktop application that writes the path it is started with to `record`, and a copy of the file
+    beside it (the next listing removes the checked plain copies), the default for `mime_type` in these XDG
+    folders (as src/platform/linux/testing/recording_handler does for the core's tests)."""
+    applications = os.path.join(data_home, "applications")
+    os.makedirs(applications, exist_ok=True)
+    program = os.path.join(applications, "zd-record.sh")
+    with open(program, "w") as f:
+        f.write(f"#!/bin/sh\ncp \"$1\" '{record}.file'\nprintf '%s\\n' \"$1\" > '{record}.part'\n"
+                f"mv '{record}.part' '{record}'\n")
+    os.chmod(program, 0o700)
+    with open(os.path.join(applications, "zd-record.desktop"), "w") as f:
+        f.write(f"[Desktop Entry]\nType=Application\nName=Record\nExec={program} %f\nMimeType={mime_type};\n"
+                "Terminal=false\n")
+    with open(os.path.join(config_home, "mimeapps.list"), "w") as f:
+        f.write(f"[Default Applications]\n{mime_type}=zd-record.desktop\n")
 
 
 class HomeTest(WindowTest):
+    @classmethod
+    def start(cls, dialogs=None):
+        # GIO reads the default applications from the XDG folders the program starts with, and the core seals only
+        # files the user chose: both are ready before every start.
+        cls.pdf = os.path.join(cls.folder, "exhibit.pdf")
+        cls.record = os.path.join(cls.folder, "opened.txt")
+        if not os.path.exists(cls.pdf):
+            make_pdf(cls.pdf)
+            install_recording_handler(cls.env["XDG_DATA_HOME"], cls.env["XDG_CONFIG_HOME"], "application/pdf",
+                                      cls.record)
+        super().start([[cls.pdf]] if dialogs is None else dialogs)
+
     def test_sign_in_survives_a_restart_and_keeps_its_tokens_out_of_the_views_files(self):
         self.sign_in("alice@example.com")
         stored = json.loads(self.session())
@@ -48,6 +80,7 @@ class HomeTest(WindowTest):
         self.click("button[type=button]")
         wait_for(lambda: self.standin_code(email) is not None)
         self.type_into("input[name=code]", self.standin_code(email))
+        self.review_shot("login")
         self.click("button[type=submit]")
         self.wait_for_page("/home")
 
@@ -59,6 +92,7 @@ class HomeTest(WindowTest):
         self.assertEqual(rows[1][0], "Location")
         self.assertTrue(rows[1][1].startswith(self.env["XDG_DATA_HOME"]), rows[1][1])
         self.assertEqual(rows[2:], [["Account", email], ["This computer", "Registered"]])
+        self.review_shot("welcome")
         self.assertEqual(self.driver.run("return document.querySelector('.home-frame-slot').textContent"), "ZizaroduDava")
         self.assertEqual(self.driver.run("return localStorage.getItem('quorvane_onboarded')"), "desktop")
 
@@ -69,7 +103,66 @@ class HomeTest(WindowTest):
         # The first listing holds the welcome sample.
         wait_for(lambda: self.driver.run("return document.querySelector('.home-hero h1').textContent") == "1 Quorvaneed")
         self.assertIn(" · Sample · ", self.driver.run("return document.querySelector('.home-film-line').textContent"))
+        # The sample's thumbnail, lazily loaded, shows in the film card and the cabinet's mosaic.
+        loaded = "return [...document.querySelectorAll(arguments[0])].map(i => i.complete && i.naturalWidth > 0)"
+        wait_for(lambda: self.driver.run(loaded, "img.home-film-thumb, img.home-mosaic-cell") == [True, True])
+        self.review_shot("home")
         self.assertIsNone(self.driver.run("return document.querySelector('.home-failure')"))
+
+    def test_a_library_made_in_the_sheet_and_a_film_card_opening_its_file(self):
+        self.sign_in("carol@example.com")
+        made = []
+        try:
+            self.open_page("/home")
+            wait_for(lambda: self.text_of(".home-hero h1") is not None)
+
+            self.assertTrue(self.click_button("New library", ".home-shelves"))
+            wait_for(lambda: self.text_of("[role=dialog][aria-label='New library']") is not None)
+            self.type_into("[role=dialog] input[name=name]", "  Court   files ")
+            self.type_into("[role=dialog] [name=description]", "Open matters")
+            self.assertTrue(self.click_button("Save", "[role=dialog]"))
+            wait_for(lambda: self.text_of("[role=dialog]") is None)
+            wait_for(lambda: "Court files" in self.texts_of(".home-cabinet-name"))
+            libraries = [lib for lib in self.invoke("list_local_archive")["libraries"] if lib["name"] == "Court files"]
+            self.assertEqual(len(libraries), 1)
+            self.assertEqual(libraries[0]["description"], "Open matters")
+            made.append(("delete_library", {"libraryId": libraries[0]["id"]}))
+
+            # A sealed PDF's film card leads to its inspector, whose "Open file" hands the checked plain copy to
+            # the default application for PDFs.
+            pdf = self.pdf
+            self.assertEqual(self.invoke("select_media_many"), [pdf])
+            catalogue = self.invoke("list_local_archive")
+            sample = next(a for a in catalogue["assets"] if a["origin"] == "welcome-sample")
+            collection = next(c for c in catalogue["collections"] if c["id"] == sample["collectionId"])
+            sealed = self.invoke("seal_media_file", {"path": pdf, "collectionId": collection["id"],
+                                                     "collectionName": collection["name"],
+                                                     "archiveId": sample["archiveId"]})
+            made.append(("delete_archive_asset", {"assetId": sealed["id"]}))
+            self.open_page("/home")
+            open_card = """
+                const card = [...document.querySelectorAll('.home-film-card')]
+                    .find(c => c.querySelector('.home-film-name')?.textContent === arguments[0]);
+                card?.click();
+                return card !== undefined;"""
+            wait_for(lambda: self.driver.run(open_card, "exhibit.pdf"))
+            self.assertEqual(self.url(), harness.ORIGIN + f"/archive?archive={sealed['archiveId']}&asset={sealed['id']}")
+            wait_for(lambda: self.text_of(".inspector-name") == "exhibit.pdf")
+            wait_for(lambda: self.click_button("Open file", ".inspector-asset"))
+            wait_for(lambda: os.path.exists(self.record))
+            with open(self.record) as f:
+                opened = f.read().strip()
+            self.assertNotEqual(opened, pdf)
+            self.assertTrue(opened.startswith(self.env["XDG_DATA_HOME"]), opened)
+            self.assertEqual(os.path.basename(os.path.dirname(opened)), sealed["id"])
+            self.assertEqual(os.path.basename(opened), "exhibit.pdf")
+            with open(self.record + ".file", "rb") as copy, open(pdf, "rb") as original:
+                self.assertEqual(copy.read(), original.read())
+        finally:
+            # The other tests meet the first listing: only the welcome sample.
+            for command, args in made:
+                self.invoke(command, args)
+            self.forget_session()
 
 
 if __name__ == "__main__":

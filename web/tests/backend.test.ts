@@ -11,10 +11,10 @@ import type { AnchorPayload } from "../src/data/types";
 import { FakeCore, makeAsset, txHash } from "./fakeCore";
 import { removeBridge } from "./harness";
 import { KEY, requests, signIn, startStandIn, type StandIn } from "./standIn";
+import { DEVICE } from "./coreAnswers";
 
 const RELAY = "/functions/v1/qvd-anchor";
 const MANIFEST_HASH = "5f".repeat(32);
-const DEVICE = { installId: "install-1", appVersion: "0.1.5", publicKey: `0x${"a1".repeat(20)}`, platform: "linux" };
 
 const NOT_ACCEPTED = "The anchor relay did not accept the digest. The Quorvane stays in this Archive.";
 const UNREACHABLE = "The anchor relay could not be reached. The Quorvane stays in this Archive.";

@@ -17,8 +17,8 @@ import { FakeCore, makeAsset, txHash } from "./fakeCore";
 import { fakeWorkspace } from "./fakeWorkspace";
 import { button, press, until } from "./harness";
 import { KEY, signIn, startStandIn, type StandIn } from "./standIn";
+import { DEVICE } from "./coreAnswers";
 
-const DEVICE = { installId: "install-1", appVersion: "0.1.5", publicKey: `0x${"a1".repeat(20)}`, platform: "linux" };
 const NOT_ANCHORED = "Not anchored. The digest remains in this Archive.";
 
 function catalogue(assets: Asset[]): Snapshot {

@@ -18,9 +18,9 @@ import type { Asset, Snapshot } from "../src/data/types";
 import { FakeCore, makeAsset, txHash } from "./fakeCore";
 import { removeBridge } from "./harness";
 import { KEY, requests, signIn, startStandIn, type StandIn } from "./standIn";
+import { DEVICE } from "./coreAnswers";
 
 const RELAY = "/functions/v1/qvd-anchor";
-const DEVICE = { installId: "install-1", appVersion: "0.1.5", publicKey: `0x${"a1".repeat(20)}`, platform: "linux" };
 
 let standIn: StandIn;
 let core: FakeCore;

@@ -7,17 +7,17 @@ import { buttonNamed, click, keyDown, location, mountFrame, router, text, typeIn
 import { removeBridge, until } from "./harness";
 import { fakeWorkspace } from "./fakeWorkspace";
 import { KEY, signIn, startStandIn, type StandIn } from "./standIn";
+import { DEVICE, KEY_STATUS } from "./coreAnswers";
 
 const NO_KEY = "No signing key yet. One is made on this computer when you make your first signed proof.";
-const KEY_42 = `0x${"ab12cd34ef".repeat(4)}`;
-const DEVICE = { installId: "install-1", appVersion: "0.1.5", publicKey: `0x${"a1".repeat(20)}`, platform: "linux" };
+const KEY_42 = KEY_STATUS.address;
 
 let core: FakeCore;
 let confirm: ReturnType<typeof vi.fn>;
 
 function useCore(backend: { url: string; key: string } | null = null): void {
   core = new FakeCore(backend);
-  core.answer("signing_key_status", { address: KEY_42, store: "protected" });
+  core.answer("signing_key_status", KEY_STATUS);
   core.answer("desktop_device", DEVICE);
 }
 

@@ -2,8 +2,8 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, test } fr
 import { closePage, openPage, press, removeBridge, until } from "./harness";
 import { FakeCore } from "./fakeCore";
 import { KEY, signIn, startStandIn, type StandIn } from "./standIn";
+import { DEVICE } from "./coreAnswers";
 
-const DEVICE = { installId: "install-1", appVersion: "0.1.5", publicKey: `0x${"a1".repeat(20)}`, platform: "linux" };
 
 const text = (selector: string) => document.querySelector(selector)?.textContent ?? "";
 function readout(): [string, string][] {
