@@ -92,6 +92,7 @@ class Window:
         self.process, self.driver = start_session(program, env)
         wait_for(lambda: self.run("return document.readyState") == "complete")
         self.driver.call("POST", "/window/rect", {"width": 1440, "height": 900})
+        self.driver.call("POST", "/timeouts", {"script": 280_000})
 
     def close(self):
         end_session(self.process, self.driver)
@@ -169,8 +170,7 @@ def first_tiles(window, rounds):
     size = 0
     for _ in range(rounds):
         window.open_page("/archive")
-        shown = window.driver.request("POST", f"/session/{window.driver.session}/execute/async",
-                                      {"script": SHOWN, "args": [".archive-tile"]}, timeout=300)
+        shown = window.run_async(SHOWN, ".archive-tile")
         if shown is None:
             raise SystemExit("the tiles were in the DOM before the benchmark could watch for them")
         tiles.append(shown["at"])
@@ -192,16 +192,14 @@ def first_tiles(window, rounds):
 def certificate_save(window, rounds):
     window.open_page("/certificate-studio")
     wait_for(lambda: window.run("return document.querySelector('.certificate-save')?.disabled === false"), 120)
-    first = window.driver.request("POST", f"/session/{window.driver.session}/execute/async",
-                                  {"script": SAVE, "args": []}, timeout=300)
+    first = window.run_async(SAVE)
     saves, listings = [], []
     for _ in range(rounds):
         listing = window.run_async(LISTING)
         if "error" in listing:
             raise SystemExit(f"the listing failed: {listing['error']}")
         listings.append(listing["listed"])
-        saves.append(window.driver.request("POST", f"/session/{window.driver.session}/execute/async",
-                                           {"script": SAVE, "args": []}, timeout=300)["took"])
+        saves.append(window.run_async(SAVE)["took"])
     s, listed = median(saves), median(listings)
     print(f"Save Certificate, {ASSETS} assets: {s:.1f} ms from the press to the notice "
           f"(first save, loading pdf-lib: {first['took']:.1f} ms)")

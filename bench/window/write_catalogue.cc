@@ -10,7 +10,7 @@
 #include "archive/archive_root.h"
 #include "archive/index_repairs.h"
 #include "archive/record_writer.h"
-#include "generated_catalogue.h"
+#include "../generated_catalogue.h"
 #include "util/atomic_file.h"
 
 int main(int argc, char** argv) {
