@@ -1,6 +1,6 @@
 // One row's update in a 1,000-row seal queue against the same update in a 10-row queue, in the same run, with
-// React's production build in jsdom: the section renders again, but only the changed row's line does. Target: at
-// most 3x. Run: NODE_ENV=production vite-node bench/queue_bench.ts
+// React's production build in jsdom: the update goes through the workspace store as the seal queue's does, and only
+// the changed row renders again. Target: at most 3x. Run: NODE_ENV=production vite-node bench/queue_bench.ts
 import { JSDOM } from "jsdom";
 import type { QueueItem, Workspace } from "../src/workspace/types";
 
@@ -11,7 +11,8 @@ const { createElement } = await import("react");
 const { flushSync } = await import("react-dom");
 const { createRoot } = await import("react-dom/client");
 const { QueueSection } = await import("../src/queue/QueueSection");
-const { WorkspaceContext } = await import("../src/workspace/context");
+const { WorkspaceContext, WorkspaceStoreContext } = await import("../src/workspace/context");
+const { WorkspaceStore } = await import("../src/workspace/store");
 const { initialWorkspaceState } = await import("../src/workspace/initialState");
 
 const UPDATES = 1000;
@@ -32,17 +33,19 @@ function rowUpdate(count: number): number {
   document.body.append(container);
   const root = createRoot(container);
   const noop = () => undefined;
-  const base = { ...initialWorkspaceState(), targetCollectionId: "", setBatchTags: noop, cancelSeal: noop, retrySeal: noop,
-                 clearQueue: noop, select: noop } as unknown as Workspace;
-  let queue = rowsOf(count);
-  const show = () => root.render(createElement(WorkspaceContext.Provider, { value: { ...base, queue } },
-                                               createElement(QueueSection)));
-  flushSync(show);
+  const store = new WorkspaceStore({ ...initialWorkspaceState(), queue: rowsOf(count) });
+  const workspace = { ...store.get(), targetCollectionId: "", setBatchTags: noop, cancelSeal: noop, retrySeal: noop,
+                      clearQueue: noop, select: noop } as unknown as Workspace;
+  flushSync(() =>
+    root.render(createElement(WorkspaceStoreContext.Provider, { value: store },
+                              createElement(WorkspaceContext.Provider, { value: workspace },
+                                            createElement(QueueSection)))));
   const times: number[] = [];
   for (let n = 0; n < UPDATES; n++) {
-    queue = queue.map((row, i) => (i === 0 ? { ...row, read: (n * 5000) % 1_000_000, step: `Hashing the file ${n}` } : row));
+    const queue = store.get().queue.map((row, i) =>
+      i === 0 ? { ...row, read: (n * 5000) % 1_000_000, step: `Hashing the file ${n}` } : row);
     const start = performance.now();
-    flushSync(show);
+    flushSync(() => store.update(() => ({ queue })));
     times.push(performance.now() - start);
   }
   if (container.querySelector(".queue-row .queue-step")?.textContent !== `Hashing the file ${UPDATES - 1}`) {

@@ -1,6 +1,7 @@
 import { useMemo } from "react";
 import { Link } from "react-router-dom";
-import { useWorkspace } from "../workspace/context";
+import { useQueueShape } from "../queue/queueRows";
+import { useProvidedWorkspace } from "../workspace/context";
 import { libraryHref } from "./address";
 import { ArchiveActions } from "./ArchiveActions";
 import { counted, grouped } from "./archiveText";
@@ -25,7 +26,7 @@ export interface ArchiveLevelProps {
 }
 
 function Title() {
-  const { snapshot, libraryId, archiveId } = useWorkspace();
+  const { snapshot, libraryId, archiveId } = useProvidedWorkspace();
   const archive = snapshot.archives.find((a) => a.id === archiveId);
   const library = libraryId === "all" ? null : libraryName(libraryId, snapshot.libraries);
   if (archive === undefined) return <h1 className="archive-title">Libraries</h1>;
@@ -41,8 +42,10 @@ function Title() {
 
 // The files of the open Archive (or of everything in scope), from the header down to the sample media.
 export function ArchiveLevel({ defaultRoot, scrollTarget, onScrollTargetDone, menuFor, onMenu }: ArchiveLevelProps) {
-  const workspace = useWorkspace();
-  const { snapshot, visible, archiveId, archiveMove, ready, error, notice, filter, tagFilter, allTags, queue, dragging } = workspace;
+  // The queue as of its last change of rows or states: a row's progress does not render the level again.
+  const workspace = useProvidedWorkspace();
+  const { queue } = useQueueShape();
+  const { snapshot, visible, archiveId, archiveMove, ready, error, notice, filter, tagFilter, allTags, dragging } = workspace;
   const archive = snapshot.archives.find((a) => a.id === archiveId);
   const megabytes = useMemo(() => totalMegabytes(visible), [visible]);
   const status = useMemo(() => statusCounts(snapshot.assets, queue), [snapshot.assets, queue]);

@@ -1,21 +1,23 @@
 import { memo, useState, type FormEvent } from "react";
 import { sizeText } from "../labels/sizes";
 import { normaliseTag } from "../labels/tags";
-import { useWorkspace } from "../workspace/context";
-import type { QueueItem } from "../workspace/types";
+import { useProvidedWorkspace } from "../workspace/context";
 import "./queue.css";
+import { useQueueRow, useQueueShape } from "./queueRows";
 import { isActive } from "./sealQueue";
 import { queueAction, queueHeadLine, queuePercent, queueStateText, queueStepLine } from "./rowTexts";
 
 interface RowProps {
-  row: QueueItem;
+  id: string;
   cancel(id: string): void;
   retry(id: string): void;
   view(assetId: string | null): void;
 }
 
-// One file of the queue; a change of another row leaves this one as it is.
-const QueueRow = memo(function QueueRow({ row, cancel, retry, view }: RowProps) {
+// One file of the queue, following its own row of the store: a change of another row leaves this one as it is.
+const QueueRow = memo(function QueueRow({ id, cancel, retry, view }: RowProps) {
+  const row = useQueueRow(id);
+  if (row === undefined) return null;
   const percent = queuePercent(row);
   const step = queueStepLine(row);
   const action = queueAction(row);
@@ -49,26 +51,21 @@ const QueueRow = memo(function QueueRow({ row, cancel, retry, view }: RowProps) 
   );
 });
 
-// Rows go in blocks, so an update of one row in a long queue compares the other rows without rendering them.
+// Rows go in blocks: React visits every child of a changed parent, so a row update in a long queue passes a few
+// dozen blocks and one block's rows, not every row.
 const BLOCK = 32;
 
-interface BlockProps extends Omit<RowProps, "row"> {
-  rows: QueueItem[]; // the whole queue; the block shows rows start to start + BLOCK
-  start: number;
+interface BlockProps extends Omit<RowProps, "id"> {
+  ids: readonly string[];
 }
 
 const QueueBlock = memo(
-  function QueueBlock({ rows, start, ...actions }: BlockProps) {
-    return rows.slice(start, start + BLOCK).map((row) => <QueueRow key={row.id} row={row} {...actions} />);
+  function QueueBlock({ ids, ...actions }: BlockProps) {
+    return ids.map((id) => <QueueRow key={id} id={id} {...actions} />);
   },
-  (before, after) => {
-    if (before.cancel !== after.cancel || before.retry !== after.retry || before.view !== after.view) return false;
-    if (before.start !== after.start) return false;
-    const end = before.start + BLOCK;
-    if (Math.min(before.rows.length, end) !== Math.min(after.rows.length, end)) return false;
-    for (let i = before.start; i < end && i < before.rows.length; i++) if (before.rows[i] !== after.rows[i]) return false;
-    return true;
-  },
+  (before, after) =>
+    before.cancel === after.cancel && before.retry === after.retry && before.view === after.view &&
+    before.ids.length === after.ids.length && before.ids.every((id, i) => id === after.ids[i]),
 );
 
 function BatchTags({ tags, setTags }: { tags: string[]; setTags(tags: string[]): void }) {
@@ -93,12 +90,14 @@ function BatchTags({ tags, setTags }: { tags: string[]; setTags(tags: string[]):
   );
 }
 
-// The seal queue as a section of the Archive page, shown while it has rows.
-export function QueueSection() {
-  const { queue, batchTags, setBatchTags, snapshot, targetCollectionId, cancelSeal, retrySeal, clearQueue, select } =
-    useWorkspace();
-  if (queue.length === 0) return null;
+// The seal queue as a section of the Archive page, shown while it has rows. It renders again when rows come, go or
+// change state, not on a row's progress.
+export const QueueSection = memo(function QueueSection() {
+  const { batchTags, setBatchTags, snapshot, targetCollectionId, cancelSeal, retrySeal, clearQueue, select } =
+    useProvidedWorkspace();
+  const { ids, queue } = useQueueShape();
   const collection = snapshot.collections.find((c) => c.id === targetCollectionId)?.name ?? null;
+  if (ids.length === 0) return null;
   return (
     <section className="queue" aria-label="Quorvane queue">
       <header className="queue-head">
@@ -110,10 +109,11 @@ export function QueueSection() {
       </header>
       <BatchTags tags={batchTags} setTags={setBatchTags} />
       <ul className="queue-rows">
-        {Array.from({ length: Math.ceil(queue.length / BLOCK) }, (_, block) => (
-          <QueueBlock key={block} rows={queue} start={block * BLOCK} cancel={cancelSeal} retry={retrySeal} view={select} />
+        {Array.from({ length: Math.ceil(ids.length / BLOCK) }, (_, block) => (
+          <QueueBlock key={block} ids={ids.slice(block * BLOCK, (block + 1) * BLOCK)} cancel={cancelSeal}
+                      retry={retrySeal} view={select} />
         ))}
       </ul>
     </section>
   );
-}
+});

@@ -7,13 +7,13 @@ import { readTags, updateTags } from "../data/tags";
 import { tagCounts } from "../labels/tags";
 import { errorText } from "../platform/errorText";
 import { sealQueue } from "../queue/sealQueue";
-import { WorkspaceContext } from "./context";
+import { WorkspaceContext, WorkspaceStoreContext } from "./context";
 import { initialWorkspaceState } from "./initialState";
 import { workspaceOperations, type MoveFlags } from "./operations";
 import { hasPreview, previewView } from "./preview";
 import { scopeArchive, scopeLibrary } from "./scope";
 import { searchIndex } from "./search";
-import { WorkspaceStore } from "./store";
+import { WorkspaceStore, withoutQueueChanges } from "./store";
 import { targetArchive, targetCollectionId, targetRefusal } from "./target";
 import type { Workspace, WorkspaceState } from "./types";
 import { tagIndex, visibleAssets } from "./visible";
@@ -68,12 +68,13 @@ function createWorkspace(store: WorkspaceStore, flags: MoveFlags) {
 
 // The state the four frame pages share, kept while the user moves between them.
 export function WorkspaceProvider({ children }: { children: ReactNode }) {
-  const [{ store, flags, actions }] = useState(() => {
+  const [{ store, shared, flags, actions }] = useState(() => {
     const store = new WorkspaceStore(initialWorkspaceState());
     const flags: MoveFlags = { archiveMoveRunning: false, fileMoves: new Set() };
-    return { store, flags, actions: createWorkspace(store, flags) };
+    return { store, shared: withoutQueueChanges(store.get), flags, actions: createWorkspace(store, flags) };
   });
-  const state = useSyncExternalStore(store.subscribe, store.get);
+  // A queue row's progress reaches the queue's readers through their own subscriptions (useWorkspace, the rows).
+  const state = useSyncExternalStore(store.subscribe, shared);
   const { pathname } = useLocation();
   const path = useRef(pathname);
   path.current = pathname;
@@ -173,7 +174,11 @@ export function WorkspaceProvider({ children }: { children: ReactNode }) {
     }),
     [state, actions, visible, asset, allTags, target, previewState],
   );
-  return <WorkspaceContext.Provider value={workspace}>{children}</WorkspaceContext.Provider>;
+  return (
+    <WorkspaceStoreContext.Provider value={store}>
+      <WorkspaceContext.Provider value={workspace}>{children}</WorkspaceContext.Provider>
+    </WorkspaceStoreContext.Provider>
+  );
 }
 
 // Files dropped on the Archive page are sealed; on a proof page they are the suspect to compare.

@@ -1,11 +1,25 @@
-import { createContext, useContext } from "react";
+import { createContext, use, useContext, useMemo, useSyncExternalStore } from "react";
+import type { WorkspaceStore } from "./store";
 import type { Workspace } from "./types";
 
+// The provider's value leaves out changes of the queue alone (a row's progress), so a row update does not pass
+// through every element of the page; the queue's readers follow it through the store.
 export const WorkspaceContext = createContext<Workspace | null>(null);
+export const WorkspaceStoreContext = createContext<WorkspaceStore | null>(null);
 
-// The one accessor every frame page element uses.
-export function useWorkspace(): Workspace {
-  const workspace = useContext(WorkspaceContext);
+const noSubscription = () => () => undefined;
+
+// The workspace as the provider shares it; its `queue` may lag, so elements showing the queue read it elsewhere.
+export function useProvidedWorkspace(): Workspace {
+  const workspace = use(WorkspaceContext);
   if (workspace === null) throw new Error("The Archive workspace is not mounted.");
   return workspace;
+}
+
+// The one accessor every frame page element uses. Elements mounted with a plain workspace value (tests) get it as is.
+export function useWorkspace(): Workspace {
+  const workspace = useProvidedWorkspace();
+  const store = useContext(WorkspaceStoreContext);
+  const queue = useSyncExternalStore(store?.subscribe ?? noSubscription, () => store?.get().queue ?? workspace.queue);
+  return useMemo(() => (queue === workspace.queue ? workspace : { ...workspace, queue }), [workspace, queue]);
 }

@@ -32,3 +32,17 @@ export class WorkspaceStore {
     return () => this.listeners.delete(listener);
   };
 }
+
+// The state as the provider shares it: the same object while only the queue changes.
+export function withoutQueueChanges(get: () => WorkspaceState): () => WorkspaceState {
+  let shared = get();
+  return () => {
+    const current = get();
+    if (current !== shared && !sameApartFromQueue(current, shared)) shared = current;
+    return shared;
+  };
+}
+
+function sameApartFromQueue(a: WorkspaceState, b: WorkspaceState): boolean {
+  return (Object.keys(a) as (keyof WorkspaceState)[]).every((key) => key === "queue" || Object.is(a[key], b[key]));
+}

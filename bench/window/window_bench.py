@@ -1,0 +1,256 @@
+#!/usr/bin/env python3
+"""The pages' timing in the real window, each against its baseline measured in the same run:
+
+- "/home" paints (first contentful paint) against the smallest page the app scheme serves, the 404 copy: the
+  scheme has no blank page, and the 404 copy is the same page template with the least to draw. Target: within
+  300 ms.
+- With the 2,000-asset catalogue (60 KB thumbnails) at 1440x900, "/archive" from navigation to the first screen's
+  tiles in the DOM against a bare JSON.parse of the same listing's answer text in the page. Target: within the
+  parse plus 150 ms.
+- With the same catalogue, "Save Certificate" from the press to its notice against one listing through the bridge
+  in the page. Target: within the listing plus 300 ms. The first save, which loads pdf-lib, is reported apart.
+
+Usage: window_bench.py PROGRAM STANDIN_SCRIPT CATALOGUE_WRITER [ROUNDS]. The program is the release build with
+test hooks. Outside a desktop session it runs itself inside tests/desktop-session.sh.
+"""
+
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "smoke"))
+from webdriver import end_session, in_desktop_session, start_session, wait_for  # noqa: E402
+
+KEY = "publishable-bench-key"
+EMAIL = "bench@example.com"
+ASSETS = 2000
+THUMBNAIL_BYTES = 60 * 1024
+
+# The time since the navigation started of the first contentful paint.
+FIRST_PAINT = """
+const done = arguments[arguments.length - 1];
+const started = performance.now();
+const look = () => {
+  const entry = performance.getEntriesByName('first-contentful-paint')[0];
+  if (entry !== undefined) done(entry.startTime);
+  else if (performance.now() - started > 20000) done(null);
+  else requestAnimationFrame(look);
+};
+look();
+"""
+
+# The time since the navigation started of the frame that first shows an element matching the selector, or null
+# when the element was there before this script could watch for it.
+SHOWN = """
+const [selector, done] = [arguments[0], arguments[arguments.length - 1]];
+if (document.querySelector(selector) !== null) { done(null); return; }
+const watch = new MutationObserver(() => {
+  if (document.querySelector(selector) === null) return;
+  watch.disconnect();
+  requestAnimationFrame(() => done({ at: performance.now(), count: document.querySelectorAll(selector).length }));
+});
+watch.observe(document, { childList: true, subtree: true });
+"""
+
+# One listing through the bridge, and a bare JSON.parse of the same answer's text.
+LISTING = """
+const done = arguments[arguments.length - 1];
+const started = performance.now();
+window.__bridge.invoke('list_local_archive', {}).then(answer => {
+  const listed = performance.now() - started;
+  const text = JSON.stringify(answer);
+  const parsing = performance.now();
+  JSON.parse(text);
+  done({ listed, parsed: performance.now() - parsing, bytes: text.length });
+}, error => done({ error: String(error) }));
+"""
+
+# Presses "Save Certificate" and answers the time until its saved notice is shown.
+SAVE = """
+const done = arguments[arguments.length - 1];
+const button = document.querySelector('.certificate-save');
+const saved = () => document.querySelector('.certificate-notice')?.textContent.startsWith('Certificate saved to');
+const watch = new MutationObserver(() => {
+  if (!saved()) return;
+  watch.disconnect();
+  requestAnimationFrame(() => done({ took: performance.now() - started,
+                                     notice: document.querySelector('.certificate-notice').textContent }));
+});
+watch.observe(document.body, { childList: true, subtree: true, characterData: true });
+const started = performance.now();
+button.click();
+"""
+
+
+class Window:
+    def __init__(self, program, env):
+        self.process, self.driver = start_session(program, env)
+        wait_for(lambda: self.run("return document.readyState") == "complete")
+        self.driver.call("POST", "/window/rect", {"width": 1440, "height": 900})
+        self.driver.call("POST", "/timeouts", {"script": 280_000})
+
+    def close(self):
+        end_session(self.process, self.driver)
+
+    def run(self, script, *args):
+        return self.driver.run(script, *args)
+
+    def run_async(self, script, *args):
+        return self.driver.run_async(script, *args)
+
+    def url(self):
+        return self.driver.call("GET", "/url")
+
+    def open_page(self, path):
+        self.driver.call("POST", "/url", {"url": "app://localhost" + path})
+
+    def element(self, css):
+        found = self.driver.call("POST", "/element", {"using": "css selector", "value": css})
+        return next(iter(found.values()))
+
+    def type_into(self, css, text):
+        self.driver.call("POST", f"/element/{self.element(css)}/value", {"text": text})
+
+    def click(self, css):
+        self.driver.call("POST", f"/element/{self.element(css)}/click", {})
+
+
+def standin_code(backend, email):
+    import urllib.request
+
+    with urllib.request.urlopen(f"{backend}/__standin/codes?email={email}", timeout=10) as answer:
+        return json.loads(answer.read())["code"]
+
+
+def sign_in(window, backend):
+    """Signs in through the page when the gate asks for it (the session is kept in the keyring across starts)."""
+    window.open_page("/home")
+    wait_for(lambda: window.url() in ("app://localhost/login", "app://localhost/home")
+             and window.run("return document.querySelector('input[name=email], .home-hero') !== null"))
+    if window.url() != "app://localhost/login":
+        return
+    window.type_into("input[name=email]", EMAIL)
+    window.click("button[type=button]")
+    wait_for(lambda: standin_code(backend, EMAIL) is not None)
+    window.type_into("input[name=code]", standin_code(backend, EMAIL))
+    window.click("button[type=submit]")
+    wait_for(lambda: window.url() == "app://localhost/home")
+
+
+def median(values):
+    return statistics.median(values)
+
+
+def home_paint(window, rounds):
+    blank, home, shown = [], [], []
+    for _ in range(rounds):
+        window.open_page("/404")
+        blank.append(window.run_async(FIRST_PAINT))
+        window.open_page("/home")
+        home.append(window.run_async(FIRST_PAINT))
+        hero = window.run_async(SHOWN, ".home-hero h1")
+        if hero is not None:
+            shown.append(hero["at"])
+    if None in blank or None in home:
+        raise SystemExit("no first-contentful-paint entry: the web view does not report paint timing")
+    b, h = median(blank), median(home)
+    print(f"/home first contentful paint: {h:.1f} ms after navigation; 404 copy (baseline): {b:.1f} ms")
+    if shown:
+        print(f"/home hero shown: {median(shown):.1f} ms after navigation ({len(shown)} of {rounds} rounds seen)")
+    print(f"difference: {h - b:+.1f} ms (target at most +300 ms); ratio {h / b:.2f}x")
+
+
+def first_tiles(window, rounds):
+    tiles, parses, listings, counts = [], [], [], []
+    size = 0
+    for _ in range(rounds):
+        window.open_page("/archive")
+        shown = window.run_async(SHOWN, ".archive-tile")
+        if shown is None:
+            raise SystemExit("the tiles were in the DOM before the benchmark could watch for them")
+        tiles.append(shown["at"])
+        counts.append(shown["count"])
+        listing = window.run_async(LISTING)
+        if "error" in listing:
+            raise SystemExit(f"the listing failed: {listing['error']}")
+        parses.append(listing["parsed"])
+        listings.append(listing["listed"])
+        size = listing["bytes"]
+    t, p = median(tiles), median(parses)
+    print(f"/archive first screen, {ASSETS} assets ({size / 1e6:.0f} MB answer): {max(counts)} tiles in the DOM "
+          f"{t:.1f} ms after navigation")
+    print(f"bare JSON.parse of the answer (baseline): {p:.1f} ms; one listing through the bridge: "
+          f"{median(listings):.1f} ms")
+    print(f"difference: {t - p:+.1f} ms (target at most +150 ms); ratio {t / p:.2f}x")
+
+
+def certificate_save(window, rounds):
+    window.open_page("/certificate-studio")
+    wait_for(lambda: window.run("return document.querySelector('.certificate-save')?.disabled === false"), 120)
+    first = window.run_async(SAVE)
+    saves, listings = [], []
+    for _ in range(rounds):
+        listing = window.run_async(LISTING)
+        if "error" in listing:
+            raise SystemExit(f"the listing failed: {listing['error']}")
+        listings.append(listing["listed"])
+        saves.append(window.run_async(SAVE)["took"])
+    s, listed = median(saves), median(listings)
+    print(f"Save Certificate, {ASSETS} assets: {s:.1f} ms from the press to the notice "
+          f"(first save, loading pdf-lib: {first['took']:.1f} ms)")
+    print(f"one listing through the bridge (baseline): {listed:.1f} ms")
+    print(f"difference: {s - listed:+.1f} ms (target at most +300 ms); ratio {s / listed:.2f}x")
+
+
+def main(program, standin_script, writer, rounds):
+    folder = tempfile.mkdtemp(prefix="zd-window-bench-")
+    standin = subprocess.Popen(["node", standin_script, KEY], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    try:
+        backend = json.loads(standin.stdout.readline())["url"]
+        env = dict(os.environ, ZD_TEST_BACKEND_URL=backend, ZD_TEST_BACKEND_KEY=KEY)
+        for name in ("XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"):
+            env[name] = os.path.join(folder, name.lower())
+            os.makedirs(env[name])
+        saves = os.path.join(folder, "saved")
+        os.makedirs(saves)
+        script = os.path.join(folder, "dialogs.json")
+        with open(script, "w") as f:
+            json.dump([[os.path.join(saves, f"certificate-{n}.pdf")] for n in range(rounds + 1)], f)
+        env["ZD_TEST_DIALOGS"] = script
+
+        print("== /home paint (issue 21)")
+        window = Window(program, env)
+        try:
+            sign_in(window, backend)
+            home_paint(window, rounds)
+        finally:
+            window.close()
+
+        subprocess.run([writer, str(ASSETS), str(THUMBNAIL_BYTES)], env=env, check=True, stdout=subprocess.DEVNULL)
+        window = Window(program, env)
+        try:
+            sign_in(window, backend)
+            print(f"== first screen of tiles with {ASSETS} assets (issue 24)")
+            first_tiles(window, rounds)
+            print(f"== Save Certificate with {ASSETS} assets (issue 25)")
+            certificate_save(window, rounds)
+        finally:
+            window.close()
+    finally:
+        standin.stdin.close()
+        standin.wait(timeout=20)
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) not in (4, 5):
+        sys.exit(__doc__)
+    if not in_desktop_session():
+        session = os.path.join(HERE, "..", "..", "tests", "desktop-session.sh")
+        os.execv(session, [session, sys.executable, os.path.abspath(__file__)] + sys.argv[1:])
+    main(*(os.path.abspath(arg) for arg in sys.argv[1:4]), int(sys.argv[4]) if len(sys.argv) == 5 else 5)
