@@ -36,8 +36,8 @@ class CertificateStudioTest(WindowTest):
         first = os.path.join(self.folder, "certificates", "lease certificate.pdf")
         second = os.path.join(self.folder, "certificates", "lease again.pdf")
         os.makedirs(os.path.dirname(first))
-        # In order: the file chosen for sealing, then the two saves.
-        self.restart(dialogs=[[made], [first], [second]])
+        # In order: the file chosen for sealing, a cancelled save, then two saves.
+        self.restart(dialogs=[[made], None, [first], [second]])
         self.sign_in("certificates@example.com")
         try:
             asset = seal_chosen_file(self, made)
@@ -48,6 +48,13 @@ class CertificateStudioTest(WindowTest):
                 button?.click();
                 return button?.getAttribute('aria-current') === 'true';""", asset["filename"]))
             wait_for(lambda: asset["sha256"] in self.text_of(".certificate-stage"))
+
+            # A cancelled save writes nothing and says nothing.
+            asked = len(self.dialog_requests())
+            self.click(SAVE)
+            wait_for(lambda: len(self.dialog_requests()) == asked + 1 and self.text_of(SAVE) == "Save Certificate")
+            self.assertIsNone(self.text_of(".certificate-notice"))
+            self.assertEqual(os.listdir(os.path.dirname(first)), [])
 
             self.click(SAVE)
             wait_for(lambda: self.text_of(".certificate-notice") == f"Certificate saved to {first}.")

@@ -93,8 +93,13 @@ class ProofStudioTest(WindowTest):
             self.open_page("/proof-studio")
             wait_for(lambda: self.click_button("Choose a .qvrproof file", within=".proof-open"))
             wait_for(lambda: self.text_of(".proof-open .proof-path") == proof)
+            self.type_into(".proof-open input[name=password]", "not-the-password")
+            self.assertTrue(self.click_button("Open and check", within=".proof-open"))
+            wait_for(lambda: self.text_of(".proof-open .proof-error"))
+            self.assertEqual(self.texts_of(".proof-rows li"), [])
             self.click(".proof-open input[name=password]")
             with clipboard_holding(link):
+                self.press_keys(CONTROL, "a")
                 self.press_keys(CONTROL, "v")
                 wait_for(lambda: self.driver.run(
                     "return document.querySelector('.proof-open input[name=password]').value") == password)
