@@ -95,7 +95,7 @@ class ProofStudioTest(WindowTest):
             wait_for(lambda: self.text_of(".proof-open .proof-path") == proof)
             self.type_into(".proof-open input[name=password]", "not-the-password")
             self.assertTrue(self.click_button("Open and check", within=".proof-open"))
-            wait_for(lambda: self.text_of(".proof-open .proof-error"))
+            wait_for(lambda: self.text_of(".proof-open .proof-error") == "The unlock key does not open this proof package.")
             self.assertEqual(self.texts_of(".proof-rows li"), [])
             self.click(".proof-open input[name=password]")
             with clipboard_holding(link):
