@@ -16,13 +16,19 @@ from harness import WindowTest, wait_for
 from sealed import device_ids, export_rows, seal_chosen_file
 
 SAVE = ".certificate-inspector .certificate-save"
-STATEMENT = ("This certificate records the cryptographic SHA-256 digest of the file at the stated UTC time. It does not "
-             "attest physical scene truth or hardware state.")
+STATEMENT = ("This certificate records the cryptographic SHA-256 digest of the file at the stated UTC time. It does "
+             "not attest physical scene truth or hardware state.")
 
 
 def pdf_info(path):
     lines = subprocess.run(["pdfinfo", path], capture_output=True, text=True, check=True).stdout.splitlines()
     return {name.strip(): value.strip() for name, _, value in (line.partition(":") for line in lines)}
+
+
+def pdf_fonts(path):
+    """(name, rest of the row) of each font pdffonts lists."""
+    rows = subprocess.run(["pdffonts", path], capture_output=True, text=True, check=True).stdout.splitlines()[2:]
+    return sorted((row.split()[0], " ".join(row.split()[1:])) for row in rows if row.strip())
 
 
 def pdf_lines(path):
@@ -83,6 +89,14 @@ class CertificateStudioTest(WindowTest):
                 "SIGNATURE", "Signed proof available from Send proof",
             ])
             self.assertEqual(" ".join(lines[12:]), STATEMENT)
+            # The standard fonts by name, not embedded; a classic cross-reference table, no object streams.
+            fonts = pdf_fonts(first)
+            self.assertEqual([name for name, _ in fonts], ["Courier", "Helvetica", "Helvetica-Bold"])
+            for name, row in fonts:
+                self.assertRegex(row, r"^Type 1 WinAnsi no no no ", name)
+            self.assertRegex(written, rb"\nxref\n0 \d+\n0000000000 65535 f")
+            self.assertNotIn(b"/ObjStm", written)
+            self.assertNotIn(b"/XRefStm", written)
 
             # One export row, naming the saved file's digest, against the seal's record.
             wait_for(lambda: len(export_rows(self, asset)[1]) == 1)

@@ -57,7 +57,8 @@ class ProofStudioTest(WindowTest):
         extracted = os.path.join(self.folder, "received", "harbour original.jpg")
         os.makedirs(os.path.dirname(proof))
         os.makedirs(os.path.dirname(extracted))
-        # In order: the file chosen for sealing, Send proof's save, the proof chosen in the studio, the extraction's save.
+        # In order: the file chosen for sealing, Send proof's save, the proof chosen in the studio, the extraction's
+        # save.
         self.env["ZD_TEST_PROOF_PAGE_URL"] = PROOF_PAGE
         self.restart(dialogs=[[made], [proof], [proof], [extracted]])
         self.sign_in("sender@example.com")
@@ -76,7 +77,8 @@ class ProofStudioTest(WindowTest):
             owner = saved_line.rsplit("Signed by ", 1)[1].rstrip(".")
             self.assertTrue(os.path.getsize(proof) > os.path.getsize(made))
             save = self.dialog_requests()[-1]
-            self.assertEqual((save["kind"], save["title"], save["defaultName"]), ("save", "Send proof", "harbour.qvrproof"))
+            self.assertEqual((save["kind"], save["title"], save["defaultName"]),
+                             ("save", "Send proof", "harbour.qvrproof"))
 
             # The export is recorded at the backend as a proof package, against the seal's record.
             wait_for(lambda: len(export_rows(self, asset)[1]) == 1)
@@ -95,7 +97,8 @@ class ProofStudioTest(WindowTest):
             wait_for(lambda: self.text_of(".proof-open .proof-path") == proof)
             self.type_into(".proof-open input[name=password]", "not-the-password")
             self.assertTrue(self.click_button("Open and check", within=".proof-open"))
-            wait_for(lambda: self.text_of(".proof-open .proof-error") == "The unlock key does not open this proof package.")
+            wait_for(lambda: self.text_of(".proof-open .proof-error")
+                     == "The unlock key does not open this proof package.")
             self.assertEqual(self.texts_of(".proof-rows li"), [])
             self.click(".proof-open input[name=password]")
             with clipboard_holding(link):
