@@ -12,6 +12,7 @@
 #include "shell/shell_app.h"
 #include "util/app_identity.h"
 #ifdef ZD_TEST_HOOKS
+#include "config/core_settings.h"
 #include "platform/scripted_dialogs.h"
 #endif
 
@@ -49,6 +50,19 @@ void apply_test_backend(zd::AppConfig& config) {
   }
   config.backend = std::move(*backend);
 }
+
+// ZD_TEST_PROOF_PAGE_URL gives exported proofs an unlock link, on the rule a release build's setting follows.
+void apply_test_proof_page() {
+  const char* url = std::getenv("ZD_TEST_PROOF_PAGE_URL");
+  if (url == nullptr) return;
+  zd::CoreSettings settings = zd::core_settings();
+  settings.proof_page_url = url;
+  if (auto checked = zd::check_release_core_settings(settings); !checked) {
+    std::cerr << checked.error() << '\n';
+    std::exit(2);
+  }
+  zd::override_core_settings(std::move(settings));
+}
 #endif
 
 }  // namespace
@@ -85,6 +99,7 @@ int main(int argc, char** argv) {
   }
 #ifdef ZD_TEST_HOOKS
   apply_test_backend(*config);
+  apply_test_proof_page();
 #endif
   if (auto built = shell.build(std::move(*config)); !built) {
     std::cerr << zd::kProductName << " failed to start: " << built.error() << '\n';

@@ -221,6 +221,7 @@ class WindowTest(unittest.TestCase):
         """Signs in through the page from a gated page, answering on "/home"."""
         self.open_page("/archive")
         self.wait_for_page("/login")
+        # The address changes before the page under it has rendered.
         wait_for(lambda: self.text_of("input[name=email]") is not None)
         self.type_into("input[name=email]", f"  {email.upper()} ")
         self.click("button[type=button]")

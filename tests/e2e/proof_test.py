@@ -8,7 +8,12 @@ import os
 import urllib.parse
 
 import harness
+import media
 from harness import WindowTest, wait_for
+from sealed import clipboard_holding, device_ids, export_rows, seal_chosen_file
+
+CONTROL = "\ue009"
+PROOF_PAGE = "https://proofs.example/open/"
 
 
 class ProofStudioTest(WindowTest):
@@ -43,6 +48,78 @@ class ProofStudioTest(WindowTest):
                             "Try the altered sample")
             wait_for(lambda: "The files differ" in self.page_text())
             self.assertIn(f"First differing byte at offset {first_diff}. ", self.page_text())
+        finally:
+            self.forget_session()
+
+    def test_a_proof_sent_from_the_inspector_opens_with_its_pasted_link_checks_and_gives_back_the_original(self):
+        made = media.make_jpeg(os.path.join(self.folder, "harbour.jpg"), colour="0x2e8b57")
+        proof = os.path.join(self.folder, "sent", "harbour.qvrproof")
+        extracted = os.path.join(self.folder, "received", "harbour original.jpg")
+        os.makedirs(os.path.dirname(proof))
+        os.makedirs(os.path.dirname(extracted))
+        # In order: the file chosen for sealing, Send proof's save, the proof chosen in the studio, the extraction's
+        # save.
+        self.env["ZD_TEST_PROOF_PAGE_URL"] = PROOF_PAGE
+        self.restart(dialogs=[[made], [proof], [proof], [extracted]])
+        self.sign_in("sender@example.com")
+        try:
+            asset = seal_chosen_file(self, made)
+
+            # Send proof from the Archive inspector.
+            self.open_page(f"/archive?asset={urllib.parse.quote(asset['id'])}")
+            wait_for(lambda: self.text_of(".inspector-name") == asset["filename"])
+            wait_for(lambda: self.click_button("Send proof", within=".inspector-send"))
+            wait_for(lambda: len(self.texts_of(".inspector-send-result .inspector-secret")) == 2)
+            link, password = self.texts_of(".inspector-send-result .inspector-secret")
+            self.assertEqual(link, f"{PROOF_PAGE}#key={password}")
+            saved_line = self.texts_of(".inspector-send-result p")[0]
+            self.assertTrue(saved_line.startswith(f"Proof saved to {proof}. Signed by "), saved_line)
+            owner = saved_line.rsplit("Signed by ", 1)[1].rstrip(".")
+            self.assertTrue(os.path.getsize(proof) > os.path.getsize(made))
+            save = self.dialog_requests()[-1]
+            self.assertEqual((save["kind"], save["title"], save["defaultName"]),
+                             ("save", "Send proof", "harbour.qvrproof"))
+
+            # The export is recorded at the backend as a proof package, against the seal's record.
+            wait_for(lambda: len(export_rows(self, asset)[1]) == 1)
+            seals, exports = export_rows(self, asset)
+            self.assertEqual(len(seals), 1)
+            self.assertEqual(seals[0]["sha256"], asset["sha256"].lower())
+            self.assertEqual(seals[0]["byte_size"], os.path.getsize(made))
+            self.assertEqual(exports[0]["export_kind"], "proof_package")
+            self.assertIsNone(exports[0]["package_sha256"])
+            self.assertEqual(exports[0]["user_id"], seals[0]["user_id"])
+            self.assertIn(exports[0]["device_id"], device_ids(self))
+
+            # The receiver opens it in the Proof Studio, pasting the whole link into the password field.
+            self.open_page("/proof-studio")
+            wait_for(lambda: self.click_button("Choose a .qvrproof file", within=".proof-open"))
+            wait_for(lambda: self.text_of(".proof-open .proof-path") == proof)
+            self.type_into(".proof-open input[name=password]", "not-the-password")
+            self.assertTrue(self.click_button("Open and check", within=".proof-open"))
+            wait_for(lambda: self.text_of(".proof-open .proof-error")
+                     == "The unlock key does not open this proof package.")
+            self.assertEqual(self.texts_of(".proof-rows li"), [])
+            self.click(".proof-open input[name=password]")
+            with clipboard_holding(link):
+                self.press_keys(CONTROL, "a")
+                self.press_keys(CONTROL, "v")
+                wait_for(lambda: self.driver.run(
+                    "return document.querySelector('.proof-open input[name=password]').value") == password)
+            self.assertTrue(self.click_button("Open and check", within=".proof-open"))
+            wait_for(lambda: len(self.texts_of(".proof-rows li")) == 3)
+            self.assertEqual(self.texts_of(".proof-rows li"), [
+                "File — confirmed. Decrypted media matches the fingerprint recorded in this package.",
+                f"Signature — confirmed. Signature recovers to {owner}.",
+                "Public record — absent. This package has no ledger transaction hash.",
+            ])
+            self.review_shot("proof-studio")
+
+            self.assertTrue(self.click_button("Extract original", within=".proof-open"))
+            wait_for(lambda: f"Original saved to {extracted}." in self.text_of(".proof-open"))
+            with open(made, "rb") as original, open(extracted, "rb") as copy:
+                self.assertEqual(copy.read(), original.read())
+            self.assertEqual(self.dialog_requests()[-1]["title"], "Extract original")
         finally:
             self.forget_session()
 
