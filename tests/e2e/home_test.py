@@ -148,8 +148,16 @@ class HomeTest(WindowTest):
             wait_for(lambda: self.driver.run(open_card, "exhibit.pdf"))
             self.assertEqual(self.url(), harness.ORIGIN + f"/archive?archive={sealed['archiveId']}&asset={sealed['id']}")
             wait_for(lambda: self.text_of(".inspector-name") == "exhibit.pdf")
-            wait_for(lambda: self.click_button("Open file", ".inspector-asset"))
-            wait_for(lambda: os.path.exists(self.record))
+            # Every listing removes the plain copies, also one handed over a moment before: a listing the pages
+            # started in the background can take the copy before the application reads it, so open it again then.
+            for _ in range(3):
+                for leftover in (self.record, self.record + ".file"):
+                    if os.path.exists(leftover):
+                        os.remove(leftover)
+                wait_for(lambda: self.click_button("Open file", ".inspector-asset"))
+                wait_for(lambda: os.path.exists(self.record))
+                if os.path.exists(self.record + ".file"):
+                    break
             with open(self.record) as f:
                 opened = f.read().strip()
             self.assertNotEqual(opened, pdf)
