@@ -15,6 +15,7 @@
 #include "moves/check_queue.h"
 #include "moves/moved_original.h"
 #include "moves/package_copy.h"
+#include "moves/tree_removal.h"
 #include "package/package_envelope.h"
 #include "util/canonical_path.h"
 #include "util/safe_id.h"
@@ -176,12 +177,12 @@ Result<archive::Archive> move_archive_storage(const fs::path& root, std::string_
   if (auto saved = archive::save_index(root, *index); !saved) return fail(std::move(saved.error()));
   const archive::Archive saved_record = *switched;
 
+  std::vector<fs::path> sources;
   for (const PackageToMove& package : packages) {
     const fs::path& source = package.source;
-    if (same_path(source, new_root / archive::kAssetsFolderName / source.filename())) continue;
-    std::error_code ignored;
-    fs::remove_all(source, ignored);
+    if (!same_path(source, new_root / archive::kAssetsFolderName / source.filename())) sources.push_back(source);
   }
+  remove_trees(sources);
   emit_archive_move_progress(events, {saved_record.id, saved_record.name, "", "done", total, total});
   return saved_record;
 }

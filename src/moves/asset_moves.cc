@@ -19,6 +19,7 @@
 #include "moves/move_journal.h"
 #include "moves/moved_original.h"
 #include "moves/package_copy.h"
+#include "moves/tree_removal.h"
 #include "package/package_envelope.h"
 #include "util/canonical_path.h"
 #include "util/dir_size.h"
@@ -275,8 +276,12 @@ Result<std::vector<archive::Asset>> move_assets_into(const fs::path& root, std::
 
   auto committed = commit_asset_moves(root, moves, plan->target);
   if (!committed) return give_up(std::move(committed.error()));
+  std::vector<fs::path> copied_sources;
   for (const AssetMove& move : moves) {
-    if (move.outcome == MoveOutcome::kCopied) remove_tree(move.source);
+    if (move.outcome == MoveOutcome::kCopied) copied_sources.push_back(move.source);
+  }
+  remove_trees(copied_sources);
+  for (const AssetMove& move : moves) {
     if (events) {
       const std::uint64_t size = move.asset.byte_size;
       emit_asset_move_progress(*events, {move.asset.id, move.asset.filename, "done", size, size});

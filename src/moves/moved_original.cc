@@ -15,7 +15,9 @@
 namespace zd::moves {
 namespace {
 
-constexpr std::size_t kReadBufferBytes = 1024 * 1024;
+// Unbuffered: the reader asks for each record head and then each whole chunk, which then goes from the page cache
+// straight into the chunk's buffer, copied once.
+constexpr std::size_t kReadBufferBytes = 0;
 
 Status check_proof_digest(const std::filesystem::path& proof, const std::string& unlock_key,
                           const std::string& expected_sha256) {

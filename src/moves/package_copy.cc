@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,7 +24,7 @@ namespace {
 
 constexpr std::size_t kCopyBufferBytes = 1024 * 1024;
 
-// Copies the data of one open file into another: the whole-file copy or the buffered one.
+// Copies the data of one open file into another: the whole-file copy or the one in steps with progress.
 using CopyData = std::function<Status(int source, int destination)>;
 
 Status copy_through_buffer(int source, int destination, const CopyProgress& progress) {
@@ -41,8 +42,30 @@ Status copy_through_buffer(int source, int destination, const CopyProgress& prog
   }
 }
 
-// A clone first (reflinks on btrfs and XFS); then copy_file_range, which copies inside the kernel; a file system
-// that offers neither at the first byte gets the buffered copy.
+bool refused_by_file_system(int error) {
+  return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+// The kernel moves the bytes from the source's page cache into the destination's in steps of 1 MiB, with one copy
+// where a read and a write make two; a file system that cannot do so at the first byte gets the buffered copy.
+Status copy_in_kernel(int source, int destination, const CopyProgress& progress) {
+  bool copied_any = false;
+  for (;;) {
+    const ssize_t got = ::sendfile(destination, source, nullptr, kCopyBufferBytes);
+    if (got > 0) {
+      copied_any = true;
+      if (progress) progress(static_cast<std::uint64_t>(got));
+      continue;
+    }
+    if (got == 0) return {};
+    if (errno == EINTR) continue;
+    if (!copied_any && refused_by_file_system(errno)) return copy_through_buffer(source, destination, progress);
+    return fail(last_system_error_text());
+  }
+}
+
+// A clone first (reflinks on btrfs and XFS); then copy_file_range, which copies inside one file system; across
+// drives, the kernel's copy from one page cache to the other.
 Status copy_whole_file(int source, int destination) {
   if (::ioctl(destination, FICLONE, source) == 0) return {};
   bool copied_any = false;
@@ -54,9 +77,7 @@ Status copy_whole_file(int source, int destination) {
     }
     if (got == 0) return {};
     if (errno == EINTR) continue;
-    if (!copied_any && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
-      return copy_through_buffer(source, destination, nullptr);
-    }
+    if (!copied_any && refused_by_file_system(errno)) return copy_in_kernel(source, destination, nullptr);
     return fail(last_system_error_text());
   }
 }
@@ -133,8 +154,7 @@ Status copy_package_tree(const std::filesystem::path& source, const std::filesys
 
 Status copy_tree_with_progress(const std::filesystem::path& source, const std::filesystem::path& destination,
                                const CopyProgress& progress) {
-  return copy_folder(source, destination,
-                     [&progress](int in, int out) { return copy_through_buffer(in, out, progress); });
+  return copy_folder(source, destination, [&progress](int in, int out) { return copy_in_kernel(in, out, progress); });
 }
 
 }  // namespace zd::moves

@@ -15,13 +15,14 @@ namespace zd::moves {
 // is flushed: the caller flushes the drive once (sync_file_system) when all its copies are made.
 
 // The whole-file copy of a package: a clone of the file where the drive can share its blocks, else the kernel's
-// in-place copy.
+// in-place copy, else (across drives) the kernel's copy between the two drives' caches.
 Status copy_package_tree(const std::filesystem::path& source, const std::filesystem::path& destination);
 
 // The byte count of one write of a copy.
 using CopyProgress = std::function<void(std::uint64_t bytes)>;
 
-// The same through one 1 MiB buffer per file, telling `progress` of every write.
+// The same by the kernel's copy between the two drives' caches (a 1 MiB buffer per file where a drive refuses it),
+// in steps of at most 1 MiB, telling `progress` of every step.
 Status copy_tree_with_progress(const std::filesystem::path& source, const std::filesystem::path& destination,
                                const CopyProgress& progress);
 
