@@ -51,10 +51,10 @@ Result<std::string> seal_original(KeyStore& store, const std::filesystem::path& 
   const auto key_file = package_folder / kOriginalKeyFileName;
   proof_format::WriteOptions options(std::string(request.mime_type), std::string(request.filename),
                                      std::string(request.filename));
-  // The proof is read back while its sync runs, from the page cache.
+  // The proof is read back as it is written, from the page cache.
   std::optional<std::string> check_failure;
-  options.check_written = [&check_failure](const std::filesystem::path& written, std::string_view unlock_key) {
-    auto checked = proof_format::check_proof_file(written, unlock_key);
+  options.check_written = [&check_failure](proof_format::ByteSource& written, std::string_view unlock_key) {
+    auto checked = proof_format::check_proof(written, unlock_key);
     if (!checked) check_failure = checked.error();
     return checked;
   };
