@@ -59,7 +59,11 @@ Result<std::string> seal_original(KeyStore& store, const std::filesystem::path& 
     return checked;
   };
   const auto written = proof_format::write_proof(request.source, proof, options);
-  if (!written) return fail(check_failure ? *check_failure : std::string(kOriginalNotSealedPrefix) + written.error());
+  // The read-back also fails when the writing stops short; its text stands alone only when it stopped the seal.
+  if (!written) {
+    return fail(check_failure == written.error() ? *check_failure
+                                                 : std::string(kOriginalNotSealedPrefix) + written.error());
+  }
   if (written->media_sha256 != ascii_lower(request.expected_sha256)) {
     remove_quietly(proof);
     return fail(std::string(kOriginalMismatchText));
