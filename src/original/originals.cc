@@ -51,15 +51,19 @@ Result<std::string> seal_original(KeyStore& store, const std::filesystem::path& 
   const auto key_file = package_folder / kOriginalKeyFileName;
   proof_format::WriteOptions options(std::string(request.mime_type), std::string(request.filename),
                                      std::string(request.filename));
-  // The proof is read back while its sync runs, from the page cache.
+  // The proof is read back as it is written, from the page cache.
   std::optional<std::string> check_failure;
-  options.check_written = [&check_failure](const std::filesystem::path& written, std::string_view unlock_key) {
-    auto checked = proof_format::check_proof_file(written, unlock_key);
+  options.check_written = [&check_failure](proof_format::ByteSource& written, std::string_view unlock_key) {
+    auto checked = proof_format::check_proof(written, unlock_key);
     if (!checked) check_failure = checked.error();
     return checked;
   };
   const auto written = proof_format::write_proof(request.source, proof, options);
-  if (!written) return fail(check_failure ? *check_failure : std::string(kOriginalNotSealedPrefix) + written.error());
+  // The read-back also fails when the writing stops short; its text stands alone only when it stopped the seal.
+  if (!written) {
+    return fail(check_failure == written.error() ? *check_failure
+                                                 : std::string(kOriginalNotSealedPrefix) + written.error());
+  }
   if (written->media_sha256 != ascii_lower(request.expected_sha256)) {
     remove_quietly(proof);
     return fail(std::string(kOriginalMismatchText));

@@ -30,6 +30,14 @@ Result<std::size_t> read_some(int fd, std::span<std::uint8_t> buffer) {
   }
 }
 
+Result<std::size_t> read_some_at(int fd, std::span<std::uint8_t> buffer, std::uint64_t offset) {
+  for (;;) {
+    const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) return fail(zd::last_system_error_text());
+  }
+}
+
 Status rename_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (std::rename(from.c_str(), to.c_str()) != 0) return fail(zd::last_system_error_text());
   (void)zd::sync_folder(to.parent_path());

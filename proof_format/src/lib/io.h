@@ -21,6 +21,8 @@ Result<zd::FileDescriptor> open_file(const std::filesystem::path& path, int flag
 
 // One read of up to buffer.size() bytes, repeated only when interrupted; 0 at the end of the file.
 Result<std::size_t> read_some(int fd, std::span<std::uint8_t> buffer);
+// The same at `offset`, leaving the file position alone.
+Result<std::size_t> read_some_at(int fd, std::span<std::uint8_t> buffer, std::uint64_t offset);
 
 // Renames `from` onto `to`, then flushes their folder so that the rename itself is on the device; a folder that
 // cannot be flushed does not undo the rename, so that failure is ignored.

@@ -45,13 +45,17 @@ Result<TemporaryFile> create_extraction_file(const std::filesystem::path& destin
 
 }  // namespace
 
+Status check_proof(ByteSource& source, std::string_view unlock_key) {
+  auto opened = read_proof(source, unlock_key, nullptr);
+  if (!opened) return fail(proof_error_text(opened.error()));
+  return {};
+}
+
 Status check_proof_file(const std::filesystem::path& path, std::string_view unlock_key) {
   auto file = open_file(path, O_RDONLY);
   if (!file) return fail(file.error());
   FileSource source(file->get(), kCheckBufferBytes);
-  auto opened = read_proof(source, unlock_key, nullptr);
-  if (!opened) return fail(proof_error_text(opened.error()));
-  return {};
+  return check_proof(source, unlock_key);
 }
 
 Result<Opened> extract_proof_media(zd::FileDescriptor proof_file, std::string_view unlock_key,

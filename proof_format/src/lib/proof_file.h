@@ -13,7 +13,10 @@
 
 namespace proof_format {
 
-// Whether the proof file at `path` opens with `unlock_key` and passes every check; the user's sentence if not.
+// Whether the proof read from `source` opens with `unlock_key` and passes every check; the user's sentence if not.
+Status check_proof(ByteSource& source, std::string_view unlock_key);
+
+// check_proof of the file at `path`.
 Status check_proof_file(const std::filesystem::path& path, std::string_view unlock_key);
 
 // Decrypts the media of an open proof file into `destination`, creating its missing folders. The media goes

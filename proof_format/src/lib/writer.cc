@@ -16,6 +16,7 @@
 #include "proof_format/src/lib/layout.h"
 #include "proof_format/src/lib/meta.h"
 #include "proof_format/src/lib/streams.h"
+#include "proof_format/src/lib/written_file.h"
 
 namespace proof_format {
 namespace {
@@ -31,9 +32,11 @@ constexpr std::size_t kPipelineDepth = 4;
 constexpr std::string_view kChangedText = "The original changed while the proof package was written.";
 
 // Appends bytes to the file and has the system start putting them on the device at once, so that the writeback
-// runs beside the sealing of the next records and the sync at the end finds little left to write.
+// runs beside the sealing of the next records and the sync at the end finds little left to write. The extent
+// tells the read-back how far it may read.
 struct WrittenBack {
   int fd;
+  WrittenExtent* extent;
   std::uint64_t offset = 0;
 
   Status operator()(std::span<const std::uint8_t> bytes) {
@@ -41,6 +44,7 @@ struct WrittenBack {
     // Only a hint: the sync at the end is what makes the file durable.
     (void)::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
     offset += bytes.size();
+    extent->grow(bytes.size());
     return {};
   }
 };
@@ -50,8 +54,8 @@ struct WrittenBack {
 // size, so records are sealed straight into it.
 class OutputBuffer {
  public:
-  explicit OutputBuffer(int fd)
-      : writer_(kOutputBufferBytes + kRecordHeadBytes, kOutputBufferCount, WrittenBack{fd}),
+  OutputBuffer(int fd, WrittenExtent& extent)
+      : writer_(kOutputBufferBytes + kRecordHeadBytes, kOutputBufferCount, WrittenBack{.fd = fd, .extent = &extent}),
         buffer_(writer_.next_buffer()) {}
 
   // The next `size` bytes of the file, to be filled by the caller; `size` is at most one record.
@@ -100,6 +104,32 @@ class OutputBuffer {
   std::span<std::uint8_t> buffer_;
   std::size_t used_ = 0;
   std::uint64_t total_ = 0;
+};
+
+// The check of the written file, on a thread of its own that reads it back behind the writer. Dropped before the
+// file is whole, it stops the reading and waits for the thread.
+class ReadBack {
+ public:
+  ReadBack(const WriteOptions& options, int fd, WrittenExtent& extent, std::string_view unlock_key) : extent_(extent) {
+    if (!options.check_written) return;
+    result_ = std::async(std::launch::async, [&options, fd, &extent, unlock_key] {
+      WrittenFileSource source(fd, extent);
+      return options.check_written(source, unlock_key);
+    });
+  }
+  ReadBack(const ReadBack&) = delete;
+  ReadBack& operator=(const ReadBack&) = delete;
+  ~ReadBack() {
+    extent_.abandon();
+    if (result_.valid()) result_.wait();
+  }
+
+  // Waits for the check; its failure, if any.
+  Status result() { return result_.valid() ? result_.get() : Status{}; }
+
+ private:
+  WrittenExtent& extent_;
+  std::future<Status> result_;
 };
 
 // Seals one chunk and appends its record to the output; answers the bytes appended.
@@ -188,7 +218,8 @@ Result<Written> write_proof(const std::filesystem::path& source, const std::file
   if (!temporary_path) return fail(temporary_path.error());
   auto second_pass = open_file(source, O_RDONLY);
   if (!second_pass) return fail(second_pass.error());
-  auto temporary_fd = open_file(*temporary_path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  // Read as well, by the read-back.
+  auto temporary_fd = open_file(*temporary_path, O_RDWR | O_CREAT | O_TRUNC, 0666);
   if (!temporary_fd) return fail(temporary_fd.error());
   TemporaryFile temporary(*temporary_path, std::move(*temporary_fd));
 
@@ -215,7 +246,9 @@ Result<Written> write_proof(const std::filesystem::path& source, const std::file
   if (!key) return fail(key.error());
   ChunkCipher cipher(*key);
 
-  OutputBuffer output(temporary.fd());
+  WrittenExtent extent;
+  OutputBuffer output(temporary.fd(), extent);
+  ReadBack read_back(options, temporary.fd(), extent, secrets->unlock_key);
   if (auto appended = output.append(encode_header(static_cast<std::uint32_t>(meta->size()))); !appended) {
     return fail(appended.error());
   }
@@ -244,10 +277,10 @@ Result<Written> write_proof(const std::filesystem::path& source, const std::file
   if (*got_extra != 0 || zd::to_hex(second_digest.finish()) != digest->sha256) return fail(std::string(kChangedText));
 
   if (auto flushed = output.flush(); !flushed) return fail(flushed.error());
-  // Most of the file is on its way to the device already; the read-back needs no more than the page cache.
+  extent.complete();
+  // Most of the file is on its way to the device already, and the read-back is close behind the writer.
   auto synced = std::async(std::launch::async, [&temporary] { return zd::full_sync(temporary.fd()); });
-  const Status checked =
-      options.check_written ? options.check_written(temporary.path(), secrets->unlock_key) : Status{};
+  const Status checked = read_back.result();
   if (auto synced_status = synced.get(); !synced_status) return fail(synced_status.error());
   if (!checked) return fail(checked.error());
   temporary.close();

@@ -10,6 +10,7 @@
 
 #include "proof_format/src/lib/format.h"
 #include "proof_format/src/lib/result.h"
+#include "proof_format/src/lib/streams.h"
 
 namespace proof_format {
 
@@ -26,9 +27,10 @@ struct WriteOptions {
   std::optional<std::uint32_t> iterations;                   // default 210,000
   std::optional<std::array<std::uint8_t, kSaltBytes>> salt;  // default random
   std::optional<nlohmann::json> proof;                       // the meta's proof member, stored as given
-  // Reads the written file back (its path, the unlock key) while the sync puts it on the device, from the page
-  // cache; its failure abandons the file.
-  std::function<Status(const std::filesystem::path&, std::string_view)> check_written;
+  // Reads the file back (the file as written so far, the unlock key) on a thread of its own while the writing and
+  // then the sync go on: the source follows the writer through the page cache and ends where the whole file does.
+  // Its failure abandons the file.
+  std::function<Status(ByteSource&, std::string_view)> check_written;
 };
 
 struct Written {

@@ -293,6 +293,40 @@ TEST(WriteProof, WritesUnderAHiddenTemporaryNameThenRenames) {
   EXPECT_EQ(list_folder(dir.path()), (std::vector<std::string>{"in", "original.qvrproof"}));
 }
 
+TEST(WriteProof, ReadsTheWholeFileBackWhileWritingIt) {
+  TempDir dir;
+  std::string media;
+  for (int line = 0; media.size() < 3'500'000; ++line) media += "frame " + std::to_string(line) + "\n";
+  write_file(dir / "m", media);
+  auto options = fast_options(64 * 1024);
+  std::string read_back;
+  std::string key_seen;
+  options.check_written = [&](ByteSource& written, std::string_view unlock_key) {
+    key_seen = unlock_key;
+    std::array<std::uint8_t, 100'000> buffer{};
+    for (;;) {
+      const auto got = written.read(buffer);
+      if (!got) return Status(fail(got.error()));
+      if (*got == 0) return Status();
+      read_back.append(reinterpret_cast<const char*>(buffer.data()), *got);
+    }
+  };
+  ASSERT_TRUE(write_proof(dir / "m", dir / "out.qvrproof", options));
+  EXPECT_EQ(key_seen, kFixtureKey);
+  EXPECT_EQ(read_back, read_file(dir / "out.qvrproof"));
+}
+
+TEST(WriteProof, AFailedReadBackAbandonsTheFile) {
+  TempDir dir;
+  write_file(dir / "m", std::string(3'000'000, 'm'));
+  write_file(dir / "out.qvrproof", "old content");
+  auto options = fast_options();
+  options.check_written = [](ByteSource&, std::string_view) { return Status(fail("not as written")); };
+  EXPECT_EQ(write_proof(dir / "m", dir / "out.qvrproof", options), std::unexpected(std::string("not as written")));
+  EXPECT_EQ(read_file(dir / "out.qvrproof"), "old content");
+  EXPECT_EQ(list_folder(dir.path()), (std::vector<std::string>{"m", "out.qvrproof"}));
+}
+
 TEST(WriteProof, RefusesASourceThatChangesBetweenThePasses) {
   const struct {
     const char* name;
@@ -307,7 +341,10 @@ TEST(WriteProof, RefusesASourceThatChangesBetweenThePasses) {
     write_file(dir / "original.qvrproof", "old");
     {
       ChangingSource source(dir / "in", "0123456789", test.second);
-      EXPECT_EQ(write_proof(source.path(), dir / "original.qvrproof", fast_options(4)),
+      // The read-back behind the writer stops with it.
+      auto options = fast_options(4);
+      options.check_written = check_proof;
+      EXPECT_EQ(write_proof(source.path(), dir / "original.qvrproof", options),
                 std::unexpected(std::string(kChangedText)))
           << test.name;
     }
