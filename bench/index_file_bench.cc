@@ -74,10 +74,12 @@ std::string appending_read(const std::filesystem::path& path) {
   return text;
 }
 
+// Into the heap as load_index finds it: with the room a load makes for a text of that size.
 std::string sized_read(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat info {};
   ::fstat(fd, &info);
+  zd::archive::make_heap_room_for_catalogue(static_cast<std::size_t>(info.st_size));
   std::string text(static_cast<std::size_t>(info.st_size), '\0');
   std::size_t done = 0;
   for (ssize_t got; done < text.size() && (got = ::read(fd, text.data() + done, text.size() - done)) > 0;) {
