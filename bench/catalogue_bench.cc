@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -70,9 +71,10 @@ void report(benchmark::State& state, std::size_t bytes, long faults_before) {
                                                 benchmark::Counter::kAvgIterations);
 }
 
+// The text is shared, as load_index shares the bytes it read: the thumbnails stay views of it.
 struct Catalogue {
   ArchiveIndex index;
-  std::string text;
+  std::shared_ptr<const std::string> text;
   simdjson::padded_string padded;
 };
 
@@ -82,8 +84,8 @@ const Catalogue& catalogue(bool thumbnails) {
   if (found == made.end()) {
     Catalogue made_now;
     made_now.index = thumbnails ? generated_catalogue(2000, 60 * 1024) : generated_catalogue(100'000, 0);
-    made_now.text = zd::archive::serialize_index(made_now.index);
-    made_now.padded = simdjson::padded_string(made_now.text);
+    made_now.text = std::make_shared<const std::string>(zd::archive::serialize_index(made_now.index));
+    made_now.padded = simdjson::padded_string(*made_now.text);
     found = made.emplace(thumbnails, std::move(made_now)).first;
   }
   return found->second;
@@ -99,7 +101,7 @@ void BM_ParseIndex(benchmark::State& state) {
     if (!index) state.SkipWithError(index.error().c_str());
     benchmark::DoNotOptimize(index);
   }
-  report(state, source.text.size(), faults_before);
+  report(state, source.text->size(), faults_before);
 }
 
 // A fresh parser per parse, like parse_index, which builds a fresh catalogue each time.
@@ -112,7 +114,7 @@ void BM_SimdjsonDom(benchmark::State& state) {
     if (parser.parse(source.padded).get(document) != simdjson::SUCCESS) state.SkipWithError("simdjson failed");
     benchmark::DoNotOptimize(document);
   }
-  report(state, source.text.size(), faults_before);
+  report(state, source.text->size(), faults_before);
 }
 
 // One parser for every parse, its buffers allocated before the timing: simdjson at its fastest.
@@ -126,7 +128,7 @@ void BM_SimdjsonDomReusedParser(benchmark::State& state) {
     if (parser.parse(source.padded).get(document) != simdjson::SUCCESS) state.SkipWithError("simdjson failed");
     benchmark::DoNotOptimize(document);
   }
-  report(state, source.text.size(), faults_before);
+  report(state, source.text->size(), faults_before);
 }
 
 void BM_SerializeIndex(benchmark::State& state) {
@@ -136,7 +138,7 @@ void BM_SerializeIndex(benchmark::State& state) {
     std::string text = zd::archive::serialize_index(source.index);
     benchmark::DoNotOptimize(text);
   }
-  report(state, source.text.size(), faults_before);
+  report(state, source.text->size(), faults_before);
 }
 
 // The first load of a process: the heap holds no freed memory, so every page of the catalogue is new.
@@ -151,7 +153,7 @@ void BM_ParseIndexFirstLoad(benchmark::State& state) {
     if (!index) state.SkipWithError(index.error().c_str());
     benchmark::DoNotOptimize(index);
   }
-  report(state, source.text.size(), faults_before);
+  report(state, source.text->size(), faults_before);
 }
 
 // range(0): 1 for the thumbnail catalogue, 0 for the many-asset one.
@@ -182,8 +184,9 @@ void print_peak_memory(bool thumbnails, const char* label) {
   }
   counting.store(false);
   const auto held = static_cast<double>(heap_peak.load());
+  const auto text_bytes = static_cast<double>(source.text->size());
   std::printf("peak heap during parse_index (%s): %.1f MB for %.1f MB of text = %.2fx (goal <= 2.5x)\n", label,
-              held / 1e6, static_cast<double>(source.text.size()) / 1e6, held / static_cast<double>(source.text.size()));
+              held / 1e6, text_bytes / 1e6, held / text_bytes);
 }
 
 }  // namespace

@@ -58,9 +58,9 @@ ArchiveIndex generated_catalogue(std::size_t asset_count, std::size_t thumbnail_
     asset.height = 3024;
     if (i % 4 == 0) asset.duration_seconds = static_cast<double>(next_random(state) % 100000) / 1000;
     if (thumbnail_bytes > 0) {
-      asset.thumbnail_data_url =
+      asset.thumbnail_data_url = archive::SharedText(
           "data:image/jpeg;base64," +
-          random_text(state, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/", thumbnail_bytes);
+          random_text(state, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/", thumbnail_bytes));
     }
     asset.source_path = "/home/someone/Pictures/2026/IMG_" + std::to_string(1000 + i) + ".jpg";
     asset.title = "A \"quoted\" title\twith a tab";

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,10 +74,12 @@ std::string appending_read(const std::filesystem::path& path) {
   return text;
 }
 
+// Into the heap as load_index finds it: with the room a load makes for a text of that size.
 std::string sized_read(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat info {};
   ::fstat(fd, &info);
+  zd::archive::make_heap_room_for_catalogue(static_cast<std::size_t>(info.st_size));
   std::string text(static_cast<std::size_t>(info.st_size), '\0');
   std::size_t done = 0;
   for (ssize_t got; done < text.size() && (got = ::read(fd, text.data() + done, text.size() - done)) > 0;) {
@@ -86,18 +89,23 @@ std::string sized_read(const std::filesystem::path& path) {
   return text;
 }
 
+// The parse load_index makes: the thumbnails stay views of the bytes read.
+zd::Result<ArchiveIndex> parse(std::string text) {
+  return zd::archive::parse_index(std::make_shared<const std::string>(std::move(text)));
+}
+
 // Each benchmark runs its operation once before the timing: the program loads the catalogue on every command, so
 // a steady load finds the memory the one before it freed. The first load of a process is measured apart.
 void BM_AppendingReadAndParse(benchmark::State& state) {
   const auto file = setup().root / "index.json";
-  benchmark::DoNotOptimize(zd::archive::parse_index(appending_read(file)));
-  for (auto _ : state) benchmark::DoNotOptimize(zd::archive::parse_index(appending_read(file)));
+  benchmark::DoNotOptimize(parse(appending_read(file)));
+  for (auto _ : state) benchmark::DoNotOptimize(parse(appending_read(file)));
 }
 
 void BM_SizedReadAndParse(benchmark::State& state) {
   const auto file = setup().root / "index.json";
-  benchmark::DoNotOptimize(zd::archive::parse_index(sized_read(file)));
-  for (auto _ : state) benchmark::DoNotOptimize(zd::archive::parse_index(sized_read(file)));
+  benchmark::DoNotOptimize(parse(sized_read(file)));
+  for (auto _ : state) benchmark::DoNotOptimize(parse(sized_read(file)));
 }
 
 void BM_LoadIndex(benchmark::State& state) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <memory>
 
 #include "archive/catalogue_heap.h"
 #include "archive/drives.h"
@@ -31,10 +32,9 @@ Result<ArchiveIndex> load_index(const std::filesystem::path& root) {
   auto text = read_text_file(file);
   if (!text) return fail(std::move(text.error()));
   make_heap_room_for_catalogue(text->size());
-  auto index = parse_index(*text);
+  // The thumbnails stay views of the file's bytes; without any, the bytes are freed as the parse ends.
+  auto index = parse_index(std::make_shared<const std::string>(std::move(*text)));
   if (!index) return fail(std::move(index.error()));
-  text->clear();
-  text->shrink_to_fit();
 
   bool changed = repair_index(*index);
   if (index->version != kIndexVersion) {

@@ -27,7 +27,8 @@ template <class Record>
 using FieldMember = std::variant<
     std::string Record::*, std::optional<std::string> Record::*, bool Record::*, std::uint8_t Record::*,
     std::int32_t Record::*, std::uint64_t Record::*, std::optional<std::uint32_t> Record::*,
-    std::optional<double> Record::*, std::optional<LastScan> Record::*, std::vector<MetaField> Record::*,
+    std::optional<double> Record::*, std::optional<SharedText> Record::*, std::optional<LastScan> Record::*,
+    std::vector<MetaField> Record::*,
     std::vector<Library> Record::*, std::vector<Collection> Record::*, std::vector<Archive> Record::*,
     std::vector<Asset> Record::*>;
 

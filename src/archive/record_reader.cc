@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
+#include <string>
 #include <utility>
 
 #include "archive/record_format.h"
@@ -13,40 +15,55 @@ namespace {
 
 using json::JsonReader;
 
+// The reader, and the bytes it reads when a long text may be kept as a view of them (null: every text is copied).
+struct Source {
+  JsonReader reader;
+  std::shared_ptr<const std::string> bytes;
+  std::string scratch;
+};
+
 template <class Record>
-Status read_value(JsonReader& reader, Record& record)
+Status read_value(Source& source, Record& record)
   requires requires { RecordFormat<Record>::kFields; };
 
-Status read_value(JsonReader& reader, std::string& text) { return reader.read_string(text); }
+Status read_value(Source& source, std::string& text) { return source.reader.read_string(text); }
 
-Status read_value(JsonReader& reader, bool& flag) { return reader.read_bool(flag); }
+Status read_value(Source& source, SharedText& text) {
+  std::string_view read;
+  if (auto got = source.reader.read_string_view(read, source.scratch); !got) return got;
+  const bool borrowed = source.bytes != nullptr && read.data() != source.scratch.data();
+  text = borrowed ? SharedText(source.bytes, read) : SharedText(std::string(read));
+  return {};
+}
 
-Status read_value(JsonReader& reader, double& number) { return reader.read_number(number); }
+Status read_value(Source& source, bool& flag) { return source.reader.read_bool(flag); }
+
+Status read_value(Source& source, double& number) { return source.reader.read_number(number); }
 
 template <class Integer>
-Status read_integer(JsonReader& reader, const json::IntegerType& type, Integer& number) {
+Status read_integer(Source& source, const json::IntegerType& type, Integer& number) {
   json::FoundValue found;
-  if (auto read = reader.read_integer(type, found); !read) return read;
+  if (auto read = source.reader.read_integer(type, found); !read) return read;
   number = found.kind == json::FoundValue::Kind::kSigned ? static_cast<Integer>(found.signed_value)
                                                          : static_cast<Integer>(found.unsigned_value);
   return {};
 }
 
-Status read_value(JsonReader& reader, std::uint8_t& number) { return read_integer(reader, json::kU8, number); }
-Status read_value(JsonReader& reader, std::uint32_t& number) { return read_integer(reader, json::kU32, number); }
-Status read_value(JsonReader& reader, std::uint64_t& number) { return read_integer(reader, json::kU64, number); }
-Status read_value(JsonReader& reader, std::int32_t& number) { return read_integer(reader, json::kI32, number); }
+Status read_value(Source& source, std::uint8_t& number) { return read_integer(source, json::kU8, number); }
+Status read_value(Source& source, std::uint32_t& number) { return read_integer(source, json::kU32, number); }
+Status read_value(Source& source, std::uint64_t& number) { return read_integer(source, json::kU64, number); }
+Status read_value(Source& source, std::int32_t& number) { return read_integer(source, json::kI32, number); }
 
 // Missing or null is absent.
 template <class Value>
-Status read_value(JsonReader& reader, std::optional<Value>& value) {
-  auto is_null = reader.read_null();
+Status read_value(Source& source, std::optional<Value>& value) {
+  auto is_null = source.reader.read_null();
   if (!is_null) return std::unexpected(std::move(is_null.error()));
   if (*is_null) {
     value.reset();
     return {};
   }
-  return read_value(reader, value.emplace());
+  return read_value(source, value.emplace());
 }
 
 // Room for more elements, sized by the bytes the list's elements took so far and the bytes left: when the list
@@ -73,33 +90,43 @@ void grow(std::vector<Element>& list, std::size_t list_bytes, std::size_t bytes_
 }
 
 template <class Element>
-Status read_value(JsonReader& reader, std::vector<Element>& list) {
+Status read_value(Source& source, std::vector<Element>& list) {
   list.clear();
+  JsonReader& reader = source.reader;
   const std::size_t start = reader.bytes_read();
   return reader.read_list([&] {
     if (list.size() == list.capacity()) grow(list, reader.bytes_read() - start, reader.bytes_left());
-    return read_value(reader, list.emplace_back());
+    return read_value(source, list.emplace_back());
   });
 }
 
 template <class Record>
-Status read_value(JsonReader& reader, Record& record)
+Status read_value(Source& source, Record& record)
   requires requires { RecordFormat<Record>::kFields; }
 {
   using Format = RecordFormat<Record>;
-  return reader.read_record(Format::kName, Format::kFields, [&](std::size_t field) {
-    return std::visit([&](auto member) { return read_value(reader, record.*member); }, Format::kFields[field].member);
+  return source.reader.read_record(Format::kName, Format::kFields, [&](std::size_t field) {
+    return std::visit([&](auto member) { return read_value(source, record.*member); }, Format::kFields[field].member);
   });
+}
+
+Result<ArchiveIndex> parse(Source& source) {
+  ArchiveIndex index;
+  if (auto read = read_value(source, index); !read) return fail(std::move(read.error()));
+  if (auto end = source.reader.finish(); !end) return fail(std::move(end.error()));
+  return index;
 }
 
 }  // namespace
 
 Result<ArchiveIndex> parse_index(std::string_view text) {
-  JsonReader reader(text);
-  ArchiveIndex index;
-  if (auto read = read_value(reader, index); !read) return fail(std::move(read.error()));
-  if (auto end = reader.finish(); !end) return fail(std::move(end.error()));
-  return index;
+  Source source{JsonReader(text), nullptr, {}};
+  return parse(source);
+}
+
+Result<ArchiveIndex> parse_index(std::shared_ptr<const std::string> text) {
+  Source source{JsonReader(*text), std::move(text), {}};
+  return parse(source);
 }
 
 }  // namespace zd::archive

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 namespace zd::archive {
@@ -76,6 +77,30 @@ TEST(ParseIndex, ReadsEveryValueAsGiven) {
   EXPECT_EQ(asset.last_scan->checked_at, "t");
   EXPECT_EQ(asset.last_scan->status, "match");
   EXPECT_EQ(asset.thumbnail_data_url, "data:image/jpeg;base64,/9j\xC3\xA9\xF0\x9F\x98\x80");
+}
+
+// Read from shared bytes, a plain thumbnail is a view of them and one with escapes is decoded; both outlive the
+// caller's hold on the bytes, in the catalogue and in its copies.
+TEST(ParseIndex, ThumbnailsOutliveTheTextTheyWereReadFrom) {
+  auto text = std::make_shared<const std::string>(replaced(
+      index_with_asset(R"("thumbnailDataUrl":"data:image/png;base64,AAAA")"), "}]}",
+      "},{" + replaced(std::string(kAssetRequired), "a1", "a2") + R"(,"thumbnailDataUrl":"data:\/\/x\u00e9"}]})"));
+  const std::string* bytes = text.get();
+  auto index = parse_index(std::move(text));
+  ASSERT_TRUE(index) << index.error();
+  const ArchiveIndex copy = *index;
+  index->assets.clear();
+  ASSERT_EQ(copy.assets.size(), 2u);
+  EXPECT_EQ(copy.assets[0].thumbnail_data_url, "data:image/png;base64,AAAA");
+  EXPECT_EQ(copy.assets[1].thumbnail_data_url, "data://x\xC3\xA9");
+  const auto within = [&](std::string_view part) {
+    return part.data() >= bytes->data() && part.data() + part.size() <= bytes->data() + bytes->size();
+  };
+  EXPECT_TRUE(within(copy.assets[0].thumbnail_data_url->view()));
+  EXPECT_FALSE(within(copy.assets[1].thumbnail_data_url->view()));
+
+  const std::string broken = index_with_asset(R"("thumbnailDataUrl":"data:\q")");
+  EXPECT_EQ(parse_index(std::make_shared<const std::string>(broken)).error(), error_of(broken));
 }
 
 // A key may be written with escapes; it is still the key, found out of its usual place or in it.

@@ -13,6 +13,7 @@ template <class Record>
 void write_record(JsonWriter& writer, const Record& record);
 
 void write_value(JsonWriter& writer, const std::string& text) { writer.string(text); }
+void write_value(JsonWriter& writer, const SharedText& text) { writer.string(text.view()); }
 void write_value(JsonWriter& writer, bool flag) { writer.boolean(flag); }
 void write_value(JsonWriter& writer, std::uint8_t number) { writer.unsigned_integer(number); }
 void write_value(JsonWriter& writer, std::uint32_t number) { writer.unsigned_integer(number); }

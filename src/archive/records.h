@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/shared_text.h"
+
 namespace zd::archive {
 
 // An asset's seal status, kept equal in its catalogue entry and its package's certificate and receipt:
@@ -91,7 +93,7 @@ struct Asset {
   std::optional<std::uint32_t> width;
   std::optional<std::uint32_t> height;
   std::optional<double> duration_seconds;
-  std::optional<std::string> thumbnail_data_url;
+  std::optional<SharedText> thumbnail_data_url;
   std::optional<std::string> local_path;
   std::optional<std::string> origin;
   std::optional<std::string> source;

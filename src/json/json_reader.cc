@@ -448,13 +448,20 @@ std::unexpected<std::string> JsonReader::invalid_type(std::string_view expected)
 }
 
 Status JsonReader::read_string(std::string& out) {
+  std::string_view text;
+  if (auto read = read_string_view(text, out); !read) return read;
+  if (text.data() != out.data()) out.assign(text);
+  return {};
+}
+
+Status JsonReader::read_string_view(std::string_view& out, std::string& scratch) {
   const int next = peek_token();
   if (next < 0) return peek_error(kEofWhileParsingValue);
   if (next != '"') return invalid_type(expected::kString);
   ++index_;
-  auto text = parse_string(out);
+  auto text = parse_string(scratch);
   if (!text) return std::unexpected(std::move(text.error()));
-  if (text->data() != out.data()) out.assign(*text);
+  out = *text;
   return {};
 }
 

@@ -29,6 +29,9 @@ class JsonReader {
   explicit JsonReader(std::string_view text) : text_(text) {}
 
   Status read_string(std::string& out);
+  // The same string as a view: of the text itself when the string holds no escape, else of `scratch`, where it is
+  // decoded. For a caller that keeps the text alive and would rather not copy a long string out of it.
+  Status read_string_view(std::string_view& out, std::string& scratch);
   Status read_bool(bool& out);
   // A JSON integer within the type's range; a fraction or exponent is a type error.
   Status read_integer(const IntegerType& type, FoundValue& out);

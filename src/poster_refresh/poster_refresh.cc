@@ -106,7 +106,7 @@ Result<std::uint64_t> refresh_video_posters(KeyStore& store, const PosterTools& 
   for (archive::Asset& asset : index->assets) {
     for (const NewThumbnail& thumbnail : made) {
       if (asset.id != thumbnail.asset_id) continue;
-      asset.thumbnail_data_url = thumbnail.data_url;
+      asset.thumbnail_data_url = archive::SharedText(thumbnail.data_url);
       ++changed;
       break;
     }

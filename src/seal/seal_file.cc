@@ -93,7 +93,7 @@ archive::Asset new_asset(const SealedFacts& facts, std::string collection_id, st
   asset.width = facts.width;
   asset.height = facts.height;
   asset.duration_seconds = facts.duration_seconds;
-  asset.thumbnail_data_url = facts.thumbnail_data_url;
+  asset.thumbnail_data_url = archive::SharedText(facts.thumbnail_data_url);
   if (origin) asset.origin = std::string(*origin);
   return asset;
 }

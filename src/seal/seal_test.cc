@@ -121,7 +121,8 @@ TEST_F(SealTest, SealedPackageHoldsTheRecordsOfItsAssetAndGivesTheOriginalBack) 
   expected.seal_status = "sealed-local";
   expected.width = 100;
   expected.height = 50;
-  expected.thumbnail_data_url = jpeg_data_url(std::vector<std::uint8_t>(thumbnail.begin(), thumbnail.end()));
+  expected.thumbnail_data_url =
+      archive::SharedText(jpeg_data_url(std::vector<std::uint8_t>(thumbnail.begin(), thumbnail.end())));
   EXPECT_EQ(asset, expected);
   EXPECT_EQ(asset.id.size(), 36u);
   EXPECT_EQ(asset.sealed_at.size(), 24u);
@@ -146,7 +147,7 @@ TEST_F(SealTest, SealedPackageHoldsTheRecordsOfItsAssetAndGivesTheOriginalBack) 
                 R"(,"version":1,"width":100})");
   EXPECT_EQ(text_of(read_package_entry(*zip, kCertificateEntry).value()),
             R"({"anchorReference":null,"collection":"General","filename":"photo.png",)" + common + note +
-                R"("sealStatus":"sealed-local",)" + sealed + R"(,"thumbnailDataUrl":")" + *asset.thumbnail_data_url +
+                R"("sealStatus":"sealed-local",)" + sealed + R"(,"thumbnailDataUrl":")" + std::string(asset.thumbnail_data_url->view()) +
                 R"(","version":1})");
   EXPECT_EQ(text_of(read_package_entry(*zip, kReceiptEntry).value()),
             R"({"algorithm":"sha256","anchorReference":null,)" + common +
