@@ -21,6 +21,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "smoke"))
@@ -109,20 +110,14 @@ class Window:
     def open_page(self, path):
         self.driver.call("POST", "/url", {"url": "app://localhost" + path})
 
-    def element(self, css):
-        found = self.driver.call("POST", "/element", {"using": "css selector", "value": css})
-        return next(iter(found.values()))
-
     def type_into(self, css, text):
-        self.driver.call("POST", f"/element/{self.element(css)}/value", {"text": text})
+        self.driver.type_into(css, text)
 
     def click(self, css):
-        self.driver.call("POST", f"/element/{self.element(css)}/click", {})
+        self.driver.click(css)
 
 
 def standin_code(backend, email):
-    import urllib.request
-
     with urllib.request.urlopen(f"{backend}/__standin/codes?email={email}", timeout=10) as answer:
         return json.loads(answer.read())["code"]
 

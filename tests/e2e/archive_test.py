@@ -207,27 +207,26 @@ class ArchiveTest(WindowTest):
         self.assertNotIn(spare["id"], [a["id"] for a in self.catalogue()["assets"]])
         self.assertFalse(os.path.exists(folder))
 
-    def test_a_wav_preview_reaches_its_metadata_in_the_inspectors_player(self):
+    def play_in_inspector(self, filename, tag):
+        """Selects the sealed file's tile; answers the inspector player's state once it read the metadata from the
+        local player."""
         self.seal_through_the_page()
         self.open_welcome_archive()
         self.driver.run(WATCH_MEDIA)
-        self.select_tile("tone.wav")
+        self.select_tile(filename)
         wait_for(lambda: "loadedmetadata" in (self.driver.run(PLAYER_STATE) or {}).get("events", []), 30)
         state = self.driver.run(PLAYER_STATE)
-        self.assertEqual(state["tag"], "AUDIO")
+        self.assertEqual(state["tag"], tag)
         self.assertTrue(state["src"].startswith(PLAYER + "p/"), state)
+        return state
+
+    def test_a_wav_preview_reaches_its_metadata_in_the_inspectors_player(self):
+        state = self.play_in_inspector("tone.wav", "AUDIO")
         self.assertAlmostEqual(state["duration"], 1.0, delta=0.05)
         self.review_shot("archive-archive-level")
 
     def test_a_sealed_webm_plays_and_seeks_in_the_inspector(self):
-        self.seal_through_the_page()
-        self.open_welcome_archive()
-        self.driver.run(WATCH_MEDIA)
-        self.select_tile("clip.webm")
-        wait_for(lambda: "loadedmetadata" in (self.driver.run(PLAYER_STATE) or {}).get("events", []), 30)
-        state = self.driver.run(PLAYER_STATE)
-        self.assertEqual(state["tag"], "VIDEO")
-        self.assertTrue(state["src"].startswith(PLAYER + "p/"), state)
+        state = self.play_in_inspector("clip.webm", "VIDEO")
         # The length may arrive after the first metadata (Infinity reads as null here).
         wait_for(lambda: self.driver.run(PLAYER_STATE)["duration"] is not None)
         self.assertAlmostEqual(self.driver.run(PLAYER_STATE)["duration"], 4.0, delta=0.2)

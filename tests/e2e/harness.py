@@ -158,14 +158,13 @@ class WindowTest(unittest.TestCase):
         wait_for(lambda: self.url() == ORIGIN + path)
 
     def element(self, css):
-        found = self.driver.call("POST", "/element", {"using": "css selector", "value": css})
-        return next(iter(found.values()))
+        return self.driver.element(css)
 
     def type_into(self, css, text):
-        self.driver.call("POST", f"/element/{self.element(css)}/value", {"text": text})
+        self.driver.type_into(css, text)
 
     def click(self, css):
-        self.driver.call("POST", f"/element/{self.element(css)}/click", {})
+        self.driver.click(css)
 
     def click_button(self, text, within="body"):
         """Clicks the first enabled button inside `within` whose text is `text`; answers whether one was there."""

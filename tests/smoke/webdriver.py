@@ -39,6 +39,16 @@ class WebDriver:
     def run_async(self, script, *args):
         return self.call("POST", "/execute/async", {"script": script, "args": list(args)})
 
+    def element(self, css):
+        found = self.call("POST", "/element", {"using": "css selector", "value": css})
+        return next(iter(found.values()))
+
+    def type_into(self, css, text):
+        self.call("POST", f"/element/{self.element(css)}/value", {"text": text})
+
+    def click(self, css):
+        self.call("POST", f"/element/{self.element(css)}/click", {})
+
 
 def in_desktop_session():
     return bool(os.environ.get("DISPLAY")) and bool(os.environ.get("DBUS_SESSION_BUS_ADDRESS"))
