@@ -218,7 +218,7 @@ def main(program, standin_script, writer, rounds):
             json.dump([[os.path.join(saves, f"certificate-{n}.pdf")] for n in range(rounds + 1)], f)
         env["ZD_TEST_DIALOGS"] = script
 
-        print("== /home paint (issue 21)")
+        print("== /home paint")
         window = Window(program, env)
         try:
             sign_in(window, backend)
@@ -230,9 +230,9 @@ def main(program, standin_script, writer, rounds):
         window = Window(program, env)
         try:
             sign_in(window, backend)
-            print(f"== first screen of tiles with {ASSETS} assets (issue 24)")
+            print(f"== first screen of tiles with {ASSETS} assets")
             first_tiles(window, rounds)
-            print(f"== Save Certificate with {ASSETS} assets (issue 25)")
+            print(f"== Save Certificate with {ASSETS} assets")
             certificate_save(window, rounds)
         finally:
             window.close()
