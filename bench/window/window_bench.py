@@ -182,6 +182,7 @@ def first_tiles(window, rounds):
     print(f"bare JSON.parse of the answer (baseline): {p:.1f} ms; one listing through the bridge: "
           f"{median(listings):.1f} ms")
     print(f"difference: {t - p:+.1f} ms (target at most +150 ms); ratio {t / p:.2f}x")
+    print(f"beyond one listing (the page's load and drawing): {t - median(listings):+.1f} ms")
 
 
 def certificate_save(window, rounds):

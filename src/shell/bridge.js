@@ -13,9 +13,21 @@
   // The key is spliced in as text, so no page-made toJSON or getter ever sees it.
   const post = (request) => postMessage('{"token":"' + token + '","request":' + stringify(request) + "}");
 
+  // A large answer's text comes ahead of its reply, from the page extension; the reply then names it.
+  const delivered = new Map();
+  const deliver = (number, text) => {
+    delivered.set(number, text);
+  };
+  const answerText = (reply) => {
+    if (typeof reply === "string") return reply;
+    const text = delivered.get(reply.delivered);
+    delivered.delete(reply.delivered);
+    return text;
+  };
+
   const invoke = (cmd, args = {}) =>
     post({ cmd, args }).then(
-      (text) => parse(text),
+      (reply) => parse(answerText(reply)),
       (error) => Promise.reject(error instanceof Error ? error.message : String(error)),
     );
 
@@ -48,7 +60,7 @@
     }
   };
 
-  Object.defineProperty(window, "__bridge", { value: Object.freeze({ invoke, on, backend, authStorage, _emit: emit }) });
+  Object.defineProperty(window, "__bridge", { value: Object.freeze({ invoke, on, backend, authStorage, _emit: emit, _deliver: deliver }) });
 
   // alert returns at once; confirm answers a promise that is true only for OK.
   window.alert = function (message) {

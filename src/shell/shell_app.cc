@@ -106,6 +106,7 @@ Status ShellApp::open_main_window(const WindowConfig& window, const WebStorage& 
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);
   g_object_unref(data_manager);
   webkit_web_context_set_sandbox_enabled(context, TRUE);
+  WebBridge::load_page_extension(context);
   scheme_.emplace(*config_);
   scheme_->register_on(context);
   asset_scheme_.emplace(asset_roots(data_dir_, user_special_folders()));

@@ -12,6 +12,7 @@
 #include "platform/linux/gio_opener.h"
 #include "platform/scripted_dialogs.h"
 #include "shell/app_scheme.h"
+#include "shell/page_message.h"
 #include "shell/web_bridge.h"
 #include "shell/web_event_sink.h"
 
@@ -35,7 +36,17 @@ Result<CommandBody> refusing_command(const CommandArgs&, App&) {
   return []() -> Result<std::string> { return fail("This Archive's drive is not connected."); };
 }
 
-const CommandEntry kTable[] = {{"echo_later", echo_later_command}, {"refusing", refusing_command}};
+// An answer well past the size the bridge hands over as a script value, with text outside ASCII.
+Result<CommandBody> large_command(const CommandArgs&, App&) {
+  return []() -> Result<std::string> {
+    std::string text;
+    for (int i = 0; i < 100'000; ++i) text += "\u00fc\u20ac ";
+    return "{\"text\":\"" + text + "\"}";
+  };
+}
+
+const CommandEntry kTable[] = {
+    {"echo_later", echo_later_command}, {"refusing", refusing_command}, {"large", large_command}};
 
 void iterate_until(const std::function<bool()>& done) {
   const auto deadline = std::chrono::steady_clock::now() + 30s;
@@ -45,8 +56,11 @@ void iterate_until(const std::function<bool()>& done) {
 
 class WebViewTest : public ::testing::Test {
  protected:
+  virtual bool with_page_extension() const { return true; }
+
   void SetUp() override {
     context_ = webkit_web_context_new_ephemeral();
+    if (with_page_extension()) WebBridge::load_page_extension(context_);
     scheme_.register_on(context_);
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     view_ = WEBKIT_WEB_VIEW(
@@ -136,6 +150,28 @@ TEST_F(WebViewTest, FailuresRejectWithTheirTextUnchanged) {
   EXPECT_EQ(run("return window.__bridge.invoke('echo_later', {text: 7})" + catch_text),
             R"("invalid args `text` for command `echo_later`: invalid type: integer `7`, expected a string")");
   EXPECT_EQ(run("return window.__bridge.invoke('nothing')" + catch_text), R"("Command nothing not found")");
+}
+
+// Large answers take the page extension; the same answers without it travel in the replies.
+class WebViewWithoutExtensionTest : public WebViewTest {
+  bool with_page_extension() const override { return false; }
+};
+
+constexpr char kLargeAnswersArriveWhole[] = R"(
+    const answers = await Promise.all([1, 2, 3].map(() => window.__bridge.invoke('large')));
+    return answers.every(answer => answer.text === '\u00fc\u20ac '.repeat(100000));)";
+
+TEST_F(WebViewTest, LargeAnswersArriveWhole) {
+  ASSERT_GE(std::string("\u00fc\u20ac ").size() * 100'000, kDeliveredAnswerBytes);
+  const auto taken = WebBridge::answers_taken_by_page_extension();
+  EXPECT_EQ(run(kLargeAnswersArriveWhole), "true");
+  EXPECT_EQ(WebBridge::answers_taken_by_page_extension(), taken + 3);
+}
+
+TEST_F(WebViewWithoutExtensionTest, LargeAnswersArriveWhole) {
+  const auto taken = WebBridge::answers_taken_by_page_extension();
+  EXPECT_EQ(run(kLargeAnswersArriveWhole), "true");
+  EXPECT_EQ(WebBridge::answers_taken_by_page_extension(), taken);
 }
 
 TEST_F(WebViewTest, EventsReachTheListenersWithTheirPayloadIntact) {

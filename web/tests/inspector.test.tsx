@@ -287,6 +287,13 @@ describe("Send proof", () => {
     expect(text()).toContain("Link copied");
   });
 
+  test("a build without a proof page shows the password and no link row", async () => {
+    await show(withAsset(makeAsset({ id: "p3" }), { exports: { p3: { ...proof, link: "" } } }));
+    expect(text()).toContain("pass-123");
+    expect(text()).not.toContain("Unlock link.");
+    expect([...document.querySelectorAll("button")].map((b) => b.textContent)).not.toContain("Copy link");
+  });
+
   test("a cancelled save shows no result and no error", async () => {
     const asset = makeAsset({ id: "p2" });
     const workspace = withAsset(asset, { exports: { p2: proof }, sendProof: vi.fn(async () => null) });

@@ -47,14 +47,20 @@ export function SendProof({ assetId }: { assetId: string | null }) {
       {result !== undefined && (
         <div className="inspector-send-result">
           <p>{`Proof saved to ${result.path}. Signed by ${result.ownerAddress}.`}</p>
-          <p className="inspector-send-label">Unlock link. Send it with the file.</p>
-          <p className="inspector-secret">{result.link}</p>
+          {result.link !== "" && (
+            <>
+              <p className="inspector-send-label">Unlock link. Send it with the file.</p>
+              <p className="inspector-secret">{result.link}</p>
+            </>
+          )}
           <p className="inspector-send-label">Password. Paste this into the Viewer. It opens the file.</p>
           <p className="inspector-secret">{result.unlockKey}</p>
           <div className="inspector-send-actions">
-            <button type="button" onClick={() => void copy("link", result.link)}>
-              {copied === "link" ? "Link copied" : "Copy link"}
-            </button>
+            {result.link !== "" && (
+              <button type="button" onClick={() => void copy("link", result.link)}>
+                {copied === "link" ? "Link copied" : "Copy link"}
+              </button>
+            )}
             <button type="button" onClick={() => void copy("password", result.unlockKey)}>
               {copied === "password" ? "Password copied" : "Copy password"}
             </button>
