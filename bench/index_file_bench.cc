@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -55,7 +56,8 @@ Setup& setup() {
     zd::archive::repair_index(s->index);
     s->text = zd::archive::serialize_index(s->index);
     s->root = zd::archive::archive_root().value();
-    zd::testing::write_file(s->root / "index.json", s->text);
+    // Written as the program writes it, which decides how the page cache holds it.
+    if (!zd::archive::save_index(s->root, s->index)) std::abort();
     zd::testing::write_file(s->root / "inbox" / "clip.qvrproof", "x");
     // The writes above are on disk before any timing, so that the first fsync timed does not flush them too.
     ::sync();
@@ -180,15 +182,16 @@ class RecordingReporter : public benchmark::ConsoleReporter {
   std::map<std::string, Times> times;
 };
 
-// The most memory this process has held, from the kernel's high-water mark of its own address space (its
-// rusage would also count the parent it was started from).
-long peak_resident_kb() {
+// One "Name: N kB" figure of this process from /proc/self/status. VmHWM is the most memory it has held, from the
+// kernel's high-water mark of its own address space (its rusage would also count the parent it was started from);
+// RssAnon the part of what it holds now that is its own rather than the page cache's.
+long status_kb(const char* format) {
   std::FILE* status = std::fopen("/proc/self/status", "r");
   if (status == nullptr) return 0;
   char line[256];
   long kb = 0;
   while (std::fgets(line, sizeof line, status) != nullptr) {
-    if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+    if (std::sscanf(line, format, &kb) == 1) break;
   }
   std::fclose(status);
   return kb;
@@ -209,12 +212,12 @@ int first_load(const char* root) {
   zd::archive::configure_heap_for_catalogue_loads();
   const auto start = std::chrono::steady_clock::now();
   const double cpu_start = cpu_ms();
-  {
-    std::lock_guard lock(zd::archive::INDEX_LOCK);
-    if (!zd::archive::load_index(root)) return 1;
-  }
+  std::lock_guard lock(zd::archive::INDEX_LOCK);
+  auto index = zd::archive::load_index(root);
+  if (!index) return 1;
   const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-  std::printf("%f %f %ld\n", took.count(), cpu_ms() - cpu_start, peak_resident_kb());
+  std::printf("%f %f %ld %ld\n", took.count(), cpu_ms() - cpu_start, status_kb("VmHWM: %ld kB"),
+              status_kb("RssAnon: %ld kB"));
   return 0;
 }
 
@@ -222,6 +225,7 @@ struct FirstLoad {
   double median_ms = 0;
   double median_cpu_ms = 0;
   double peak_rss_mb = 0;
+  double private_mb = 0;  // held with the catalogue loaded, page cache not counted
 };
 
 // Runs first loads in fresh processes; the median time and the largest whole-process peak memory.
@@ -229,6 +233,7 @@ FirstLoad measure_first_loads(const char* self) {
   std::vector<double> times;
   std::vector<double> cpu_times;
   long peak_kb = 0;
+  long private_kb = 0;
   const std::string root = setup().root.string();
   for (int run = 0; run < kFirstLoadRuns; ++run) {
     int out[2];
@@ -252,16 +257,19 @@ FirstLoad measure_first_loads(const char* self) {
     double ms = 0;
     double cpu = 0;
     long kb = 0;
-    if (got > 0 && std::sscanf(buffer, "%lf %lf %ld", &ms, &cpu, &kb) == 3) {
+    long anon_kb = 0;
+    if (got > 0 && std::sscanf(buffer, "%lf %lf %ld %ld", &ms, &cpu, &kb, &anon_kb) == 4) {
       times.push_back(ms);
       cpu_times.push_back(cpu);
       peak_kb = std::max(peak_kb, kb);
+      private_kb = std::max(private_kb, anon_kb);
     }
   }
   if (times.empty()) return {};
   std::sort(times.begin(), times.end());
   std::sort(cpu_times.begin(), cpu_times.end());
-  return {times[times.size() / 2], cpu_times[cpu_times.size() / 2], static_cast<double>(peak_kb) / 1024.0};
+  return {times[times.size() / 2], cpu_times[cpu_times.size() / 2], static_cast<double>(peak_kb) / 1024.0,
+          static_cast<double>(private_kb) / 1024.0};
 }
 
 }  // namespace
@@ -290,8 +298,9 @@ int main(int argc, char** argv) {
   const auto later = reporter.of("BM_LoadIndex");  // in milliseconds, like every time here
   std::printf("first load of a process: %.1f ms wall, %.1f ms CPU; a later load: %.1f ms wall, %.1f ms CPU\n",
               first.median_ms, first.median_cpu_ms, later.wall, later.cpu);
-  std::printf("peak memory of the first-load process: %.1f MB for a %.1f MB file = %.2fx\n", first.peak_rss_mb, file_mb,
-              first.peak_rss_mb / file_mb);
+  std::printf("peak memory of the first-load process: %.1f MB for a %.1f MB file = %.2fx, of which its own (not the "
+              "page cache's) with the catalogue loaded: %.1f MB\n",
+              first.peak_rss_mb, file_mb, first.peak_rss_mb / file_mb, first.private_mb);
   if (first.median_ms > 0 && later.wall > 0) {
     std::printf("first load / a later load: %.2fx wall, %.2fx CPU (goal <= 1.5x)\n", first.median_ms / later.wall,
                 first.median_cpu_ms / later.cpu);
