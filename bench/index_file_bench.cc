@@ -38,7 +38,7 @@ namespace {
 
 using zd::archive::ArchiveIndex;
 
-constexpr int kFirstLoadRuns = 5;
+constexpr int kFirstLoadRuns = 9;
 
 struct Setup {
   zd::testing::TempDir data_home;
@@ -65,6 +65,9 @@ Setup& setup() {
   }();
   return *made;
 }
+
+// Where the write benchmarks write, beside the root: the loads timed after them find the index.json of the setup.
+std::filesystem::path saves_folder() { return setup().data_home.path() / "saves"; }
 
 // The read the load was measured against: appending 64 KB blocks until the end of the file.
 std::string appending_read(const std::filesystem::path& path) {
@@ -138,18 +141,18 @@ void BM_CheckReadAccess(benchmark::State& state) {
 
 void BM_WriteAtomic(benchmark::State& state) {
   const Setup& s = setup();
-  benchmark::DoNotOptimize(zd::write_atomic(s.root / "copy.json", s.text));
+  benchmark::DoNotOptimize(zd::write_atomic(saves_folder() / "copy.json", s.text));
   for (auto _ : state) {
-    if (!zd::write_atomic(s.root / "copy.json", s.text)) state.SkipWithError("write_atomic failed");
+    if (!zd::write_atomic(saves_folder() / "copy.json", s.text)) state.SkipWithError("write_atomic failed");
   }
 }
 
 void BM_SaveIndex(benchmark::State& state) {
   const Setup& s = setup();
-  benchmark::DoNotOptimize(zd::archive::save_index(s.root, s.index));
+  benchmark::DoNotOptimize(zd::archive::save_index(saves_folder(), s.index));
   for (auto _ : state) {
     std::lock_guard lock(zd::archive::INDEX_LOCK);
-    if (!zd::archive::save_index(s.root, s.index)) state.SkipWithError("save_index failed");
+    if (!zd::archive::save_index(saves_folder(), s.index)) state.SkipWithError("save_index failed");
   }
 }
 

@@ -1,10 +1,12 @@
 #include "archive/leased_mapping.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <array>
@@ -87,6 +89,25 @@ void handle_lease_breaks() {
   });
 }
 
+// File systems whose every change passes through this kernel, which breaks the lease first. A network or user-space
+// file system (NFS, SMB, FUSE) or an overlay can change the file underneath, where a lease taken here sees nothing.
+bool changes_pass_through_this_kernel(int fd) {
+  struct statfs info {};
+  if (::fstatfs(fd, &info) != 0) return false;
+  switch (static_cast<unsigned long>(info.f_type)) {
+    case EXT4_SUPER_MAGIC:  // also ext2 and ext3
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case MSDOS_SUPER_MAGIC:
+    case EXFAT_SUPER_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::size_t claim_slot() {
   for (std::size_t at = 0; at < kSlots; ++at) {
     int free = kFree;
@@ -109,7 +130,9 @@ std::shared_ptr<const LeasedMapping> LeasedMapping::map(const std::filesystem::p
 
   // The lease comes first: once it is held, nobody has the file open to write, so its size and bytes stand still.
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!file.valid() || ::fcntl(file.get(), F_SETLEASE, F_RDLCK) != 0) return give_up();
+  if (!file.valid() || !changes_pass_through_this_kernel(file.get()) || ::fcntl(file.get(), F_SETLEASE, F_RDLCK) != 0) {
+    return give_up();
+  }
   struct stat info {};
   if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return give_up();
   const auto size = static_cast<std::size_t>(info.st_size);

@@ -15,8 +15,8 @@ namespace zd::archive {
 class LeasedMapping {
  public:
   // Null when the file cannot be mapped under a lease: empty, not a regular file, open for writing elsewhere, on a
-  // file system without leases, or too many mappings alive. The caller then reads the file, which also reports
-  // whatever stands in the way.
+  // file system that others may change without this kernel's knowing (network, user-space, overlay) or that grants no
+  // lease, or too many mappings alive. The caller then reads the file, which also reports whatever stands in the way.
   static std::shared_ptr<const LeasedMapping> map(const std::filesystem::path& path);
 
   ~LeasedMapping();

@@ -50,7 +50,7 @@ TEST(LeasedMapping, KeepsItsBytesWhenTheFileIsCutOrRewrittenInPlace) {
   const std::string text = long_text();
   write_file(dir / "a.txt", text);
   auto by_program = LeasedMapping::map(dir / "a.txt");
-  if (by_program == nullptr) GTEST_SKIP() << "this file system grants no read lease here";
+  if (by_program == nullptr) GTEST_SKIP() << "no leased mapping on this file system";
   auto by_us = LeasedMapping::map(dir / "a.txt");
   ASSERT_NE(by_us, nullptr);
   EXPECT_EQ(by_program->bytes(), text);
@@ -76,7 +76,7 @@ TEST(LeasedMapping, LeavesToTheCallerWhatItCannotMapUnderALease) {
   write_file(dir / "empty.txt", "");
   write_file(dir / "open.txt", "text");
   std::filesystem::create_directories(dir / "folder");
-  if (LeasedMapping::map(dir / "open.txt") == nullptr) GTEST_SKIP() << "this file system grants no read lease here";
+  if (LeasedMapping::map(dir / "open.txt") == nullptr) GTEST_SKIP() << "no leased mapping on this file system";
   const FileDescriptor writer(::open((dir / "open.txt").c_str(), O_WRONLY | O_CLOEXEC));
   ASSERT_TRUE(writer.valid());
 
@@ -93,7 +93,7 @@ TEST(LeasedMapping, TooManyAliveAtOnceLeavesTheRestToTheCaller) {
   for (auto mapping = LeasedMapping::map(dir / "a.txt"); mapping != nullptr; mapping = LeasedMapping::map(dir / "a.txt")) {
     alive.push_back(std::move(mapping));
   }
-  if (alive.empty()) GTEST_SKIP() << "this file system grants no read lease here";
+  if (alive.empty()) GTEST_SKIP() << "no leased mapping on this file system";
   EXPECT_GE(alive.size(), 16u);
   alive.pop_back();
   EXPECT_NE(LeasedMapping::map(dir / "a.txt"), nullptr);
