@@ -13,7 +13,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 
 #include "base/file_descriptor.h"
 #include "base/huge_pages.h"
@@ -77,16 +76,17 @@ void on_lease_break(int signal, siginfo_t* info, void* context) {
   }
 }
 
-// A lease break is told by SIGIO. A handler set before ours still gets every signal.
-void handle_lease_breaks() {
-  static std::once_flag installed;
-  std::call_once(installed, [] {
+// A lease break is told by SIGIO, whose default would end the process: false when the handler could not be set. A
+// handler set before ours still gets every signal.
+bool handle_lease_breaks() {
+  static const bool installed = [] {
     struct sigaction action {};
     action.sa_sigaction = on_lease_break;
     action.sa_flags = SA_SIGINFO | SA_RESTART;
     sigfillset(&action.sa_mask);
-    ::sigaction(SIGIO, &action, &earlier_action);
-  });
+    return ::sigaction(SIGIO, &action, &earlier_action) == 0;
+  }();
+  return installed;
 }
 
 // File systems whose every change passes through this kernel, which breaks the lease first. A network or user-space
@@ -119,7 +119,7 @@ std::size_t claim_slot() {
 }  // namespace
 
 std::shared_ptr<const LeasedMapping> LeasedMapping::map(const std::filesystem::path& path) {
-  handle_lease_breaks();
+  if (!handle_lease_breaks()) return nullptr;
   const std::size_t at = claim_slot();
   if (at == kSlots) return nullptr;
   Slot& slot = slots[at];
