@@ -210,31 +210,55 @@ double cpu_ms() {
   return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-// In a child process: one load of `root` as the first thing the process does, its time on standard output.
+// In a child process: one load of `root` as the first thing the process does, then the next one once it is let go;
+// their times, and the memory after the first, on standard output. The two run moments apart, on a machine as busy
+// for one as for the other.
 int first_load(const char* root) {
   zd::archive::configure_heap_for_catalogue_loads();
-  const auto start = std::chrono::steady_clock::now();
-  const double cpu_start = cpu_ms();
-  std::lock_guard lock(zd::archive::INDEX_LOCK);
-  auto index = zd::archive::load_index(root);
-  if (!index) return 1;
-  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-  std::printf("%f %f %ld %ld\n", took.count(), cpu_ms() - cpu_start, status_kb("VmHWM: %ld kB"),
-              status_kb("RssAnon: %ld kB"));
+  const auto timed_load = [&](double& ms, double& cpu) {
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu_start = cpu_ms();
+    std::lock_guard lock(zd::archive::INDEX_LOCK);
+    auto index = zd::archive::load_index(root);
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    ms = took.count();
+    cpu = cpu_ms() - cpu_start;
+    return index;
+  };
+  double first_ms = 0;
+  double first_cpu = 0;
+  auto first = timed_load(first_ms, first_cpu);
+  if (!first) return 1;
+  const long peak_kb = status_kb("VmHWM: %ld kB");
+  const long private_kb = status_kb("RssAnon: %ld kB");
+  first = {};
+  double next_ms = 0;
+  double next_cpu = 0;
+  if (!timed_load(next_ms, next_cpu)) return 1;
+  std::printf("%f %f %f %f %ld %ld\n", first_ms, first_cpu, next_ms, next_cpu, peak_kb, private_kb);
   return 0;
 }
 
 struct FirstLoad {
   double median_ms = 0;
   double median_cpu_ms = 0;
+  double median_ratio = 0;  // first load over the next one of the same process
+  double median_cpu_ratio = 0;
   double peak_rss_mb = 0;
   double private_mb = 0;  // held with the catalogue loaded, page cache not counted
 };
 
-// Runs first loads in fresh processes; the median time and the largest whole-process peak memory.
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Runs first loads in fresh processes; the median times and ratios and the largest whole-process peak memory.
 FirstLoad measure_first_loads(const char* self) {
   std::vector<double> times;
   std::vector<double> cpu_times;
+  std::vector<double> ratios;
+  std::vector<double> cpu_ratios;
   long peak_kb = 0;
   long private_kb = 0;
   const std::string root = setup().root.string();
@@ -252,26 +276,30 @@ FirstLoad measure_first_loads(const char* self) {
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     if (spawned != 0) return {};
-    char buffer[64] = {};
+    char buffer[256] = {};
     const ssize_t got = ::read(out[0], buffer, sizeof buffer - 1);
     ::close(out[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
     double ms = 0;
     double cpu = 0;
+    double next_ms = 0;
+    double next_cpu = 0;
     long kb = 0;
     long anon_kb = 0;
-    if (got > 0 && std::sscanf(buffer, "%lf %lf %ld %ld", &ms, &cpu, &kb, &anon_kb) == 4) {
+    if (got > 0 &&
+        std::sscanf(buffer, "%lf %lf %lf %lf %ld %ld", &ms, &cpu, &next_ms, &next_cpu, &kb, &anon_kb) == 6 &&
+        next_ms > 0 && next_cpu > 0) {
       times.push_back(ms);
       cpu_times.push_back(cpu);
+      ratios.push_back(ms / next_ms);
+      cpu_ratios.push_back(cpu / next_cpu);
       peak_kb = std::max(peak_kb, kb);
       private_kb = std::max(private_kb, anon_kb);
     }
   }
   if (times.empty()) return {};
-  std::sort(times.begin(), times.end());
-  std::sort(cpu_times.begin(), cpu_times.end());
-  return {times[times.size() / 2], cpu_times[cpu_times.size() / 2], static_cast<double>(peak_kb) / 1024.0,
+  return {median(times),  median(cpu_times), median(ratios), median(cpu_ratios), static_cast<double>(peak_kb) / 1024.0,
           static_cast<double>(private_kb) / 1024.0};
 }
 
@@ -307,6 +335,9 @@ int main(int argc, char** argv) {
   if (first.median_ms > 0 && later.wall > 0) {
     std::printf("first load / a later load: %.2fx wall, %.2fx CPU (goal <= 1.5x)\n", first.median_ms / later.wall,
                 first.median_cpu_ms / later.cpu);
+    std::printf("first load / the next load of the same process, median of %d processes: %.2fx wall, %.2fx CPU "
+                "(goal <= 1.5x)\n",
+                kFirstLoadRuns, first.median_ratio, first.median_cpu_ratio);
   }
   benchmark::Shutdown();
 }
