@@ -14,6 +14,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "archive/catalogue_heap.h"
 #include "archive/record_reader.h"
@@ -131,6 +132,20 @@ void BM_SimdjsonDomReusedParser(benchmark::State& state) {
   report(state, source.text->size(), faults_before);
 }
 
+// Building the asset records alone, with no text to read: a copy of the parsed assets makes the same strings a parse
+// makes and frees them again, into a list whose memory is already touched. The floor of any parse into these records.
+void BM_CopyAssets(benchmark::State& state) {
+  const Catalogue& source = catalogue(state.range(0) != 0);
+  std::vector<zd::archive::Asset> copy = source.index.assets;
+  const long faults_before = minor_page_faults();
+  for (auto _ : state) {
+    copy.clear();
+    copy.assign(source.index.assets.begin(), source.index.assets.end());
+    benchmark::DoNotOptimize(copy);
+  }
+  report(state, source.text->size(), faults_before);
+}
+
 void BM_SerializeIndex(benchmark::State& state) {
   const Catalogue& source = catalogue(state.range(0) != 0);
   const long faults_before = minor_page_faults();
@@ -160,6 +175,7 @@ void BM_ParseIndexFirstLoad(benchmark::State& state) {
 BENCHMARK(BM_ParseIndex)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SimdjsonDom)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SimdjsonDomReusedParser)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyAssets)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SerializeIndex)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ParseIndexFirstLoad)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -207,7 +223,10 @@ int main(int argc, char** argv) {
       std::printf("parse_index / simdjson DOM, fresh parser (%s): %.2fx (goal <= 3x)\n", label, ours / fresh);
     }
     if (const double reused = seconds("BM_SimdjsonDomReusedParser"); reused > 0) {
-      std::printf("parse_index / simdjson DOM, reused parser (%s): %.2fx\n", label, ours / reused);
+      std::printf("parse_index / simdjson DOM, reused parser (%s): %.2fx (goal <= 2x)\n", label, ours / reused);
+      if (const double copy = seconds("BM_CopyAssets"); copy > 0) {
+        std::printf("  building the asset records alone (a copy of them) / simdjson reused: %.2fx\n", copy / reused);
+      }
     }
   }
   print_peak_memory(true, "thumbnails");

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -37,7 +38,7 @@ namespace {
 
 using zd::archive::ArchiveIndex;
 
-constexpr int kFirstLoadRuns = 5;
+constexpr int kFirstLoadRuns = 9;
 
 struct Setup {
   zd::testing::TempDir data_home;
@@ -55,7 +56,8 @@ Setup& setup() {
     zd::archive::repair_index(s->index);
     s->text = zd::archive::serialize_index(s->index);
     s->root = zd::archive::archive_root().value();
-    zd::testing::write_file(s->root / "index.json", s->text);
+    // Written as the program writes it, which decides how the page cache holds it.
+    if (!zd::archive::save_index(s->root, s->index)) std::abort();
     zd::testing::write_file(s->root / "inbox" / "clip.qvrproof", "x");
     // The writes above are on disk before any timing, so that the first fsync timed does not flush them too.
     ::sync();
@@ -63,6 +65,9 @@ Setup& setup() {
   }();
   return *made;
 }
+
+// Where the write benchmarks write, beside the root: the loads timed after them find the index.json of the setup.
+std::filesystem::path saves_folder() { return setup().data_home.path() / "saves"; }
 
 // The read the load was measured against: appending 64 KB blocks until the end of the file.
 std::string appending_read(const std::filesystem::path& path) {
@@ -136,18 +141,18 @@ void BM_CheckReadAccess(benchmark::State& state) {
 
 void BM_WriteAtomic(benchmark::State& state) {
   const Setup& s = setup();
-  benchmark::DoNotOptimize(zd::write_atomic(s.root / "copy.json", s.text));
+  benchmark::DoNotOptimize(zd::write_atomic(saves_folder() / "copy.json", s.text));
   for (auto _ : state) {
-    if (!zd::write_atomic(s.root / "copy.json", s.text)) state.SkipWithError("write_atomic failed");
+    if (!zd::write_atomic(saves_folder() / "copy.json", s.text)) state.SkipWithError("write_atomic failed");
   }
 }
 
 void BM_SaveIndex(benchmark::State& state) {
   const Setup& s = setup();
-  benchmark::DoNotOptimize(zd::archive::save_index(s.root, s.index));
+  benchmark::DoNotOptimize(zd::archive::save_index(saves_folder(), s.index));
   for (auto _ : state) {
     std::lock_guard lock(zd::archive::INDEX_LOCK);
-    if (!zd::archive::save_index(s.root, s.index)) state.SkipWithError("save_index failed");
+    if (!zd::archive::save_index(saves_folder(), s.index)) state.SkipWithError("save_index failed");
   }
 }
 
@@ -180,15 +185,16 @@ class RecordingReporter : public benchmark::ConsoleReporter {
   std::map<std::string, Times> times;
 };
 
-// The most memory this process has held, from the kernel's high-water mark of its own address space (its
-// rusage would also count the parent it was started from).
-long peak_resident_kb() {
+// One "Name: N kB" figure of this process from /proc/self/status. VmHWM is the most memory it has held, from the
+// kernel's high-water mark of its own address space (its rusage would also count the parent it was started from);
+// RssAnon the part of what it holds now that is its own rather than the page cache's.
+long status_kb(const char* format) {
   std::FILE* status = std::fopen("/proc/self/status", "r");
   if (status == nullptr) return 0;
   char line[256];
   long kb = 0;
   while (std::fgets(line, sizeof line, status) != nullptr) {
-    if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+    if (std::sscanf(line, format, &kb) == 1) break;
   }
   std::fclose(status);
   return kb;
@@ -204,31 +210,57 @@ double cpu_ms() {
   return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-// In a child process: one load of `root` as the first thing the process does, its time on standard output.
+// In a child process: one load of `root` as the first thing the process does, then the next one once it is let go;
+// their times, and the memory after the first, on standard output. The two run moments apart, on a machine as busy
+// for one as for the other.
 int first_load(const char* root) {
   zd::archive::configure_heap_for_catalogue_loads();
-  const auto start = std::chrono::steady_clock::now();
-  const double cpu_start = cpu_ms();
-  {
+  const auto timed_load = [&](double& ms, double& cpu) {
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu_start = cpu_ms();
     std::lock_guard lock(zd::archive::INDEX_LOCK);
-    if (!zd::archive::load_index(root)) return 1;
-  }
-  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-  std::printf("%f %f %ld\n", took.count(), cpu_ms() - cpu_start, peak_resident_kb());
+    auto index = zd::archive::load_index(root);
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    ms = took.count();
+    cpu = cpu_ms() - cpu_start;
+    return index;
+  };
+  double first_ms = 0;
+  double first_cpu = 0;
+  auto first = timed_load(first_ms, first_cpu);
+  if (!first) return 1;
+  const long peak_kb = status_kb("VmHWM: %ld kB");
+  const long private_kb = status_kb("RssAnon: %ld kB");
+  first = {};
+  double next_ms = 0;
+  double next_cpu = 0;
+  if (!timed_load(next_ms, next_cpu)) return 1;
+  std::printf("%f %f %f %f %ld %ld\n", first_ms, first_cpu, next_ms, next_cpu, peak_kb, private_kb);
   return 0;
 }
 
 struct FirstLoad {
   double median_ms = 0;
   double median_cpu_ms = 0;
+  double median_ratio = 0;  // first load over the next one of the same process
+  double median_cpu_ratio = 0;
   double peak_rss_mb = 0;
+  double private_mb = 0;  // held with the catalogue loaded, page cache not counted
 };
 
-// Runs first loads in fresh processes; the median time and the largest whole-process peak memory.
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Runs first loads in fresh processes; the median times and ratios and the largest whole-process peak memory.
 FirstLoad measure_first_loads(const char* self) {
   std::vector<double> times;
   std::vector<double> cpu_times;
+  std::vector<double> ratios;
+  std::vector<double> cpu_ratios;
   long peak_kb = 0;
+  long private_kb = 0;
   const std::string root = setup().root.string();
   for (int run = 0; run < kFirstLoadRuns; ++run) {
     int out[2];
@@ -244,24 +276,31 @@ FirstLoad measure_first_loads(const char* self) {
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     if (spawned != 0) return {};
-    char buffer[64] = {};
+    char buffer[256] = {};
     const ssize_t got = ::read(out[0], buffer, sizeof buffer - 1);
     ::close(out[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
     double ms = 0;
     double cpu = 0;
+    double next_ms = 0;
+    double next_cpu = 0;
     long kb = 0;
-    if (got > 0 && std::sscanf(buffer, "%lf %lf %ld", &ms, &cpu, &kb) == 3) {
+    long anon_kb = 0;
+    if (got > 0 &&
+        std::sscanf(buffer, "%lf %lf %lf %lf %ld %ld", &ms, &cpu, &next_ms, &next_cpu, &kb, &anon_kb) == 6 &&
+        next_ms > 0 && next_cpu > 0) {
       times.push_back(ms);
       cpu_times.push_back(cpu);
+      ratios.push_back(ms / next_ms);
+      cpu_ratios.push_back(cpu / next_cpu);
       peak_kb = std::max(peak_kb, kb);
+      private_kb = std::max(private_kb, anon_kb);
     }
   }
   if (times.empty()) return {};
-  std::sort(times.begin(), times.end());
-  std::sort(cpu_times.begin(), cpu_times.end());
-  return {times[times.size() / 2], cpu_times[cpu_times.size() / 2], static_cast<double>(peak_kb) / 1024.0};
+  return {median(times),  median(cpu_times), median(ratios), median(cpu_ratios), static_cast<double>(peak_kb) / 1024.0,
+          static_cast<double>(private_kb) / 1024.0};
 }
 
 }  // namespace
@@ -290,11 +329,15 @@ int main(int argc, char** argv) {
   const auto later = reporter.of("BM_LoadIndex");  // in milliseconds, like every time here
   std::printf("first load of a process: %.1f ms wall, %.1f ms CPU; a later load: %.1f ms wall, %.1f ms CPU\n",
               first.median_ms, first.median_cpu_ms, later.wall, later.cpu);
-  std::printf("peak memory of the first-load process: %.1f MB for a %.1f MB file = %.2fx\n", first.peak_rss_mb, file_mb,
-              first.peak_rss_mb / file_mb);
+  std::printf("peak memory of the first-load process: %.1f MB for a %.1f MB file = %.2fx, of which its own (not the "
+              "page cache's) with the catalogue loaded: %.1f MB\n",
+              first.peak_rss_mb, file_mb, first.peak_rss_mb / file_mb, first.private_mb);
   if (first.median_ms > 0 && later.wall > 0) {
     std::printf("first load / a later load: %.2fx wall, %.2fx CPU (goal <= 1.5x)\n", first.median_ms / later.wall,
                 first.median_cpu_ms / later.cpu);
+    std::printf("first load / the next load of the same process, median of %d processes: %.2fx wall, %.2fx CPU "
+                "(goal <= 1.5x)\n",
+                kFirstLoadRuns, first.median_ratio, first.median_cpu_ratio);
   }
   benchmark::Shutdown();
 }

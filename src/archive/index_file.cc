@@ -2,12 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
 #include "archive/catalogue_heap.h"
 #include "archive/drives.h"
 #include "archive/index_repairs.h"
+#include "archive/leased_mapping.h"
 #include "archive/record_reader.h"
 #include "archive/record_writer.h"
 #include "base/file_sync.h"
@@ -19,6 +21,24 @@ namespace zd::archive {
 
 std::mutex INDEX_LOCK;
 
+namespace {
+
+// The thumbnails stay views of the file's bytes; without any, the bytes are let go as the parse ends. Mapped where
+// the file can be, read otherwise, which also words the fault of a file that cannot be read.
+Result<ArchiveIndex> read_index_file(const std::filesystem::path& file) {
+  if (auto mapping = LeasedMapping::map(file)) {
+    const std::string_view bytes = mapping->bytes();
+    make_heap_room_for_catalogue(bytes.size());
+    return parse_index_bytes(std::move(mapping), bytes);
+  }
+  auto text = read_text_file(file);
+  if (!text) return fail(std::move(text.error()));
+  make_heap_room_for_catalogue(text->size());
+  return parse_index(std::make_shared<const std::string>(std::move(*text)));
+}
+
+}  // namespace
+
 Result<ArchiveIndex> load_index(const std::filesystem::path& root) {
   const std::filesystem::path file = root / kIndexFileName;
   struct stat info {};
@@ -29,11 +49,7 @@ Result<ArchiveIndex> load_index(const std::filesystem::path& root) {
     if (auto saved = save_index(root, index); !saved) return fail(std::move(saved.error()));
     return index;
   }
-  auto text = read_text_file(file);
-  if (!text) return fail(std::move(text.error()));
-  make_heap_room_for_catalogue(text->size());
-  // The thumbnails stay views of the file's bytes; without any, the bytes are freed as the parse ends.
-  auto index = parse_index(std::make_shared<const std::string>(std::move(*text)));
+  auto index = read_index_file(file);
   if (!index) return fail(std::move(index.error()));
 
   bool changed = repair_index(*index);
@@ -52,13 +68,27 @@ Status save_index(const std::filesystem::path& root, const ArchiveIndex& index) 
   std::error_code ec;
   std::filesystem::create_directories(root, ec);
   if (ec) return fail(system_error_text(ec));
-  // Written as it is made, through one buffer of a megabyte: a catalogue with thumbnails is a hundred megabytes,
-  // which would otherwise be fresh memory, written once and copied again.
+  // Written as it is made, in whole blocks of 2 MiB: a catalogue with thumbnails is a hundred megabytes, which would
+  // otherwise be fresh memory, written once and copied again. The page cache keeps each block written whole as one
+  // huge page, which a later load maps with one entry instead of 512.
+  constexpr std::size_t kBlockBytes = 2 << 20;
   return write_atomic_from(root / kIndexFileName, [&](int fd) {
     Status written;
+    std::string block;
+    block.reserve(kBlockBytes);
+    const auto write_block = [&] {
+      if (written) written = write_all(fd, {reinterpret_cast<const std::uint8_t*>(block.data()), block.size()});
+      block.clear();
+    };
     serialize_index_into(index, [&](std::string_view piece) {
-      if (written) written = write_all(fd, {reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()});
+      while (!piece.empty()) {
+        const std::size_t taken = std::min(piece.size(), kBlockBytes - block.size());
+        block.append(piece.substr(0, taken));
+        piece.remove_prefix(taken);
+        if (block.size() == kBlockBytes) write_block();
+      }
     });
+    write_block();
     return written;
   });
 }

@@ -8,17 +8,20 @@
 
 #include "archive/record_format.h"
 #include "base/huge_pages.h"
+#include "base/utf8.h"
 #include "json/json_reader.h"
+#include "util/read_file.h"
 
 namespace zd::archive {
 namespace {
 
 using json::JsonReader;
 
-// The reader, and the bytes it reads when a long text may be kept as a view of them (null: every text is copied).
+// The reader, and what keeps the bytes it reads alive when a long text may be kept as a view of them (null: every
+// text is copied).
 struct Source {
   JsonReader reader;
-  std::shared_ptr<const std::string> bytes;
+  std::shared_ptr<const void> bytes;
   std::string scratch;
 };
 
@@ -124,9 +127,22 @@ Result<ArchiveIndex> parse_index(std::string_view text) {
   return parse(source);
 }
 
-Result<ArchiveIndex> parse_index(std::shared_ptr<const std::string> text) {
-  Source source{JsonReader(*text), std::move(text), {}};
+Result<ArchiveIndex> parse_index(std::shared_ptr<const void> owner, std::string_view text) {
+  Source source{JsonReader(text), std::move(owner), {}};
   return parse(source);
+}
+
+Result<ArchiveIndex> parse_index_bytes(std::shared_ptr<const void> owner, std::string_view bytes) {
+  Source source{JsonReader(bytes), std::move(owner), {}};
+  auto index = parse(source);
+  // A whole read checked every byte but those of strings passed over; a read cut short checks the rest here.
+  if ((!index || source.reader.skipped_invalid_utf8()) && !is_valid_utf8(bytes)) return fail(std::string(kNotUtf8Text));
+  return index;
+}
+
+Result<ArchiveIndex> parse_index(std::shared_ptr<const std::string> text) {
+  const std::string_view view = *text;
+  return parse_index(std::move(text), view);
 }
 
 }  // namespace zd::archive

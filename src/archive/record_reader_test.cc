@@ -103,6 +103,26 @@ TEST(ParseIndex, ThumbnailsOutliveTheTextTheyWereReadFrom) {
   EXPECT_EQ(parse_index(std::make_shared<const std::string>(broken)).error(), error_of(broken));
 }
 
+// Bytes that are not UTF-8 anywhere, read, passed over or past the first fault, give the text of a file that is not;
+// UTF-8 text gives what parse_index gives.
+TEST(ParseIndexBytes, RefusesBytesThatAreNotUtf8WhereverTheyStand) {
+  const std::string good = index_with_asset("\"title\":\"caf\\u00e9 \xC3\xA9\"");
+  const std::string cases[] = {
+      index_with_asset("\"title\":\"caf\xE9\""),
+      index_with_asset("\"unknown\":[\"\xE9\"]"),
+      replaced(good, "\"version\":2", "\"version\":true") + "\xFF",
+      "[\xC3]",
+  };
+  for (const std::string& bytes : cases) {
+    auto index = parse_index_bytes(nullptr, bytes);
+    ASSERT_FALSE(index) << bytes;
+    EXPECT_EQ(index.error(), "stream did not contain valid UTF-8") << bytes;
+  }
+  EXPECT_EQ(parse_index_bytes(nullptr, good), parse_index(good));
+  const std::string broken = replaced(good, "\"version\":2", "\"version\":true");
+  EXPECT_EQ(parse_index_bytes(nullptr, broken).error(), error_of(broken));
+}
+
 // A key may be written with escapes; it is still the key, found out of its usual place or in it.
 TEST(ParseIndex, EscapedKeysAreTheSameKeys) {
   auto index = parse_index(R"({"\u0076ersion":2,"c\u006fllections":[],"assets":[{"\u0069d":"a1",)" +

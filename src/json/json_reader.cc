@@ -290,12 +290,15 @@ Result<std::string_view> JsonReader::parse_string(std::string& scratch) {
 }
 
 Status JsonReader::skip_string() {
+  const std::size_t start = index_;
   bool non_ascii = false;
   while (true) {
     index_ = find_string_stop(text_.data(), index_, text_.size(), non_ascii);
     if (index_ == text_.size()) return error(kEofWhileParsingString);
     const char stop = text_[index_];
     if (stop == '"') {
+      // Escapes are ASCII: the raw bytes are UTF-8 exactly when the string is.
+      if (non_ascii && !is_valid_utf8(text_.substr(start, index_ - start))) skipped_invalid_utf8_ = true;
       ++index_;
       return {};
     }

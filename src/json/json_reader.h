@@ -70,6 +70,10 @@ class JsonReader {
   // Only white space may follow the value.
   Status finish();
 
+  // True when a string passed over unread (by skip_value) was not UTF-8. The strings read are checked as they are
+  // read, and outside strings only ASCII is JSON: for a caller that checks a text's UTF-8 along the read, not apart.
+  bool skipped_invalid_utf8() const { return skipped_invalid_utf8_; }
+
   // Bytes of the text read so far and left to read: for sizing a list by what its first elements took.
   std::size_t bytes_read() const { return index_; }
   std::size_t bytes_left() const { return text_.size() - index_; }
@@ -110,6 +114,7 @@ class JsonReader {
   int depth_ = 0;
   std::string key_scratch_;
   std::string value_scratch_;
+  bool skipped_invalid_utf8_ = false;
 };
 
 template <class ReadElement>

@@ -23,6 +23,22 @@ TEST(JsonReader, SkipsAnyWellFormedValue) {
   }
 }
 
+TEST(JsonReader, TellsWhetherAStringPassedOverWasNotUtf8) {
+  const struct {
+    std::string_view text;
+    bool invalid;
+  } cases[] = {
+      {"[\"a\\u00e9\", \"\xc3\xa9\"]", false},
+      {"[\"\xc3\"]", true},
+      {"{\"k\":\"\xff\", \"m\":1}", true},
+  };
+  for (const auto& [text, invalid] : cases) {
+    JsonReader reader(text);
+    EXPECT_TRUE(reader.skip_value()) << text;
+    EXPECT_EQ(reader.skipped_invalid_utf8(), invalid) << text;
+  }
+}
+
 TEST(JsonReader, SyntaxErrorsNameTheirPosition) {
   const struct {
     std::string_view text;
