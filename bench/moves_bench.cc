@@ -4,7 +4,8 @@
 //   the same packages to an Archive on a tmpfs (move_assets_into, the copy path) against cp -r and sync there
 //   (goal <= 1.3x; needs the privilege to mount, else skipped);
 //   scan_originals of the 1 GiB of sources against sha256sum (goal <= 1.1x).
-// Every timed run is a process of its own (forked_timing.h); what a run changed is put back untimed.
+// Every timed run is a process of its own (forked_timing.h); what a run changed is put back untimed, in a process
+// of its own as well.
 //
 // MOVES_BENCH_BYTES sets the total size (default 1 GiB); the files sit in a folder under $TMPDIR (default
 // /var/tmp), removed at the end.
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,6 +96,10 @@ void add(Timed& sum, const Timed& run) {
   sum.peak_growth_mib = std::max(sum.peak_growth_mib, run.peak_growth_mib);
 }
 
+// Puts back what a timed run changed, in a process of its own too: the timed runs are forked from a parent that
+// stays as it was set up, instead of one whose heap an earlier move filled, which each of them would copy on write.
+void put_back(const std::function<void()>& run) { (void)timed(run); }
+
 void move_archive(Archive& a, const std::optional<zd::moves::StorageTarget>& target) {
   check(zd::moves::move_archive_storage(a.root, "arc-summer", target, a.store, a.events).has_value(),
         "move_archive_storage failed");
@@ -110,7 +116,7 @@ void BM_ArchiveMoveSameDisk(benchmark::State& state) {
     add(sides.baseline, timed([&] { shell("cp -r " + quoted(a.root / "assets") + " " + quoted(copy) + " && sync"); }));
     fs::remove_all(copy);
     add(sides.library, timed([&] { move_archive(a, target); }));
-    move_archive(a, std::nullopt);
+    put_back([&] { move_archive(a, std::nullopt); });
   }
   report(state, sides, total_bytes());
 }
@@ -140,7 +146,10 @@ void BM_AssetMoveToTmpfs(benchmark::State& state) {
           check(zd::moves::move_assets_into(a.root, a.ids, "arc-raw", a.store, &a.events).has_value(),
                 "move_assets_into failed");
         }));
-    check(zd::moves::move_assets_into(a.root, a.ids, "arc-summer", a.store, nullptr).has_value(), "move back failed");
+    put_back([&] {
+      check(zd::moves::move_assets_into(a.root, a.ids, "arc-summer", a.store, nullptr).has_value(),
+            "move back failed");
+    });
   }
   report(state, sides, total_bytes());
 }

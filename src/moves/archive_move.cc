@@ -163,7 +163,11 @@ Result<archive::Archive> move_archive_storage(const fs::path& root, std::string_
     while (checks.full() || (!checks.empty() && checks.oldest_done())) {
       if (auto passed = take_oldest(); !passed) return fail(passed.error());
     }
-    checks.start(std::move(*check));
+    // The copy's writes start beside the next copies, so that the flush before the commit finds little left.
+    checks.start([check = std::move(*check), destination] {
+      start_writeback(destination);
+      return check();
+    });
   }
   if (auto passed = take_all(); !passed) return fail(passed.error());
   // The copies reach the device, with one flush of their drive, before the catalogue points at them.

@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 #include "archive/collections.h"
 #include "archive/drives.h"
@@ -15,6 +19,7 @@
 #include "base/file_sync.h"
 #include "base/system_error.h"
 #include "json/json_writer.h"
+#include "moves/background_copy.h"
 #include "moves/check_queue.h"
 #include "moves/move_journal.h"
 #include "moves/moved_original.h"
@@ -33,6 +38,7 @@ namespace fs = std::filesystem;
 constexpr std::string_view kDriveOfFileText = "The drive this file is on is not connected.";
 constexpr std::string_view kArchiveFolderInvalidText = "The Archive folder is not valid.";
 constexpr std::uint64_t kProgressStepBytes = 8 * 1024 * 1024;
+constexpr std::size_t kMostCopiesAtOnce = 3;
 
 std::string with_filename(std::string_view before, const std::string& filename, std::string_view after) {
   return std::string(before) + filename + std::string(after);
@@ -96,15 +102,9 @@ bool exists_unfollowed(const fs::path& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-// Where a package went: renamed or left in place, or copied into its temporary folder with the check that then
-// renames it to the destination still to run.
-struct PackageMove {
-  MoveOutcome outcome;
-  DeferredCheck check;
-};
-
-Result<PackageMove> move_package(KeyStore& store, const AssetMove& move, EventSink* events) {
-  if (same_path(move.source, move.destination)) return PackageMove{MoveOutcome::kUnchanged, {}};
+// Renames the package into place, or finds it in place already; answers none when it must be copied instead.
+Result<std::optional<MoveOutcome>> rename_package(const AssetMove& move) {
+  if (same_path(move.source, move.destination)) return MoveOutcome::kUnchanged;
   std::error_code error;
   if (!fs::is_directory(move.source, error)) {
     return fail(with_filename("The sealed copy of ", move.asset.filename, " is missing from its Archive folder."));
@@ -118,16 +118,26 @@ Result<PackageMove> move_package(KeyStore& store, const AssetMove& move, EventSi
   if (error) return fail(system_error_text(error));
   if (std::rename(move.source.c_str(), move.destination.c_str()) == 0) {
     sync_rename(move.source, move.destination);
-    return PackageMove{MoveOutcome::kRenamed, {}};
+    return MoveOutcome::kRenamed;
   }
-  const fs::path temporary = moving_folder(move);
-  remove_tree(temporary);
-  auto check = copy_and_check_package(store, move, temporary, events);
-  if (!check) {
-    remove_tree(temporary);
-    return fail(std::move(check.error()));
+  return std::nullopt;
+}
+
+// Copies the package into its temporary folder with the "copying" events, then tells that its check begins. Runs on
+// any thread.
+Status copy_package_for_move(const AssetMove& move, EventSink& events) {
+  const std::uint64_t total = dir_size(move.source);
+  ProgressReport report{&events, &move.asset, total};
+  if (auto copied = copy_tree_with_progress(move.source, moving_folder(move), std::ref(report)); !copied) {
+    return copied;
   }
-  return PackageMove{MoveOutcome::kCopied, std::move(*check)};
+  emit_asset_move_progress(events, {move.asset.id, move.asset.filename, "checking", total, total});
+  return {};
+}
+
+// Copies at once, beside the checks: one per two hardware threads, at most 3.
+std::size_t copies_at_once() {
+  return std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, kMostCopiesAtOnce);
 }
 
 }  // namespace
@@ -153,20 +163,23 @@ fs::path moving_folder(const AssetMove& move) {
   return move.destination.parent_path() / ("." + move.asset.id + ".moving");
 }
 
-Result<DeferredCheck> copy_and_check_package(KeyStore& store, const AssetMove& move, const fs::path& temporary,
+std::unique_ptr<BackgroundCopy> start_package_copy(const AssetMove& move) {
+  remove_tree(moving_folder(move));
+  return std::make_unique<BackgroundCopy>([&move](EventSink& events) { return copy_package_for_move(move, events); });
+}
+
+Result<DeferredCheck> copy_and_check_package(KeyStore& store, const AssetMove& move, BackgroundCopy& copy,
                                              EventSink* events) {
-  const std::uint64_t total = dir_size(move.source);
-  ProgressReport report{events, &move.asset, total};
-  if (auto copied = copy_tree_with_progress(move.source, temporary, std::ref(report)); !copied) {
-    return fail(std::move(copied.error()));
-  }
-  if (events) emit_asset_move_progress(*events, {move.asset.id, move.asset.filename, "checking", total, total});
+  if (auto copied = copy.finish(events); !copied) return fail(std::move(copied.error()));
+  const fs::path temporary = moving_folder(move);
   if (!open_package(temporary)) {
     return fail(with_filename("The copied package for ", move.asset.filename, " could not be opened."));
   }
   auto check = check_moved_original(store, temporary, move.asset.sha256);
   if (!check) return fail(std::move(check.error()));
   return DeferredCheck([check = std::move(*check), temporary, destination = move.destination]() -> Status {
+    // The copy's writes start beside the next copies, so that the flush before the commit finds little left.
+    start_writeback(temporary);
     if (auto passed = check(); !passed) return passed;
     if (std::rename(temporary.c_str(), destination.c_str()) != 0) return fail(last_system_error_text());
     return {};
@@ -220,55 +233,79 @@ Result<std::vector<archive::Asset>> move_assets_into(const fs::path& root, std::
     drop_move_journal(*journal);
     return fail(std::move(error));
   };
-  // Each copy is checked beside the copying of the next ones; a move counts as copied once its check passed.
+  // Copies run ahead on their own threads, a few at once; each is taken back in order, its events passed on, and
+  // checked beside the next ones. A move counts as copied once its check passed. Events and the failure answered
+  // are those of the moves in order: what comes after the first failure stays silent and is undone.
+  using PendingCopy = std::pair<AssetMove*, std::unique_ptr<BackgroundCopy>>;
+  std::deque<PendingCopy> copying;
+  const std::size_t most_copying = copies_at_once();
   CheckQueue checks;
   std::deque<AssetMove*> checking;
-  const auto take_oldest = [&]() -> Status {
+  std::optional<std::pair<std::size_t, std::string>> failure;
+  const auto failed = [&](const AssetMove& move, std::string error) {
+    const auto position = static_cast<std::size_t>(&move - moves.data());
+    if (!failure || position < failure->first) failure.emplace(position, std::move(error));
+  };
+  const auto before_failure = [&](const AssetMove& move) {
+    return !failure || static_cast<std::size_t>(&move - moves.data()) < failure->first;
+  };
+  const auto take_check = [&] {
     AssetMove& move = *checking.front();
     checking.pop_front();
-    auto passed = checks.take_oldest();
-    if (passed) {
+    if (auto passed = checks.take_oldest(); passed) {
       move.outcome = MoveOutcome::kCopied;
     } else {
       remove_tree(moving_folder(move));
+      failed(move, std::move(passed.error()));
     }
-    return passed;
   };
-  // Every check still running is waited for before anything is undone; answers the first failure.
-  const auto take_all = [&]() -> Status {
-    Status first;
-    while (!checking.empty()) {
-      if (auto passed = take_oldest(); !passed && first) first = std::move(passed);
+  const auto take_copy = [&] {
+    auto [move, copy] = std::move(copying.front());
+    copying.pop_front();
+    if (!before_failure(*move)) {
+      (void)copy->finish(nullptr);
+      remove_tree(moving_folder(*move));
+      return;
     }
-    return first;
+    auto check = copy_and_check_package(store, *move, *copy, events);
+    if (!check) {
+      remove_tree(moving_folder(*move));
+      failed(*move, std::move(check.error()));
+      return;
+    }
+    while (checks.full()) take_check();
+    checking.push_back(move);
+    checks.start(std::move(*check));
   };
-  // A move to the destination of a copy still being checked (the same asset twice) waits for that check.
-  const auto awaits_check = [&](const AssetMove& move) {
-    return std::ranges::any_of(checking,
-                               [&](const AssetMove* pending) { return pending->destination == move.destination; });
+  // A move to the destination of a copy still under way (the same asset twice) waits for its copy and check.
+  const auto to_destination_of = [](const AssetMove& move) {
+    return [&move](const AssetMove* pending) { return pending->destination == move.destination; };
   };
   bool copied_any = false;
   for (AssetMove& move : moves) {
-    while (checks.full() || (!checks.empty() && (checks.oldest_done() || awaits_check(move)))) {
-      if (auto passed = take_oldest(); !passed) {
-        (void)take_all();
-        return give_up(std::move(passed.error()));
-      }
+    while (!copying.empty() && (copying.size() >= most_copying ||
+                                std::ranges::any_of(copying, to_destination_of(move), &PendingCopy::first))) {
+      take_copy();
     }
-    auto moved = move_package(store, move, events);
-    if (!moved) {
-      auto earlier = take_all();
-      return give_up(earlier ? std::move(moved.error()) : std::move(earlier.error()));
+    while (!checking.empty() && (checks.oldest_done() || std::ranges::any_of(checking, to_destination_of(move)))) {
+      take_check();
     }
-    if (moved->check) {
-      copied_any = true;
-      checking.push_back(&move);
-      checks.start(std::move(moved->check));
-    } else {
-      move.outcome = moved->outcome;
+    if (failure) break;
+    auto renamed = rename_package(move);
+    if (!renamed) {
+      failed(move, std::move(renamed.error()));
+      break;
     }
+    if (*renamed) {
+      move.outcome = **renamed;
+      continue;
+    }
+    copied_any = true;
+    copying.emplace_back(&move, start_package_copy(move));
   }
-  if (auto passed = take_all(); !passed) return give_up(std::move(passed.error()));
+  while (!copying.empty()) take_copy();
+  while (!checking.empty()) take_check();
+  if (failure) return give_up(std::move(failure->second));
   // The copies reach the device, with one flush of their drive, before the catalogue points at them.
   if (copied_any) {
     if (auto flushed = sync_file_system(plan->target_root); !flushed) return give_up(std::move(flushed.error()));

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,6 +12,7 @@
 #include "archive/records.h"
 #include "base/result.h"
 #include "keys/key_store.h"
+#include "moves/background_copy.h"
 #include "moves/moved_original.h"
 #include "platform/event_sink.h"
 
@@ -55,10 +57,15 @@ Result<std::vector<archive::Asset>> move_assets_into(const std::filesystem::path
 // The temporary folder of a copy: ".<asset id>.moving" beside the destination.
 std::filesystem::path moving_folder(const AssetMove& move);
 
-// Copies the package into `temporary` (unflushed) and opens the copy; answers the check of its original, which
-// renames it to the destination once it passed and may run on any thread.
-Result<DeferredCheck> copy_and_check_package(KeyStore& store, const AssetMove& move,
-                                             const std::filesystem::path& temporary, EventSink* events);
+// Starts copying the package into its temporary folder (unflushed) on a thread of its own, with its "copying"
+// events held for copy_and_check_package. `move` must outlive the copy.
+std::unique_ptr<BackgroundCopy> start_package_copy(const AssetMove& move);
+
+// Waits for the package's copy, passing its events on to `events` (none: drops them), opens the copy and answers the
+// check of its original, which starts the copy's writes to the drive, and renames it to the destination once it
+// passed; the check may run on any thread.
+Result<DeferredCheck> copy_and_check_package(KeyStore& store, const AssetMove& move, BackgroundCopy& copy,
+                                             EventSink* events);
 
 // Files the moved assets under `target` in index.json, once the target's storage is still the planned one.
 Result<std::vector<archive::Asset>> commit_asset_moves(const std::filesystem::path& root,

@@ -202,6 +202,17 @@ TEST(AssetMoves, CopyFailuresUndoEveryMove) {
   unchanged();
   EXPECT_EQ(try_move(f, {"a2", "big"}, "arc-raw").error(), "No space left on device (os error 28)");
   unchanged();
+  // Copies run side by side, yet the first move's failure is the one answered, and the moves after it are undone
+  // without a word.
+  EXPECT_EQ(try_move(f, {"a3", "big"}, "arc-raw").error(), "The moved original no longer matches its seal.");
+  unchanged();
+  const std::size_t before_full = f.events().size();
+  EXPECT_EQ(try_move(f, {"big", "a1", "a2"}, "arc-raw").error(), "No space left on device (os error 28)");
+  unchanged();
+  const auto full_events = f.events();
+  for (std::size_t i = before_full; i < full_events.size(); ++i) {
+    EXPECT_EQ(json::parse(full_events[i].payload)["assetId"], "big");
+  }
 
   const std::size_t before = f.events().size();
   EXPECT_EQ(try_move(f, {"a1", "hollow"}, "arc-raw").error(), "The copied package for hollow.mov could not be opened.");

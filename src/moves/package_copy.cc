@@ -152,6 +152,15 @@ Status copy_package_tree(const std::filesystem::path& source, const std::filesys
   return copy_folder(source, destination, copy_whole_file);
 }
 
+void start_writeback(const std::filesystem::path& tree) {
+  std::error_code error;
+  for (std::filesystem::recursive_directory_iterator it(tree, error), end; !error && it != end; it.increment(error)) {
+    if (!it->is_regular_file(error) || it->is_symlink(error)) continue;
+    const FileDescriptor file(::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (file.valid()) (void)::sync_file_range(file.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
+}
+
 Status copy_tree_with_progress(const std::filesystem::path& source, const std::filesystem::path& destination,
                                const CopyProgress& progress) {
   return copy_folder(source, destination, [&progress](int in, int out) { return copy_in_kernel(in, out, progress); });

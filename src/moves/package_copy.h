@@ -26,4 +26,9 @@ using CopyProgress = std::function<void(std::uint64_t bytes)>;
 Status copy_tree_with_progress(const std::filesystem::path& source, const std::filesystem::path& destination,
                                const CopyProgress& progress);
 
+// Asks the drive to start writing the files of a copied tree, and returns once the writes are under way (they may
+// wait for room in the drive's queue). A hint only, for writes to overlap the work still to come: the flush of the
+// drive that follows reports any error.
+void start_writeback(const std::filesystem::path& tree);
+
 }  // namespace zd::moves
