@@ -1,9 +1,11 @@
 #include "proof_format/src/lib/writer.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <future>
+#include <optional>
 #include <vector>
 
 #include "base/base64.h"
@@ -170,6 +172,34 @@ Result<SourceDigest> digest_source(int fd) {
   return digest;
 }
 
+// What a change to the source would alter: which file it is, its size and its times. Compared between the passes
+// to tell a source that changed from a proof that failed its read-back for another reason.
+struct SourceState {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+};
+
+bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool operator==(const SourceState& a, const SourceState& b) {
+  return a.device == b.device && a.inode == b.inode && a.size == b.size && same_time(a.modified, b.modified) &&
+         same_time(a.changed, b.changed);
+}
+
+// None when the system cannot tell.
+std::optional<SourceState> source_state(int fd) {
+  struct stat status{};
+  if (::fstat(fd, &status) != 0) return std::nullopt;
+  return SourceState{.device = status.st_dev,
+                     .inode = status.st_ino,
+                     .size = status.st_size,
+                     .modified = status.st_mtim,
+                     .changed = status.st_ctim};
+}
+
 struct Secrets {
   std::string unlock_key;
   std::array<std::uint8_t, kSaltBytes> salt{};
@@ -210,6 +240,7 @@ Result<Written> write_proof(const std::filesystem::path& source, const std::file
   auto derived_key = std::async(
       std::launch::async, [&secrets] { return derive_key(secrets->unlock_key, secrets->salt, secrets->iterations); });
 
+  const auto source_before = source_state(first_pass->get());
   const auto digest = digest_source(first_pass->get());
   first_pass->reset();
   if (!digest) return fail(digest.error());
@@ -260,21 +291,34 @@ Result<Written> write_proof(const std::filesystem::path& source, const std::file
   }
 
   FileSource reader(second_pass->get(), kSecondPassBufferBytes);
-  HashPipeline second_digest(std::min(plain_chunk_bytes, media_len), kPipelineDepth);
+  // The read-back checks the written content against the first pass's digest; without one, the second pass is
+  // hashed here for the same purpose.
+  const std::size_t chunk_bytes = std::min(plain_chunk_bytes, media_len);
+  std::optional<HashPipeline> second_digest;
+  std::vector<std::uint8_t> plaintext_buffer;
+  if (options.check_written) {
+    plaintext_buffer.resize(chunk_bytes);
+  } else {
+    second_digest.emplace(chunk_bytes, kPipelineDepth);
+  }
   for (std::uint64_t index = 1; index < *chunks; ++index) {
     const MediaChunk chunk = media_chunk(index, media_len, plain_chunk_bytes);
-    const auto plaintext = second_digest.next_buffer().first(chunk.length);
+    const auto plaintext =
+        (second_digest ? second_digest->next_buffer() : std::span(plaintext_buffer)).first(chunk.length);
     const auto got = read_exactly(reader, plaintext);
     if (!got) return fail(got.error());
     if (*got < chunk.length) return fail(std::string(kChangedText));
-    second_digest.hash(chunk.length);
+    if (second_digest) second_digest->hash(chunk.length);
     auto sealed = write_chunk(cipher, *chunks, meta_digest, index, ChunkKind::Media, chunk.offset, plaintext, output);
     if (!sealed) return fail(sealed.error());
   }
   std::uint8_t extra = 0;
   const auto got_extra = read_exactly(reader, std::span(&extra, 1));
   if (!got_extra) return fail(got_extra.error());
-  if (*got_extra != 0 || zd::to_hex(second_digest.finish()) != digest->sha256) return fail(std::string(kChangedText));
+  if (*got_extra != 0) return fail(std::string(kChangedText));
+  if (second_digest && zd::to_hex(second_digest->finish()) != digest->sha256) return fail(std::string(kChangedText));
+  // A source the system could not tell about counts as unchanged.
+  const bool source_changed = source_before && source_before != source_state(second_pass->get());
 
   if (auto flushed = output.flush(); !flushed) return fail(flushed.error());
   extent.complete();
@@ -282,7 +326,7 @@ Result<Written> write_proof(const std::filesystem::path& source, const std::file
   auto synced = std::async(std::launch::async, [&temporary] { return zd::full_sync(temporary.fd()); });
   const Status checked = read_back.result();
   if (auto synced_status = synced.get(); !synced_status) return fail(synced_status.error());
-  if (!checked) return fail(checked.error());
+  if (!checked) return fail(source_changed ? std::string(kChangedText) : checked.error());
   temporary.close();
   temporary.keep();  // from here on only the rename can fail, and then the complete file stays
   if (auto renamed = rename_file(temporary.path(), destination); !renamed) return fail(renamed.error());
