@@ -10,7 +10,7 @@
 
 #include "base/base64.h"
 #include "base/hex.h"
-#include "proof_format/src/lib/buffer_pipeline.h"
+#include "base/buffer_pipeline.h"
 #include "proof_format/src/lib/canonical_json.h"
 #include "proof_format/src/lib/crypto.h"
 #include "proof_format/src/lib/hash_pipeline.h"
@@ -102,7 +102,7 @@ class OutputBuffer {
     return writer_.status();
   }
 
-  BufferPipeline writer_;
+  zd::BufferPipeline writer_;
   std::span<std::uint8_t> buffer_;
   std::size_t used_ = 0;
   std::uint64_t total_ = 0;

@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "proof_format/src/lib/result.h"
+#include "base/result.h"
 
-namespace proof_format {
+namespace zd {
 
 // A ring of buffers passed from the calling thread to a worker thread of its own, which consumes them in the
 // order they were queued, so that filling the next buffers overlaps consuming the earlier ones. A buffer is
@@ -54,4 +54,4 @@ class BufferPipeline {
   std::thread worker_;  // last: starts once everything above exists
 };
 
-}  // namespace proof_format
+}  // namespace zd

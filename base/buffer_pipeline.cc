@@ -1,6 +1,6 @@
-#include "proof_format/src/lib/buffer_pipeline.h"
+#include "base/buffer_pipeline.h"
 
-namespace proof_format {
+namespace zd {
 
 BufferPipeline::BufferPipeline(std::size_t buffer_bytes, std::size_t buffer_count, Consumer consume)
     : consume_(std::move(consume)),
@@ -65,4 +65,4 @@ void BufferPipeline::run() {
   }
 }
 
-}  // namespace proof_format
+}  // namespace zd
