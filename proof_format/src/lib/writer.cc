@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <future>
 #include <optional>
-#include <vector>
 
 #include "base/base64.h"
-#include "base/hex.h"
 #include "base/buffer_pipeline.h"
+#include "base/hex.h"
+#include "base/huge_pages.h"
 #include "proof_format/src/lib/canonical_json.h"
 #include "proof_format/src/lib/crypto.h"
 #include "proof_format/src/lib/hash_pipeline.h"
@@ -23,9 +23,9 @@
 namespace proof_format {
 namespace {
 
-constexpr std::size_t kFirstPassBufferBytes = 8 * 1024;
+// Reads of whole chunks go straight to their buffers; this one serves only smaller reads.
+constexpr std::size_t kSourceBufferBytes = 8 * 1024;
 constexpr std::size_t kFirstPassReadBytes = 1024 * 1024;
-constexpr std::size_t kSecondPassBufferBytes = 1024 * 1024;
 constexpr std::size_t kOutputBufferBytes = 1024 * 1024;
 constexpr std::size_t kOutputBufferCount = 3;
 // Chunks read ahead of the hasher; enough to keep both threads busy.
@@ -158,7 +158,7 @@ struct SourceDigest {
 
 // The first pass: reading and hashing overlap, as in the second.
 Result<SourceDigest> digest_source(int fd) {
-  FileSource source(fd, kFirstPassBufferBytes);
+  FileSource source(fd, kSourceBufferBytes);
   HashPipeline hasher(kFirstPassReadBytes, kPipelineDepth);
   SourceDigest digest;
   for (;;) {
@@ -290,21 +290,21 @@ Result<Written> write_proof(const std::filesystem::path& source, const std::file
     return fail(sealed.error());
   }
 
-  FileSource reader(second_pass->get(), kSecondPassBufferBytes);
+  FileSource reader(second_pass->get(), kSourceBufferBytes);
   // The read-back checks the written content against the first pass's digest; without one, the second pass is
   // hashed here for the same purpose.
   const std::size_t chunk_bytes = std::min(plain_chunk_bytes, media_len);
   std::optional<HashPipeline> second_digest;
-  std::vector<std::uint8_t> plaintext_buffer;
+  std::optional<zd::HugePageBuffer> plaintext_buffer;
   if (options.check_written) {
-    plaintext_buffer.resize(chunk_bytes);
+    plaintext_buffer.emplace(chunk_bytes);
   } else {
     second_digest.emplace(chunk_bytes, kPipelineDepth);
   }
   for (std::uint64_t index = 1; index < *chunks; ++index) {
     const MediaChunk chunk = media_chunk(index, media_len, plain_chunk_bytes);
     const auto plaintext =
-        (second_digest ? second_digest->next_buffer() : std::span(plaintext_buffer)).first(chunk.length);
+        (second_digest ? second_digest->next_buffer() : plaintext_buffer->bytes()).first(chunk.length);
     const auto got = read_exactly(reader, plaintext);
     if (!got) return fail(got.error());
     if (*got < chunk.length) return fail(std::string(kChangedText));
