@@ -43,10 +43,11 @@ struct WrittenBack {
 
   Status operator()(std::span<const std::uint8_t> bytes) {
     if (auto written = zd::write_all(fd, bytes); !written) return written;
+    // The read-back goes on first: starting the writeback may wait for room in the device's queue.
+    extent->grow(bytes.size());
     // Only a hint: the sync at the end is what makes the file durable.
     (void)::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
     offset += bytes.size();
-    extent->grow(bytes.size());
     return {};
   }
 };
