@@ -157,7 +157,7 @@ struct SourceDigest {
   std::string sha256;
 };
 
-// The first pass: reading and hashing overlap, as in the second.
+// The first pass: reading and hashing overlap.
 Result<SourceDigest> digest_source(int fd) {
   FileSource source(fd, kSourceBufferBytes);
   HashPipeline hasher(kFirstPassReadBytes, kPipelineDepth);
@@ -319,7 +319,8 @@ Result<Written> write_proof(const std::filesystem::path& source, const std::file
   if (*got_extra != 0) return fail(std::string(kChangedText));
   if (second_digest && zd::to_hex(second_digest->finish()) != digest->sha256) return fail(std::string(kChangedText));
   // A source the system could not tell about counts as unchanged.
-  const bool source_changed = source_before && source_before != source_state(second_pass->get());
+  const auto source_after = source_state(second_pass->get());
+  const bool source_changed = source_before && source_after && *source_before != *source_after;
 
   if (auto flushed = output.flush(); !flushed) return fail(flushed.error());
   extent.complete();
