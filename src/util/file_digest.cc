@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
 
+#include "base/buffer_pipeline.h"
 #include "base/file_descriptor.h"
 #include "base/hex.h"
 #include "base/system_error.h"
@@ -32,20 +32,27 @@ Result<FileDigest> sha256_file(const std::filesystem::path& path) {
 }
 
 Result<FileDigest> sha256_descriptor(int fd) {
-  Sha256 hasher;
   constexpr std::size_t kBlock = 1 << 20;
-  std::vector<std::uint8_t> buffer(kBlock);
+  // Reading is much faster than hashing, so one block read ahead keeps the hasher busy.
+  constexpr std::size_t kBlocks = 2;
+  Sha256 hasher;
+  BufferPipeline pipeline(kBlock, kBlocks, [&hasher](std::span<const std::uint8_t> block) {
+    hasher.update(block);
+    return Status();
+  });
   std::uint64_t total = 0;
   for (;;) {
-    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return fail(last_system_error_text());
-    }
+    const auto buffer = pipeline.next_buffer();
+    ssize_t got;
+    do {
+      got = ::read(fd, buffer.data(), buffer.size());
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return fail(last_system_error_text());
     if (got == 0) break;
-    hasher.update(std::span(buffer).first(static_cast<std::size_t>(got)));
+    pipeline.queue(static_cast<std::size_t>(got));
     total += static_cast<std::uint64_t>(got);
   }
+  (void)pipeline.finish();  // the hasher cannot fail
   return FileDigest{hasher.finish_hex(), total};
 }
 

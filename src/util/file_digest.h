@@ -34,7 +34,8 @@ class Sha256 {
   evp_md_ctx_st* context_;
 };
 
-// SHA-256 of a file, read through one 1 MiB buffer so memory stays flat for any size.
+// SHA-256 of a file, read through two 1 MiB buffers so memory stays flat for any size; the next block is read
+// while the last one is hashed.
 Result<FileDigest> sha256_file(const std::filesystem::path& path);
 
 // The same for an open file, read from its present offset to its end.

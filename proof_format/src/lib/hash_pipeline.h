@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "proof_format/src/lib/buffer_pipeline.h"
+#include "base/buffer_pipeline.h"
 #include "proof_format/src/lib/crypto.h"
 
 namespace proof_format {
@@ -30,7 +30,7 @@ class HashPipeline {
 
  private:
   Sha256 sha_;
-  BufferPipeline pipeline_;  // after sha_, which its worker uses
+  zd::BufferPipeline pipeline_;  // after sha_, which its worker uses
 };
 
 }  // namespace proof_format

@@ -1,14 +1,16 @@
 #include "proof_format/src/lib/writer.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <future>
-#include <vector>
+#include <optional>
 
 #include "base/base64.h"
+#include "base/buffer_pipeline.h"
 #include "base/hex.h"
-#include "proof_format/src/lib/buffer_pipeline.h"
+#include "base/huge_pages.h"
 #include "proof_format/src/lib/canonical_json.h"
 #include "proof_format/src/lib/crypto.h"
 #include "proof_format/src/lib/hash_pipeline.h"
@@ -21,9 +23,9 @@
 namespace proof_format {
 namespace {
 
-constexpr std::size_t kFirstPassBufferBytes = 8 * 1024;
+// Reads of whole chunks go straight to their buffers; this one serves only smaller reads.
+constexpr std::size_t kSourceBufferBytes = 8 * 1024;
 constexpr std::size_t kFirstPassReadBytes = 1024 * 1024;
-constexpr std::size_t kSecondPassBufferBytes = 1024 * 1024;
 constexpr std::size_t kOutputBufferBytes = 1024 * 1024;
 constexpr std::size_t kOutputBufferCount = 3;
 // Chunks read ahead of the hasher; enough to keep both threads busy.
@@ -41,10 +43,11 @@ struct WrittenBack {
 
   Status operator()(std::span<const std::uint8_t> bytes) {
     if (auto written = zd::write_all(fd, bytes); !written) return written;
+    // The read-back goes on first: starting the writeback may wait for room in the device's queue.
+    extent->grow(bytes.size());
     // Only a hint: the sync at the end is what makes the file durable.
     (void)::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
     offset += bytes.size();
-    extent->grow(bytes.size());
     return {};
   }
 };
@@ -100,7 +103,7 @@ class OutputBuffer {
     return writer_.status();
   }
 
-  BufferPipeline writer_;
+  zd::BufferPipeline writer_;
   std::span<std::uint8_t> buffer_;
   std::size_t used_ = 0;
   std::uint64_t total_ = 0;
@@ -154,9 +157,9 @@ struct SourceDigest {
   std::string sha256;
 };
 
-// The first pass: reading and hashing overlap, as in the second.
+// The first pass: reading and hashing overlap.
 Result<SourceDigest> digest_source(int fd) {
-  FileSource source(fd, kFirstPassBufferBytes);
+  FileSource source(fd, kSourceBufferBytes);
   HashPipeline hasher(kFirstPassReadBytes, kPipelineDepth);
   SourceDigest digest;
   for (;;) {
@@ -168,6 +171,34 @@ Result<SourceDigest> digest_source(int fd) {
   }
   digest.sha256 = zd::to_hex(hasher.finish());
   return digest;
+}
+
+// What a change to the source would alter: which file it is, its size and its times. Compared between the passes
+// to tell a source that changed from a proof that failed its read-back for another reason.
+struct SourceState {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+};
+
+bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool operator==(const SourceState& a, const SourceState& b) {
+  return a.device == b.device && a.inode == b.inode && a.size == b.size && same_time(a.modified, b.modified) &&
+         same_time(a.changed, b.changed);
+}
+
+// None when the system cannot tell.
+std::optional<SourceState> source_state(int fd) {
+  struct stat status{};
+  if (::fstat(fd, &status) != 0) return std::nullopt;
+  return SourceState{.device = status.st_dev,
+                     .inode = status.st_ino,
+                     .size = status.st_size,
+                     .modified = status.st_mtim,
+                     .changed = status.st_ctim};
 }
 
 struct Secrets {
@@ -210,6 +241,7 @@ Result<Written> write_proof(const std::filesystem::path& source, const std::file
   auto derived_key = std::async(
       std::launch::async, [&secrets] { return derive_key(secrets->unlock_key, secrets->salt, secrets->iterations); });
 
+  const auto source_before = source_state(first_pass->get());
   const auto digest = digest_source(first_pass->get());
   first_pass->reset();
   if (!digest) return fail(digest.error());
@@ -259,22 +291,36 @@ Result<Written> write_proof(const std::filesystem::path& source, const std::file
     return fail(sealed.error());
   }
 
-  FileSource reader(second_pass->get(), kSecondPassBufferBytes);
-  HashPipeline second_digest(std::min(plain_chunk_bytes, media_len), kPipelineDepth);
+  FileSource reader(second_pass->get(), kSourceBufferBytes);
+  // The read-back checks the written content against the first pass's digest; without one, the second pass is
+  // hashed here for the same purpose.
+  const std::size_t chunk_bytes = std::min(plain_chunk_bytes, media_len);
+  std::optional<HashPipeline> second_digest;
+  std::optional<zd::HugePageBuffer> plaintext_buffer;
+  if (options.check_written) {
+    plaintext_buffer.emplace(chunk_bytes);
+  } else {
+    second_digest.emplace(chunk_bytes, kPipelineDepth);
+  }
   for (std::uint64_t index = 1; index < *chunks; ++index) {
     const MediaChunk chunk = media_chunk(index, media_len, plain_chunk_bytes);
-    const auto plaintext = second_digest.next_buffer().first(chunk.length);
+    const auto plaintext =
+        (second_digest ? second_digest->next_buffer() : plaintext_buffer->bytes()).first(chunk.length);
     const auto got = read_exactly(reader, plaintext);
     if (!got) return fail(got.error());
     if (*got < chunk.length) return fail(std::string(kChangedText));
-    second_digest.hash(chunk.length);
+    if (second_digest) second_digest->hash(chunk.length);
     auto sealed = write_chunk(cipher, *chunks, meta_digest, index, ChunkKind::Media, chunk.offset, plaintext, output);
     if (!sealed) return fail(sealed.error());
   }
   std::uint8_t extra = 0;
   const auto got_extra = read_exactly(reader, std::span(&extra, 1));
   if (!got_extra) return fail(got_extra.error());
-  if (*got_extra != 0 || zd::to_hex(second_digest.finish()) != digest->sha256) return fail(std::string(kChangedText));
+  if (*got_extra != 0) return fail(std::string(kChangedText));
+  if (second_digest && zd::to_hex(second_digest->finish()) != digest->sha256) return fail(std::string(kChangedText));
+  // A source the system could not tell about counts as unchanged.
+  const auto source_after = source_state(second_pass->get());
+  const bool source_changed = source_before && source_after && *source_before != *source_after;
 
   if (auto flushed = output.flush(); !flushed) return fail(flushed.error());
   extent.complete();
@@ -282,7 +328,7 @@ Result<Written> write_proof(const std::filesystem::path& source, const std::file
   auto synced = std::async(std::launch::async, [&temporary] { return zd::full_sync(temporary.fd()); });
   const Status checked = read_back.result();
   if (auto synced_status = synced.get(); !synced_status) return fail(synced_status.error());
-  if (!checked) return fail(checked.error());
+  if (!checked) return fail(source_changed ? std::string(kChangedText) : checked.error());
   temporary.close();
   temporary.keep();  // from here on only the rename can fail, and then the complete file stays
   if (auto renamed = rename_file(temporary.path(), destination); !renamed) return fail(renamed.error());

@@ -29,7 +29,8 @@ struct WriteOptions {
   std::optional<nlohmann::json> proof;                       // the meta's proof member, stored as given
   // Reads the file back (the file as written so far, the unlock key) on a thread of its own while the writing and
   // then the sync go on: the source follows the writer through the page cache and ends where the whole file does.
-  // Its failure abandons the file.
+  // Its failure abandons the file. It stands in for a digest of the second pass, so it must check the media against
+  // the meta's digest, as check_proof does; a source that changed meanwhile then fails it.
   std::function<Status(ByteSource&, std::string_view)> check_written;
 };
 

@@ -336,20 +336,22 @@ TEST(WriteProof, RefusesASourceThatChangesBetweenThePasses) {
       {"loses a byte", "012345678"},
       {"changes a byte", "0123x56789"},
   };
-  for (const auto& test : cases) {
-    TempDir dir;
-    write_file(dir / "original.qvrproof", "old");
-    {
-      ChangingSource source(dir / "in", "0123456789", test.second);
-      // The read-back behind the writer stops with it.
-      auto options = fast_options(4);
-      options.check_written = check_proof;
-      EXPECT_EQ(write_proof(source.path(), dir / "original.qvrproof", options),
-                std::unexpected(std::string(kChangedText)))
-          << test.name;
+  // With a read-back its check of the media digest finds the change, without one the writer's own digest does.
+  for (const bool read_back : {true, false}) {
+    for (const auto& test : cases) {
+      TempDir dir;
+      write_file(dir / "original.qvrproof", "old");
+      {
+        ChangingSource source(dir / "in", "0123456789", test.second);
+        auto options = fast_options(4);
+        if (read_back) options.check_written = check_proof;
+        EXPECT_EQ(write_proof(source.path(), dir / "original.qvrproof", options),
+                  std::unexpected(std::string(kChangedText)))
+            << test.name << " read back " << read_back;
+      }
+      EXPECT_EQ(list_folder(dir.path()), (std::vector<std::string>{"in", "original.qvrproof"})) << test.name;
+      EXPECT_EQ(read_file(dir / "original.qvrproof"), "old") << test.name;
     }
-    EXPECT_EQ(list_folder(dir.path()), (std::vector<std::string>{"in", "original.qvrproof"})) << test.name;
-    EXPECT_EQ(read_file(dir / "original.qvrproof"), "old") << test.name;
   }
 }
 

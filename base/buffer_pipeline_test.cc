@@ -1,10 +1,10 @@
-#include "proof_format/src/lib/buffer_pipeline.h"
+#include "base/buffer_pipeline.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace proof_format {
+namespace zd {
 namespace {
 
 TEST(BufferPipeline, ConsumesInOrderAndStopsAtTheFirstFailure) {
@@ -40,4 +40,4 @@ TEST(BufferPipeline, ReusesABufferOnlyOnceConsumed) {
 }
 
 }  // namespace
-}  // namespace proof_format
+}  // namespace zd

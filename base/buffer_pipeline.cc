@@ -1,10 +1,12 @@
-#include "proof_format/src/lib/buffer_pipeline.h"
+#include "base/buffer_pipeline.h"
 
-namespace proof_format {
+namespace zd {
 
 BufferPipeline::BufferPipeline(std::size_t buffer_bytes, std::size_t buffer_count, Consumer consume)
     : consume_(std::move(consume)),
-      buffers_(buffer_count, std::vector<std::uint8_t>(buffer_bytes)),
+      buffer_bytes_(buffer_bytes),
+      buffer_count_(buffer_count),
+      buffers_(buffer_bytes * buffer_count),
       worker_([this] { run(); }) {}
 
 BufferPipeline::~BufferPipeline() {
@@ -17,21 +19,21 @@ BufferPipeline::~BufferPipeline() {
 }
 
 std::span<std::uint8_t> BufferPipeline::next_buffer() {
-  // The buffer last held the block handed out buffers_.size() times ago; wait until that one is consumed
+  // The buffer last held the block handed out buffer_count_ times ago; wait until that one is consumed
   // (or until nothing queued is left, should the caller have dropped a buffer without queueing it).
-  if (handed_out_ >= buffers_.size()) {
-    const std::uint64_t needed = handed_out_ - buffers_.size() + 1;
+  if (handed_out_ >= buffer_count_) {
+    const std::uint64_t needed = handed_out_ - buffer_count_ + 1;
     std::unique_lock lock(mutex_);
     consumed_.wait(lock, [&] { return consumed_count_ >= needed || consumed_count_ == queued_count_; });
   }
-  return buffers_[handed_out_++ % buffers_.size()];
+  return buffer(handed_out_++);
 }
 
 void BufferPipeline::queue(std::size_t length) {
-  const auto& buffer = buffers_[(handed_out_ - 1) % buffers_.size()];
+  const auto filled = buffer(handed_out_ - 1);
   {
     std::lock_guard lock(mutex_);
-    queue_.emplace_back(buffer.data(), length);
+    queue_.emplace_back(filled.data(), length);
     ++queued_count_;
   }
   queued_.notify_one();
@@ -65,4 +67,4 @@ void BufferPipeline::run() {
   }
 }
 
-}  // namespace proof_format
+}  // namespace zd

@@ -7,11 +7,11 @@
 #include <mutex>
 #include <span>
 #include <thread>
-#include <vector>
 
-#include "proof_format/src/lib/result.h"
+#include "base/huge_pages.h"
+#include "base/result.h"
 
-namespace proof_format {
+namespace zd {
 
 // A ring of buffers passed from the calling thread to a worker thread of its own, which consumes them in the
 // order they were queued, so that filling the next buffers overlaps consuming the earlier ones. A buffer is
@@ -37,10 +37,16 @@ class BufferPipeline {
   Status finish();
 
  private:
+  // The buffer of the block handed out as the `handed_out`th.
+  std::span<std::uint8_t> buffer(std::uint64_t handed_out) const {
+    return buffers_.bytes().subspan((handed_out % buffer_count_) * buffer_bytes_, buffer_bytes_);
+  }
   void run();
 
   Consumer consume_;
-  std::vector<std::vector<std::uint8_t>> buffers_;
+  std::size_t buffer_bytes_;
+  std::size_t buffer_count_;
+  HugePageBuffer buffers_;  // the ring's buffers one after the other
   std::uint64_t handed_out_ = 0;
 
   std::mutex mutex_;
@@ -54,4 +60,4 @@ class BufferPipeline {
   std::thread worker_;  // last: starts once everything above exists
 };
 
-}  // namespace proof_format
+}  // namespace zd
