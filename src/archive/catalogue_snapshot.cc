@@ -1,27 +1,16 @@
 #include "archive/catalogue_snapshot.h"
 
-#include <sys/stat.h>
-
 #include "archive/drives.h"
 #include "archive/index_file.h"
 
 namespace zd::archive {
 namespace {
 
-bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
-std::optional<IndexStamp> stamp_of(const std::filesystem::path& root) {
-  struct stat info {};
-  if (::stat((root / kIndexFileName).c_str(), &info) != 0) return std::nullopt;
-  return IndexStamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
-}
+// index.json is replaced whole at every save and any other write moves its change time, so an equal stamp means
+// the same content.
+std::optional<FileStamp> stamp_of(const std::filesystem::path& root) { return file_stamp(root / kIndexFileName); }
 
 }  // namespace
-
-bool IndexStamp::operator==(const IndexStamp& other) const {
-  return device == other.device && inode == other.inode && size == other.size && same_time(modified, other.modified) &&
-         same_time(changed, other.changed);
-}
 
 Result<CatalogueSnapshot> CatalogueSnapshot::take(const std::filesystem::path& root) {
   CatalogueSnapshot snapshot;
@@ -33,7 +22,7 @@ Result<CatalogueSnapshot> CatalogueSnapshot::take(const std::filesystem::path& r
 }
 
 Status CatalogueSnapshot::refresh(const std::filesystem::path& root) {
-  const std::optional<IndexStamp> stamp = stamp_of(root);
+  const std::optional<FileStamp> stamp = stamp_of(root);
   if (stamp && stamp == stamp_) {
     refresh_archive_drives(index_.archives);
     return {};

@@ -1,27 +1,13 @@
 #pragma once
 
-#include <sys/types.h>
-
-#include <ctime>
 #include <filesystem>
 #include <optional>
 
 #include "archive/records.h"
+#include "base/file_stamp.h"
 #include "base/result.h"
 
 namespace zd::archive {
-
-// Which index.json a catalogue was read from: the file is replaced whole at every save and any other write moves
-// its change time, so an equal stamp means the same content.
-struct IndexStamp {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  timespec modified{};
-  timespec changed{};
-
-  bool operator==(const IndexStamp& other) const;
-};
 
 // A read-only copy of the catalogue that is read again only when index.json changed since: a catalogue with
 // thumbnails is a hundred megabytes, and a listing looks at it three times.
@@ -36,7 +22,7 @@ class CatalogueSnapshot {
   const ArchiveIndex& index() const { return index_; }
 
  private:
-  std::optional<IndexStamp> stamp_;  // taken before the load, so a change during the load reads as a change
+  std::optional<FileStamp> stamp_;  // taken before the load, so a change during the load reads as a change
   ArchiveIndex index_;
 };
 

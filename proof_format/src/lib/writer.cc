@@ -1,7 +1,6 @@
 #include "proof_format/src/lib/writer.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <future>
@@ -9,6 +8,7 @@
 
 #include "base/base64.h"
 #include "base/buffer_pipeline.h"
+#include "base/file_stamp.h"
 #include "base/hex.h"
 #include "base/huge_pages.h"
 #include "proof_format/src/lib/canonical_json.h"
@@ -173,34 +173,6 @@ Result<SourceDigest> digest_source(int fd) {
   return digest;
 }
 
-// What a change to the source would alter: which file it is, its size and its times. Compared between the passes
-// to tell a source that changed from a proof that failed its read-back for another reason.
-struct SourceState {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  timespec modified{};
-  timespec changed{};
-};
-
-bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
-bool operator==(const SourceState& a, const SourceState& b) {
-  return a.device == b.device && a.inode == b.inode && a.size == b.size && same_time(a.modified, b.modified) &&
-         same_time(a.changed, b.changed);
-}
-
-// None when the system cannot tell.
-std::optional<SourceState> source_state(int fd) {
-  struct stat status{};
-  if (::fstat(fd, &status) != 0) return std::nullopt;
-  return SourceState{.device = status.st_dev,
-                     .inode = status.st_ino,
-                     .size = status.st_size,
-                     .modified = status.st_mtim,
-                     .changed = status.st_ctim};
-}
-
 struct Secrets {
   std::string unlock_key;
   std::array<std::uint8_t, kSaltBytes> salt{};
@@ -241,7 +213,7 @@ Result<Written> write_proof(const std::filesystem::path& source, const std::file
   auto derived_key = std::async(
       std::launch::async, [&secrets] { return derive_key(secrets->unlock_key, secrets->salt, secrets->iterations); });
 
-  const auto source_before = source_state(first_pass->get());
+  const auto source_before = zd::file_stamp(first_pass->get());
   const auto digest = digest_source(first_pass->get());
   first_pass->reset();
   if (!digest) return fail(digest.error());
@@ -319,7 +291,7 @@ Result<Written> write_proof(const std::filesystem::path& source, const std::file
   if (*got_extra != 0) return fail(std::string(kChangedText));
   if (second_digest && zd::to_hex(second_digest->finish()) != digest->sha256) return fail(std::string(kChangedText));
   // A source the system could not tell about counts as unchanged.
-  const auto source_after = source_state(second_pass->get());
+  const auto source_after = zd::file_stamp(second_pass->get());
   const bool source_changed = source_before && source_after && *source_before != *source_after;
 
   if (auto flushed = output.flush(); !flushed) return fail(flushed.error());

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <ctime>
+#include <filesystem>
+#include <optional>
+
+namespace zd {
+
+// Which file this is and what any change to it moves: its device and inode, its size and its modification and
+// change times. Equal stamps mean the same file, unchanged (every write moves the change time).
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+
+  bool operator==(const FileStamp& other) const;
+};
+
+// None when the system cannot tell.
+std::optional<FileStamp> file_stamp(int fd);
+std::optional<FileStamp> file_stamp(const std::filesystem::path& path);
+
+}  // namespace zd
