@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include <webkit2/webkit2.h>
@@ -21,9 +20,6 @@ class WebBridge {
   // Points `context`'s web processes at the page extension beside the program, which takes large answers
   // into the page; before anything loads in `context`. Without it, large answers travel in the replies.
   static void load_page_extension(WebKitWebContext* context);
-
-  // How many large answers the page extension has taken in this process.
-  static std::uint64_t answers_taken_by_page_extension();
 
   // Installs the page script and the message handler on `manager`, for the pages shown in `view`. The script
   // hands the pages the backend settings.

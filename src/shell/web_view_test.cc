@@ -13,6 +13,7 @@
 #include "platform/scripted_dialogs.h"
 #include "shell/app_scheme.h"
 #include "shell/page_message.h"
+#include "shell/page_reply.h"
 #include "shell/web_bridge.h"
 #include "shell/web_event_sink.h"
 
@@ -163,15 +164,15 @@ constexpr char kLargeAnswersArriveWhole[] = R"(
 
 TEST_F(WebViewTest, LargeAnswersArriveWhole) {
   ASSERT_GE(std::string("\u00fc\u20ac ").size() * 100'000, kDeliveredAnswerBytes);
-  const auto taken = WebBridge::answers_taken_by_page_extension();
+  const auto taken = answers_taken_by_page_extension();
   EXPECT_EQ(run(kLargeAnswersArriveWhole), "true");
-  EXPECT_EQ(WebBridge::answers_taken_by_page_extension(), taken + 3);
+  EXPECT_EQ(answers_taken_by_page_extension(), taken + 3);
 }
 
 TEST_F(WebViewWithoutExtensionTest, LargeAnswersArriveWhole) {
-  const auto taken = WebBridge::answers_taken_by_page_extension();
+  const auto taken = answers_taken_by_page_extension();
   EXPECT_EQ(run(kLargeAnswersArriveWhole), "true");
-  EXPECT_EQ(WebBridge::answers_taken_by_page_extension(), taken);
+  EXPECT_EQ(answers_taken_by_page_extension(), taken);
 }
 
 TEST_F(WebViewTest, EventsReachTheListenersWithTheirPayloadIntact) {

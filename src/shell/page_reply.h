@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <webkit2/webkit2.h>
+
+#include "base/file_descriptor.h"
+#include "base/result.h"
+#include "commands/dispatcher.h"
+
+namespace zd {
+
+// An answer ready for the page: its JSON text and, for a large one, a sealed memory file with the same value,
+// which the page extension turns into a script string far faster than a reply carries the text.
+struct PreparedAnswer {
+  Result<std::string> text;
+  std::shared_ptr<FileDescriptor> file;
+};
+
+// One page message's reply: answered once, on the GTK thread. A reply dropped unanswered is rejected, so the
+// page's promise never settles to nothing. A large answer goes ahead to the page extension, and the reply only
+// names it; where the extension cannot take it, the reply carries it after all.
+class PendingReply : public std::enable_shared_from_this<PendingReply> {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context, WebKitWebView* view);
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+  ~PendingReply();
+
+  void answer(Result<std::string> text) { answer(PreparedAnswer{std::move(text), nullptr}); }
+  void answer(PreparedAnswer answer);
+
+ private:
+  struct Delivery;
+
+  void return_text(const std::string& text);
+  void deliver_to_page(std::string text, const FileDescriptor& file);
+  static void on_delivered(GObject* view, GAsyncResult* result, gpointer data);
+  void finish_delivery(bool taken, const Delivery& delivery);
+
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+  WebKitWebView* view_;
+  bool answered_ = false;
+  bool delivering_ = false;
+};
+
+// Shared with the threads that answer; released and answered on the GTK thread only.
+std::shared_ptr<PendingReply> share_reply(WebKitScriptMessageReply* reply, JSCContext* context, WebKitWebView* view);
+
+// Answers `reply` from the thread that has the answer: a large one is made ready there, so that the window
+// system's thread never copies it, then answered on the GTK thread.
+Responder respond_through(std::shared_ptr<PendingReply> reply);
+
+// How many large answers the page extension has taken in this process.
+std::uint64_t answers_taken_by_page_extension();
+
+}  // namespace zd
