@@ -9,7 +9,9 @@ if [ $# -eq 0 ]; then
 fi
 
 session=$(mktemp -d "${TMPDIR:-/tmp}/zd-session.XXXXXX")
-trap 'rm -rf "$session"' EXIT
+# A helper process of the web view may still be writing its caches here as the session ends; a clean-up that fails
+# then must not turn the command's own status into a failure.
+trap 'rm -rf "$session" 2>/dev/null || { sleep 1; rm -rf "$session"; } || true' EXIT
 
 export HOME="$session/home"
 export XDG_DATA_HOME="$HOME/.local/share"
