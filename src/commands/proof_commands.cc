@@ -33,6 +33,20 @@ Result<std::filesystem::path> readable_proof(App& app, const std::string& path) 
   return check_read_access(app.read_allow_list, path, *roots);
 }
 
+// The proof file a page names and the password it is to be opened with, read in the commands' order.
+struct ProofOpening {
+  std::string path;
+  std::string unlock_key;
+};
+
+Result<ProofOpening> read_proof_opening(const CommandArgs& args) {
+  auto path = read_text(args, "path");
+  if (!path) return fail(path.error());
+  auto unlock_key = read_text(args, "unlockKey");
+  if (!unlock_key) return fail(unlock_key.error());
+  return ProofOpening{std::move(*path), std::move(*unlock_key)};
+}
+
 // The meta the file declares in its header, looked at only to report a file that failed its integrity check;
 // null when it cannot be had.
 nlohmann::json declared_meta(const std::filesystem::path& path) {
@@ -93,14 +107,12 @@ Result<CommandBody> choose_qvrproof_command(const CommandArgs&, App& app) {
 }
 
 Result<CommandBody> verify_qvrproof_command(const CommandArgs& args, App& app) {
-  auto path = read_text(args, "path");
-  if (!path) return fail(path.error());
-  auto unlock_key = read_text(args, "unlockKey");
-  if (!unlock_key) return fail(unlock_key.error());
-  return [&app, path = *path, unlock_key = *unlock_key]() -> Result<std::string> {
-    auto proof = readable_proof(app, path);
+  auto opening = read_proof_opening(args);
+  if (!opening) return fail(std::move(opening.error()));
+  return [&app, opening = *opening]() -> Result<std::string> {
+    auto proof = readable_proof(app, opening.path);
     if (!proof) return fail(std::move(proof.error()));
-    const std::string_view key = trim_unicode_space(unlock_key);
+    const std::string_view key = trim_unicode_space(opening.unlock_key);
     auto file = proof_format::open_file(*proof, O_RDONLY);
     if (!file) return fail("The proof package could not be read: " + file.error());
     proof_format::FileSource source(file->get(), kVerifyBufferBytes);
@@ -117,18 +129,16 @@ Result<CommandBody> verify_qvrproof_command(const CommandArgs& args, App& app) {
 }
 
 Result<CommandBody> extract_qvrproof_command(const CommandArgs& args, App& app) {
-  auto path = read_text(args, "path");
-  if (!path) return fail(path.error());
-  auto unlock_key = read_text(args, "unlockKey");
-  if (!unlock_key) return fail(unlock_key.error());
-  return [&app, path = *path, unlock_key = *unlock_key]() -> Result<std::string> {
-    auto proof = readable_proof(app, path);
+  auto opening = read_proof_opening(args);
+  if (!opening) return fail(std::move(opening.error()));
+  return [&app, opening = *opening]() -> Result<std::string> {
+    auto proof = readable_proof(app, opening.path);
     if (!proof) return fail(std::move(proof.error()));
     auto destination =
         pick_save_path(app.dialogs, "Extract original", default_extract_name(*proof), "Original media", "bin");
     if (!destination) return fail(std::move(destination.error()));
     if (!*destination) return std::string(kNullAnswer);
-    const std::string_view key = trim_unicode_space(unlock_key);
+    const std::string_view key = trim_unicode_space(opening.unlock_key);
     auto file = proof_format::open_file(*proof, O_RDONLY);
     if (!file) return fail(std::move(file.error()));
     auto extracted = proof_format::extract_proof_media(std::move(*file), key, **destination);
