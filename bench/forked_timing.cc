@@ -38,6 +38,7 @@ void add(Timed &sum, const Timed &run) {
   sum.cpu_seconds += run.cpu_seconds;
   sum.peak_mib = std::max(sum.peak_mib, run.peak_mib);
   sum.peak_growth_mib = std::max(sum.peak_growth_mib, run.peak_growth_mib);
+  sum.after_seconds += run.after_seconds;
 }
 
 } // namespace
@@ -83,7 +84,8 @@ void make_pseudo_random_file(const std::filesystem::path &path,
   check(static_cast<bool>(out), "cannot write the source");
 }
 
-Timed timed(const std::function<void()> &run) {
+Timed timed(const std::function<void()> &run,
+            const std::function<void()> &after) {
   // No dirty pages of earlier runs are written back under this one.
   ::sync();
   int pipe_ends[2];
@@ -106,6 +108,13 @@ Timed timed(const std::function<void()> &run) {
       const double peak = status_mib("VmHWM:");
       result = {elapsed.count(), cpu_seconds() - cpu_start, peak,
                 peak - resident_start};
+      if (after) {
+        const auto after_start = std::chrono::steady_clock::now();
+        after();
+        const std::chrono::duration<double> after_elapsed =
+            std::chrono::steady_clock::now() - after_start;
+        result.after_seconds = after_elapsed.count();
+      }
     } catch (...) {
       ::_exit(1);
     }

@@ -29,10 +29,15 @@ struct Timed {
   double peak_mib = 0;    // peak resident memory of the process
   double peak_growth_mib =
       0; // that peak less the resident memory when the run began
+  double after_seconds = 0; // the untimed step after the run, if any
 };
 
-// Runs `run` in a child process and gives its wall time, CPU time and memory.
-Timed timed(const std::function<void()> &run);
+// Runs `run` in a child process and gives its wall time, CPU time and memory;
+// then `after`, if given, in the same child outside the timing (work the run
+// left to its own threads, which the child's end would cut off), whose wall
+// time is kept apart.
+Timed timed(const std::function<void()> &run,
+            const std::function<void()> &after = {});
 
 // Both sides over all iterations; the iterations alternate which side goes
 // first.

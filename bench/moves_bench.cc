@@ -2,7 +2,8 @@
 //   an Archive's packages to another folder of the same disk (move_archive_storage) against cp -r and sync
 //   (goal <= 2x);
 //   the same packages to an Archive on a tmpfs (move_assets_into, the copy path) against cp -r and sync there
-//   (goal <= 1.3x; needs the privilege to mount, else skipped);
+//   (goal <= 1.3x; needs the privilege to mount, else skipped), timed until the answer; the removal of the old
+//   copies after it is given apart as removal_after_answer_s;
 //   scan_originals of the 1 GiB of sources against sha256sum (goal <= 1.1x).
 // Every timed run is a process of its own (forked_timing.h); what a run changed is put back untimed, in a process
 // of its own as well.
@@ -29,6 +30,7 @@
 #include "moves/archive_move.h"
 #include "moves/asset_moves.h"
 #include "moves/testing/test_packages.h"
+#include "moves/tree_removal.h"
 #include "scan/originals_scan.h"
 
 namespace {
@@ -94,11 +96,12 @@ void add(Timed& sum, const Timed& run) {
   sum.cpu_seconds += run.cpu_seconds;
   sum.peak_mib = std::max(sum.peak_mib, run.peak_mib);
   sum.peak_growth_mib = std::max(sum.peak_growth_mib, run.peak_growth_mib);
+  sum.after_seconds += run.after_seconds;
 }
 
 // Puts back what a timed run changed, in a process of its own too: the timed runs are forked from a parent that
 // stays as it was set up, instead of one whose heap an earlier move filled, which each of them would copy on write.
-void put_back(const std::function<void()>& run) { (void)timed(run); }
+void put_back(const std::function<void()>& run) { (void)timed(run, zd::moves::wait_for_background_removals); }
 
 void move_archive(Archive& a, const std::optional<zd::moves::StorageTarget>& target) {
   check(zd::moves::move_archive_storage(a.root, "arc-summer", target, a.store, a.events).has_value(),
@@ -142,16 +145,21 @@ void BM_AssetMoveToTmpfs(benchmark::State& state) {
   for (auto _ : state) {
     add(sides.baseline, timed([&] { shell("cp -r " + quoted(a.root / "assets") + " " + quoted(copy) + " && sync"); }));
     fs::remove_all(copy);
-    add(sides.library, timed([&] {
-          check(zd::moves::move_assets_into(a.root, a.ids, "arc-raw", a.store, &a.events).has_value(),
-                "move_assets_into failed");
-        }));
+    // The old copies are removed after the answer, untimed, before the run's process ends.
+    add(sides.library, timed(
+                           [&] {
+                             check(zd::moves::move_assets_into(a.root, a.ids, "arc-raw", a.store, &a.events)
+                                       .has_value(),
+                                   "move_assets_into failed");
+                           },
+                           zd::moves::wait_for_background_removals));
     put_back([&] {
       check(zd::moves::move_assets_into(a.root, a.ids, "arc-summer", a.store, nullptr).has_value(),
             "move back failed");
     });
   }
   report(state, sides, total_bytes());
+  state.counters["removal_after_answer_s"] = sides.library.after_seconds / static_cast<double>(state.iterations());
 }
 
 void BM_ScanOriginals(benchmark::State& state) {

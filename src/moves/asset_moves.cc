@@ -44,11 +44,6 @@ std::string with_filename(std::string_view before, const std::string& filename, 
   return std::string(before) + filename + std::string(after);
 }
 
-void remove_tree(const fs::path& path) {
-  std::error_code ignored;
-  fs::remove_all(path, ignored);
-}
-
 // A rename is on the device once both folders it touched are.
 void sync_rename(const fs::path& from, const fs::path& to) {
   (void)sync_folder(to.parent_path());
@@ -161,6 +156,10 @@ void emit_asset_move_progress(EventSink& events, const AssetMoveProgress& progre
 
 fs::path moving_folder(const AssetMove& move) {
   return move.destination.parent_path() / ("." + move.asset.id + ".moving");
+}
+
+fs::path removing_folder(const fs::path& source, std::string_view asset_id) {
+  return source.parent_path() / ("." + std::string(asset_id) + ".removing");
 }
 
 std::unique_ptr<BackgroundCopy> start_package_copy(const AssetMove& move) {
@@ -313,18 +312,28 @@ Result<std::vector<archive::Asset>> move_assets_into(const fs::path& root, std::
 
   auto committed = commit_asset_moves(root, moves, plan->target);
   if (!committed) return give_up(std::move(committed.error()));
-  std::vector<fs::path> copied_sources;
+  // The old copies leave their places at once under hidden names, so that a package can move straight back, and
+  // are removed after the answer; the journal goes last, so that a start after a cut-off removal finishes it. An old
+  // copy that cannot take its hidden name (an earlier one of the same asset still being removed) goes now.
+  std::vector<fs::path> hidden_sources;
+  std::vector<fs::path> stuck_sources;
   for (const AssetMove& move : moves) {
-    if (move.outcome == MoveOutcome::kCopied) copied_sources.push_back(move.source);
+    if (move.outcome != MoveOutcome::kCopied) continue;
+    const fs::path hidden = removing_folder(move.source, move.asset.id);
+    if (std::rename(move.source.c_str(), hidden.c_str()) == 0) {
+      hidden_sources.push_back(hidden);
+    } else {
+      stuck_sources.push_back(move.source);
+    }
   }
-  remove_trees(copied_sources);
+  remove_trees(stuck_sources);
   for (const AssetMove& move : moves) {
     if (events) {
       const std::uint64_t size = move.asset.byte_size;
       emit_asset_move_progress(*events, {move.asset.id, move.asset.filename, "done", size, size});
     }
   }
-  drop_move_journal(*journal);
+  remove_trees_later(std::move(hidden_sources), [journal = *journal] { drop_move_journal(journal); });
   return committed;
 }
 

@@ -49,13 +49,18 @@ void emit_asset_move_progress(EventSink& events, const AssetMoveProgress& progre
 // Moves the assets' packages into the target Archive's storage root and files the assets under it: planned and
 // committed under INDEX_LOCK, moved without it. A package is renamed where it can be, else copied through
 // ".<id>.moving", opened and checked. Any failure puts back every package this call moved. Events only when
-// `events` is given. Answers the moved assets as saved, in the order of `asset_ids`.
+// `events` is given. Answers the moved assets as saved, in the order of `asset_ids`; the copied packages' sources
+// are removed after that, on a thread of their own (wait_for_background_removals).
 Result<std::vector<archive::Asset>> move_assets_into(const std::filesystem::path& root,
                                                      std::span<const std::string> asset_ids,
                                                      std::string_view target_id, KeyStore& store, EventSink* events);
 
 // The temporary folder of a copy: ".<asset id>.moving" beside the destination.
 std::filesystem::path moving_folder(const AssetMove& move);
+
+// The hidden name a copied package's source takes once the move is committed, until it is removed:
+// ".<asset id>.removing" beside it.
+std::filesystem::path removing_folder(const std::filesystem::path& source, std::string_view asset_id);
 
 // Starts copying the package into its temporary folder (unflushed) on a thread of its own, with its "copying"
 // events held for copy_and_check_package. `move` must outlive the copy.

@@ -10,6 +10,7 @@
 #include "archive/record_writer.h"
 #include "base/testing/tmpfs_drive.h"
 #include "moves/testing/move_fixture.h"
+#include "moves/tree_removal.h"
 #include "package/package_envelope.h"
 
 namespace zd::moves {
@@ -164,13 +165,28 @@ TEST(AssetMoves, CopiesToAnotherDriveWithProgress) {
   EXPECT_EQ(events[events.size() - 2], progress("a1", "done", small.byte_size, small.byte_size));
   EXPECT_EQ(events.back(), progress("big", "done", large.byte_size, large.byte_size));
 
+  const auto drive_assets = drive->path() / "ZizaroduDava Archive" / "assets";
+  wait_for_background_removals();
   for (const char* id : {"a1", "big"}) {
-    EXPECT_EQ(f.package_of(id), drive->path() / "ZizaroduDava Archive" / "assets" / id);
+    EXPECT_EQ(f.package_of(id), drive_assets / id);
     EXPECT_TRUE(open_package(f.package_of(id)));
     EXPECT_EQ(mode_of(f.package_of(id) / "package.key"), 0600u);
-    EXPECT_FALSE(fs::exists(f.root / "assets" / id));
   }
-  EXPECT_EQ(list_folder(drive->path() / "ZizaroduDava Archive" / "assets"), (std::vector<std::string>{"a1", "big"}));
+  EXPECT_EQ(list_folder(drive_assets), (std::vector<std::string>{"a1", "big"}));
+  EXPECT_EQ(list_folder(f.root / "assets"), std::vector<std::string>{});
+  EXPECT_EQ(list_folder(f.root), (std::vector<std::string>{"assets", "index.json"}));  // the journal went last
+
+  // Straight back and out again while the old copies may still be going: each move finds its place free. An old
+  // copy that cannot take its hidden name, since an earlier one is still there, is removed before the answer.
+  fs::create_directories(f.root / "assets" / ".a1.removing" / "left");
+  EXPECT_EQ(move_to(f, {"a1", "big"}, "arc-summer").size(), 2u);
+  EXPECT_EQ(move_to(f, {"a1", "big"}, "arc-raw").size(), 2u);
+  EXPECT_FALSE(fs::exists(f.root / "assets" / "a1"));
+  wait_for_background_removals();
+  for (const char* id : {"a1", "big"}) EXPECT_TRUE(open_package(f.package_of(id))) << id;
+  EXPECT_EQ(list_folder(drive_assets), (std::vector<std::string>{"a1", "big"}));
+  EXPECT_EQ(list_folder(f.root / "assets"), std::vector<std::string>{".a1.removing"});
+  EXPECT_EQ(list_folder(f.root), (std::vector<std::string>{"assets", "index.json"}));
 }
 
 // Any failure on the copy path puts every moved package back: the copies and the temporary folder go, the

@@ -168,16 +168,35 @@ TEST(MoveFaults, AnAssetMoveKilledMidWayIsRepairedAtTheNextStart) {
   EXPECT_EQ(list_folder(f.root), (std::vector<std::string>{"assets", "index.json"}));
   EXPECT_EQ(f.index_bytes(), bytes);
 
-  // Cut off after the save, before the old copy went: the catalogue's place wins, the old copy goes.
-  AssetMove committed{f.index.assets[1], f.root / "assets" / "a2", target_assets / "a2", MoveOutcome::kCopied};
-  fs::copy(committed.source, committed.destination, fs::copy_options::recursive);
-  const auto journal = write_move_journal(f.root, std::span(&committed, 1));
+  // Cut off after the save, before the old copy was hidden or while the hidden one was being removed after the
+  // answer: the catalogue's place wins, the old copy goes.
+  for (const bool hidden : {false, true}) {
+    archive::Asset& asset = f.index.assets[hidden ? 0 : 1];
+    const fs::path source = f.package_of(asset.id);
+    AssetMove committed{asset, source, target_assets / asset.id, MoveOutcome::kCopied};
+    fs::copy(source, committed.destination, fs::copy_options::recursive);
+    if (hidden) fs::rename(source, removing_folder(source, asset.id));
+    const auto journal = write_move_journal(f.root, std::span(&committed, 1));
+    ASSERT_TRUE(journal);
+    asset.archive_id = "arc-raw";
+    f.save();
+    repair_interrupted_asset_moves(f.root);
+    EXPECT_EQ(f.package_of(asset.id), committed.destination);
+    EXPECT_TRUE(open_package(committed.destination)) << asset.id;
+    EXPECT_EQ(list_folder(source.parent_path()), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(*journal));
+  }
+
+  // The package moved straight back, and the process cut off while both old copies were being removed: the first
+  // move's journal finds the catalogue at its source, where its old copy still lies hidden.
+  const fs::path back = f.package_of("a1");
+  AssetMove first{f.index.assets[0], back, f.root / "assets" / "a1", MoveOutcome::kCopied};
+  fs::copy(back, removing_folder(back, "a1"), fs::copy_options::recursive);
+  const auto journal = write_move_journal(f.root, std::span(&first, 1));
   ASSERT_TRUE(journal);
-  f.index.assets[1].archive_id = "arc-raw";
-  f.save();
   repair_interrupted_asset_moves(f.root);
-  EXPECT_TRUE(open_package(target_assets / "a2"));
-  EXPECT_FALSE(fs::exists(committed.source));
+  EXPECT_TRUE(open_package(f.package_of("a1")));
+  EXPECT_EQ(list_folder(target_assets), (std::vector<std::string>{"a1", "a2"}));
   EXPECT_FALSE(fs::exists(*journal));
 }
 

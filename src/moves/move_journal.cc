@@ -12,6 +12,7 @@
 
 #include "archive/index_file.h"
 #include "archive/package_dirs.h"
+#include "moves/tree_removal.h"
 #include "util/atomic_file.h"
 #include "util/canonical_path.h"
 #include "util/read_file.h"
@@ -56,15 +57,13 @@ bool exists_unfollowed(const fs::path& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-void remove_tree(const fs::path& path) {
-  std::error_code ignored;
-  fs::remove_all(path, ignored);
-}
-
 // Settles one journalled package; false when it cannot be settled now.
 bool settle(const fs::path& root, const archive::ArchiveIndex& index, const Entry& entry) {
   if (!is_safe_id(entry.asset_id)) return true;
   remove_tree(entry.destination.parent_path() / ("." + entry.asset_id + ".moving"));
+  // An old copy is hidden only once its move is committed, so the catalogue never points at it; a later move of
+  // the package may have put the catalogue back at the source since.
+  remove_tree(removing_folder(entry.source, entry.asset_id));
   if (same_path(entry.source, entry.destination)) return true;
   const auto asset = std::ranges::find(index.assets, entry.asset_id, &archive::Asset::id);
   if (asset == index.assets.end()) return true;  // no longer catalogued: nothing points at either place

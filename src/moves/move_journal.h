@@ -19,7 +19,8 @@ Result<std::filesystem::path> write_move_journal(const std::filesystem::path& ro
 void drop_move_journal(const std::filesystem::path& journal);
 
 // Puts every journalled package where the catalogue says it is, under INDEX_LOCK: a package renamed away goes back,
-// a copy the catalogue does not use is removed, and so is a temporary ".moving" folder. A journal whose packages
+// a copy the catalogue does not use is removed, and so are a temporary ".moving" folder and an old copy's
+// ".removing" one. A journal whose packages
 // cannot all be settled now (a drive away) is kept for the next start.
 void repair_interrupted_asset_moves(const std::filesystem::path& root);
 

@@ -198,7 +198,9 @@ class ArchiveMovesTest(WindowTest):
         tone_id = sealed["tone.wav"]["id"]
         self.assertEqual(self.asset(tone_id)["archiveId"], studio["id"])
         self.assertTrue(os.path.isdir(os.path.join(root, "assets", tone_id)))
-        self.assertEqual(os.listdir(os.path.join(new_root, "assets")), [sealed["photo.jpg"]["id"]])
+        # The old copy leaves its place at once and is removed after the answer.
+        self.assertFalse(os.path.exists(os.path.join(new_root, "assets", tone_id)))
+        wait_for(lambda: os.listdir(os.path.join(new_root, "assets")) == [sealed["photo.jpg"]["id"]])
         wait_for(lambda: self.texts_of(".archive-tile-name") == ["photo.jpg"])
 
     def test_a_backup_to_a_chosen_folder_restores_a_deleted_file(self):

@@ -14,6 +14,7 @@
 #include "commands/testing/catalogue_files.h"
 #include "commands/testing/command_fixture.h"
 #include "moves/testing/test_packages.h"
+#include "moves/tree_removal.h"
 
 namespace zd::moves::testing {
 
@@ -21,6 +22,8 @@ namespace zd::moves::testing {
 // arc-summer and arc-raw, all in the Archive root), whose assets are added with real packages.
 struct MoveFixture {
   MoveFixture() { index.assets.clear(); }
+  // The old copies a move removes after its answer go before the test's folders and drives do.
+  ~MoveFixture() { wait_for_background_removals(); }
 
   archive::Archive& archive(std::string_view id) {
     return *std::ranges::find(index.archives, id, &archive::Archive::id);
