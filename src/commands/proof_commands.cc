@@ -109,7 +109,7 @@ Result<CommandBody> choose_qvrproof_command(const CommandArgs&, App& app) {
 Result<CommandBody> verify_qvrproof_command(const CommandArgs& args, App& app) {
   auto opening = read_proof_opening(args);
   if (!opening) return fail(std::move(opening.error()));
-  return [&app, opening = *opening]() -> Result<std::string> {
+  return [&app, opening = std::move(*opening)]() -> Result<std::string> {
     auto proof = readable_proof(app, opening.path);
     if (!proof) return fail(std::move(proof.error()));
     const std::string_view key = trim_unicode_space(opening.unlock_key);
@@ -131,7 +131,7 @@ Result<CommandBody> verify_qvrproof_command(const CommandArgs& args, App& app) {
 Result<CommandBody> extract_qvrproof_command(const CommandArgs& args, App& app) {
   auto opening = read_proof_opening(args);
   if (!opening) return fail(std::move(opening.error()));
-  return [&app, opening = *opening]() -> Result<std::string> {
+  return [&app, opening = std::move(*opening)]() -> Result<std::string> {
     auto proof = readable_proof(app, opening.path);
     if (!proof) return fail(std::move(proof.error()));
     auto destination =
