@@ -7,27 +7,30 @@ namespace {
 
 bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
-FileStamp stamp_of(const struct stat& info) {
+}  // namespace
+
+FileStamp file_stamp(const struct stat& info) {
   return FileStamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
 }
 
-}  // namespace
-
 bool FileStamp::operator==(const FileStamp& other) const {
-  return device == other.device && inode == other.inode && size == other.size && same_time(modified, other.modified) &&
-         same_time(changed, other.changed);
+  return same_file_unmodified(*this, other) && same_time(changed, other.changed);
+}
+
+bool same_file_unmodified(const FileStamp& a, const FileStamp& b) {
+  return a.device == b.device && a.inode == b.inode && a.size == b.size && same_time(a.modified, b.modified);
 }
 
 std::optional<FileStamp> file_stamp(int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return std::nullopt;
-  return stamp_of(info);
+  return file_stamp(info);
 }
 
 std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-  return stamp_of(info);
+  return file_stamp(info);
 }
 
 }  // namespace zd

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <ctime>
@@ -20,8 +21,13 @@ struct FileStamp {
   bool operator==(const FileStamp& other) const;
 };
 
+FileStamp file_stamp(const struct stat& info);
 // None when the system cannot tell.
 std::optional<FileStamp> file_stamp(int fd);
 std::optional<FileStamp> file_stamp(const std::filesystem::path& path);
+
+// The same file with the same content as far as its size and modification time tell; the change time, which its
+// metadata alone also moves (a permission, a link count), is left out.
+bool same_file_unmodified(const FileStamp& a, const FileStamp& b);
 
 }  // namespace zd

@@ -43,7 +43,7 @@ Result<ListedProof> open_listed_proof(const std::filesystem::path& transfer_fold
 
   auto canonical = canonical_path(path);
   if (!canonical || !same_folder(canonical->parent_path(), transfer_folder)) return fail(not_plain_text(name));
-  return ListedProof{std::move(file), std::move(*canonical), file_identity(status)};
+  return ListedProof{std::move(file), std::move(*canonical), file_stamp(status)};
 }
 
 }  // namespace zd

@@ -6,7 +6,7 @@
 
 #include "base/file_descriptor.h"
 #include "base/result.h"
-#include "phone_import/file_identity.h"
+#include "base/file_stamp.h"
 
 namespace zd {
 
@@ -14,7 +14,7 @@ namespace zd {
 struct ListedProof {
   FileDescriptor file;
   std::filesystem::path canonical;  // inside the transfer folder
-  FileIdentity identity;
+  FileStamp identity;
 };
 
 // Opens `name` in the transfer folder: a plain ".qvrproof" file name, a regular file there and no link, opened

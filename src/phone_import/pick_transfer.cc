@@ -5,6 +5,7 @@
 
 #include "access/read_access.h"
 #include "base/file_descriptor.h"
+#include "base/file_stamp.h"
 #include "base/system_error.h"
 #include "base/utf8.h"
 #include "phone_import/transfer_format.h"
@@ -24,7 +25,7 @@ std::string unreadable_text(const std::string& reason) { return "The transfer fi
 
 struct TransferBytes {
   std::vector<std::uint8_t> bytes;
-  FileIdentity identity;
+  FileStamp identity;
 };
 
 // The transfer file, opened once without blocking (a FIFO put in its place cannot stall the worker), read only
@@ -39,7 +40,7 @@ Result<TransferBytes> read_transfer_file(const std::filesystem::path& path) {
   }
   auto bytes = read_open_file_bytes(file.get(), transfer_format::kMaxFileBytes);
   if (!bytes) return fail(unreadable_text(bytes.error()));
-  return TransferBytes{std::move(*bytes), file_identity(status)};
+  return TransferBytes{std::move(*bytes), file_stamp(status)};
 }
 
 }  // namespace

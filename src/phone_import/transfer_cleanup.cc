@@ -7,6 +7,7 @@
 
 #include "archive/archive_root.h"
 #include "archive/index_file.h"
+#include "base/file_stamp.h"
 #include "phone_import/kept_original.h"
 #include "util/canonical_path.h"
 
@@ -37,7 +38,7 @@ class CatalogueOnce {
 bool may_remove(const ConsumedFile& file, const std::filesystem::path& transfer_folder, CatalogueOnce& catalogue) {
   struct stat status {};
   if (::lstat(file.path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
-  if (file_identity(status) != file.identity) return false;
+  if (!same_file_unmodified(file_stamp(status), file.identity)) return false;
   if (!file.path.has_parent_path()) return false;
   auto folder = canonical_path(file.path.parent_path());
   if (!folder || !same_folder(*folder, transfer_folder)) return false;

@@ -3,6 +3,7 @@
 
 #include "archive/archive_root.h"
 #include "archive/index_file.h"
+#include "base/file_stamp.h"
 #include "commands/testing/command_fixture.h"
 #include "phone_import/transfer_state.h"
 
@@ -17,7 +18,7 @@ const std::string kDigestOnly = std::string(64, 'b');
 ConsumedFile consumed(const std::filesystem::path& path, std::optional<std::string> fingerprint = std::nullopt) {
   struct stat status {};
   if (::lstat(path.c_str(), &status) != 0) throw std::runtime_error("lstat failed");
-  return {std::filesystem::canonical(path), file_identity(status), std::move(fingerprint)};
+  return {std::filesystem::canonical(path), file_stamp(status), std::move(fingerprint)};
 }
 
 // An Archive with one asset whose package keeps its original and one that holds only the digest.

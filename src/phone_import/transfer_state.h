@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "phone_import/file_identity.h"
+#include "base/file_stamp.h"
 #include "phone_import/manifest.h"
 
 namespace zd {
@@ -18,14 +18,14 @@ struct PendingTransfer {
   std::filesystem::path transfer_folder;  // canonical: the transfer file's folder
   std::string unlock_key;                 // as written in the transfer file, not trimmed
   std::vector<ManifestFile> files;        // in transfer order
-  FileIdentity transfer_identity;         // the transfer file as it was read
+  FileStamp transfer_identity;            // the transfer file as it was read
 };
 
-// One file the clean-up may remove: the file that was read at that path, and for a proof file the media digest an
-// asset of the Archive must still hold the original of.
+// One file the clean-up may remove: the file that was read at that path, still unmodified, and for a proof file the
+// media digest an asset of the Archive must still hold the original of.
 struct ConsumedFile {
   std::filesystem::path path;  // canonical
-  FileIdentity identity;
+  FileStamp identity;
   std::optional<std::string> fingerprint;  // none for the transfer file
 };
 
