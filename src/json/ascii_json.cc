@@ -4,20 +4,14 @@
 #include <string>
 
 #include "base/utf8.h"
+#include "json/unicode_escape.h"
 
 namespace zd {
 namespace {
 
-constexpr char kHex[] = "0123456789abcdef";
 // Shorter ASCII runs are gathered with the escapes around them, so that `emit` sees few small pieces.
 constexpr std::size_t kGatheredRun = 256;
 constexpr std::size_t kGathered = 64 * 1024;
-
-void append_escape(std::string& out, char32_t unit) {
-  const char escape[] = {'\\', 'u', kHex[(unit >> 12) & 0xF], kHex[(unit >> 8) & 0xF], kHex[(unit >> 4) & 0xF],
-                         kHex[unit & 0xF]};
-  out.append(escape, sizeof escape);
-}
 
 void write_valid(std::string_view text, const std::function<void(std::string_view)>& emit) {
   const auto is_ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
@@ -38,10 +32,10 @@ void write_valid(std::string_view text, const std::function<void(std::string_vie
     const CodePoint point = decode_code_point(text, run_end);
     if (point.value > 0xFFFF) {
       const char32_t above = point.value - 0x10000;
-      append_escape(gathered, 0xD800 + (above >> 10));
-      append_escape(gathered, 0xDC00 + (above & 0x3FF));
+      json::append_unicode_escape(gathered, 0xD800 + (above >> 10));
+      json::append_unicode_escape(gathered, 0xDC00 + (above & 0x3FF));
     } else {
-      append_escape(gathered, point.value);
+      json::append_unicode_escape(gathered, point.value);
     }
     if (gathered.size() >= kGathered) {
       emit(gathered);

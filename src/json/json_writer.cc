@@ -7,11 +7,11 @@
 #include "base/utf8.h"
 #include "json/number_text.h"
 #include "json/string_scan.h"
+#include "json/unicode_escape.h"
 
 namespace zd::json {
 
 void append_json_string(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   out.reserve(out.size() + text.size() + 2);
   out.push_back('"');
   std::size_t at = 0;
@@ -36,10 +36,7 @@ void append_json_string(std::string& out, std::string_view text) {
       case '\n': out.append("\\n"); break;
       case '\f': out.append("\\f"); break;
       case '\r': out.append("\\r"); break;
-      default: {
-        const char escape[] = {'\\', 'u', '0', '0', kHex[(special >> 4) & 0xF], kHex[special & 0xF]};
-        out.append(escape, sizeof escape);
-      }
+      default: append_unicode_escape(out, static_cast<unsigned char>(special));
     }
     at = stop + 1;
   }
