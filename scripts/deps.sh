@@ -30,6 +30,10 @@ packages=(
   python3
   # real pointer drags in the window tests (XTest)
   libxtst-dev
+  # the window test on a small screen needs a window manager for its work area
+  openbox
+  # the desktop files: icons drawn from the brand mark, and the validators of the entry and the metainfo
+  librsvg2-bin desktop-file-utils appstream
 )
 
 # The web server the player's benchmark measures against (scripts/bench.sh only).
