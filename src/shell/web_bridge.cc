@@ -55,7 +55,9 @@ void WebBridge::load_page_extension(WebKitWebContext* context) {
   if (error) return;
   // Beside the program in a build tree; in the library folder once installed.
   std::filesystem::path folder = program.parent_path() / kPageExtensionFolder;
-  if (!std::filesystem::is_directory(folder, error)) folder = program.parent_path() / ZD_INSTALLED_PAGE_EXTENSION_FOLDER;
+  if (!std::filesystem::is_directory(folder, error)) {
+    folder = program.parent_path() / ZD_INSTALLED_PAGE_EXTENSION_FOLDER;
+  }
   webkit_web_context_set_web_extensions_directory(context, folder.c_str());
   webkit_web_context_set_web_extensions_initialization_user_data(context,
                                                                  g_variant_new_string(std::string(kPagesOrigin).c_str()));

@@ -59,7 +59,8 @@ TEST(PlanMainWindow, LastStateFromALargerScreenIsFittedAndUnplaced) {
   EXPECT_FALSE(plan.place.has_value());
 
   // A size below the minimum (an edited file) comes back at the minimum.
-  const WindowPlan small = plan_main_window(kConfigured, kMinimum, {0, 0, 1920, 1080}, WindowState{{0, 0, 300, 200}, false});
+  const WindowPlan small =
+      plan_main_window(kConfigured, kMinimum, {0, 0, 1920, 1080}, WindowState{{0, 0, 300, 200}, false});
   EXPECT_EQ(small.size.width, 1100);
   EXPECT_EQ(small.size.height, 720);
 }

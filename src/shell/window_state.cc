@@ -24,16 +24,19 @@ std::optional<std::filesystem::path> window_state_file() {
 
 std::optional<WindowState> read_window_state(const std::filesystem::path& file) {
   GKeyFile* keys = g_key_file_new();
+  GError* error = nullptr;
   std::optional<WindowState> state;
-  if (g_key_file_load_from_file(keys, file.c_str(), G_KEY_FILE_NONE, nullptr)) {
-    GError* error = nullptr;
-    const auto number = [&](const char* key) { return error == nullptr ? g_key_file_get_integer(keys, kGroup, key, &error) : 0; };
+  if (g_key_file_load_from_file(keys, file.c_str(), G_KEY_FILE_NONE, &error)) {
+    // Each read is skipped once one has failed, so that the first error is the one kept.
+    const auto number = [&](const char* key) {
+      return error == nullptr ? g_key_file_get_integer(keys, kGroup, key, &error) : 0;
+    };
     WindowState read;
     read.frame = {number("x"), number("y"), number("width"), number("height")};
     read.maximized = error == nullptr && g_key_file_get_boolean(keys, kGroup, "maximized", &error);
     if (error == nullptr && read.frame.width > 0 && read.frame.height > 0) state = read;
-    if (error != nullptr) g_error_free(error);
   }
+  if (error != nullptr) g_error_free(error);
   g_key_file_free(keys);
   return state;
 }

@@ -35,11 +35,12 @@ for (const [x, y] of [[r.left + 1, r.top + 1], [r.right - 1, r.top + 1], [r.left
   const top = document.elementFromPoint(x, y);
   if (top !== null && !element.contains(top)) hidden.push('covered by ' + top.className);
 }
-// Fixed elements that let the pointer through are not found by point; their boxes are compared.
+// Fixed elements that let the pointer through are not found by point; their boxes are compared (an edge shared
+// to within half a pixel is no cover).
 for (const other of document.querySelectorAll('body *')) {
   if (getComputedStyle(other).position !== 'fixed' || other.contains(element)) continue;
   const o = other.getBoundingClientRect();
-  if (o.left < r.right && r.left < o.right && o.top < r.bottom && r.top < o.bottom)
+  if (o.left < r.right - 0.5 && r.left < o.right - 0.5 && o.top < r.bottom - 0.5 && r.top < o.bottom - 0.5)
     hidden.push('covered by ' + other.className);
 }
 return hidden;

@@ -220,8 +220,9 @@ class ShellSmokeTest(unittest.TestCase):
         alone = subprocess.run([PROGRAM], env=env, timeout=30, capture_output=True)
         self.assertEqual(alone.returncode, 1, alone.stderr.decode())
         self.assertEqual(alone.stderr.decode(),
-                         "ZizaroduDava needs a desktop session to open its window; on a machine without one, "
-                         "start it with: xvfb-run -a dbus-run-session scripts/start.sh\n")
+                         "ZizaroduDava needs a desktop session to open its window: start it from your desktop's "
+                         "application menu or from a terminal inside the desktop. On a machine without a desktop, "
+                         "start it on a virtual display with: xvfb-run -a dbus-run-session scripts/start.sh\n")
 
     def test_zz_a_second_launch_brings_the_window_back_and_exits_0(self):
         self.driver.call("POST", "/window/minimize", {})
