@@ -118,8 +118,9 @@ TEST_F(ProofExportTest, TheAnswerKeepsItsKeysInOrder) {
   seal(media_of(1000));
   f_.program.dialogs().add_answers({ScriptedAnswer::chosen({out_ / "a.qvrproof"})});
   const auto answer = f_.program.call("export_qvrproof", {{"assetId", "asset-1"}}).value();
+  const auto parsed = nlohmann::ordered_json::parse(answer);
   std::vector<std::string> keys;
-  for (const auto& [key, value] : nlohmann::ordered_json::parse(answer).items()) keys.push_back(key);
+  for (const auto& entry : parsed.items()) keys.push_back(entry.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"path", "unlockKey", "link", "mediaSha256", "opensInBrowser",
                                             "ownerAddress"}))
       << answer;
