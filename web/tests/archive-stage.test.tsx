@@ -7,7 +7,7 @@ import { archive, asset, collection, HASH, library, snapshot } from "./archiveFi
 import { location, measureScrollArea, mountStage, updateStage } from "./archiveStageHarness";
 import { FakeCore } from "./fakeCore";
 import { fakeWorkspace } from "./fakeWorkspace";
-import { removeBridge } from "./harness";
+import { removeBridge, until } from "./harness";
 
 const JPEG = "data:image/jpeg;base64,AAAA";
 
@@ -204,8 +204,11 @@ describe("Archive level", () => {
     expect(one(".archive-notice").textContent).toBe("Backup saved.");
     await click(buttonNamed("Timeline"));
     expect(ws.setView).toHaveBeenCalledWith("timeline");
+    vi.mocked(ws.pickFiles).mockRejectedValueOnce("receiving on a closed channel");
     await click(buttonNamed("Choose files…"));
     expect(ws.pickFiles).toHaveBeenCalled();
+    await until(() => vi.mocked(ws.setNotice).mock.calls.some(([notice]) => notice === "receiving on a closed channel"),
+                "the failure notice");
   });
 
   test.each([

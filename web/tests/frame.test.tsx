@@ -157,8 +157,11 @@ describe("command palette", () => {
     await click(option("Focus search"));
     expect(document.activeElement).toBe(search());
     await keyDown({ key: "k", ctrlKey: true });
+    vi.mocked(workspace.pickFiles).mockRejectedValueOnce(new Error(""));
     await click(option("Quorvane files"));
     expect(workspace.pickFiles).toHaveBeenCalledTimes(1);
+    await until(() => noticeCalls(workspace).length === 2, "the pick's failure notice");
+    expect(noticeCalls(workspace)[1]).toBe("The file could not be Quorvaneed.");
   });
 });
 
@@ -314,6 +317,12 @@ describe("rail", () => {
     expect(summary?.textContent).toBe("Quorvane queueHashing the file");
     await click(buttonNamed("+ Quorvane files"));
     expect(workspace.pickFiles).toHaveBeenCalledTimes(1);
+    await unmountFrame();
+    const failing = fakeWorkspace({ pickFiles: vi.fn(async () => Promise.reject("receiving on a closed channel")) });
+    await mountFrame("/certificate", failing);
+    await click(buttonNamed("+ Quorvane files"));
+    await until(() => noticeCalls(failing).length === 1, "the failure notice");
+    expect(noticeCalls(failing)).toEqual(["receiving on a closed channel"]);
     await unmountFrame();
     await mountFrame("/certificate", fakeWorkspace());
     expect(document.querySelector("a[aria-label='Quorvane queue progress']")).toBeNull();

@@ -11,6 +11,7 @@ import { statusCounts } from "../labels/status";
 import { libraryName } from "./LibraryLevel";
 import { archiveMoveText } from "../workspace/moveTexts";
 import { SAMPLES } from "../drawers/samples";
+import { pickFilesShowingFailure } from "../queue/pickFiles";
 import { QueueSection } from "../queue/QueueSection";
 import { ScrollArea } from "./ScrollArea";
 import { StorageBlock } from "./StorageBlock";
@@ -85,7 +86,7 @@ export function ArchiveLevel({ defaultRoot, scrollTarget, onScrollTargetDone, me
           <strong>Drop files anywhere in this window</strong> to Quorvane them, or choose files. Video up to 2 GB · audio up
           to 1 GB. Files are never opened or played while Quorvaneing.
         </p>
-        <button type="button" onClick={() => void workspace.pickFiles()}>
+        <button type="button" onClick={() => pickFilesShowingFailure(workspace)}>
           Choose files…
         </button>
       </div>

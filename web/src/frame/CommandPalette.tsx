@@ -2,6 +2,7 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate } from "react-router-dom";
 import { isDesktop } from "../platform/bridge";
 import { errorText } from "../platform/errorText";
+import { pickFilesShowingFailure } from "../queue/pickFiles";
 import { useWorkspace } from "../workspace/context";
 import { SEARCH_ID } from "./keys";
 import { filterEntries, paletteEntries, stepActive, type PaletteEntry } from "./palette";
@@ -20,7 +21,7 @@ export function CommandPalette({ onClose }: { onClose: () => void }) {
     () =>
       filterEntries(
         paletteEntries(workspace.asset, isDesktop(), {
-          pickFiles: () => void workspace.pickFiles(),
+          pickFiles: () => pickFilesShowingFailure(workspace),
           go: (to) => navigate(to),
           focusSearch: () => document.getElementById(SEARCH_ID)?.focus(),
           sendProof: (asset) =>
