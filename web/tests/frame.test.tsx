@@ -128,9 +128,23 @@ describe("command palette", () => {
     expect(text(".frame-palette-empty")).toEqual(["No matching commands."]);
   });
 
+  test("on a studio, the asset shown without a selection is nobody's choice: the file commands stay disabled", async () => {
+    const asset = makeAsset({ id: "newest", filename: "notes.txt" });
+    const workspace = fakeWorkspace({ asset, selectedId: null });
+    await mountFrame("/proof-studio", workspace);
+    await keyDown({ key: "k", ctrlKey: true });
+    const disabled = [...document.querySelectorAll("[role=option][aria-disabled=true] .frame-palette-label")];
+    expect(disabled.map((label) => label.textContent)).toEqual(["Send Proof", "Open Certificate"]);
+    expect(text(".frame-palette-hint").slice(-2)).toEqual(["", ""]);
+    await typeInto(filterField(), "certificate studio");
+    await keyDown({ key: "Enter" });
+    expect(location()).toBe("/certificate-studio");
+  });
+
   test("with a selection: the pointer picks an entry, and the entries reach the asset", async () => {
     const asset = makeAsset({ id: "a/1", filename: "lease.pdf" });
-    const workspace = fakeWorkspace({ asset, sendProof: vi.fn(async () => Promise.reject("The proof could not be signed.")) });
+    const workspace = fakeWorkspace({ asset, selectedId: asset.id,
+                                      sendProof: vi.fn(async () => Promise.reject("The proof could not be signed.")) });
     await mountFrame("/archive", workspace);
     await keyDown({ key: "k", ctrlKey: true });
     const option = (label: string) =>

@@ -138,6 +138,22 @@ describe("preview", () => {
     expect(core.callsOf("open_original_preview")).toEqual([{ assetId: "film" }]);
   });
 
+  test("the studios ask for no preview, with or without a selection; back on /archive the selection's is asked", async () => {
+    for (const path of ["/proof-studio", "/certificate-studio"]) {
+      await mount(path);
+      expect([ws.current().asset?.id, ws.current().previewStatus]).toEqual(["film", "idle"]);
+      await settle(async () => ws.current().select("song"));
+      expect(ws.current().previewStatus).toBe("idle");
+      await unmountWorkspace();
+    }
+    expect(core.callsOf("open_original_preview")).toEqual([]);
+    await mount("/proof-studio");
+    await settle(async () => ws.current().select("song"));
+    await ws.go("/archive");
+    await until(() => core.callsOf("open_original_preview").length > 0, "the song's preview");
+    expect(core.callsOf("open_original_preview")).toEqual([{ assetId: "song" }]);
+  });
+
   test("an answer that arrives after the selection moved on is dropped", async () => {
     core.answer("open_original_preview", (args: { assetId: string }) => `http://127.0.0.1:47631/p/${args.assetId}`,
                 (args) => (args.assetId === "film" ? 150 : 10));

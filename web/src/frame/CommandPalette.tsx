@@ -5,6 +5,7 @@ import { errorText } from "../platform/errorText";
 import { pickFilesShowingFailure } from "../queue/pickFiles";
 import { useWorkspace } from "../workspace/context";
 import { SEARCH_ID } from "./keys";
+import { selectedAsset } from "../workspace/selected";
 import { filterEntries, paletteEntries, stepActive, type PaletteEntry } from "./palette";
 
 const SEND_PROOF_FAILED = "The proof package could not be saved.";
@@ -20,7 +21,7 @@ export function CommandPalette({ onClose }: { onClose: () => void }) {
   const entries = useMemo(
     () =>
       filterEntries(
-        paletteEntries(workspace.asset, isDesktop(), {
+        paletteEntries(selectedAsset(workspace), isDesktop(), {
           pickFiles: () => pickFilesShowingFailure(workspace),
           go: (to) => navigate(to),
           focusSearch: () => document.getElementById(SEARCH_ID)?.focus(),
