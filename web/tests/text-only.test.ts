@@ -2,7 +2,8 @@ import { readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 import { expect, test } from "vitest";
 
-// Core, backend, relay and file-name texts reach the page as text only: no page code parses text as HTML.
+// Core, backend, relay and file-name texts reach the page as text only: no page code parses text as HTML. Catalogue
+// thumbnails reach an image source only through the one check of what an image address may be.
 const AS_HTML = /\b(innerHTML|outerHTML|insertAdjacentHTML|dangerouslySetInnerHTML|createContextualFragment|document\.write(ln)?|parseFromString|setHTMLUnsafe|srcdoc)\b/;
 
 function sources(folder: string): string[] {
@@ -22,5 +23,18 @@ test("no page code writes HTML from text", () => {
       .map(([line, index]) => `${file}:${index + 1}: ${line.trim()}`),
   );
   expect(sources(src).length).toBeGreaterThan(10);
+  expect(offenders).toEqual([]);
+});
+
+test("every catalogue thumbnail passes the one thumbnail check", () => {
+  const src = join(__dirname, "../src");
+  const offenders = sources(src).flatMap((file) =>
+    readFileSync(file, "utf8")
+      .split("\n")
+      .map((line, index) => [line, index] as const)
+      .filter(([line]) => /\bthumbnailDataUrl\b/.test(line) && !/safeThumbnail\([^)]*thumbnailDataUrl/.test(line))
+      .filter(([line]) => !/^\s*thumbnailDataUrl\??: /.test(line)) // the record's declaration
+      .map(([line, index]) => `${file}:${index + 1}: ${line.trim()}`),
+  );
   expect(offenders).toEqual([]);
 });

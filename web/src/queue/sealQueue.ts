@@ -1,4 +1,5 @@
 import { defaultCollection } from "../data/catalogue";
+import { safeThumbnail } from "../data/safeValues";
 import { inspectMedia, pickFilesToSeal, sealPath } from "../data/seal";
 import type { Asset } from "../data/types";
 import { mediaKindOf } from "../labels/kinds";
@@ -78,7 +79,7 @@ export function sealQueue({ store, target, afterSeal }: QueueDeps): SealQueue {
     if (!sealed.ok) throw sealed.error;
     const asset = sealed.value;
     // Once stored, the seal stands: neither a cancel nor what follows turns the row into a failed one.
-    change(row.id, { state: "sealed", step: LOCAL, assetId: asset.id, thumb: asset.thumbnailDataUrl ?? undefined,
+    change(row.id, { state: "sealed", step: LOCAL, assetId: asset.id, thumb: safeThumbnail(asset.thumbnailDataUrl) ?? undefined,
                      read: row.size });
     await afterSeal(asset, batchTags).catch(() => undefined);
   }
