@@ -158,6 +158,15 @@ describe("command palette", () => {
     expect(workspace.sendProof).toHaveBeenCalledWith("a/1");
     await until(() => noticeCalls(workspace).length === 1, "the failure notice");
     expect(noticeCalls(workspace)).toEqual(["The proof could not be signed."]);
+    vi.mocked(workspace.sendProof).mockResolvedValueOnce(null);
+    await keyDown({ key: "k", ctrlKey: true });
+    await click(option("Send Proof"));
+    vi.mocked(workspace.sendProof).mockResolvedValueOnce({ path: "/p.qvrproof", unlockKey: "k", link: "", mediaSha256: "ab",
+                                                          opensInBrowser: true, ownerAddress: "0x1", note: null });
+    await keyDown({ key: "k", ctrlKey: true });
+    await click(option("Send Proof"));
+    await until(() => noticeCalls(workspace).length === 2, "the saved notice");
+    expect(noticeCalls(workspace)).toEqual(["The proof could not be signed.", "Proof package saved."]);
 
     for (const label of ["Certificate Studio", "Open Certificate"]) {
       await act(async () => router?.navigate("/archive"));
@@ -174,8 +183,8 @@ describe("command palette", () => {
     vi.mocked(workspace.pickFiles).mockRejectedValueOnce(new Error(""));
     await click(option("Quorvane files"));
     expect(workspace.pickFiles).toHaveBeenCalledTimes(1);
-    await until(() => noticeCalls(workspace).length === 2, "the pick's failure notice");
-    expect(noticeCalls(workspace)[1]).toBe("The file could not be Quorvaneed.");
+    await until(() => noticeCalls(workspace).length === 3, "the pick's failure notice");
+    expect(noticeCalls(workspace)[2]).toBe("The file could not be Quorvaneed.");
   });
 });
 

@@ -8,6 +8,7 @@ import { SEARCH_ID } from "./keys";
 import { selectedAsset } from "../workspace/selected";
 import { filterEntries, paletteEntries, stepActive, type PaletteEntry } from "./palette";
 
+const PROOF_SAVED = "Proof package saved.";
 const SEND_PROOF_FAILED = "The proof package could not be saved.";
 
 // Mounted only while open, so every opening starts with an empty filter on the first entry.
@@ -26,9 +27,10 @@ export function CommandPalette({ onClose }: { onClose: () => void }) {
           go: (to) => navigate(to),
           focusSearch: () => document.getElementById(SEARCH_ID)?.focus(),
           sendProof: (asset) =>
-            void workspace
-              .sendProof(asset.id)
-              .catch((failure: unknown) => workspace.setNotice(errorText(failure, SEND_PROOF_FAILED))),
+            void workspace.sendProof(asset.id).then(
+              (saved) => saved !== null && workspace.setNotice(PROOF_SAVED),
+              (failure: unknown) => workspace.setNotice(errorText(failure, SEND_PROOF_FAILED)),
+            ),
         }),
         filter,
       ),

@@ -124,7 +124,7 @@ export interface Workspace extends WorkspaceState {
   renameArchive(archiveId: string, edit: Omit<ArchiveEdit, "collectionId">): Promise<void>;
   addArchiveInLibrary(name: string, libraryId: string | null): Promise<string>;
   addCollection(name: string): Promise<string>;
-  sendProof(assetId: string): Promise<ExportedProof | null>; // null: the save dialog was cancelled
+  sendProof(assetId: string): Promise<ExportedProof | null>; // no notice; null: the save dialog was cancelled
 
   // Seal queue.
   pickFiles(): Promise<void>;
