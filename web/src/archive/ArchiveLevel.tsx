@@ -10,7 +10,6 @@ import { totalMegabytes } from "../labels/sizes";
 import { statusCounts } from "../labels/status";
 import { libraryName } from "./LibraryLevel";
 import { archiveMoveText } from "../workspace/moveTexts";
-import { SAMPLES } from "../drawers/samples";
 import { pickFilesShowingFailure } from "../queue/pickFiles";
 import { QueueSection } from "../queue/QueueSection";
 import { ScrollArea } from "./ScrollArea";
@@ -142,14 +141,6 @@ export function ArchiveLevel({ defaultRoot, scrollTarget, onScrollTargetDone, me
         <p className="archive-message">Nothing in this Archive matches that search.</p>
       )}
       <ScrollArea scrollTarget={scrollTarget} onScrollTargetDone={onScrollTargetDone} menuFor={menuFor} onMenu={onMenu} />
-      <details className="archive-samples">
-        <summary>Sample media for QA</summary>
-        {SAMPLES.map((sample) => (
-          <button key={sample.id} type="button" onClick={() => workspace.openSample(sample.id)}>
-            {sample.label}
-          </button>
-        ))}
-      </details>
       {dragging !== null && (
         <div className="archive-drag" role="status">
           <strong>

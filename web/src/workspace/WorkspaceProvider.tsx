@@ -61,8 +61,6 @@ function createWorkspace(store: WorkspaceStore, flags: MoveFlags) {
     requestCaption: (captionAssetId: string | null) => set({ captionAssetId }),
     requestDelete: (deleteAssetId: string | null) => set({ deleteAssetId }),
     requestArchiveSettings: (settingsArchiveId: string | null) => set({ settingsArchiveId }),
-    openSample: (pendingSample: string) => set({ ingestOpen: true, pendingSample }),
-    closeIngest: () => set({ ingestOpen: false, pendingSample: null }),
   };
 }
 

@@ -67,8 +67,6 @@ export interface WorkspaceState {
   captionAssetId: string | null;
   deleteAssetId: string | null;
   settingsArchiveId: string | null;
-  ingestOpen: boolean;
-  pendingSample: string | null;
   paper: Paper;
   proofResult: ComparisonResult | null;
   dragging: number | null;
@@ -105,8 +103,6 @@ export interface Workspace extends WorkspaceState {
   requestCaption(assetId: string | null): void;
   requestDelete(assetId: string | null): void;
   requestArchiveSettings(archiveId: string | null): void;
-  openSample(sampleId: string): void;
-  closeIngest(): void;
 
   // Catalogue and tags; a failure rejects with its text.
   reload(): Promise<void>;
