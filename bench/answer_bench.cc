@@ -79,5 +79,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!gtk_init_check(&argc, &argv)) return 1;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   return zd::run();
 }
