@@ -190,7 +190,7 @@ def verdict(met):
     return "met" if met else "not met"
 
 
-def first_screen(window, rounds, what, target_ms):
+def first_screen(window, rounds, what, target_ms, with_thumbnails):
     """Times the Archive page's first screen and answers the median of its tiles with their thumbnails."""
     tiles, loaded, listings, counts, images = [], [], [], [], []
     size = 0
@@ -215,7 +215,10 @@ def first_screen(window, rounds, what, target_ms):
           f"{t:.1f} ms after navigation, their {max(images)} thumbnails loaded and decoded at {shown:.1f} ms")
     print(f"one listing through the bridge (baseline): {listed:.1f} ms; beyond it: {shown - listed:+.1f} ms "
           f"(ratio {shown / listed:.2f}x)")
-    if target_ms is not None:
+    if with_thumbnails and max(images) == 0:
+        print(f"first tiles of {what} within {target_ms} ms: no thumbnail on the first screen (the listing answered "
+              f"no thumbnail addresses), not met")
+    elif target_ms is not None:
         print(f"first tiles of {what} within {target_ms} ms: {shown:.1f} ms, {verdict(shown <= target_ms)}")
 
 
@@ -273,7 +276,7 @@ def main(program, standin_script, writer, rounds):
             try:
                 sign_in(window, backend)
                 print(f"== first screen of tiles with {what}")
-                first_screen(window, rounds, what, target_ms)
+                first_screen(window, rounds, what, target_ms, with_thumbnails=len(arguments) > 1)
                 if arguments[1:]:
                     print(f"== Save Certificate with {what}")
                     certificate_save(window, rounds)
