@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 
 TEST(ThumbnailRequest, NamesOneSafeIdOnLocalhost) {
   const struct {
-    std::string_view uri;
+    std::string uri;
     std::optional<std::string> id;
   } cases[] = {
       {"thumbnail://localhost/a1B2-c3_d4?v=17", "a1B2-c3_d4"},
