@@ -177,7 +177,7 @@ void BM_HostilePicture(benchmark::State& state, const Hostile& hostile) {
   const fs::path file = bench_folder() / hostile.name;
   const std::vector<std::uint8_t> bytes = hostile.make();
   zd::testing::write_bytes(file, bytes);
-  double slowest = 0, peak_mib = 0;
+  double slowest = 0, slowest_cpu = 0, peak_mib = 0;
   for (auto _ : state) {
     zd::bench::Timed run;
     try {
@@ -189,11 +189,13 @@ void BM_HostilePicture(benchmark::State& state, const Hostile& hostile) {
       return;
     }
     slowest = std::max(slowest, run.seconds);
+    slowest_cpu = std::max(slowest_cpu, run.cpu_seconds);
     peak_mib = std::max(peak_mib, run.peak_mib);
   }
   const double peak_mb = peak_mib * 1.048576;
   state.counters["file_kB"] = static_cast<double>(bytes.size()) / 1000;
   state.counters["slowest_s"] = slowest;
+  state.counters["slowest_cpu_s"] = slowest_cpu;
   state.counters["peak_MB"] = peak_mb;
   state.SetLabel(std::string(hostile.fitted ? "fitted" : "placeholder") + ", 2 s and 256 MB " +
                  (bytes.size() >= 1'000'000 || (slowest <= 2 && peak_mb <= 256) ? "met" : "not met"));
@@ -210,15 +212,23 @@ std::vector<std::uint8_t> gif_screen(std::uint16_t width, std::uint16_t height) 
 
 // clang-format off
 const Hostile kHostile[] = {
+  // Once 45 s and 1.5 GB, 49 s and 1.5 GB, 70 s and 283 MB.
   {"grey1-interlaced-23170.png", [] { return blank_png(23170, 23170, 1, kGrey, true); }, false},
   {"grey8-536870912x1.png", [] { return blank_png(536870912, 1, 8, kGrey, false); }, false},
-  {"rgb8-16384x16384.png", [] { return blank_png(16384, 16384, 8, kRgb, false); }, true},
-  {"grey1-interlaced-8192.png", [] { return blank_png(8192, 8192, 1, kGrey, true); }, true},
   {"progressive-12000-883-scans.jpg", [] { return blank_jpeg(12000, 12000, 883); }, false},
   {"progressive-4000-883-scans.jpg", [] { return blank_jpeg(4000, 4000, 883); }, false},
-  {"grey-14000x14000.jpg", [] { return blank_jpeg(14000, 14000); }, true},
   {"screen-16384x8192.gif", [] { return gif_screen(16384, 8192); }, false},
-  {"screen-8192x8192.gif", [] { return gif_screen(8192, 8192); }, true},
+  // At the edge of each budget.
+  {"grey8-16384x16384.png", [] { return blank_png(16384, 16384, 8, kGrey, false); }, true},
+  {"rgb8-16384x5461.png", [] { return blank_png(16384, 5461, 8, kRgb, false); }, true},
+  {"grey1-interlaced-8192x4096.png", [] { return blank_png(8192, 4096, 1, kGrey, true); }, true},
+  {"screen-8192x4096.gif", [] { return gif_screen(8192, 4096); }, true},
+  {"progressive-6000-11-scans.jpg", [] { return blank_jpeg(6000, 6000, 11); }, true},
+  {"progressive-4096-24-scans.jpg", [] { return blank_jpeg(4096, 4096, 24); }, true},
+  {"progressive-16-300-scans.jpg", [] { return blank_jpeg(16, 16, 300); }, true},
+  {"grey-16384x16384.jpg", [] { return blank_jpeg(16384, 16384); }, true},
+  {"colour-13377x13377.jpg", [] { return zd::testing::blank_colour_jpeg(13377, 13377); }, true},
+  {"grey-20000x15000.jpg", [] { return blank_jpeg(20000, 15000); }, true},
 };
 // clang-format on
 

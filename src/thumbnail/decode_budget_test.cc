@@ -26,6 +26,7 @@
 namespace zd {
 namespace {
 
+using testing::blank_colour_jpeg;
 using testing::blank_jpeg;
 using testing::blank_png;
 using testing::gif_bytes;
@@ -35,7 +36,7 @@ using testing::png_bytes;
 using testing::TempDir;
 using testing::write_bytes;
 
-constexpr int kGrey = 0;
+constexpr int kGrey = 0, kRgb = 2;
 const std::vector<std::uint8_t> kBlackAndWhite{0, 0, 0, 255, 255, 255};
 
 // Notes the size a reader announces and stops it there.
@@ -56,18 +57,6 @@ PixelSize announced_size(const std::vector<std::uint8_t>& bytes) {
   SizeSink sink;
   (void)read_image(stream.get(), image_format_from_content(bytes).value(), sink, in_time());
   return sink.size;
-}
-
-// A small colour JPEG whose frame header claims width x height; its data runs out long before.
-std::vector<std::uint8_t> colour_jpeg_claiming(std::uint16_t width, std::uint16_t height) {
-  std::vector<std::uint8_t> bytes = encode_thumbnail_jpeg(pattern_image(16, 16)).value();
-  for (std::size_t i = 2; i + 8 < bytes.size(); ++i)
-    if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) {
-      bytes[i + 5] = static_cast<std::uint8_t>(height >> 8), bytes[i + 6] = static_cast<std::uint8_t>(height);
-      bytes[i + 7] = static_cast<std::uint8_t>(width >> 8), bytes[i + 8] = static_cast<std::uint8_t>(width);
-      break;
-    }
-  return bytes;
 }
 
 // A small PNG whose header claims width x height of `depth`-bit samples of `colour_type`.
@@ -108,30 +97,31 @@ TEST(DecodeBudget, TheHeaderDecidesWhatIsDecoded) {
     PixelSize size;
   } cases[] = {
       // 13377^2 x 3 samples are within 512 MiB; one row and column more is decoded at 1/8.
-      {"colour JPEG 13377^2", colour_jpeg_claiming(13377, 13377), {13377, 13377}},
-      {"colour JPEG 13378^2", colour_jpeg_claiming(13378, 13378), {1673, 1673}},
+      {"colour JPEG 13377^2", blank_colour_jpeg(13377, 13377), {13377, 13377}},
+      {"colour JPEG 13378^2", blank_colour_jpeg(13378, 13378), {1673, 1673}},
       {"grey JPEG of 2^28 pixels", blank_jpeg(16384, 16384), {16384, 16384}},
       {"grey JPEG beyond 2^28 pixels", blank_jpeg(16385, 16384), {2049, 2048}},
-      {"PNG of 2^28 pixels", png_claiming(16384, 16384, 8, kGrey, false), {16384, 16384}},
-      {"PNG beyond 2^28 pixels", png_claiming(16385, 16384, 8, kGrey, false), kRefused},
+      {"grey PNG of 2^28 pixels, 256 MiB", png_claiming(16384, 16384, 8, kGrey, false), {16384, 16384}},
+      {"grey PNG beyond 256 MiB", png_claiming(16385, 16384, 8, kGrey, false), kRefused},
+      {"RGB PNG of 256 MiB", png_claiming(16384, 5461, 8, kRgb, false), {16384, 5461}},
+      {"RGB PNG beyond 256 MiB", png_claiming(16384, 5462, 8, kRgb, false), kRefused},
       {"PNG 65535 wide", png_claiming(65535, 1, 8, kGrey, false), {65535, 1}},
       {"PNG 65536 wide", png_claiming(65536, 1, 8, kGrey, false), kRefused},
       {"PNG 65536 high", png_claiming(1, 65536, 8, kGrey, false), kRefused},
-      {"RGB PNG of 536,887,296 bytes", png_claiming(16384, 10923, 8, 2, false), kRefused},
-      {"interlaced PNG of 192 MiB as RGB", png_claiming(8192, 8192, 1, kGrey, true), {8192, 8192}},
-      {"interlaced PNG beyond it", png_claiming(8193, 8192, 1, kGrey, true), kRefused},
-      {"GIF screen of 192 MiB as RGB", gif_of_screen(8192, 8192), {8192, 8192}},
-      {"GIF screen beyond it", gif_of_screen(8193, 8192), kRefused},
+      {"interlaced PNG of 96 MiB as RGB", png_claiming(8192, 4096, 1, kGrey, true), {8192, 4096}},
+      {"interlaced PNG beyond it", png_claiming(8193, 4096, 1, kGrey, true), kRefused},
+      {"GIF screen of 96 MiB as RGB", gif_of_screen(8192, 4096), {8192, 4096}},
+      {"GIF screen beyond it", gif_of_screen(8193, 4096), kRefused},
       {"GIF screen 65535^2", gif_of_screen(65535, 65535), kRefused},
-      {"GIF image beyond it on a small screen", gif_image_claiming(8193, 8192), kRefused},
-      // 12000^2 grey holds 288 MB of coefficients; 10000^2 holds 191 MiB.
-      {"progressive JPEG 12000^2", blank_jpeg(12000, 12000, 2), kRefused},
-      {"progressive JPEG 10000^2", blank_jpeg(10000, 10000, 2), {10000, 10000}},
+      {"GIF image beyond it on a small screen", gif_image_claiming(8193, 4096), kRefused},
+      // The coefficients of 6000^2 grey take 69 MiB, those of 7200^2 99 MiB.
+      {"progressive JPEG 6000^2", blank_jpeg(6000, 6000, 2), {6000, 6000}},
+      {"progressive JPEG 7200^2", blank_jpeg(7200, 7200, 2), kRefused},
       {"JPEG of 300 scans", blank_jpeg(16, 16, 300), {16, 16}},
       {"JPEG of 301 scans", blank_jpeg(16, 16, 301), kRefused},
-      // 512 x 512 blocks: 96 scans read 16 x 192 MiB / 128 blocks, one more is too many.
-      {"JPEG of 96 scans of 4096^2", blank_jpeg(4096, 4096, 96), {4096, 4096}},
-      {"JPEG of 97 scans of 4096^2", blank_jpeg(4096, 4096, 97), kRefused},
+      // 512 x 512 blocks: 24 scans read 8 x 96 MiB / 128 blocks, one more is too many.
+      {"JPEG of 24 scans of 4096^2", blank_jpeg(4096, 4096, 24), {4096, 4096}},
+      {"JPEG of 25 scans of 4096^2", blank_jpeg(4096, 4096, 25), kRefused},
   };
   for (const auto& c : cases) EXPECT_EQ(announced_size(c.bytes), c.size) << c.picture;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <stdexcept>
 
 namespace zd::testing {
@@ -60,10 +61,39 @@ void put_huffman_table(std::vector<std::uint8_t>& out, std::uint8_t class_and_id
   out.insert(out.end(), symbols.begin(), symbols.end());
 }
 
-void put_scan_header(std::vector<std::uint8_t>& out, std::uint8_t first, std::uint8_t last, std::uint8_t high,
-                     std::uint8_t low) {
-  put_marker(out, 0xDA, 8);
-  out.insert(out.end(), {1, 1, 0x00, first, last, static_cast<std::uint8_t>(high << 4 | low)});
+// A scan of components 1 to `components`, all on tables 0.
+void put_scan_header(std::vector<std::uint8_t>& out, std::uint8_t components, std::uint8_t first, std::uint8_t last,
+                     std::uint8_t high, std::uint8_t low) {
+  put_marker(out, 0xDA, 6u + 2u * components);
+  out.push_back(components);
+  for (std::uint8_t id = 1; id <= components; ++id) out.insert(out.end(), {id, 0x00});
+  out.insert(out.end(), {first, last, static_cast<std::uint8_t>(high << 4 | low)});
+}
+
+// The start, a quantisation table of ones, and the frame of components 1, 2, ... with these sampling factors.
+void put_frame(std::vector<std::uint8_t>& out, std::uint8_t marker, std::uint16_t width, std::uint16_t height,
+               std::initializer_list<std::uint8_t> sampling) {
+  out.insert(out.end(), {0xFF, 0xD8});
+  put_marker(out, 0xDB, 67);
+  out.push_back(0);
+  out.insert(out.end(), 64, 1);
+  put_marker(out, marker, static_cast<std::uint32_t>(8 + 3 * sampling.size()));
+  out.push_back(8);
+  put16(out, height);
+  put16(out, width);
+  out.push_back(static_cast<std::uint8_t>(sampling.size()));
+  std::uint8_t id = 0;
+  for (const std::uint8_t factors : sampling) out.insert(out.end(), {++id, factors, 0});
+}
+
+// Every block of a sequential scan: DC difference 0 and end of block, one bit each.
+void put_sequential_scan(std::vector<std::uint8_t>& out, std::uint8_t components, std::uint64_t blocks) {
+  put_huffman_table(out, 0x00, 1, {0x00});
+  put_huffman_table(out, 0x10, 1, {0x00});
+  put_scan_header(out, components, 0, 63, 0, 0);
+  JpegBits bits(out);
+  for (std::uint64_t i = 0; i < blocks; ++i) bits.put(0, 2);
+  bits.finish();
 }
 
 // `blocks` blocks with nothing in the scan's band, as end-of-band runs: the symbol r << 4 (code r, 4 bits) and r
@@ -84,40 +114,42 @@ void put_end_of_band_runs(std::vector<std::uint8_t>& out, std::uint64_t blocks) 
 }  // namespace
 
 std::vector<std::uint8_t> blank_jpeg(std::uint16_t width, std::uint16_t height, int scans) {
-  const bool progressive = scans > 0;
   const std::uint64_t blocks = std::uint64_t{(width + 7u) / 8} * ((height + 7u) / 8);
-  std::vector<std::uint8_t> out{0xFF, 0xD8};
-  put_marker(out, 0xDB, 67);
-  out.push_back(0);
-  out.insert(out.end(), 64, 1);
-  put_marker(out, progressive ? 0xC2 : 0xC0, 11);
-  out.push_back(8);
-  put16(out, height);
-  put16(out, width);
-  out.insert(out.end(), {1, 1, 0x11, 0});
-  // DC: the difference 0 in one bit. AC: end of block in one bit (baseline) or the 15 end-of-band run symbols.
-  put_huffman_table(out, 0x00, 1, {0x00});
-  if (progressive) {
+  std::vector<std::uint8_t> out;
+  if (scans == 0) {
+    put_frame(out, 0xC0, width, height, {0x11});
+    put_sequential_scan(out, 1, blocks);
+  } else {
+    // DC: the difference 0 in one bit. AC: the 15 end-of-band run symbols in four.
+    put_frame(out, 0xC2, width, height, {0x11});
+    put_huffman_table(out, 0x00, 1, {0x00});
     std::vector<std::uint8_t> runs;
     for (std::uint8_t r = 0; r <= 14; ++r) runs.push_back(static_cast<std::uint8_t>(r << 4));
     put_huffman_table(out, 0x10, 4, runs);
-  } else {
-    put_huffman_table(out, 0x10, 1, {0x00});
+    put_scan_header(out, 1, 0, 0, 0, 0);
+    JpegBits bits(out);
+    for (std::uint64_t i = 0; i < blocks; ++i) bits.put(0, 1);
+    bits.finish();
   }
-
-  put_scan_header(out, 0, progressive ? 0 : 63, 0, 0);
-  JpegBits bits(out);
-  for (std::uint64_t i = 0; i < blocks; ++i) bits.put(0, progressive ? 1 : 2);
-  bits.finish();
   for (int scan = 1; scan < scans; ++scan) {
     // Coefficient 1 + (scan - 1) / 14; its first scan keeps bit 13 and up, each later one the next bit down.
     const auto coefficient = static_cast<std::uint8_t>(1 + (scan - 1) / 14);
     const int step = (scan - 1) % 14;
     if (coefficient > 63) throw std::invalid_argument("at most 883 scans");
     const auto low = static_cast<std::uint8_t>(13 - step);
-    put_scan_header(out, coefficient, coefficient, step == 0 ? 0 : static_cast<std::uint8_t>(low + 1), low);
+    put_scan_header(out, 1, coefficient, coefficient, step == 0 ? 0 : static_cast<std::uint8_t>(low + 1), low);
     put_end_of_band_runs(out, blocks);
   }
+  out.insert(out.end(), {0xFF, 0xD9});
+  return out;
+}
+
+std::vector<std::uint8_t> blank_colour_jpeg(std::uint16_t width, std::uint16_t height) {
+  // Each 16 x 16 pixels: four luma blocks and one of each chroma.
+  const std::uint64_t blocks = 6 * std::uint64_t{(width + 15u) / 16} * ((height + 15u) / 16);
+  std::vector<std::uint8_t> out;
+  put_frame(out, 0xC0, width, height, {0x22, 0x11, 0x11});
+  put_sequential_scan(out, 3, blocks);
   out.insert(out.end(), {0xFF, 0xD9});
   return out;
 }

@@ -26,7 +26,7 @@ using Deadline = std::chrono::steady_clock::time_point;
 // when the file is not a sound picture of the format, when its header shows that its decoded samples would need
 // more than kDecodeMemoryLimit or that it is beyond the budgets of thumbnail_format.h (checked before any pixel is
 // decoded), when a JPEG's scans go beyond theirs, or at `deadline`.
-// A JPEG beyond kStreamedPixelBudget or kDecodeMemoryLimit is decoded at 1/8 of its size, which still covers its
+// A JPEG beyond kJpegFullSizePixelBudget or kDecodeMemoryLimit is decoded at 1/8 of its size, which still covers its
 // thumbnail; any other picture at its own size.
 bool read_jpeg(std::FILE* file, RowSink& sink, Deadline deadline);
 bool read_png(std::FILE* file, RowSink& sink, Deadline deadline);

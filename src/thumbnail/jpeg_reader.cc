@@ -39,7 +39,7 @@ void watch_scans(j_common_ptr common) {
 bool within_budget(const jpeg_decompress_struct& info) {
   const std::uint64_t pixels = std::uint64_t{info.output_width} * info.output_height;
   const std::uint64_t samples = info.num_components == 1 ? 1 : 3;
-  return pixels <= kStreamedPixelBudget && pixels * samples <= kDecodeMemoryLimit;
+  return pixels <= kJpegFullSizePixelBudget && pixels * samples <= kDecodeMemoryLimit;
 }
 
 // Full size when that is within the budget. Beyond it, 1/8 of it, libjpeg's smallest scale, so that no more is

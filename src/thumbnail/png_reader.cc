@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/huge_pages.h"
 #include "thumbnail/image_readers.h"
 #include "thumbnail/thumbnail_format.h"
 
@@ -34,10 +35,9 @@ std::uint64_t decoded_bytes(png_structp png, png_infop info) {
 bool within_budget(png_structp png, png_infop info) {
   const std::uint32_t width = png_get_image_width(png, info);
   const std::uint32_t height = png_get_image_height(png, info);
-  const std::uint64_t pixels = std::uint64_t{width} * height;
   const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
-  return decoded_bytes(png, info) <= kDecodeMemoryLimit && width <= kSideLimit && height <= kSideLimit &&
-         (interlaced ? pixels * 3 <= kHeldBytesBudget : pixels <= kStreamedPixelBudget);
+  return decoded_bytes(png, info) <= kPngSampleBytesBudget && width <= kSideLimit &&
+         height <= kSideLimit && (!interlaced || std::uint64_t{width} * height * 3 <= kHeldBytesBudget);
 }
 
 // Reads the header and asks libpng for 8-bit RGB rows.
@@ -89,9 +89,10 @@ bool read_png_with(png_structp png, png_infop info, std::FILE* file, RowSink& si
     std::vector<std::uint8_t> row(stride);
     return read_rows(png, layout, deadline, row.data(), &sink);
   }
-  std::vector<std::uint8_t> picture(stride * layout.height);
-  if (!read_interlaced(png, layout, deadline, picture.data())) return false;
-  for (std::uint32_t y = 0; y < layout.height; ++y) sink.row(picture.data() + y * stride);
+  // Adam7's passes together write every pixel once, so the picture needs no clearing.
+  const HugePageBuffer picture(stride * layout.height);
+  if (!read_interlaced(png, layout, deadline, picture.bytes().data())) return false;
+  for (std::uint32_t y = 0; y < layout.height; ++y) sink.row(picture.bytes().data() + y * stride);
   return true;
 }
 
