@@ -19,10 +19,9 @@ inline constexpr int kJfifMinorVersion = 2;
 // A picture whose decoded samples would need more memory than this is not decoded.
 inline constexpr std::uint64_t kDecodeMemoryLimit = 512ull * 1024 * 1024;
 
-// What one image's thumbnail may cost, so that a small file claiming a huge picture cannot stall a seal. The
-// largest pictures cameras make fit with room to spare: a 200 MP phone picture is 16320 x 12240, a 150 MP
-// medium-format back 14204 x 10652, the longest phone panoramas about 16000 wide.
-// A JPEG decoded at full size: 268 M pixels at most. Beyond, it is decoded at 1/8.
+// What one image's thumbnail may cost, so that a small file claiming a huge picture cannot stall a seal.
+// A JPEG decoded at full size: 268 M pixels at most, more than any camera makes (a 200 MP phone picture is
+// 16320 x 12240, a 150 MP medium-format back 14204 x 10652). Beyond, it is decoded at 1/8.
 inline constexpr std::uint64_t kJpegFullSizePixelBudget = 1ull << 28;
 // A PNG's samples as the file holds them, palette expanded: a byte or more a pixel (so 268 M pixels at most), all
 // inflated by zlib, which is where its time goes. Half of kDecodeMemoryLimit.
