@@ -3,8 +3,8 @@
 // running both on the same machine state. Goals: ratio <= 1.5, and a peak of resident memory under twice the
 // decoded RGB bytes.
 // BM_HostilePicture times make_thumbnail, in a process of its own, on small files that claim large pictures: the
-// ones that once held a seal for a minute, and the largest each budget still lets through. Goal: no picture of
-// under 1 MB takes more than 2 s or a peak of 256 MB resident.
+// ones that once held a seal for a minute, and the largest each budget still lets through. Goal: none takes more
+// than 2 s or a peak of 256 MB resident (each file is about 1 MB or less).
 // BM_Poster* time each poster tool on media made here (a 2-s clip, a one-page PDF, an RTF); a poster has 8 s.
 //
 // THUMBNAIL_BENCH_DIR sets the folder (default the system's temporary folder); it is removed at the end.
@@ -198,7 +198,7 @@ void BM_HostilePicture(benchmark::State& state, const Hostile& hostile) {
   state.counters["slowest_cpu_s"] = slowest_cpu;
   state.counters["peak_MB"] = peak_mb;
   state.SetLabel(std::string(hostile.fitted ? "fitted" : "placeholder") + ", 2 s and 256 MB " +
-                 (bytes.size() >= 1'000'000 || (slowest <= 2 && peak_mb <= 256) ? "met" : "not met"));
+                 (slowest <= 2 && peak_mb <= 256 ? "met" : "not met"));
 }
 
 using zd::testing::blank_jpeg;
