@@ -219,8 +219,8 @@ const Hostile kHostile[] = {
   {"progressive-4000-883-scans.jpg", [] { return blank_jpeg(4000, 4000, 883); }, false},
   {"screen-16384x8192.gif", [] { return gif_screen(16384, 8192); }, false},
   // At the edge of each budget.
-  {"grey8-16384x16384.png", [] { return blank_png(16384, 16384, 8, kGrey, false); }, true},
-  {"rgb8-16384x5461.png", [] { return blank_png(16384, 5461, 8, kRgb, false); }, true},
+  {"grey8-16384x12288.png", [] { return blank_png(16384, 12288, 8, kGrey, false); }, true},
+  {"rgb8-16384x4096.png", [] { return blank_png(16384, 4096, 8, kRgb, false); }, true},
   {"grey1-interlaced-8192x4096.png", [] { return blank_png(8192, 4096, 1, kGrey, true); }, true},
   {"screen-8192x4096.gif", [] { return gif_screen(8192, 4096); }, true},
   {"progressive-6000-11-scans.jpg", [] { return blank_jpeg(6000, 6000, 11); }, true},

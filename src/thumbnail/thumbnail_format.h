@@ -23,9 +23,9 @@ inline constexpr std::uint64_t kDecodeMemoryLimit = 512ull * 1024 * 1024;
 // A JPEG decoded at full size: 268 M pixels at most, more than any camera makes (a 200 MP phone picture is
 // 16320 x 12240, a 150 MP medium-format back 14204 x 10652). Beyond, it is decoded at 1/8.
 inline constexpr std::uint64_t kJpegFullSizePixelBudget = 1ull << 28;
-// A PNG's samples as the file holds them, palette expanded: a byte or more a pixel (so 268 M pixels at most), all
-// inflated by zlib, which is where its time goes. Half of kDecodeMemoryLimit.
-inline constexpr std::uint64_t kPngSampleBytesBudget = kDecodeMemoryLimit / 2;
+// A PNG's samples as the file holds them, palette expanded, all inflated by zlib, which is where its time goes: a
+// 67 MP picture of 8-bit RGB, 201 MP of grey.
+inline constexpr std::uint64_t kPngSampleBytesBudget = 192ull * 1024 * 1024;
 // No side longer than this, JPEG's and GIF's own limit, so that a row and the resampler's rows stay small.
 inline constexpr std::uint32_t kSideLimit = 65535;
 // What a decoder holds whole: an interlaced PNG or a GIF as RGB (32 M pixels), a progressive JPEG's coefficients
