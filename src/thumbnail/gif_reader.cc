@@ -109,7 +109,10 @@ bool read_gif(std::FILE* file, RowSink& sink, Deadline deadline) {
     const Canvas canvas{width, height, HugePageBuffer(std::size_t{width} * height * 3)};
     std::ranges::fill(canvas.pixels.bytes(), 0);
     if (!draw_first_image(gif.get(), canvas, deadline) || !sink.begin(width, height)) return false;
-    for (std::uint32_t y = 0; y < height; ++y) sink.row(canvas.row(y));
+    for (std::uint32_t y = 0; y < height; ++y) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      sink.row(canvas.row(y));
+    }
   } catch (const std::bad_alloc&) {
     return false;
   }

@@ -92,7 +92,10 @@ bool read_png_with(png_structp png, png_infop info, std::FILE* file, RowSink& si
   // Adam7's passes together write every pixel once, so the picture needs no clearing.
   const HugePageBuffer picture(stride * layout.height);
   if (!read_interlaced(png, layout, deadline, picture.bytes().data())) return false;
-  for (std::uint32_t y = 0; y < layout.height; ++y) sink.row(picture.bytes().data() + y * stride);
+  for (std::uint32_t y = 0; y < layout.height; ++y) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    sink.row(picture.bytes().data() + y * stride);
+  }
   return true;
 }
 
