@@ -30,7 +30,8 @@ void watch_scans(j_common_ptr common) {
       watch->scan_blocks +=
           std::uint64_t{info->cur_comp_info[i]->width_in_blocks} * info->cur_comp_info[i]->height_in_blocks;
   }
-  if (info->input_scan_number > kJpegScanLimit || (watch->multiple_scans && watch->scan_blocks > kJpegScanBlockBudget) ||
+  if (info->input_scan_number > kJpegScanLimit ||
+      (watch->multiple_scans && watch->scan_blocks > kJpegScanBlockBudget) ||
       std::chrono::steady_clock::now() > watch->deadline)
     (*common->err->error_exit)(common);
 }
