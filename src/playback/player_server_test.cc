@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -173,24 +174,41 @@ TEST_F(PlayerServer, AHeadCutAt8KiBOrByThePeersEndIsAnsweredAsFarAsItWasRead) {
   EXPECT_EQ(testing::receive_all(cut.get()), short_answer("204 No Content"));
 }
 
-TEST_F(PlayerServer, ARemovedFileIsNotFoundUntilItIsMadeAgain) {
+TEST_F(PlayerServer, ARemovedFileIsNotFoundUntilItIsMadeAgainAsARegularFile) {
   testing::write_file(dir_ / "page.html", "<p>one</p>");
   const std::string request = get("/p/" + serve(dir_ / "page.html"));
   std::filesystem::remove(dir_ / "page.html");
   EXPECT_EQ(request_raw(port_, request), short_answer("404 Not found"));
+  // A FIFO in its place is not waited on, nor is a folder read.
+  ASSERT_EQ(::mkfifo((dir_ / "page.html").c_str(), 0600), 0);
+  EXPECT_EQ(request_raw(port_, request), short_answer("404 Not found"));
+  std::filesystem::remove(dir_ / "page.html");
+  std::filesystem::create_directory(dir_ / "page.html");
+  EXPECT_EQ(request_raw(port_, request), short_answer("404 Not found"));
+  std::filesystem::remove(dir_ / "page.html");
   testing::write_file(dir_ / "page.html", "<p>two</p>");
   EXPECT_EQ(request_raw(port_, request), file_answer("200 OK", "text/html; charset=utf-8", 10) + "<p>two</p>");
 }
 
-TEST_F(PlayerServer, ASilentClientIsDroppedWithoutAnswerAfterFiveSeconds) {
+// One deadline for the head: a client that sends a byte every half second is dropped as soon as a silent one.
+TEST_F(PlayerServer, ASilentOrTricklingClientIsDroppedWithoutAnswerAfterFiveSeconds) {
   const std::uint16_t port = url_port(*player_url(dir_ / "x"));
-  const auto silent = testing::connect_to_loopback(port, 20s);
-  const auto partial = testing::connect_to_loopback(port, 20s);
+  const auto silent = testing::connect_to_loopback(port, 30s);
+  const auto partial = testing::connect_to_loopback(port, 30s);
+  const auto trickling = testing::connect_to_loopback(port, 30s);
   testing::send_raw(partial.get(), "GET /health HTTP/1.1\r\n");
+  std::jthread trickle([&](std::stop_token stop) {
+    for (const char byte : std::string_view("GET /health HTTP/1.1\r\nX-Padding: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa")) {
+      if (stop.stop_requested() || ::send(trickling.get(), &byte, 1, MSG_NOSIGNAL) != 1) return;
+      std::this_thread::sleep_for(500ms);
+    }
+  });
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(testing::receive_all(silent.get()), "");
   EXPECT_EQ(testing::receive_all(partial.get()), "");
+  EXPECT_EQ(testing::receive_all(trickling.get()), "");
   const auto waited = std::chrono::steady_clock::now() - start;
+  trickle.request_stop();
   EXPECT_GE(waited, 4500ms);
   EXPECT_LT(waited, 15s);
 }
