@@ -43,9 +43,9 @@ Result<ComparisonResult> compare_files(KeyStore& store, const std::filesystem::p
     result.original_sha256 = again->sha256_hex;
   }
 
-  auto original_preview = player_url(*preview);
+  auto original_preview = player_url(*preview, asset.media_kind);
   if (!original_preview) return fail(original_preview.error());
-  auto suspect_preview = player_url(suspect.path);
+  auto suspect_preview = player_url(suspect.path, asset.media_kind);
   if (!suspect_preview) return fail(suspect_preview.error());
   result.original_preview = std::move(*original_preview);
   result.suspect_preview = std::move(*suspect_preview);
