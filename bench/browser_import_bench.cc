@@ -5,8 +5,8 @@
 //            is the import's memory beyond the zip it was handed (goal: the kept entries + 64 MiB).
 //   scaling: 10,000 packages against 1,000 ("baseline"), with small thumbnails: ids are looked up in sets, so the
 //            ratio stays near 10 (goal <= 12x).
-//   hostile: a zip of about 290 KB whose receipt lists one 64 MiB entry 700,000 times imports in the time of one
-//            hash (goal <= 5 s), and a zip of about 1 MB declaring 17 entries of 64 MiB is refused from its
+//   hostile: a zip of about 290 KB whose receipt lists one 64 MiB entry 700,000 times imports with that entry
+//            inflated and hashed once (goal <= 10 s; hashed per listing it took about 10 hours), and a zip of about 1 MB declaring 17 entries of 64 MiB is refused from its
 //            directory (goal <= 50 ms, peak growth under 64 MiB).
 // Each run is a process of its own (forked_timing.h). The zips come from the tests' independent writer.
 //

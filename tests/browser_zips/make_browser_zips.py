@@ -190,10 +190,10 @@ def listed_many_times(count):
     zeros = bytes(64 << 20)
     entries = [("index.json", canonical(catalogue([keep]))), ("assets/a-1/package.qvn", package(keep))]
     files = [{"path": name, "sha256": sha256(data)} for name, data in entries]
-    files += [{"path": "zeros.bin", "sha256": sha256(zeros)}] * count
+    files += [{"path": "z", "sha256": sha256(zeros)}] * count
     receipt = {"version": 1, "kind": KIND, "files": files}
     packed = [(name, *deflated(data)) for name, data in entries + [("receipt.json", canonical(receipt))]]
-    return pages_zip(packed + [("zeros.bin", *deflated(zeros))], method=8)
+    return pages_zip(packed + [("z", *deflated(zeros))], method=8)
 
 
 def declares_past_total(entries=17):
