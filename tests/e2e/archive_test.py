@@ -45,9 +45,9 @@ QUEUE_ROWS = """
         name: row.querySelector('.queue-name').textContent, state: row.dataset.state,
         shown: row.querySelector('.queue-state').textContent}));"""
 
-TILE = """
-    return [...document.querySelectorAll('.archive-tile')]
-        .find(t => t.querySelector('.archive-tile-name')?.textContent === arguments[0]) ?? null;"""
+TILE_BODY = """[...document.querySelectorAll('.archive-tile')]
+        .find(t => t.querySelector('.archive-tile-name')?.textContent === arguments[0]) ?? null"""
+TILE = f"return {TILE_BODY};"
 
 TILE_LINE = """
     const tile = [...document.querySelectorAll('.archive-tile')]
@@ -203,7 +203,8 @@ class ArchiveTest(WindowTest):
         wait_for(lambda: self.driver.run("return document.querySelector('.drawers-panel') !== null"))
         self.assertIn("Remove spare.jpg from this Archive?", self.text_of(".drawers-panel"))
         self.assertTrue(self.click_button("Delete", ".drawers-panel"))
-        wait_for(lambda: self.driver.run(TILE, "spare.jpg") is None)
+        # A yes or no, not the tile: an element removed while it is sent back fails the call as stale.
+        wait_for(lambda: not self.driver.run(f"return ({TILE_BODY}) !== null", "spare.jpg"))
         self.assertNotIn(spare["id"], [a["id"] for a in self.catalogue()["assets"]])
         self.assertFalse(os.path.exists(folder))
 
