@@ -55,7 +55,8 @@ PATH=$prefix/bin:$PATH XDG_DATA_DIRS=$prefix/share:/usr/share XDG_DATA_HOME=$hom
 program_pid=$!
 window=
 for _ in $(seq 150); do
-  window=$(xwininfo -root -tree | awk '/"ZizaroduDava"/ {print $1; exit}')
+  # Other tests' windows come and go on the same display; a tree that changes under the query is asked again.
+  window=$({ xwininfo -root -tree 2>/dev/null || true; } | awk '/"ZizaroduDava"/ {print $1; exit}')
   [ -n "$window" ] && break
   kill -0 "$program_pid" 2>/dev/null || fail "the installed program ended: $(cat "$prefix/output.txt")"
   sleep 0.2
