@@ -195,6 +195,16 @@ Result<std::vector<archive::Asset>> commit_asset_moves(const fs::path& root, std
   if (now == index->archives.end() || now->storage_path != target.storage_path) {
     return fail(std::string(archive::kArchiveUnknownText));
   }
+  // Another move of the same asset may have committed meanwhile: filing it here too would point the catalogue at a
+  // package that move removes.
+  for (const AssetMove& move : moves) {
+    const auto asset = std::ranges::find(index->assets, move.asset.id, &archive::Asset::id);
+    if (asset == index->assets.end()) continue;
+    const auto place = archive::asset_package_dir(root, index->archives, *asset);
+    if (!place || !same_folder(*place, move.source)) {
+      return fail(with_filename("", move.asset.filename, " was moved by another move meanwhile, so this move was undone."));
+    }
+  }
   std::vector<archive::Asset> moved;
   for (const AssetMove& move : moves) {
     const auto asset = std::ranges::find(index->assets, move.asset.id, &archive::Asset::id);

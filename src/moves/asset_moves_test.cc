@@ -260,5 +260,30 @@ TEST(AssetMoves, TheCommitRefusesATargetWhoseStorageChanged) {
   EXPECT_EQ(f.saved().assets[0].archive_id, "arc-summer");
 }
 
+// Two moves of one asset at once (a double click is enough): the one that commits second finds the asset no
+// longer where its plan found it, and is undone instead of filing it beside a package the first one removes.
+TEST(AssetMoves, TheCommitRefusesAnAssetAnotherMoveMovedMeanwhile) {
+  const auto drive = mount_drive();
+  if (!drive) GTEST_SKIP();
+  MoveFixture f;
+  f.archive("arc-welcome").storage_path = drive->path().string();
+  f.add_asset("y", "arc-summer", "why");
+  f.add_asset("x", "arc-summer", "ex");
+  f.save();
+  // Planned while x was still in arc-summer: arc-raw shares its folder, so nothing is copied for it.
+  AssetMove late[] = {
+      {f.index.assets[0], f.root / "assets" / "y", f.root / "assets" / "y", MoveOutcome::kUnchanged},
+      {f.index.assets[1], f.root / "assets" / "x", f.root / "assets" / "x", MoveOutcome::kUnchanged},
+  };
+  EXPECT_EQ(move_to(f, {"x"}, "arc-welcome").size(), 1u);
+  wait_for_background_removals();
+
+  EXPECT_EQ(commit_asset_moves(f.root, late, f.archive("arc-raw")).error(),
+            "x.mov was moved by another move meanwhile, so this move was undone.");
+  EXPECT_EQ(f.saved().assets[1].archive_id, "arc-welcome");
+  EXPECT_EQ(f.saved().assets[0].archive_id, "arc-summer");
+  EXPECT_TRUE(open_package(f.package_of("x")));
+}
+
 }  // namespace
 }  // namespace zd::moves
