@@ -47,9 +47,9 @@ TEST(BackupThroughAMount, ABindMountOfTheArchiveIsRefusedAndTheArchiveKept) {
   const fs::path mirror = program.make_folder("mirror");
   ASSERT_EQ(::mount(archive.root().c_str(), mirror.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
   for (const fs::path& destination : {mirror, mirror / "assets", mirror / "assets" / "a1", mirror / "new"}) {
-    EXPECT_EQ(write_backup(program.app().key_store, archive.root(), destination, {.asset_id = "a1"}).error(),
-              kDestinationInArchiveText)
-        << destination;
+    const auto written = write_backup(program.app().key_store, archive.root(), destination, {.asset_id = "a1"});
+    ASSERT_FALSE(written) << destination;
+    EXPECT_EQ(written.error(), kDestinationInArchiveText) << destination;
   }
   std::vector<std::string> after;
   for (const fs::path& file : files) after.push_back(file_bytes(file));
