@@ -22,6 +22,12 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kUuidLength = 36;
 
+// A folder named by a last component of its own ("/a/b", not "/a/b/" or "/a/b/.") has a place beside it.
+bool has_own_name(const fs::path& destination) {
+  const fs::path name = destination.filename();
+  return !name.empty() && name != "." && name != "..";
+}
+
 std::string replacement_prefix(const fs::path& destination) {
   return "." + destination.filename().native() + ".backup-";
 }
@@ -59,7 +65,7 @@ void retire(const fs::path& older, const fs::path& destination) {
 }  // namespace
 
 void settle_interrupted_replacements(const fs::path& destination) {
-  if (!is_real_folder(destination)) return;
+  if (!has_own_name(destination) || !is_real_folder(destination)) return;
   const std::string prefix = replacement_prefix(destination);
   std::vector<fs::path> left;
   std::error_code error;
@@ -81,8 +87,8 @@ bool holds_backup(const fs::path& destination) {
 std::optional<fs::path> make_replacement_folder(const fs::path& destination) {
   struct stat folder {};
   struct stat parent {};
-  if (::stat(destination.c_str(), &folder) != 0 || ::stat(destination.parent_path().c_str(), &parent) != 0 ||
-      folder.st_dev != parent.st_dev) {
+  if (!has_own_name(destination) || ::stat(destination.c_str(), &folder) != 0 ||
+      ::stat(destination.parent_path().c_str(), &parent) != 0 || folder.st_dev != parent.st_dev) {
     return std::nullopt;
   }
   fs::path replacement = new_replacement_path(destination);

@@ -19,8 +19,8 @@ void settle_interrupted_replacements(const std::filesystem::path& destination);
 bool holds_backup(const std::filesystem::path& destination);
 
 // Makes the empty hidden folder beside `destination`, with its permissions; none when the parent folder cannot take
-// it on the same drive (the destination is a drive's top folder, or its parent is read-only): the backup is then
-// written in place.
+// it on the same drive (the destination is a drive's top folder, or its parent is read-only) or the path ends in
+// "/" or ".": the backup is then written in place.
 std::optional<std::filesystem::path> make_replacement_folder(const std::filesystem::path& destination);
 
 // Puts the checked `replacement` in the place of `destination`, carries over every file and folder of the older

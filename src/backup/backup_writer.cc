@@ -62,13 +62,14 @@ std::vector<FolderId> archive_folder_ids(const fs::path& root, const archive::Ar
 // envelopes with the backup's own files. Paths cannot tell, as a bind mount or a second mount of the drive reaches
 // the same folder by another one: the opened folder and each folder above it are compared as objects on disk.
 Status check_outside_archive(int folder, std::span<const FolderId> archive_folders) {
-  FileDescriptor current(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+  // Opened as paths only, so that a folder that may be passed but not read does not stop the walk.
+  FileDescriptor current(::openat(folder, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
   auto id = id_of(current.get());
   while (id) {
     if (std::ranges::find(archive_folders, *id) != archive_folders.end()) {
       return fail(std::string(kDestinationInArchiveText));
     }
-    FileDescriptor parent(::openat(current.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor parent(::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
     const auto parent_id = parent.valid() ? id_of(parent.get()) : std::nullopt;
     if (parent_id == id) return {};  // the top of the file system
     current = std::move(parent);
@@ -82,7 +83,7 @@ FileDescriptor open_nearest_existing(const fs::path& destination) {
   std::error_code error;
   fs::path path = fs::absolute(destination, error);
   for (;;) {
-    FileDescriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor folder(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (folder.valid() || !path.has_relative_path()) return folder;
     path = path.parent_path();
   }

@@ -92,6 +92,7 @@ Status PackageStaging::place(const fs::path& staged, const fs::path& package_fol
 }
 
 Status PackageStaging::place_all(std::span<const StagedPlacement> packages) {
+  if (packages.empty()) return {};
   std::vector<std::pair<std::string, fs::path>> journalled;
   for (const StagedPlacement& package : packages) journalled.emplace_back(package.asset_id, package.placed);
   auto journal = write_restore_journal(root_, journalled);

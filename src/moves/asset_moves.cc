@@ -202,7 +202,7 @@ Result<std::vector<archive::Asset>> commit_asset_moves(const fs::path& root, std
     if (asset == index->assets.end()) continue;
     const auto place = archive::asset_package_dir(root, index->archives, *asset);
     if (!place || !same_folder(*place, move.source)) {
-      return fail(with_filename("", move.asset.filename, " was moved by another move meanwhile, so this move was undone."));
+      return fail(move.asset.filename + " was moved by another move meanwhile, so this move was undone.");
     }
   }
   std::vector<archive::Asset> moved;

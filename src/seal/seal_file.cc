@@ -275,7 +275,9 @@ void remove_interrupted_seals(const std::filesystem::path& root) {
     for (std::filesystem::directory_iterator entry(storage / archive::kAssetsFolderName, error), end;
          !error && entry != end; entry.increment(error)) {
       const std::string name = entry->path().filename().native();
-      if (!name.starts_with('.') || !name.ends_with(kBuildingSuffix) || entry->symlink_status(ignored).type() != std::filesystem::file_type::directory) {
+      const bool folder = entry->symlink_status(ignored).type() == std::filesystem::file_type::directory;
+      if (!folder || name.size() <= kBuildingSuffix.size() + 1 || !name.starts_with('.') ||
+          !name.ends_with(kBuildingSuffix)) {
         continue;
       }
       const std::string_view id = std::string_view(name).substr(1, name.size() - 1 - kBuildingSuffix.size());
