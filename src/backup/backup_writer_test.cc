@@ -1,7 +1,13 @@
 #include "backup/backup_writer.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "archive/record_reader.h"
 #include "backup/backup_check.h"
@@ -9,6 +15,7 @@
 #include "base/testing/temp_dir.h"
 #include "commands/testing/catalogue_files.h"
 #include "keys/original_key_file.h"
+#include "keys/scripted_key_store.h"
 #include "package/package_envelope.h"
 #include "util/file_digest.h"
 
@@ -256,6 +263,31 @@ TEST_F(WriterTest, AFailedBackupLeavesTheOlderOneRestorable) {
   EXPECT_EQ(write().error(), "Is a directory (os error 21)");
   EXPECT_TRUE(check_backup(destination)) << check_backup(destination).error();
   EXPECT_EQ(file_bytes(destination / "index.json"), index_before);
+  EXPECT_EQ(list_folder(destination.parent_path()), std::vector<std::string>{"first"});
+}
+
+// A second backup killed at any moment: the folder holds a whole backup, the older or the newer, and the next backup
+// clears what the killed one left beside it.
+TEST_F(WriterTest, ABackupKilledAtAnyMomentLeavesAWholeBackup) {
+  archive.seal("a1", media_of(8'000'000));
+  ASSERT_EQ(write(), 1u);
+  for (int trial = 0; trial < 24; ++trial) {
+    archive.catalogue().assets[0].title = "Edit " + std::to_string(trial);
+    archive.save();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      zd::testing::ScriptedKeyStore own_store;
+      (void)write_backup(own_store, archive.root(), destination, {});
+      ::_exit(0);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(trial * 2));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(check_backup(destination)) << "killed after " << trial * 2 << " ms";
+  }
+  ASSERT_EQ(write(), 1u);
   EXPECT_EQ(list_folder(destination.parent_path()), std::vector<std::string>{"first"});
 }
 
