@@ -37,14 +37,14 @@ TEST(BridgeRequest, RefusesAnythingWithoutTheRunsKey) {
   const std::string request = R"({"cmd":"desktop_device","args":{}})";
   for (const std::string& text :
        {message(wrong, request), message(kToken.substr(1), request), message("", request),
-        std::string(R"({"request":)") + request + "}", std::string(R"({"token":7,"request":{"cmd":"x"}})"), std::string("[]"),
-        std::string("not json"), std::string()}) {
+        std::string(R"({"request":)") + request + "}", std::string(R"({"token":7,"request":{"cmd":"x"}})"), std::string("[]")}) {
     EXPECT_EQ(read_bridge_request(text, kToken).error(), "forbidden") << text;
   }
   EXPECT_EQ(read_bridge_request(message("", request), "").error(), "forbidden");
 }
 
-// A NUL byte or byte order mark makes the text no JSON, whatever comes before or after it.
+// A NUL byte, a byte order mark or half of a surrogate pair makes the text no JSON, whatever comes before or
+// after it; the refusal says so instead of "forbidden".
 TEST(BridgeRequest, RefusesATextThatIsNoJson) {
   using namespace std::string_literals;
   const std::string good = message(kToken, R"({"cmd":"desktop_device","args":{}})");
@@ -52,8 +52,10 @@ TEST(BridgeRequest, RefusesATextThatIsNoJson) {
   const std::string nested = std::string(200, '[') + std::string(200, ']');
   for (const std::string& text : {good + "\0"s, good + "\0junk"s, "\0"s + good, "\xEF\xBB\xBF"s + good,
                                   message(kToken, R"({"cmd":"desktop_device","args":{"a":")" + "\0"s + "\"}}"),
-                                  message(kToken, R"({"cmd":"desktop_device","args":)" + nested + "}")}) {
-    EXPECT_EQ(read_bridge_request(text, kToken).error(), "forbidden") << ::testing::PrintToString(text);
+                                  message(kToken, R"({"cmd":"desktop_device","args":)" + nested + "}"),
+                                  message(kToken, R"({"cmd":"update_archive_tags","args":{"tags":["aa\ud83d"]}})"),
+                                  "not json"s, ""s}) {
+    EXPECT_EQ(read_bridge_request(text, kToken).error(), "The request is not valid.") << ::testing::PrintToString(text);
   }
 }
 

@@ -45,9 +45,10 @@ QUEUE_ROWS = """
         name: row.querySelector('.queue-name').textContent, state: row.dataset.state,
         shown: row.querySelector('.queue-state').textContent}));"""
 
-TILE = """
+# A yes or no, not the element: a tile removed while the answer travels would make the element reference stale.
+TILE_SHOWN = """
     return [...document.querySelectorAll('.archive-tile')]
-        .find(t => t.querySelector('.archive-tile-name')?.textContent === arguments[0]) ?? null;"""
+        .some(t => t.querySelector('.archive-tile-name')?.textContent === arguments[0]);"""
 
 TILE_LINE = """
     const tile = [...document.querySelectorAll('.archive-tile')]
@@ -103,7 +104,7 @@ class ArchiveTest(WindowTest):
         self.driver.call("POST", f"/element/{next(iter(found.values()))}/click", {})
 
     def select_tile(self, name):
-        wait_for(lambda: self.driver.run(TILE, name) is not None)
+        wait_for(lambda: self.driver.run(TILE_SHOWN, name))
         self.driver.run("""
             const tile = [...document.querySelectorAll('.archive-tile')]
                 .find(t => t.querySelector('.archive-tile-name')?.textContent === arguments[0]);
@@ -203,7 +204,7 @@ class ArchiveTest(WindowTest):
         wait_for(lambda: self.driver.run("return document.querySelector('.drawers-panel') !== null"))
         self.assertIn("Remove spare.jpg from this Archive?", self.text_of(".drawers-panel"))
         self.assertTrue(self.click_button("Delete", ".drawers-panel"))
-        wait_for(lambda: self.driver.run(TILE, "spare.jpg") is None)
+        wait_for(lambda: not self.driver.run(TILE_SHOWN, "spare.jpg"))
         self.assertNotIn(spare["id"], [a["id"] for a in self.catalogue()["assets"]])
         self.assertFalse(os.path.exists(folder))
 
