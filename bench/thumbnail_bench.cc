@@ -183,7 +183,7 @@ void BM_PosterPdf(benchmark::State& state) {
   time_poster(state, pdf, "pdf");
 }
 
-// Every run starts the office suite with a fresh private profile, as every poster does.
+// Every run starts the office suite on the one profile that every conversion reuses; the first run makes it.
 void BM_PosterDocument(benchmark::State& state) {
   const fs::path rtf = bench_folder() / "note.rtf";
   fs::create_directories(bench_folder());

@@ -162,7 +162,8 @@ TEST(LoadIndex, RepairsLibrariesAndAssetLinks) {
              R"("collections":[{"id":"c1","name":"A","createdAt":"t","libraryId":""},)"
              R"({"id":"c2","name":"B","createdAt":"t","libraryId":"l1"}],)"
              R"("archives":[{"id":"r1","name":"A","collectionId":"c1","createdAt":"t"},)"
-             R"({"id":"r2","name":"B","collectionId":"c2","createdAt":"t"}],"assets":[)" +
+             R"({"id":"r2","name":"B","collectionId":"c2","createdAt":"t"},)"
+             R"({"id":"r3","name":"A2","collectionId":"c1","createdAt":"t"}],"assets":[)" +
                  asset_json("a1", "c1", "r2") + "," +
                  anchored(asset_json("a2", "c1", "", R"("source":"dizudavizez","anchorReference":"0xref")")) + "," +
                  asset_json("a3", "c2", "r2",
@@ -177,7 +178,7 @@ TEST(LoadIndex, RepairsLibrariesAndAssetLinks) {
   EXPECT_EQ(index.collections[1].library_id, "l1");
 
   EXPECT_EQ(index.assets[0].collection_id, "c2");  // its Archive belongs to another collection
-  EXPECT_EQ(index.assets[1].archive_id, "r1");
+  EXPECT_EQ(index.assets[1].archive_id, "r1");  // its Archive is missing: the first of its collection
   EXPECT_EQ(index.assets[1].anchor_reference, std::nullopt);
   EXPECT_EQ(index.assets[1].phone_anchor_claim, "0xref");
   EXPECT_EQ(index.assets[1].seal_status, "sealed-local");

@@ -71,6 +71,8 @@ TEST(OriginalsScan, EachKindOfSourceGetsItsStatus) {
   add("same", "sealed bytes", (folder / "same").string(), "match");
   add("upper", "sealed bytes", (folder / "same").string(), "match");
   for (char& c : *&f.index.assets.back().sha256) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  add("resized", "sealed bytes", (folder / "same").string(), "changed");  // the digest alone does not match
+  ++f.index.assets.back().byte_size;
   write_file(folder / "flipped", "sealed bytez");
   add("flipped", "sealed bytes", (folder / "flipped").string(), "changed");
   write_file(folder / "longer", "sealed bytes!");

@@ -3,6 +3,9 @@
 #include <openssl/crypto.h>
 
 #include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "base/json_parse.h"
 #include "json/json_reader.h"
@@ -41,6 +44,26 @@ Result<BridgeRequest> read_session_storage(const nlohmann::json& request, const 
   return storage;
 }
 
+// nlohmann keeps the last of two equal keys in an object, so a reader of the value could never refuse the first.
+// Every request that gives a key twice, at any depth, is refused here instead, whatever its command.
+class DuplicateKeys {
+ public:
+  nlohmann::json::parser_callback_t watcher() {
+    return [this](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+      using Event = nlohmann::json::parse_event_t;
+      if (event == Event::object_start) open_.emplace_back();
+      if (event == Event::object_end) open_.pop_back();
+      if (event == Event::key && !open_.back().insert(parsed.get<std::string>()).second) found_ = true;
+      return true;
+    };
+  }
+  bool found() const { return found_; }
+
+ private:
+  std::vector<std::set<std::string>> open_;  // the keys of each object being read, innermost last
+  bool found_ = false;
+};
+
 bool is_below(std::string_view uri, std::string_view origin) {
   return uri.starts_with(origin) && uri.size() > origin.size() && uri[origin.size()] == '/';
 }
@@ -58,13 +81,15 @@ bool is_player_file(std::string_view uri) {
 }
 
 Result<BridgeRequest> read_bridge_request(std::string_view text, std::string_view token) {
-  std::optional<nlohmann::json> parsed = parse_json(text, json::kMaxNesting);
+  DuplicateKeys duplicates;
+  std::optional<nlohmann::json> parsed = parse_json(text, json::kMaxNesting, duplicates.watcher());
   // Said plainly, so a page that sent text the reader refuses (half of a surrogate pair, say) shows why.
   if (!parsed) return fail(std::string(kInvalidRequestText));
   if (!parsed->is_object()) return fail(std::string(kForbiddenText));
   nlohmann::json& message = *parsed;
   const nlohmann::json* given = member(message, "token");
   if (given == nullptr || !same_token(*given, token)) return fail(std::string(kForbiddenText));
+  if (duplicates.found()) return fail(std::string(kInvalidRequestText));
 
   nlohmann::json* request = message.contains("request") ? &message["request"] : nullptr;
   if (request == nullptr || !request->is_object()) return fail(std::string(kInvalidRequestText));

@@ -30,6 +30,12 @@ TEST(BridgeRequest, ReadsCommandsAndDialogs) {
   EXPECT_EQ(std::get<BridgeAlert>(alert.value()).message, "Saved.");
   auto confirm = read_bridge_request(message(kToken, R"({"dialog":"confirm","message":"Sure?"})"), kToken);
   EXPECT_EQ(std::get<BridgeConfirm>(confirm.value()).message, "Sure?");
+
+  // Equal keys in different objects are no duplicate.
+  auto fields = read_bridge_request(
+      message(kToken, R"({"cmd":"update_archive","args":{"key":1,"fields":[{"key":"a","value":"b"},{"key":"c","value":"d"}]}})"),
+      kToken);
+  ASSERT_TRUE(fields) << fields.error();
 }
 
 TEST(BridgeRequest, RefusesAnythingWithoutTheRunsKey) {
@@ -59,9 +65,15 @@ TEST(BridgeRequest, RefusesATextThatIsNoJson) {
   }
 }
 
+// A key given twice is refused at any depth, for every command: nlohmann would keep the last of the two, and the
+// command's readers would never see the first.
 TEST(BridgeRequest, RefusesMalformedRequests) {
-  for (const char* request : {R"(null)", R"({"cmd":7})", R"({"dialog":"prompt","message":"x"})",
-                              R"({"dialog":"alert"})", R"({"dialog":"alert","message":1})"}) {
+  for (const char* request :
+       {R"(null)", R"({"cmd":7})", R"({"dialog":"prompt","message":"x"})", R"({"dialog":"alert"})",
+        R"({"dialog":"alert","message":1})", R"({"cmd":"desktop_device","cmd":"list_local_archive"})",
+        R"({"cmd":"set_scan_interval","args":{"hours":6,"hours":7}})",
+        R"({"cmd":"update_archive","args":{"fields":[{"key":"a","value":"b","key":"c"}]}})",
+        R"({"cmd":"update_archive","args":{"fields":[{"key":"a","value":"b","\u006bey":"c"}]}})"}) {
     EXPECT_EQ(read_bridge_request(message(kToken, request), kToken).error(), "The request is not valid.") << request;
   }
 }

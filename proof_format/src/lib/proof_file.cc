@@ -78,8 +78,9 @@ Result<Opened> extract_proof_media(zd::FileDescriptor proof_file, std::string_vi
     return fail(synced.error());
   }
   temporary->close();
-  temporary->keep();  // from here on only the rename can fail, and then the complete media stays
+  // A decrypted copy that did not take its place goes too, complete or not.
   if (auto renamed = rename_file(temporary->path(), destination); !renamed) return fail(renamed.error());
+  temporary->keep();
   return std::move(*opened);
 }
 
