@@ -125,6 +125,10 @@ TEST_F(BrowserImportTest, WhatIsNoGoodBackupIsRefusedAndTouchesNothing) {
       {"claims-20-million.zip", "This backup has too many entries to import."},
       {"deflated-past-64mib.zip", "The backup entry zeros.bin is too large."},
       {"deflated-64mib.zip", "This backup is missing its receipt."},
+      // Refused by what the directory declares, before anything is inflated.
+      {"declares-past-1gib.zip", "This backup is too large to import."},
+      {"lies-about-size.zip", "The backup entry liar.bin is too large."},
+      {"listed-again-otherwise.zip", "The backup failed its integrity check on index.json."},
       {"bzip2.zip", "Compression method not supported"},
       {"bad-crc.zip", "CRC error"},
       {"kind-in-capitals.zip", "This file is not an Archive backup."},
@@ -147,7 +151,10 @@ TEST_F(BrowserImportTest, WhatIsNoGoodBackupIsRefusedAndTouchesNothing) {
 TEST_F(BrowserImportTest, SkipsWhatItCannotTrustAndImportsTheRest) {
   start_catalogue();
   const std::pair<std::string_view, std::size_t> imports[] = {
-      {"some-skipped.zip", 1}, {"hostile-names.zip", 0}, {"duplicate-names.zip", 0}, {"entries-20000.zip", 0}};
+      {"some-skipped.zip", 1},  {"hostile-names.zip", 0},       {"duplicate-names.zip", 0}, {"entries-20000.zip", 0},
+      // Entries the receipt does not list are never inflated; a listed one is inflated and hashed once however
+      // often it is listed (64 MiB listed 100,000 times).
+      {"unlisted-bad-crc.zip", 0}, {"listed-100000-times.zip", 0}};
   for (const auto& [name, count] : imports) {
     const auto imported = import_browser_zip(root(), bytes(name));
     ASSERT_TRUE(imported) << name << ": " << imported.error();

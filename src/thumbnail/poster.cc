@@ -15,8 +15,6 @@
 namespace zd {
 namespace {
 
-using Deadline = std::chrono::steady_clock::time_point;
-
 enum class PosterRoute { kVideo, kPdf, kDocument };
 
 // Documents the office suite prints; others (html could fetch remote content) get no poster.
