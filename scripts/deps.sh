@@ -32,8 +32,9 @@ packages=(
   libxtst-dev
 )
 
-# The web server the player's benchmark measures against (scripts/bench.sh only).
-[ "${1:-}" = "--bench" ] && packages+=(nginx-light)
+# The web server the player's benchmark measures against, and photographs the window benchmark makes its thumbnails
+# from (scripts/bench.sh only).
+[ "${1:-}" = "--bench" ] && packages+=(nginx-light mate-backgrounds)
 
 missing=()
 for p in "${packages[@]}"; do

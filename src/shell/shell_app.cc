@@ -15,6 +15,7 @@
 #include "shell/instance_lock.h"
 #include "shell/navigation_policy.h"
 #include "shell/shell_resources.h"
+#include "shell/thumbnail_scheme.h"
 #include "shell/web_storage.h"
 #include "util/app_data_dir.h"
 #include "util/app_identity.h"
@@ -120,6 +121,7 @@ Status ShellApp::open_main_window(const WindowConfig& window, const WebStorage& 
   scheme_->register_on(context);
   asset_scheme_.emplace(asset_roots(data_dir_, user_special_folders()));
   asset_scheme_->register_on(context);
+  register_thumbnail_scheme(context);
   if (options_.automation) enable_automation(context);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
