@@ -16,6 +16,7 @@
 #include "archive/record_reader.h"
 #include "backup/package_staging.h"
 #include "backup/restore.h"
+#include "backup/restore_journal.h"
 #include "backup/restored_package.h"
 #include "base/ascii.h"
 #include "base/file_descriptor.h"
@@ -117,7 +118,8 @@ Result<std::size_t> import_browser_zip(const fs::path& root, std::span<const std
   std::set<std::string, std::less<>> present;
   for (const archive::Asset& asset : catalogue->assets) present.insert(ascii_lower(asset.id));
 
-  backup::PackageStaging staging;
+  backup::undo_interrupted_restores(root, *catalogue);
+  backup::PackageStaging staging(root);
   struct Staged {
     archive::Asset asset;
     fs::path staged;
@@ -145,10 +147,9 @@ Result<std::size_t> import_browser_zip(const fs::path& root, std::span<const std
     packages.push_back({std::move(asset), std::move(*staged), std::move(*placed)});
   }
   if (auto flushed = staging.flush_staged(); !flushed) return fail(flushed.error());
-  for (const Staged& package : packages) {
-    if (auto placed = staging.place(package.staged, package.placed); !placed) return fail(placed.error());
-  }
-  if (auto synced = staging.sync_placed(); !synced) return fail(synced.error());
+  std::vector<backup::StagedPlacement> placements;
+  for (const Staged& package : packages) placements.push_back({package.asset.id, package.staged, package.placed});
+  if (auto placed = staging.place_all(placements); !placed) return fail(placed.error());
 
   std::set<std::string, std::less<>> collection_ids;
   std::vector<archive::Asset> imported;

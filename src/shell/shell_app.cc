@@ -4,8 +4,11 @@
 #include <thread>
 
 #include "archive/archive_root.h"
+#include "archive/index_file.h"
+#include "backup/restore_journal.h"
 #include "commands/command_table.h"
 #include "moves/move_journal.h"
+#include "seal/seal_file.h"
 #include "shell/asset_scope.h"
 #include "shell/bridge_request.h"
 #include "shell/file_drop.h"
@@ -84,8 +87,14 @@ Status ShellApp::build(AppConfig config) {
   if (!lock) return fail(lock.error());
   data_dir_ = std::move(*data_dir);
   instance_lock_ = std::move(*lock);
-  // Packages of an asset move that the end of the last run cut off go back where the catalogue says they are.
-  if (auto root = archive::archive_root()) moves::repair_interrupted_asset_moves(*root);
+  // What the end of the last run cut off: packages of an asset move go back where the catalogue says they are,
+  // packages a restore placed but never filed go, and so do unfinished seals and catalogue saves.
+  if (auto root = archive::archive_root()) {
+    archive::remove_interrupted_catalogue_saves(*root);
+    moves::repair_interrupted_asset_moves(*root);
+    backup::repair_interrupted_restores(*root);
+    seal::remove_interrupted_seals(*root);
+  }
   return {};
 }
 
