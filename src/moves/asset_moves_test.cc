@@ -219,8 +219,8 @@ TEST(AssetMoves, CopyFailuresUndoEveryMove) {
   EXPECT_EQ(try_move(f, {"a2", "big"}, "arc-raw").error(), "No space left on device (os error 28)");
   unchanged();
   // Copies run side by side, yet the first move's failure is the one answered, and the moves after it are undone
-  // without a word.
-  EXPECT_EQ(try_move(f, {"a3", "big"}, "arc-raw").error(), "The moved original no longer matches its seal.");
+  // without a word. The second failure takes no room on the drive, so that it cannot fail the first copy too.
+  EXPECT_EQ(try_move(f, {"a3", "hollow"}, "arc-raw").error(), "The moved original no longer matches its seal.");
   unchanged();
   const std::size_t before_full = f.events().size();
   EXPECT_EQ(try_move(f, {"big", "a1", "a2"}, "arc-raw").error(), "No space left on device (os error 28)");
