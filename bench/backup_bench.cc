@@ -267,6 +267,8 @@ void BM_CheckSpelledLargeFile(benchmark::State &state) {
         [&] { check(zd::backup::check_backup(large).has_value(), "check"); });
   }
   report(state, sides, fs::file_size(large / "receipt.json"));
+  const bool met = sides.library.seconds <= 1.5 * sides.baseline.seconds;
+  state.SetLabel(std::string("within 1.5x the tiny file's check ") + (met ? "met" : "not met"));
 }
 
 BENCHMARK(BM_WriteBackup)

@@ -177,6 +177,8 @@ void BM_HostileZips(benchmark::State& state) {
   state.counters["listed_700000_peak_growth_MiB"] = listed_run.peak_growth_mib;
   state.counters["declared_1_1GB_ms"] = declared_run.seconds * 1000;
   state.counters["declared_1_1GB_peak_growth_MiB"] = declared_run.peak_growth_mib;
+  const bool met = listed_run.seconds <= 10 && declared_run.seconds <= 0.05;
+  state.SetLabel(std::string("listed entry within 10 s, declared size refused within 50 ms ") + (met ? "met" : "not met"));
 }
 
 // Even counts, so that each side goes first equally often.
