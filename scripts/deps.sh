@@ -30,8 +30,9 @@ packages=(
   python3
   # real pointer drags in the window tests (XTest)
   libxtst-dev
-  # the window test on a small screen needs a window manager for its work area
+  # the small-screen and install window tests: a window manager for the work area, xwininfo and xprop to read windows
   openbox
+  x11-utils
   # the desktop files: icons drawn from the brand mark, and the validators of the entry and the metainfo
   librsvg2-bin desktop-file-utils appstream
 )
