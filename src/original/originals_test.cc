@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include "base/testing/temp_dir.h"
+#include "keys/keychain.h"
 #include "keys/original_key_format.h"
+#include "keys/scripted_key_store.h"
 #include "original/original_texts.h"
 #include "original/testing/sealed_package.h"
 
@@ -114,6 +116,36 @@ TEST(Originals, AKeyThatCannotBeWrittenLeavesNoProof) {
   std::filesystem::create_directories(f.package(asset) / "original.key" / "in the way");
   EXPECT_FALSE(f.seal(asset, "the sealed bytes"));
   EXPECT_EQ(list_folder(f.package(asset)), std::vector<std::string>{"original.key"});
+}
+
+// The key file is read back through the keyring before the seal counts: a re-read that fails, or that meets
+// another wrap key than the write did, takes the new proof and the key file with it.
+TEST(Originals, AKeyThatCannotBeReadBackLeavesNoOriginal) {
+  OriginalsFixture f;
+  const auto asset = f.asset("a1", "the sealed bytes");
+  const std::string account = "archive-original-key-v1";
+  using zd::testing::KeyStoreCall;
+  using zd::testing::ScriptedKeyStore;
+  const struct {
+    const char* name;
+    std::function<void(ScriptedKeyStore&)> script;
+    std::string expected;
+  } cases[] = {
+      {"the keyring locked meanwhile",
+       [&](ScriptedKeyStore& store) { store.fail(KeyStoreCall::kRead, account, kKeychainInteractionNotAllowed, 1); },
+       keychain_error_text(kKeychainInteractionNotAllowed)},
+      {"another wrap key meanwhile",
+       [&](ScriptedKeyStore& store) { store.answer_read(account, std::vector<std::uint8_t>(32, 2), 1); },
+       std::string(kOriginalKeyNotOpenedText)},
+  };
+  for (const auto& c : cases) {
+    ScriptedKeyStore store;
+    store.put(account, std::vector<std::uint8_t>(32, 1));
+    c.script(store);
+    EXPECT_EQ(f.seal(asset, "the sealed bytes", store).error(), c.expected) << c.name;
+    EXPECT_EQ(store.count(KeyStoreCall::kRead, account), 2) << c.name;  // the write's and the re-read's
+    EXPECT_EQ(list_folder(f.package(asset)), std::vector<std::string>{}) << c.name;
+  }
 }
 
 }  // namespace

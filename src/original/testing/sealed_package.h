@@ -36,12 +36,15 @@ struct OriginalsFixture {
     return archive::default_package_dir(root, asset.id).value();
   }
 
-  // Writes the encrypted pair of `content` for `asset` as sealing does.
+  // Writes the encrypted pair of `content` for `asset` as sealing does, with the program's keyring or `key_store`.
   Result<std::string> seal(const archive::Asset& asset, const std::string& content) {
+    return seal(asset, content, store());
+  }
+  Result<std::string> seal(const archive::Asset& asset, const std::string& content, KeyStore& key_store) {
     const auto source = program.make_folder("seal" + std::to_string(++folders)) / "source";
     zd::testing::write_file(source, content);
     const std::lock_guard lock(ORIGINAL_LOCK);
-    return seal_original(store(), package(asset),
+    return seal_original(key_store, package(asset),
                          SealRequest{.asset_id = asset.id,
                                      .source = source,
                                      .mime_type = asset.mime_type,
