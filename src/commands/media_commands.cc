@@ -51,14 +51,13 @@ Result<CommandBody> choose_suspect_command(const CommandArgs&, App& app) {
 Result<CommandBody> select_media_many_command(const CommandArgs&, App& app) {
   return [&app]() -> Result<std::string> {
     const auto chosen =
-        choose_and_wait(app.dialogs, ChooserRequest{.mode = ChooserMode::kOpenMany, .title = "Choose files to seal"});
-    if (!chosen) return fail(chosen.error());
+        wait_for_chooser(app.dialogs, ChooserRequest{.mode = ChooserMode::kOpenMany, .title = "Choose files to seal"});
+    // The files chosen before an item that is no local file stay granted, though the answer is the error.
+    for (const auto& path : chosen.paths) allow_read(app.read_allow_list, path);
+    if (chosen.error) return fail(*chosen.error);
     json::JsonWriter writer;
     writer.begin_array();
-    for (const auto& path : *chosen) {
-      allow_read(app.read_allow_list, path);
-      writer.string(path.native());  // bytes that are not UTF-8 are written as U+FFFD
-    }
+    for (const auto& path : chosen.paths) writer.string(path.native());  // non-UTF-8 bytes are written as U+FFFD
     writer.end_array();
     return writer.take();
   };

@@ -62,7 +62,8 @@ TEST(MediaCommands, PickOneFileAndDescribeIt) {
 }
 
 // Many files: every one granted and answered by its path in the dialog's order, none opened or held to a
-// limit; [] when cancelled.
+// limit; [] when cancelled; a choice that stops at an item that is no local file answers the error and keeps
+// the files before it granted.
 TEST(MediaCommands, PickManyFilesByPath) {
   TempDir dir;
   write_file(dir / "b.txt", "b");
@@ -86,6 +87,9 @@ TEST(MediaCommands, PickManyFilesByPath) {
       {ScriptedAnswer::failure("The chosen item is not a local file."),
        fail("The chosen item is not a local file."),
        {}},
+      {ScriptedAnswer::failure("The chosen item is not a local file.", {dir / "b.txt", dir / "huge.bin"}),
+       fail("The chosen item is not a local file."),
+       {std::filesystem::canonical(dir / "b.txt"), std::filesystem::canonical(dir / "huge.bin")}},
   };
   for (const auto& c : cases) {
     CommandFixture run({c.answer});

@@ -22,7 +22,7 @@ Result<Answer> wait_for(Show show) {
   }
 }
 
-Result<std::optional<std::filesystem::path>> first_chosen(ChooserAnswer answer) {
+Result<std::optional<std::filesystem::path>> first_chosen(Result<std::vector<std::filesystem::path>> answer) {
   if (!answer) return fail(std::move(answer.error()));
   if (answer->empty()) return std::nullopt;
   return std::move(answer->front());
@@ -36,11 +36,17 @@ FileFilter media_filter() {
            "pdf", "doc", "docx", "rtf", "txt", "odt"}};
 }
 
-ChooserAnswer choose_and_wait(Dialogs& dialogs, ChooserRequest request) {
+ChooserAnswer wait_for_chooser(Dialogs& dialogs, ChooserRequest request) {
   auto answer = wait_for<ChooserAnswer>(
       [&](auto done) { dialogs.choose(std::move(request), std::function<void(ChooserAnswer)>(std::move(done))); });
-  if (!answer) return fail(std::move(answer.error()));
+  if (!answer) return {.error = std::move(answer.error())};
   return std::move(*answer);
+}
+
+Result<std::vector<std::filesystem::path>> choose_and_wait(Dialogs& dialogs, ChooserRequest request) {
+  ChooserAnswer answer = wait_for_chooser(dialogs, std::move(request));
+  if (answer.error) return fail(std::move(*answer.error));
+  return std::move(answer.paths);
 }
 
 Result<bool> confirm_and_wait(Dialogs& dialogs, ConfirmRequest request) {

@@ -31,8 +31,13 @@ struct ChooserRequest {
   std::string default_name{};         // kSave: the file name filled in
 };
 
-// The chosen paths as the dialog gave them (empty when cancelled), or the dialog facility's error text.
-using ChooserAnswer = Result<std::vector<std::filesystem::path>>;
+// What a chooser answered: the chosen paths as the dialog gave them (none when cancelled) and the dialog
+// facility's error text, if it failed. A choice that stops at an item that is no local file keeps the paths
+// before that item beside the error.
+struct ChooserAnswer {
+  std::vector<std::filesystem::path> paths{};
+  std::optional<std::string> error{};
+};
 
 enum class MessageLevel { kInfo, kWarning, kError };
 
@@ -74,8 +79,11 @@ FileFilter media_filter();
 
 // For command bodies on the blocking pool: show the dialog and wait for its answer. A dialog that cannot be
 // shown answers kClosedChannelText. Never call these on the window system's thread.
-ChooserAnswer choose_and_wait(Dialogs& dialogs, ChooserRequest request);
+ChooserAnswer wait_for_chooser(Dialogs& dialogs, ChooserRequest request);
 Result<bool> confirm_and_wait(Dialogs& dialogs, ConfirmRequest request);
+
+// The chosen paths, or the chooser's error alone.
+Result<std::vector<std::filesystem::path>> choose_and_wait(Dialogs& dialogs, ChooserRequest request);
 
 enum class PickTarget { kMediaFile, kFolder };
 

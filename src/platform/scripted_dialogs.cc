@@ -80,7 +80,9 @@ ScriptedAnswer ScriptedAnswer::chosen(std::vector<std::filesystem::path> paths) 
 ScriptedAnswer ScriptedAnswer::cancelled() { return {.kind = Kind::kChosen}; }
 ScriptedAnswer ScriptedAnswer::confirm(bool confirmed) { return {.kind = Kind::kConfirmed, .confirmed = confirmed}; }
 ScriptedAnswer ScriptedAnswer::closed() { return {.kind = Kind::kClosed}; }
-ScriptedAnswer ScriptedAnswer::failure(std::string error) { return {.kind = Kind::kError, .error = std::move(error)}; }
+ScriptedAnswer ScriptedAnswer::failure(std::string error, std::vector<std::filesystem::path> chosen_before) {
+  return {.kind = Kind::kError, .paths = std::move(chosen_before), .error = std::move(error)};
+}
 
 ScriptedDialogs::ScriptedDialogs(std::vector<ScriptedAnswer> script, std::optional<std::filesystem::path> log_file)
     : script_(std::make_move_iterator(script.begin()), std::make_move_iterator(script.end())),
@@ -133,11 +135,9 @@ void ScriptedDialogs::choose(ChooserRequest request, std::function<void(ChooserA
                                   .default_name = std::move(request.default_name)},
                      {ScriptedAnswer::Kind::kChosen, ScriptedAnswer::Kind::kError});
   if (!answer) return;
-  if (answer->kind == ScriptedAnswer::Kind::kError) {
-    done(fail(std::move(answer->error)));
-  } else {
-    done(std::move(answer->paths));
-  }
+  ChooserAnswer chooser_answer{.paths = std::move(answer->paths)};
+  if (answer->kind == ScriptedAnswer::Kind::kError) chooser_answer.error = std::move(answer->error);
+  done(std::move(chooser_answer));
 }
 
 void ScriptedDialogs::message(MessageRequest request, std::function<void()> done) {

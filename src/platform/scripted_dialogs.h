@@ -18,15 +18,15 @@ struct ScriptedAnswer {
   enum class Kind { kChosen, kConfirmed, kClosed, kError };
 
   Kind kind = Kind::kClosed;
-  std::vector<std::filesystem::path> paths{};  // kChosen: empty means cancelled
-  bool confirmed = false;                    // kConfirmed
+  std::vector<std::filesystem::path> paths{};  // kChosen: empty means cancelled; kError: chosen before the failure
+  bool confirmed = false;                      // kConfirmed
   std::string error{};                         // kError: the chooser's error text
 
   static ScriptedAnswer chosen(std::vector<std::filesystem::path> paths);
   static ScriptedAnswer cancelled();
   static ScriptedAnswer confirm(bool confirmed);
   static ScriptedAnswer closed();  // the dialog delivers no answer
-  static ScriptedAnswer failure(std::string error);
+  static ScriptedAnswer failure(std::string error, std::vector<std::filesystem::path> chosen_before = {});
 };
 
 // A dialog request as the scripted dialogs saw it.

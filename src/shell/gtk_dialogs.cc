@@ -65,26 +65,25 @@ using ChooserDone = std::function<void(ChooserAnswer)>;
 using ConfirmDone = std::function<void(bool)>;
 using MessageDone = std::function<void()>;
 
+// The chosen files in the chooser's order, up to the first that is no local file.
 ChooserAnswer chosen_paths(GtkFileChooser* chooser) {
-  std::vector<std::filesystem::path> paths;
-  GSList* files = gtk_file_chooser_get_files(chooser);
   ChooserAnswer answer;
+  GSList* files = gtk_file_chooser_get_files(chooser);
   for (GSList* item = files; item != nullptr; item = item->next) {
     char* path = g_file_get_path(G_FILE(item->data));
     if (path == nullptr) {
-      answer = fail(std::string(kNotLocalChoiceText));
+      answer.error = std::string(kNotLocalChoiceText);
       break;
     }
-    paths.emplace_back(path);
+    answer.paths.emplace_back(path);
     g_free(path);
   }
   g_slist_free_full(files, g_object_unref);
-  if (answer) answer = std::move(paths);
   return answer;
 }
 
 void on_chooser_response(GtkNativeDialog* dialog, gint response, gpointer) {
-  ChooserAnswer answer = std::vector<std::filesystem::path>{};
+  ChooserAnswer answer;
   if (response == GTK_RESPONSE_ACCEPT) answer = chosen_paths(GTK_FILE_CHOOSER(dialog));
   ChooserDone done = std::move(*completion_of<ChooserDone>(dialog));
   g_object_set_data(G_OBJECT(dialog), "zd-completion", nullptr);

@@ -143,6 +143,55 @@ TEST_F(GtkDialogsTest, MediaFileChooserFiltersWithoutCaseAndGrantsTheChoice) {
   EXPECT_TRUE(granted);
 }
 
+// Files chosen together: all of a folder's files selected at once, answered in the chooser's order.
+TEST_F(GtkDialogsTest, ManyFilesChooserAnswersEveryChosenFile) {
+  testing::write_file(dir_ / "a.jpg", "a");
+  testing::write_file(dir_ / "b.pdf", "b");
+  auto answer = while_dialog<ChooserAnswer>(
+      [&] { return wait_for_chooser(dialogs_, {.mode = ChooserMode::kOpenMany, .title = "Choose files to seal"}); },
+      [&](GtkWindow* dialog) {
+        if (!GTK_IS_FILE_CHOOSER(dialog)) return false;
+        auto* chooser = GTK_FILE_CHOOSER(dialog);
+        EXPECT_TRUE(gtk_file_chooser_get_select_multiple(chooser));
+        EXPECT_TRUE(filters_of(chooser).empty());
+        gtk_file_chooser_set_current_folder(chooser, dir_.path().c_str());
+        gtk_file_chooser_select_all(chooser);
+        // The chooser loads its folder in the background: answer once both files are selected.
+        GSList* selected = gtk_file_chooser_get_filenames(chooser);
+        const bool ready = g_slist_length(selected) == 2;
+        g_slist_free_full(selected, g_free);
+        if (ready) gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+        return ready;
+      });
+  EXPECT_EQ(answer.error, std::nullopt);
+  EXPECT_EQ(answer.paths, (std::vector<std::filesystem::path>{dir_ / "a.jpg", dir_ / "b.pdf"}));
+}
+
+// The chooser asks for local files only, yet an item without a path of this computer can still arrive (through
+// a portal); with that request lifted here, a resource of GTK itself stands for one.
+TEST_F(GtkDialogsTest, AChosenItemThatIsNoLocalFileAnswersTheError) {
+  bool asked_for_local_files = false;
+  auto answer = while_dialog<ChooserAnswer>(
+      [&] { return wait_for_chooser(dialogs_, {.mode = ChooserMode::kOpenMany, .title = "Choose files to seal"}); },
+      [&](GtkWindow* dialog) {
+        if (!GTK_IS_FILE_CHOOSER(dialog)) return false;
+        auto* chooser = GTK_FILE_CHOOSER(dialog);
+        if (gtk_file_chooser_get_local_only(chooser)) {
+          asked_for_local_files = true;
+          gtk_file_chooser_set_local_only(chooser, FALSE);
+        }
+        gtk_file_chooser_select_uri(chooser, "resource:///org/gtk/libgtk/cursor/dnd-copy.png");
+        GSList* selected = gtk_file_chooser_get_uris(chooser);
+        const bool ready = g_slist_length(selected) == 1;
+        g_slist_free_full(selected, g_free);
+        if (ready) gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+        return ready;
+      });
+  EXPECT_TRUE(asked_for_local_files);
+  EXPECT_EQ(answer.error, kNotLocalChoiceText);
+  EXPECT_TRUE(answer.paths.empty());
+}
+
 TEST_F(GtkDialogsTest, CancellingAFolderChooserAnswersNone) {
   auto picked = while_dialog<Result<std::optional<std::filesystem::path>>>(
       [&] { return pick_path(dialogs_, allow_list_, PickTarget::kFolder, "Backup this Archive"); },
