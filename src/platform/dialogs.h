@@ -80,10 +80,9 @@ FileFilter media_filter();
 // For command bodies on the blocking pool: show the dialog and wait for its answer. A dialog that cannot be
 // shown answers kClosedChannelText. Never call these on the window system's thread.
 ChooserAnswer wait_for_chooser(Dialogs& dialogs, ChooserRequest request);
-Result<bool> confirm_and_wait(Dialogs& dialogs, ConfirmRequest request);
-
-// The chosen paths, or the chooser's error alone.
+// The chosen paths, or the chooser's error without the paths chosen before it.
 Result<std::vector<std::filesystem::path>> choose_and_wait(Dialogs& dialogs, ChooserRequest request);
+Result<bool> confirm_and_wait(Dialogs& dialogs, ConfirmRequest request);
 
 enum class PickTarget { kMediaFile, kFolder };
 
