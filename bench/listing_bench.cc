@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <string>
 
@@ -37,16 +36,19 @@ std::string label(const Catalogue& catalogue) {
          (catalogue.thumbnail_bytes > 0 ? " assets with inline thumbnails" : " small records");
 }
 
-// Each catalogue is index.json of the default Archive root under a data folder of its own, made once; using it
-// points the program's Archive root there.
+// Each catalogue is index.json of the default Archive root under a data folder of its own, which this points the
+// program's Archive root at.
+std::filesystem::path catalogue_root(std::size_t which) {
+  static std::map<std::size_t, zd::testing::TempDir> homes;
+  const zd::testing::TempDir& home = homes[which];
+  setenv("XDG_DATA_HOME", home.path().c_str(), 1);
+  return home / "com.quorvane.file" / "archive";
+}
+
+// The same, with the catalogue made the first time.
 std::filesystem::path use_catalogue(std::size_t which) {
-  static std::map<std::size_t, std::unique_ptr<zd::testing::TempDir>> homes;
-  auto& home = homes[which];
-  const bool made = home != nullptr;
-  if (!made) home = std::make_unique<zd::testing::TempDir>();
-  setenv("XDG_DATA_HOME", home->path().c_str(), 1);
-  const std::filesystem::path root = *home / "com.quorvane.file" / "archive";
-  if (made) return root;
+  const std::filesystem::path root = catalogue_root(which);
+  if (std::filesystem::exists(root / zd::archive::kIndexFileName)) return root;
   const Catalogue& catalogue = kCatalogues[which];
   std::lock_guard lock(zd::archive::INDEX_LOCK);
   // The generated catalogue has no libraries or Archives: this first load repairs it and saves it, once.
@@ -133,22 +135,26 @@ void print_curve(const RecordingReporter& reporter) {
   }
 }
 
-// A process of its own lists the 100,000 records once its upkeep is done, as the program does after its first
-// listing; its peak over the memory it started with is what the listing costs.
+// A process of its own lists the 100,000 records once their upkeep is done, as the program does after its first
+// listing; the catalogue is made and first listed in another one before, so that the one measured starts small.
 void print_peak_memory() {
   constexpr std::size_t kLargest = 2;
-  const std::filesystem::path root = use_catalogue(kLargest);
-  zd::testing::ScriptedKeyStore key_store;
-  (void)zd::list_local_archive(key_store);
-  const auto listed = zd::bench::timed([&] {
-    zd::testing::ScriptedKeyStore child_key_store;
-    zd::bench::check(zd::list_local_archive(child_key_store).has_value(), "listing failed");
+  const auto list = [] {
+    zd::testing::ScriptedKeyStore key_store;
+    zd::bench::check(zd::list_local_archive(key_store).has_value(), "listing failed");
+  };
+  const std::filesystem::path root = catalogue_root(kLargest);
+  zd::bench::timed([&] {
+    use_catalogue(kLargest);
+    list();
   });
+  const auto listed = zd::bench::timed(list);
   const double index_mib = static_cast<double>(std::filesystem::file_size(root / zd::archive::kIndexFileName)) /
                            (1024.0 * 1024.0);
-  const double ratio = listed.peak_growth_mib / index_mib;
-  std::printf("peak memory listing %s: %.1f MiB over index.json of %.1f MiB: %.2fx (goal <= 3x): %s\n",
-              label(kCatalogues[kLargest]).c_str(), listed.peak_growth_mib, index_mib, ratio,
+  const double ratio = listed.peak_mib / index_mib;
+  std::printf("peak memory listing %s: %.1f MiB (%.1f MiB more than at its start) over index.json of %.1f MiB: "
+              "%.2fx (goal <= 3x): %s\n",
+              label(kCatalogues[kLargest]).c_str(), listed.peak_mib, listed.peak_growth_mib, index_mib, ratio,
               ratio <= 3 ? "met" : "not met");
 }
 

@@ -27,10 +27,9 @@ Result<std::filesystem::path> PackageFolders::of(const Asset& asset) {
   if (!is_safe_id(asset.id)) return fail(std::string(kPackageNotInArchiveText));
   auto storage_root = storage_roots_.find(asset.archive_id);
   if (storage_root == storage_roots_.end()) {
-    const auto archive = std::ranges::find(archives_, asset.archive_id, &Archive::id);
-    storage_root =
-        storage_roots_.emplace(asset.archive_id, archive_storage_root(root_, archive == archives_.end() ? nullptr : &*archive))
-            .first;
+    const auto found = std::ranges::find(archives_, asset.archive_id, &Archive::id);
+    const Archive* archive = found == archives_.end() ? nullptr : &*found;
+    storage_root = storage_roots_.emplace(asset.archive_id, archive_storage_root(root_, archive)).first;
   }
   if (!storage_root->second) return fail(storage_root->second.error());
   return *storage_root->second / kAssetsFolderName / asset.id;

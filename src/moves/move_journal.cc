@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 #include <utility>
-#include <system_error>
 #include <vector>
 
 #include "archive/assets_by_id.h"
