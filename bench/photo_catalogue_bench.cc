@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -34,7 +35,7 @@ constexpr double kMB = 1e6;
 
 double megabytes(const fs::path& file) { return static_cast<double>(fs::file_size(file)) / kMB; }
 
-// The Archive of 10,000 photos under a headless program, after its first listing.
+// The Archive of 10,000 photos under a headless program, after its first listing; its folders go at exit.
 struct PhotoArchive {
   zd::testing::CommandFixture program;
   fs::path root = program.default_archive_root();
@@ -43,8 +44,8 @@ struct PhotoArchive {
 };
 
 PhotoArchive& photo_archive() {
-  static PhotoArchive* const made = [] {
-    auto* archive = new PhotoArchive;
+  static const std::unique_ptr<PhotoArchive> made = [] {
+    auto archive = std::make_unique<PhotoArchive>();
     const auto thumbnails = photographic_thumbnails();
     check(!thumbnails.empty(), "no photographic thumbnails");
     std::printf("thumbnails: %zu made by the program from crops of photographs, %.1f KB on average, reused in turn "
