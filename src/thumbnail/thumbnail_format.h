@@ -18,8 +18,6 @@ inline constexpr int kJfifMinorVersion = 2;
 // A picture whose decoded samples would need more memory than this is not decoded.
 inline constexpr std::uint64_t kDecodeMemoryLimit = 512ull * 1024 * 1024;
 
-inline constexpr std::string_view kJpegDataUrlPrefix = "data:image/jpeg;base64,";
-
 // The thumbnail in every package folder.
 inline constexpr std::string_view kThumbnailFileName = "thumbnail.jpg";
 
