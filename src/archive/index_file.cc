@@ -12,6 +12,7 @@
 #include "archive/leased_mapping.h"
 #include "archive/record_reader.h"
 #include "archive/record_writer.h"
+#include "archive/stored_thumbnails.h"
 #include "base/file_sync.h"
 #include "base/system_error.h"
 #include "util/atomic_file.h"
@@ -53,6 +54,8 @@ Result<ArchiveIndex> load_index(const std::filesystem::path& root) {
   if (!index) return fail(std::move(index.error()));
 
   bool changed = repair_index(*index);
+  // A catalogue written before the thumbnail store moves its thumbnails there, and is saved without them.
+  if (store_inline_thumbnails(root, *index) > 0) changed = true;
   if (index->version != kIndexVersion) {
     index->version = kIndexVersion;
     changed = true;
@@ -64,7 +67,8 @@ Result<ArchiveIndex> load_index(const std::filesystem::path& root) {
   return index;
 }
 
-Status save_index(const std::filesystem::path& root, const ArchiveIndex& index) {
+Status save_index(const std::filesystem::path& root, ArchiveIndex& index) {
+  store_inline_thumbnails(root, index);
   std::error_code ec;
   std::filesystem::create_directories(root, ec);
   if (ec) return fail(system_error_text(ec));

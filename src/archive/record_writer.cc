@@ -3,51 +3,54 @@
 #include <variant>
 
 #include "archive/record_format.h"
+#include "thumbnail_store/thumbnail_store.h"
 
 namespace zd::archive {
 namespace {
 
 using json::JsonWriter;
 
-template <class Record>
-void write_record(JsonWriter& writer, const Record& record);
+// index.json holds a stored thumbnail's version; an answer holds the address the pages load it by instead.
+enum class Form : std::uint8_t { kCatalogue, kAnswer };
 
-void write_value(JsonWriter& writer, const std::string& text) { writer.string(text); }
-void write_value(JsonWriter& writer, const SharedText& text) { writer.string(text.view()); }
-void write_value(JsonWriter& writer, bool flag) { writer.boolean(flag); }
-void write_value(JsonWriter& writer, std::uint8_t number) { writer.unsigned_integer(number); }
-void write_value(JsonWriter& writer, std::uint32_t number) { writer.unsigned_integer(number); }
-void write_value(JsonWriter& writer, std::uint64_t number) { writer.unsigned_integer(number); }
-void write_value(JsonWriter& writer, std::int32_t number) { writer.integer(number); }
-void write_value(JsonWriter& writer, const LastScan& scan) { write_record(writer, scan); }
-void write_value(JsonWriter& writer, const MetaField& field) { write_record(writer, field); }
-void write_value(JsonWriter& writer, const Library& library) { write_record(writer, library); }
-void write_value(JsonWriter& writer, const Collection& collection) { write_record(writer, collection); }
-void write_value(JsonWriter& writer, const Archive& archive) { write_record(writer, archive); }
-void write_value(JsonWriter& writer, const Asset& asset) { write_record(writer, asset); }
+template <class Record>
+void write_record(JsonWriter& writer, const Record& record, Form form);
+
+void write_value(JsonWriter& writer, const std::string& text, Form) { writer.string(text); }
+void write_value(JsonWriter& writer, const SharedText& text, Form) { writer.string(text.view()); }
+void write_value(JsonWriter& writer, bool flag, Form) { writer.boolean(flag); }
+void write_value(JsonWriter& writer, std::uint8_t number, Form) { writer.unsigned_integer(number); }
+void write_value(JsonWriter& writer, std::uint32_t number, Form) { writer.unsigned_integer(number); }
+void write_value(JsonWriter& writer, std::uint64_t number, Form) { writer.unsigned_integer(number); }
+void write_value(JsonWriter& writer, std::int32_t number, Form) { writer.integer(number); }
+template <class Record>
+  requires requires { RecordFormat<Record>::kFields; }
+void write_value(JsonWriter& writer, const Record& record, Form form) {
+  write_record(writer, record, form);
+}
 
 template <class Element>
-void write_value(JsonWriter& writer, const std::vector<Element>& list) {
+void write_value(JsonWriter& writer, const std::vector<Element>& list, Form form) {
   writer.begin_array();
-  for (const Element& element : list) write_value(writer, element);
+  for (const Element& element : list) write_value(writer, element, form);
   writer.end_array();
 }
 
 template <class Record, class Value>
-void write_field(JsonWriter& writer, const Field<Record>& field, const Value& value) {
+void write_field(JsonWriter& writer, const Field<Record>& field, const Value& value, Form form) {
   writer.key(field.key);
-  write_value(writer, value);
+  write_value(writer, value, form);
 }
 
 template <class Record, class Element>
-void write_field(JsonWriter& writer, const Field<Record>& field, const std::vector<Element>& list) {
+void write_field(JsonWriter& writer, const Field<Record>& field, const std::vector<Element>& list, Form form) {
   if (field.write_rule == WriteRule::kLeftOutWhenEmpty && list.empty()) return;
   writer.key(field.key);
-  write_value(writer, list);
+  write_value(writer, list, form);
 }
 
 template <class Record, class Value>
-void write_field(JsonWriter& writer, const Field<Record>& field, const std::optional<Value>& value) {
+void write_field(JsonWriter& writer, const Field<Record>& field, const std::optional<Value>& value, Form form) {
   if (!value) {
     if (field.write_rule == WriteRule::kNullWhenAbsent) {
       writer.key(field.key);
@@ -59,15 +62,24 @@ void write_field(JsonWriter& writer, const Field<Record>& field, const std::opti
     write_duration_seconds(writer, *value);
   } else {
     writer.key(field.key);
-    write_value(writer, *value);
+    write_value(writer, *value, form);
   }
 }
 
 template <class Record>
-void write_record(JsonWriter& writer, const Record& record) {
+void write_record(JsonWriter& writer, const Record& record, Form form) {
   writer.begin_object();
   for (const Field<Record>& field : RecordFormat<Record>::kFields) {
-    std::visit([&](auto member) { write_field(writer, field, record.*member); }, field.member);
+    if (field.write_rule == WriteRule::kCatalogueOnly && form != Form::kCatalogue) continue;
+    if constexpr (std::is_same_v<Record, Asset>) {
+      if (form == Form::kAnswer && field.member == FieldMember<Asset>(&Asset::thumbnail_data_url) &&
+          record.stored_thumbnail) {
+        writer.key(field.key);
+        writer.string(thumbnail_address(record.id, *record.stored_thumbnail));
+        continue;
+      }
+    }
+    std::visit([&](auto member) { write_field(writer, field, record.*member, form); }, field.member);
   }
   writer.end_object();
 }
@@ -82,17 +94,18 @@ std::size_t estimated_size(const ArchiveIndex& index) {
 template <class Value>
 std::string compact(const Value& value) {
   JsonWriter writer(json::Layout::kCompact);
-  write_value(writer, value);
+  write_value(writer, value, Form::kAnswer);
   return writer.take();
 }
 
 }  // namespace
 
-void write_library(JsonWriter& writer, const Library& library) { write_record(writer, library); }
-void write_collection(JsonWriter& writer, const Collection& collection) { write_record(writer, collection); }
-void write_archive(JsonWriter& writer, const Archive& archive) { write_record(writer, archive); }
-void write_asset(JsonWriter& writer, const Asset& asset) { write_record(writer, asset); }
-void write_index(JsonWriter& writer, const ArchiveIndex& index) { write_record(writer, index); }
+void write_library(JsonWriter& writer, const Library& library) { write_record(writer, library, Form::kAnswer); }
+void write_collection(JsonWriter& writer, const Collection& collection) {
+  write_record(writer, collection, Form::kAnswer);
+}
+void write_archive(JsonWriter& writer, const Archive& archive) { write_record(writer, archive, Form::kAnswer); }
+void write_asset(JsonWriter& writer, const Asset& asset) { write_record(writer, asset, Form::kAnswer); }
 
 void write_duration_seconds(JsonWriter& writer, double seconds) {
   writer.key(kDurationSecondsKey);
@@ -102,7 +115,7 @@ void write_duration_seconds(JsonWriter& writer, double seconds) {
 std::string serialize_index(const ArchiveIndex& index) {
   JsonWriter writer(json::Layout::kPretty);
   writer.reserve(estimated_size(index));
-  write_index(writer, index);
+  write_record(writer, index, Form::kCatalogue);
   return writer.take();
 }
 
@@ -110,7 +123,7 @@ void serialize_index_into(const ArchiveIndex& index, const std::function<void(st
   constexpr std::size_t kPieceBytes = 1 << 20;
   JsonWriter writer(json::Layout::kPretty);
   writer.drain_into(drain, kPieceBytes);
-  write_index(writer, index);
+  write_record(writer, index, Form::kCatalogue);
   writer.flush();
 }
 
@@ -121,7 +134,7 @@ std::string answer_json(const Asset& asset) { return compact(asset); }
 std::string answer_json(const ArchiveIndex& index) {
   JsonWriter writer(json::Layout::kCompact);
   writer.reserve(estimated_size(index));
-  write_index(writer, index);
+  write_record(writer, index, Form::kAnswer);
   return writer.take();
 }
 std::string answer_json(std::span<const Asset> assets) {

@@ -11,12 +11,13 @@ namespace zd::archive {
 
 // One writer per record, the same for index.json (pretty layout) and command answers (compact layout):
 // keys in record order, absent optionals left out (an asset always carries anchorReference and
-// thumbnailDataUrl, null when absent), empty custom-field lists left out, everything else written.
+// thumbnailDataUrl, null when absent), empty custom-field lists left out, everything else written. A thumbnail in
+// the store is named by its version in index.json (storedThumbnail) and by its address (thumbnail_address) in the
+// thumbnailDataUrl of an answer; a record for anyone but the pages carries its data URL (inline_stored_thumbnails).
 void write_library(json::JsonWriter& writer, const Library& library);
 void write_collection(json::JsonWriter& writer, const Collection& collection);
 void write_archive(json::JsonWriter& writer, const Archive& archive);
 void write_asset(json::JsonWriter& writer, const Asset& asset);
-void write_index(json::JsonWriter& writer, const ArchiveIndex& index);
 
 // The "durationSeconds" entry: the key, then the number, or null when it is not finite. Callers write it
 // only when a duration is present.
