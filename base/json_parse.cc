@@ -33,18 +33,20 @@ bool nests_within(std::span<const std::uint8_t> text, std::size_t max_depth) {
 
 }  // namespace
 
-std::optional<nlohmann::json> parse_json(std::span<const std::uint8_t> text, std::size_t max_depth) {
+std::optional<nlohmann::json> parse_json(std::span<const std::uint8_t> text, std::size_t max_depth,
+                                         const nlohmann::json::parser_callback_t& callback) {
   static constexpr std::uint8_t kByteOrderMark[] = {0xef, 0xbb, 0xbf};
   if (text.size() >= 3 && std::equal(text.begin(), text.begin() + 3, kByteOrderMark)) return std::nullopt;
   if (std::find(text.begin(), text.end(), std::uint8_t{0}) != text.end()) return std::nullopt;
   if (!nests_within(text, max_depth)) return std::nullopt;
-  auto value = nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+  auto value = nlohmann::json::parse(text.begin(), text.end(), callback, /*allow_exceptions=*/false);
   if (value.is_discarded()) return std::nullopt;
   return value;
 }
 
-std::optional<nlohmann::json> parse_json(std::string_view text, std::size_t max_depth) {
-  return parse_json(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), max_depth);
+std::optional<nlohmann::json> parse_json(std::string_view text, std::size_t max_depth,
+                                         const nlohmann::json::parser_callback_t& callback) {
+  return parse_json(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), max_depth, callback);
 }
 
 }  // namespace zd

@@ -13,7 +13,10 @@ namespace zd {
 // Parses one JSON text that came from outside the program (a file, a package entry, a page). Nothing when it
 // is not JSON or nests deeper than `max_depth`. A leading byte order mark and a raw NUL byte are no part of a
 // JSON text, though nlohmann on its own skips the one and stops at the other, reading only what came before.
-std::optional<nlohmann::json> parse_json(std::span<const std::uint8_t> text, std::size_t max_depth);
-std::optional<nlohmann::json> parse_json(std::string_view text, std::size_t max_depth);
+// `callback` hears every parse event, as nlohmann's own parser callback does.
+std::optional<nlohmann::json> parse_json(std::span<const std::uint8_t> text, std::size_t max_depth,
+                                         const nlohmann::json::parser_callback_t& callback = nullptr);
+std::optional<nlohmann::json> parse_json(std::string_view text, std::size_t max_depth,
+                                         const nlohmann::json::parser_callback_t& callback = nullptr);
 
 }  // namespace zd

@@ -4,7 +4,8 @@
 //   of the copy (goal <= 1.5x); check_backup    against reading and SHA-256-ing
 //   every listed file in 1 MiB pieces (goal <= 1.2x); restore_backup  against
 //   that read plus cp -r of the backup and sync (goal <= 1.3x); a receipt of 64
-//   MiB listing tiny entries is checked with a peak growth under 512 MiB.
+//   MiB listing tiny entries is checked with a peak growth under 512 MiB; the
+//   same receipt naming a 64 MiB file against it (goal <= 1.5x).
 // Each run is a process of its own (forked_timing.h); *_peak_growth_MiB shows
 // that memory does not follow the originals' size.
 //
@@ -210,17 +211,17 @@ void BM_RestoreBackup(benchmark::State &state) {
   report(state, sides, total_bytes());
 }
 
-// 64 MiB of receipt entries, each a different spelling of the path of one tiny
-// file.
-fs::path tiny_entries_backup() {
-  const fs::path folder = bench_folder() / "tiny";
+// 64 MiB of receipt entries, each a different spelling of the path of one file
+// of `file_bytes` (about 500,000 spellings).
+fs::path spelled_entries_backup(std::string_view name, std::uint64_t file_bytes) {
+  const fs::path folder = bench_folder() / name;
   fs::create_directories(folder / "d");
   std::ofstream(folder / "index.json") << "{}";
-  std::ofstream(folder / "d" / "t") << "t";
+  make_pseudo_random_file(folder / "d" / "t", file_bytes);
   zd::backup::BackupReceipt receipt;
   receipt.created_at = "2026-01-01T00:00:00.000Z";
   const std::string index_digest = zd::sha256_hex(std::string_view("{}"));
-  const std::string tiny_digest = zd::sha256_hex(std::string_view("t"));
+  const std::string listed_digest = zd::sha256_file(folder / "d" / "t").value().sha256_hex;
   receipt.files.push_back({"index.json", index_digest});
   std::size_t bytes = 0;
   for (std::uint32_t n = 1; bytes < (std::size_t{64} << 20) - 4096; ++n) {
@@ -229,7 +230,7 @@ fs::path tiny_entries_backup() {
       path += (bits & 1) ? "/." : "/";
     path += "/t";
     bytes += path.size() + 120;
-    receipt.files.push_back({std::move(path), tiny_digest});
+    receipt.files.push_back({std::move(path), listed_digest});
   }
   std::ofstream(folder / "receipt.json")
       << zd::backup::serialize_receipt(receipt);
@@ -237,7 +238,7 @@ fs::path tiny_entries_backup() {
 }
 
 void BM_CheckLargeReceipt(benchmark::State &state) {
-  const fs::path folder = tiny_entries_backup();
+  const fs::path folder = spelled_entries_backup("tiny", 1);
   Sides sides;
   std::int64_t iteration = 0;
   for (auto _ : state) {
@@ -249,6 +250,25 @@ void BM_CheckLargeReceipt(benchmark::State &state) {
         [&] { check(zd::backup::check_backup(folder).has_value(), "check"); });
   }
   report(state, sides, fs::file_size(folder / "receipt.json"));
+}
+
+// The same receipt naming a 64 MiB file: each spelling hashed apart would take
+// hours; the file is hashed once, so the check costs about the tiny file's
+// (goal <= 1.5x).
+void BM_CheckSpelledLargeFile(benchmark::State &state) {
+  const fs::path tiny = spelled_entries_backup("tiny", 1);
+  const fs::path large = spelled_entries_backup("large", std::uint64_t{64} << 20);
+  Sides sides;
+  std::int64_t iteration = 0;
+  for (auto _ : state) {
+    sides.run(
+        iteration++,
+        [&] { check(zd::backup::check_backup(tiny).has_value(), "check"); },
+        [&] { check(zd::backup::check_backup(large).has_value(), "check"); });
+  }
+  report(state, sides, fs::file_size(large / "receipt.json"));
+  const bool met = sides.library.seconds <= 1.5 * sides.baseline.seconds;
+  state.SetLabel(std::string("within 1.5x the tiny file's check ") + (met ? "met" : "not met"));
 }
 
 BENCHMARK(BM_WriteBackup)
@@ -264,6 +284,10 @@ BENCHMARK(BM_RestoreBackup)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_CheckLargeReceipt)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_CheckSpelledLargeFile)
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -5,6 +5,9 @@
 //            is the import's memory beyond the zip it was handed (goal: the kept entries + 64 MiB).
 //   scaling: 10,000 packages against 1,000 ("baseline"), with small thumbnails: ids are looked up in sets, so the
 //            ratio stays near 10 (goal <= 12x).
+//   hostile: a zip of about 290 KB whose receipt lists one 64 MiB entry 700,000 times imports with that entry
+//            inflated and hashed once (goal <= 10 s; hashed per listing it took about 10 hours), and a zip of about 1 MB declaring 17 entries of 64 MiB is refused from its
+//            directory (goal <= 50 ms, peak growth under 64 MiB).
 // Each run is a process of its own (forked_timing.h). The zips come from the tests' independent writer.
 //
 // The files sit in a folder under $TMPDIR (default /var/tmp), removed at the end.
@@ -60,7 +63,8 @@ void fresh_root(const fs::path& root) {
   static const zd::archive::ArchiveIndex catalogue = generated_catalogue(2000, kThumbnailBytes);
   fs::remove_all(root);
   fs::create_directories(root);
-  check(zd::archive::save_index(root, catalogue).has_value(), "cannot write the catalogue");
+  zd::archive::ArchiveIndex copy = catalogue;
+  check(zd::archive::save_index(root, copy).has_value(), "cannot write the catalogue");
 }
 
 void write_synced(const fs::path& path, const std::uint8_t* data, std::size_t size) {
@@ -146,9 +150,42 @@ void BM_ImportScaling(benchmark::State& state) {
   report(state, sides, large.size());
 }
 
+std::vector<std::uint8_t> hostile_zip(std::string_view name) {
+  const fs::path folder = bench_folder() / "zips-hostile";
+  if (!fs::exists(folder / name)) {
+    const std::string command = "python3 '" ZD_BROWSER_ZIPS "/make_browser_zips.py' '" + folder.string() + "' hostile";
+    check(std::system(command.c_str()) == 0, "the zip writer failed");
+  }
+  auto bytes = zd::read_file_bytes(folder / name, std::uint64_t{4} << 30, zd::FinalLink::kFollow);
+  check(bytes.has_value(), "cannot read the zip");
+  return std::move(*bytes);
+}
+
+void BM_HostileZips(benchmark::State& state) {
+  const auto listed = hostile_zip("listed-700000-times.zip");
+  const auto declared = hostile_zip("declares-past-1gib.zip");
+  Timed listed_run;
+  Timed declared_run;
+  for (auto _ : state) {
+    fresh_root(root_path("library"));
+    listed_run = timed([&] { library_import(listed, root_path("library"), 1); });
+    declared_run = timed([&] {
+      const auto refused = zd::import_browser_zip(root_path("library"), declared);
+      check(!refused && refused.error() == "This backup is too large to import.", "the large zip was not refused");
+    });
+  }
+  state.counters["listed_700000_s"] = listed_run.seconds;
+  state.counters["listed_700000_peak_growth_MiB"] = listed_run.peak_growth_mib;
+  state.counters["declared_1_1GB_ms"] = declared_run.seconds * 1000;
+  state.counters["declared_1_1GB_peak_growth_MiB"] = declared_run.peak_growth_mib;
+  const bool met = listed_run.seconds <= 10 && declared_run.seconds <= 0.05;
+  state.SetLabel(std::string("listed entry within 10 s, declared size refused within 50 ms ") + (met ? "met" : "not met"));
+}
+
 // Even counts, so that each side goes first equally often.
 BENCHMARK(BM_Import2000)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImportScaling)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HostileZips)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -30,6 +30,7 @@
 #include "original/preview.h"
 #include "playback/player.h"
 #include "util/file_digest.h"
+#include "util/read_file.h"
 
 namespace {
 
@@ -133,7 +134,9 @@ void read_both(const fs::path& a, const fs::path& b) {
 
 void library_compare(const fs::path& suspect, bool match) {
   check(zd::start_player(0).has_value(), "the player did not start");
-  const auto result = zd::compare_files(sealed().store, sealed().root, sealed().asset, suspect, "suspect");
+  const auto file = zd::open_regular_file(suspect, zd::FinalLink::kFollow);
+  check(file.has_value(), "cannot open the suspect");
+  const auto result = zd::compare_files(sealed().store, sealed().root, sealed().asset, {suspect, *file}, "suspect");
   check(result.has_value(), "compare_files failed");
   check(result->match == match, "unexpected answer");
 }

@@ -27,7 +27,8 @@ const std::filesystem::path& catalogue_root() {
     const std::filesystem::path made = data_home / "com.quorvane.file" / "archive";
     std::lock_guard lock(zd::archive::INDEX_LOCK);
     // The generated catalogue has no libraries or Archives: this first load repairs it and saves it, once.
-    if (auto saved = zd::archive::save_index(made, zd::bench::generated_catalogue(2000, 60 * 1024)); !saved) {
+    zd::archive::ArchiveIndex generated = zd::bench::generated_catalogue(2000, 60 * 1024);
+    if (auto saved = zd::archive::save_index(made, generated); !saved) {
       std::fprintf(stderr, "%s\n", saved.error().c_str());
     } else if (auto repaired = zd::archive::load_index(made); !repaired) {
       std::fprintf(stderr, "%s\n", repaired.error().c_str());

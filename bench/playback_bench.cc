@@ -110,7 +110,7 @@ struct Server {
 
 Server player_server() {
   check(zd::start_player(0).has_value(), "the player does not start");
-  const auto url = zd::player_url(served_file());
+  const auto url = zd::player_url(served_file(), "video");
   check(url.has_value(), "no player URL");
   return {zd::testing::url_port(*url), url->substr(url->find("/p/"))};
 }

@@ -2,6 +2,9 @@
 // libjpeg-turbo's plain decode of the whole picture plus the encode of the 760x507 result alone, each iteration
 // running both on the same machine state. Goals: ratio <= 1.5, and a peak of resident memory under twice the
 // decoded RGB bytes.
+// BM_HostilePicture times make_thumbnail, in a process of its own, on small files that claim large pictures: the
+// ones that once held a seal for a minute, and the largest each budget still lets through. Goal: none takes more
+// than 2 s or a peak of 256 MB resident (each file is about 1 MB or less).
 // BM_Poster* time each poster tool on media made here (a 2-s clip, a one-page PDF, an RTF); a poster has 8 s.
 //
 // THUMBNAIL_BENCH_DIR sets the folder (default the system's temporary folder); it is removed at the end.
@@ -22,11 +25,15 @@
 // clang-format on
 
 #include "bench_main.h"
+#include "forked_timing.h"
 #include "thumbnail/fit_image.h"
+#include "thumbnail/hostile_pictures.h"
 #include "thumbnail/jpeg_writer.h"
+#include "thumbnail/placeholder.h"
 #include "thumbnail/poster.h"
 #include "thumbnail/test_media.h"
 #include "thumbnail/test_pictures.h"
+#include "thumbnail/thumbnail.h"
 
 namespace {
 
@@ -157,6 +164,74 @@ void BM_Thumbnail24MP(benchmark::State& state) {
   state.counters["peak_per_decoded"] = library_peak / decoded_mib;
 }
 
+// A file that claims a large picture, and whether its thumbnail is the picture (within every budget) or the
+// placeholder.
+struct Hostile {
+  const char* name;
+  std::vector<std::uint8_t> (*make)();
+  bool fitted;
+};
+
+// Each iteration makes the thumbnail in a process of its own; a thumbnail other than the one expected fails the run.
+void BM_HostilePicture(benchmark::State& state, const Hostile& hostile) {
+  const fs::path file = bench_folder() / hostile.name;
+  const std::vector<std::uint8_t> bytes = hostile.make();
+  zd::testing::write_bytes(file, bytes);
+  double slowest = 0, slowest_cpu = 0, peak_mib = 0;
+  for (auto _ : state) {
+    zd::bench::Timed run;
+    try {
+      run = zd::bench::timed([&] {
+        check(zd::is_placeholder_thumbnail(zd::make_thumbnail(file, "image")) != hostile.fitted, "other thumbnail");
+      });
+    } catch (const std::runtime_error&) {
+      state.SkipWithError(hostile.fitted ? "placeholder instead of the picture" : "a picture instead of refusal");
+      return;
+    }
+    slowest = std::max(slowest, run.seconds);
+    slowest_cpu = std::max(slowest_cpu, run.cpu_seconds);
+    peak_mib = std::max(peak_mib, run.peak_mib);
+  }
+  const double peak_mb = peak_mib * 1.048576;
+  state.counters["file_kB"] = static_cast<double>(bytes.size()) / 1000;
+  state.counters["slowest_s"] = slowest;
+  state.counters["slowest_cpu_s"] = slowest_cpu;
+  state.counters["peak_MB"] = peak_mb;
+  state.SetLabel(std::string(hostile.fitted ? "fitted" : "placeholder") + ", 2 s and 256 MB " +
+                 (slowest <= 2 && peak_mb <= 256 ? "met" : "not met"));
+}
+
+using zd::testing::blank_jpeg;
+using zd::testing::blank_png;
+constexpr int kGrey = 0, kRgb = 2;
+
+std::vector<std::uint8_t> gif_screen(std::uint16_t width, std::uint16_t height) {
+  const zd::testing::GifFrame dot{0, 0, 1, 1, {1}};
+  return zd::testing::gif_bytes(width, height, std::vector<std::uint8_t>{0, 0, 0, 255, 255, 255}, std::span(&dot, 1));
+}
+
+// clang-format off
+const Hostile kHostile[] = {
+  // Once 45 s and 1.5 GB, 49 s and 1.5 GB, 70 s and 283 MB.
+  {"grey1-interlaced-23170.png", [] { return blank_png(23170, 23170, 1, kGrey, true); }, false},
+  {"grey8-536870912x1.png", [] { return blank_png(536870912, 1, 8, kGrey, false); }, false},
+  {"progressive-12000-883-scans.jpg", [] { return blank_jpeg(12000, 12000, 883); }, false},
+  {"progressive-4000-883-scans.jpg", [] { return blank_jpeg(4000, 4000, 883); }, false},
+  {"screen-16384x8192.gif", [] { return gif_screen(16384, 8192); }, false},
+  // At the edge of each budget.
+  {"grey8-16384x12288.png", [] { return blank_png(16384, 12288, 8, kGrey, false); }, true},
+  {"rgb8-16384x4096.png", [] { return blank_png(16384, 4096, 8, kRgb, false); }, true},
+  {"grey1-interlaced-8192x4096.png", [] { return blank_png(8192, 4096, 1, kGrey, true); }, true},
+  {"screen-8192x4096.gif", [] { return gif_screen(8192, 4096); }, true},
+  {"progressive-6000-11-scans.jpg", [] { return blank_jpeg(6000, 6000, 11); }, true},
+  {"progressive-4096-24-scans.jpg", [] { return blank_jpeg(4096, 4096, 24); }, true},
+  {"progressive-16-300-scans.jpg", [] { return blank_jpeg(16, 16, 300); }, true},
+  {"grey-16384x16384.jpg", [] { return blank_jpeg(16384, 16384); }, true},
+  {"colour-13377x13377.jpg", [] { return zd::testing::blank_colour_jpeg(13377, 13377); }, true},
+  {"grey-20000x15000.jpg", [] { return blank_jpeg(20000, 15000); }, true},
+};
+// clang-format on
+
 void time_poster(benchmark::State& state, const fs::path& file, const char* kind) {
   zd::PosterTools tools;
   tools.time_limit = 120s;  // measure the tool, even beyond the 8 s a poster has
@@ -183,7 +258,7 @@ void BM_PosterPdf(benchmark::State& state) {
   time_poster(state, pdf, "pdf");
 }
 
-// Every run starts the office suite with a fresh private profile, as every poster does.
+// Every run starts the office suite on the one profile that every conversion reuses; the first run makes it.
 void BM_PosterDocument(benchmark::State& state) {
   const fs::path rtf = bench_folder() / "note.rtf";
   fs::create_directories(bench_folder());
@@ -192,6 +267,15 @@ void BM_PosterDocument(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Thumbnail24MP)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+const bool kHostileRegistered = [] {
+  for (const Hostile& hostile : kHostile)
+    benchmark::RegisterBenchmark((std::string("BM_HostilePicture/") + hostile.name).c_str(), BM_HostilePicture,
+                                 hostile)
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  return true;
+}();
 BENCHMARK(BM_PosterVideo)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PosterPdf)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PosterDocument)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();

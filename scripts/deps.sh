@@ -30,10 +30,16 @@ packages=(
   python3
   # real pointer drags in the window tests (XTest)
   libxtst-dev
+  # the small-screen and install window tests: a window manager for the work area, xwininfo and xprop to read windows
+  openbox
+  x11-utils
+  # the desktop files: icons drawn from the brand mark, and the validators of the entry and the metainfo
+  librsvg2-bin desktop-file-utils appstream
 )
 
-# The web server the player's benchmark measures against (scripts/bench.sh only).
-[ "${1:-}" = "--bench" ] && packages+=(nginx-light)
+# The web server the player's benchmark measures against, and photographs the window benchmark makes its thumbnails
+# from (scripts/bench.sh only).
+[ "${1:-}" = "--bench" ] && packages+=(nginx-light mate-backgrounds)
 
 missing=()
 for p in "${packages[@]}"; do

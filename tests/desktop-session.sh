@@ -28,7 +28,8 @@ export NO_AT_BRIDGE=1
 export GTK_A11Y=none
 
 status=0
-xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+# Large enough for the window's configured 1440 x 900; tests/e2e/small_screen_test.py tries a smaller screen.
+xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp" \
   dbus-run-session -- bash -c '
     # In the foreground, so that the keyring ends with this session instead of outliving it.
     printf %s throwaway-session-password |

@@ -4,10 +4,11 @@
 - "/home" paints (first contentful paint) against the smallest page the app scheme serves, the 404 copy: the
   scheme has no blank page, and the 404 copy is the same page template with the least to draw. Target: within
   300 ms.
-- With the 2,000-asset catalogue (60 KB thumbnails) at 1440x900, "/archive" from navigation to the first screen's
-  tiles in the DOM against a bare JSON.parse of the same listing's answer text in the page. Target: within the
-  parse plus 150 ms.
-- With the same catalogue, "Save Certificate" from the press to its notice against one listing through the bridge
+- With 10,000 photographs (thumbnails the program makes from the photographs of mate-backgrounds, kept in the
+  thumbnail store) at 1440x900, "/archive" from navigation to the first screen's tiles with every thumbnail on it
+  loaded and decoded. Target: within 500 ms. One listing through the bridge is the baseline.
+- The same with 1,000, 10,000 and 100,000 small records (no thumbnails). Target: within 2.5 s at 100,000.
+- With the photographs, "Save Certificate" from the press to its notice against one listing through the bridge
   in the page. Target: within the listing plus 300 ms. The first save, which loads pdf-lib, is reported apart.
 
 Usage: window_bench.py PROGRAM STANDIN_SCRIPT CATALOGUE_WRITER [ROUNDS]. The program is the release build with
@@ -29,8 +30,9 @@ from webdriver import end_session, in_desktop_session, start_session, wait_for  
 
 KEY = "publishable-bench-key"
 EMAIL = "bench@example.com"
-ASSETS = 2000
-THUMBNAIL_BYTES = 60 * 1024
+PHOTOS = 10_000
+PHOTO_FOLDER = "/usr/share/backgrounds/mate/nature"
+SMALL_RECORDS = (1_000, 10_000, 100_000)
 
 # The time since the navigation started of the first contentful paint.
 FIRST_PAINT = """
@@ -54,6 +56,29 @@ const watch = new MutationObserver(() => {
   if (document.querySelector(selector) === null) return;
   watch.disconnect();
   requestAnimationFrame(() => done({ at: performance.now(), count: document.querySelectorAll(selector).length }));
+});
+watch.observe(document, { childList: true, subtree: true });
+"""
+
+# The first screen of tiles: when they are in the DOM, and when every thumbnail within the window is loaded and
+# decoded (the frame after the last one's decode). Null when the tiles were there before this script could watch.
+FIRST_SCREEN = """
+const done = arguments[arguments.length - 1];
+if (document.querySelector('.archive-tile') !== null) { done(null); return; }
+const onScreen = () => [...document.querySelectorAll('img.archive-thumb')].filter(image => {
+  const box = image.getBoundingClientRect();
+  return box.bottom > 0 && box.top < innerHeight && box.right > 0 && box.left < innerWidth;
+});
+const watch = new MutationObserver(() => {
+  if (document.querySelector('.archive-tile') === null) return;
+  watch.disconnect();
+  requestAnimationFrame(() => {
+    const tiles = { at: performance.now(), count: document.querySelectorAll('.archive-tile').length };
+    const images = onScreen();
+    Promise.all(images.map(image => image.decode().then(() => image.naturalWidth > 0, () => false)))
+      .then(loaded => requestAnimationFrame(() => done({ tiles, loadedAt: performance.now(), images: images.length,
+                                                         failed: loaded.filter(ok => !ok).length })));
+  });
 });
 watch.observe(document, { childList: true, subtree: true });
 """
@@ -157,32 +182,44 @@ def home_paint(window, rounds):
     print(f"/home first contentful paint: {h:.1f} ms after navigation; 404 copy (baseline): {b:.1f} ms")
     if shown:
         print(f"/home hero shown: {median(shown):.1f} ms after navigation ({len(shown)} of {rounds} rounds seen)")
-    print(f"difference: {h - b:+.1f} ms (target at most +300 ms); ratio {h / b:.2f}x")
+    print(f"difference: {h - b:+.1f} ms, ratio {h / b:.2f}x; /home paint within the 404 copy plus 300 ms: "
+          f"{verdict(h - b <= 300)}")
 
 
-def first_tiles(window, rounds):
-    tiles, parses, listings, counts = [], [], [], []
+def verdict(met):
+    return "met" if met else "not met"
+
+
+def first_screen(window, rounds, what, target_ms, with_thumbnails):
+    """Times the Archive page's first screen and answers the median of its tiles with their thumbnails."""
+    tiles, loaded, listings, counts, images = [], [], [], [], []
     size = 0
     for _ in range(rounds):
         window.open_page("/archive")
-        shown = window.run_async(SHOWN, ".archive-tile")
+        shown = window.run_async(FIRST_SCREEN)
         if shown is None:
             raise SystemExit("the tiles were in the DOM before the benchmark could watch for them")
-        tiles.append(shown["at"])
-        counts.append(shown["count"])
+        if shown["failed"]:
+            raise SystemExit(f"{shown['failed']} of the first screen's thumbnails did not load")
+        tiles.append(shown["tiles"]["at"])
+        loaded.append(shown["loadedAt"])
+        counts.append(shown["tiles"]["count"])
+        images.append(shown["images"])
         listing = window.run_async(LISTING)
         if "error" in listing:
             raise SystemExit(f"the listing failed: {listing['error']}")
-        parses.append(listing["parsed"])
         listings.append(listing["listed"])
         size = listing["bytes"]
-    t, p = median(tiles), median(parses)
-    print(f"/archive first screen, {ASSETS} assets ({size / 1e6:.0f} MB answer): {max(counts)} tiles in the DOM "
-          f"{t:.1f} ms after navigation")
-    print(f"bare JSON.parse of the answer (baseline): {p:.1f} ms; one listing through the bridge: "
-          f"{median(listings):.1f} ms")
-    print(f"difference: {t - p:+.1f} ms (target at most +150 ms); ratio {t / p:.2f}x")
-    print(f"beyond one listing (the page's load and drawing): {t - median(listings):+.1f} ms")
+    t, shown, listed = median(tiles), median(loaded), median(listings)
+    print(f"/archive first screen, {what} ({size / 1e6:.1f} MB answer): {max(counts)} tiles in the DOM "
+          f"{t:.1f} ms after navigation, their {max(images)} thumbnails loaded and decoded at {shown:.1f} ms")
+    print(f"one listing through the bridge (baseline): {listed:.1f} ms; beyond it: {shown - listed:+.1f} ms "
+          f"(ratio {shown / listed:.2f}x)")
+    if with_thumbnails and max(images) == 0:
+        print(f"first tiles of {what} within {target_ms} ms: no thumbnail on the first screen (the listing answered "
+              f"no thumbnail addresses), not met")
+    elif target_ms is not None:
+        print(f"first tiles of {what} within {target_ms} ms: {shown:.1f} ms, {verdict(shown <= target_ms)}")
 
 
 def certificate_save(window, rounds):
@@ -197,10 +234,11 @@ def certificate_save(window, rounds):
         listings.append(listing["listed"])
         saves.append(window.run_async(SAVE)["took"])
     s, listed = median(saves), median(listings)
-    print(f"Save Certificate, {ASSETS} assets: {s:.1f} ms from the press to the notice "
+    print(f"Save Certificate, {PHOTOS} photographs: {s:.1f} ms from the press to the notice "
           f"(first save, loading pdf-lib: {first['took']:.1f} ms)")
     print(f"one listing through the bridge (baseline): {listed:.1f} ms")
-    print(f"difference: {s - listed:+.1f} ms (target at most +300 ms); ratio {s / listed:.2f}x")
+    print(f"difference: {s - listed:+.1f} ms, ratio {s / listed:.2f}x; Save Certificate within the listing plus "
+          f"300 ms: {verdict(s - listed <= 300)}")
 
 
 def main(program, standin_script, writer, rounds):
@@ -227,16 +265,23 @@ def main(program, standin_script, writer, rounds):
         finally:
             window.close()
 
-        subprocess.run([writer, str(ASSETS), str(THUMBNAIL_BYTES)], env=env, check=True, stdout=subprocess.DEVNULL)
-        window = Window(program, env)
-        try:
-            sign_in(window, backend)
-            print(f"== first screen of tiles with {ASSETS} assets")
-            first_tiles(window, rounds)
-            print(f"== Save Certificate with {ASSETS} assets")
-            certificate_save(window, rounds)
-        finally:
-            window.close()
+        photos = sorted(os.path.join(PHOTO_FOLDER, name) for name in os.listdir(PHOTO_FOLDER))
+        catalogues = [(f"{PHOTOS:,} photographs", [str(PHOTOS)] + photos, 500)]
+        catalogues += [(f"{count:,} small records", [str(count)], 2500 if count == 100_000 else None)
+                       for count in SMALL_RECORDS]
+        for what, arguments, target_ms in catalogues:
+            written = subprocess.run([writer] + arguments, env=env, check=True, stdout=subprocess.PIPE, text=True)
+            print(written.stdout, end="")
+            window = Window(program, env)
+            try:
+                sign_in(window, backend)
+                print(f"== first screen of tiles with {what}")
+                first_screen(window, rounds, what, target_ms, with_thumbnails=len(arguments) > 1)
+                if arguments[1:]:
+                    print(f"== Save Certificate with {what}")
+                    certificate_save(window, rounds)
+            finally:
+                window.close()
     finally:
         standin.stdin.close()
         standin.wait(timeout=20)

@@ -19,16 +19,20 @@ TEST(CheckReadAccess, AcceptsPathsUnderARootOrGrantedExactly) {
   write_file(dir / "rootless" / "b.jpg", "x");
   write_file(dir / "dropped" / "c.jpg", "x");
   write_file(dir / "dropped" / "d.jpg", "x");
+  write_file(dir / "originals" / "e.jpg", "x");
   std::filesystem::create_directory_symlink(dir / "dropped", dir / "link");
+  // An originals folder is stored as the dialog gave it, possibly through a link.
+  std::filesystem::create_directory_symlink(dir / "originals", dir / "linked-originals");
   ReadAllowList list;
   allow_read(list, dir / "dropped" / "c.jpg");
-  const std::vector<std::filesystem::path> roots{dir / "missing-root", dir / "root/"};
+  const std::vector<std::filesystem::path> roots{dir / "missing-root", dir / "root/", dir / "linked-originals"};
   const auto canonical = [&](std::string_view name) { return std::filesystem::canonical(dir / name); };
 
   EXPECT_EQ(check_read_access(list, dir / "root" / "inside" / ".." / "inside" / "a.jpg", roots),
             canonical("root/inside/a.jpg"));
   EXPECT_EQ(check_read_access(list, dir / "root", roots), canonical("root"));
   EXPECT_EQ(check_read_access(list, dir / "link" / "c.jpg", roots), canonical("dropped/c.jpg"));
+  EXPECT_EQ(check_read_access(list, dir / "originals" / "e.jpg", roots), canonical("originals/e.jpg"));
   for (const char* refused : {"dropped/d.jpg", "rootless/b.jpg", "dropped", "root/none.jpg"}) {
     EXPECT_EQ(check_read_access(list, dir / refused, roots).error(), kChooseAgainText) << refused;
   }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "base/utf8.h"
@@ -51,6 +52,16 @@ std::filesystem::path storage_root_path(const std::filesystem::path& root, const
   const std::string_view folder = archive ? storage_folder(*archive) : std::string_view();
   if (folder.empty()) return root;
   return std::filesystem::path(folder) / kStorageFolderName;
+}
+
+std::vector<std::filesystem::path> storage_root_paths(const std::filesystem::path& root,
+                                                      std::span<const Archive> archives) {
+  std::vector<std::filesystem::path> roots{root};
+  for (const Archive& archive : archives) {
+    std::filesystem::path storage = storage_root_path(root, &archive);
+    if (std::ranges::find(roots, storage) == roots.end()) roots.push_back(std::move(storage));
+  }
+  return roots;
 }
 
 }  // namespace zd::archive

@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "archive/records.h"
 #include "base/result.h"
@@ -36,5 +37,9 @@ Result<std::filesystem::path> archive_storage_root(const std::filesystem::path& 
 
 // The same folder, whether or not its drive is connected now.
 std::filesystem::path storage_root_path(const std::filesystem::path& root, const Archive* archive);
+
+// The Archive root and the storage root of every Archive, each once, connected or not.
+std::vector<std::filesystem::path> storage_root_paths(const std::filesystem::path& root,
+                                                      std::span<const Archive> archives);
 
 }  // namespace zd::archive

@@ -13,6 +13,7 @@
 #include "archive/record_reader.h"
 #include "archive/record_writer.h"
 #include "archive/stored_thumbnails.h"
+#include "archive/tags_file.h"
 #include "base/file_sync.h"
 #include "base/system_error.h"
 #include "util/atomic_file.h"
@@ -43,8 +44,9 @@ Result<ArchiveIndex> read_index_file(const std::filesystem::path& file) {
 Result<ArchiveIndex> load_index(const std::filesystem::path& root) {
   const std::filesystem::path file = root / kIndexFileName;
   struct stat info {};
-  if (::stat(file.c_str(), &info) != 0) {
-    // Only a file that is not there makes way for the default: any other failure might hide a catalogue.
+  if (::lstat(file.c_str(), &info) != 0) {
+    // Only a file that is not there makes way for the default: any other failure might hide a catalogue, and a
+    // link, even one to nothing, is read through below, never replaced.
     if (errno != ENOENT) return fail(last_system_error_text());
     ArchiveIndex index = default_catalogue();
     if (auto saved = save_index(root, index); !saved) return fail(std::move(saved.error()));
@@ -102,6 +104,13 @@ Result<ArchiveIndex> snapshot_index(const std::filesystem::path& root) {
   auto index = load_index(root);
   if (index) refresh_archive_drives(index->archives);
   return index;
+}
+
+void remove_interrupted_catalogue_saves(const std::filesystem::path& root) {
+  std::lock_guard lock(INDEX_LOCK);
+  remove_interrupted_atomic_writes(root, [](std::string_view name) {
+    return name == kIndexFileName || name == kTagsFileName;
+  });
 }
 
 }  // namespace zd::archive

@@ -82,12 +82,15 @@ TEST(LoadIndex, ADamagedOrUnreachableIndexIsReportedAndLeftAlone) {
   std::filesystem::create_directories(dir / "folder" / "index.json");
   std::filesystem::create_directories(dir / "loop");
   std::filesystem::create_symlink("index.json", dir / "loop" / "index.json");
+  std::filesystem::create_directories(dir / "dangling");
+  std::filesystem::create_symlink("moved.json", dir / "dangling" / "index.json");
   const std::pair<std::string, std::string> cases[] = {
       {"empty", "EOF while parsing a value at line 1 column 0"},
       {"cut", "EOF while parsing a list at line 1 column 28"},
       {"latin1", "stream did not contain valid UTF-8"},
       {"folder", "Is a directory (os error 21)"},
       {"loop", "Too many levels of symbolic links (os error 40)"},
+      {"dangling", "No such file or directory (os error 2)"},  // never taken for a missing file
   };
   for (const auto& [name, error] : cases) {
     const auto root = dir / name;
@@ -99,6 +102,26 @@ TEST(LoadIndex, ADamagedOrUnreachableIndexIsReportedAndLeftAlone) {
     EXPECT_EQ(testing::list_folder(root), before) << name;
   }
   EXPECT_EQ(read_file(dir / "empty" / "index.json"), "");
+}
+
+// A save cut off by a kill leaves its temporary file; the start removes those of the catalogue files only.
+TEST(RemoveInterruptedCatalogueSaves, RemovesTheTemporaryFilesOfCutOffSaves) {
+  TempDir dir;
+  const auto root = dir / "root";
+  write_file(root / "index.json", "{}");
+  const std::string uuid = "0b9e5b62-3f4c-4f0e-9a51-4f1b7d2c8e10";
+  for (const std::string& name : {".index.json." + uuid + ".tmp", ".tags.json." + uuid + ".tmp"}) {
+    write_file(root / name, "cut");
+  }
+  const std::vector<std::string> kept = {".index.json.mine.tmp", ".locations.json." + uuid + ".tmp", "index.json",
+                                         "index.json." + uuid + ".tmp"};
+  for (const std::string& name : kept) write_file(root / name, "kept");
+  std::filesystem::create_directory(root / (".index.json.0b9e5b62-3f4c-4f0e-9a51-4f1b7d2c8e11.tmp"));
+
+  remove_interrupted_catalogue_saves(root);
+  std::vector<std::string> left = kept;
+  left.insert(left.begin(), ".index.json.0b9e5b62-3f4c-4f0e-9a51-4f1b7d2c8e11.tmp");
+  EXPECT_EQ(testing::list_folder(root), left);
 }
 
 TEST(LoadIndex, AnOlderVersionIsSavedAsTwoEvenWithoutRepairs) {
@@ -139,7 +162,8 @@ TEST(LoadIndex, RepairsLibrariesAndAssetLinks) {
              R"("collections":[{"id":"c1","name":"A","createdAt":"t","libraryId":""},)"
              R"({"id":"c2","name":"B","createdAt":"t","libraryId":"l1"}],)"
              R"("archives":[{"id":"r1","name":"A","collectionId":"c1","createdAt":"t"},)"
-             R"({"id":"r2","name":"B","collectionId":"c2","createdAt":"t"}],"assets":[)" +
+             R"({"id":"r2","name":"B","collectionId":"c2","createdAt":"t"},)"
+             R"({"id":"r3","name":"A2","collectionId":"c1","createdAt":"t"}],"assets":[)" +
                  asset_json("a1", "c1", "r2") + "," +
                  anchored(asset_json("a2", "c1", "", R"("source":"dizudavizez","anchorReference":"0xref")")) + "," +
                  asset_json("a3", "c2", "r2",
@@ -154,7 +178,7 @@ TEST(LoadIndex, RepairsLibrariesAndAssetLinks) {
   EXPECT_EQ(index.collections[1].library_id, "l1");
 
   EXPECT_EQ(index.assets[0].collection_id, "c2");  // its Archive belongs to another collection
-  EXPECT_EQ(index.assets[1].archive_id, "r1");
+  EXPECT_EQ(index.assets[1].archive_id, "r1");  // its Archive is missing: the first of its collection
   EXPECT_EQ(index.assets[1].anchor_reference, std::nullopt);
   EXPECT_EQ(index.assets[1].phone_anchor_claim, "0xref");
   EXPECT_EQ(index.assets[1].seal_status, "sealed-local");

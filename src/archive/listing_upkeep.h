@@ -1,13 +1,18 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 
 namespace zd::archive {
 
 // The upkeep every listing does before it answers. Each step swallows its own failures: the listing still answers.
 
-// Removes the decrypted previews left by earlier views of originals (root/preview and its older name
-// root/.preview); a link by those names is removed, never followed.
+// A decrypted preview handed out this recently stays, so that a viewer the user just started still finds it.
+inline constexpr std::chrono::seconds kHandedOutPreviewKept{60};
+
+// Removes the decrypted previews left by earlier views of originals: every asset folder of root/preview whose
+// time (stamped when its copy is handed out) is older than kHandedOutPreviewKept, root/preview itself once empty,
+// and the older root/.preview whole. Links are removed, never followed.
 void remove_previews(const std::filesystem::path& root);
 
 }  // namespace zd::archive

@@ -1,11 +1,16 @@
 #include "backup/backup_check.h"
 
+#include <sys/stat.h>
+
+#include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "backup/backup_entry.h"
 #include "backup/backup_format.h"
 #include "base/ascii.h"
+#include "base/system_error.h"
 #include "json/json_reader.h"
 
 namespace zd::backup {
@@ -84,16 +89,24 @@ class EntryChecker {
       reached /= parts[i];
       if (!is_plain_folder(reached)) return fail(not_in_plain_folder_text(listed));
     }
-    // A path listed again is hashed once; each listing is compared with that digest.
-    auto known = verified_.find(listed);
-    if (known == verified_.end()) {
-      auto digest = hash_backup_entry(folder_ / listed, backup_entry_limit(listed));
+    // A file is hashed once however often it is listed, under whatever spelling or other hard link; each listing
+    // is compared with that digest, within its own byte limit.
+    const std::filesystem::path entry = folder_ / listed;
+    const std::uint64_t limit = backup_entry_limit(listed);
+    auto file = open_backup_entry(entry);
+    if (!file) return fail(std::move(file.error()));
+    struct stat info {};
+    if (::fstat(file->get(), &info) != 0) return fail(last_system_error_text());
+    auto known = digests_.find({info.st_dev, info.st_ino});
+    if (known == digests_.end()) {
+      auto digest = hash_open_backup_entry(*file, entry, limit);
       if (!digest) return fail(std::move(digest.error()));
-      if (ascii_lower(expected) != *digest) return fail(integrity_text(listed));
-      verified_.emplace(listed, std::move(*digest));
-    } else if (ascii_lower(expected) != known->second) {
-      return fail(integrity_text(listed));
+      known = digests_.emplace(std::pair{info.st_dev, info.st_ino}, std::move(*digest)).first;
+    } else if (static_cast<std::uint64_t>(info.st_size) > limit) {
+      return fail(too_large_text(entry.native()));
     }
+    if (ascii_lower(expected) != known->second) return fail(integrity_text(listed));
+    verified_.emplace(listed, known->second);
     return {};
   }
 
@@ -101,6 +114,7 @@ class EntryChecker {
 
  private:
   const std::filesystem::path& folder_;
+  std::map<std::pair<dev_t, ino_t>, std::string> digests_;
   VerifiedEntries verified_;
 };
 

@@ -161,5 +161,28 @@ TEST(BackupCheck, KeepsAPathAsListed) {
   EXPECT_TRUE(verified->contains("assets//a1/./package.qvn"));
 }
 
+// A file is hashed once however it is reached; each listing still gets its own digest comparison and byte limit.
+TEST(BackupCheck, EachListingOfOneFileIsJudgedByItsOwnRules) {
+  HandMadeBackup b;
+  fs::create_directories(b.dir / "assets/a1/media");
+  const fs::path media = b.dir / "assets/a1/media/a.jpg";
+  write_file(media, "");
+  fs::resize_file(media, (64 << 20) + 1);  // within a photo's limit, past the 64 MiB of any other entry
+  const std::string digest = sha256_file(media).value().sha256_hex;
+  fs::create_hard_link(media, b.dir / "assets/a1/media/b.jpg");
+  b.files.push_back({"assets/a1/media/a.jpg", digest});
+  b.files.push_back({"assets/a1/media/b.jpg", digest});
+  b.write_receipt();
+  ASSERT_TRUE(check_backup(b.dir.path())) << check_backup(b.dir.path()).error();
+
+  b.files.push_back({"assets/a1/media/b.jpg", std::string(64, '0')});
+  b.write_receipt();
+  EXPECT_EQ(check_backup(b.dir.path()).error(), "The backup failed its integrity check on assets/a1/media/b.jpg.");
+  b.files.back() = {"assets/a1/./media/a.jpg", digest};
+  b.write_receipt();
+  EXPECT_EQ(check_backup(b.dir.path()).error(),
+            "The backup entry " + (b.dir / "assets/a1/./media/a.jpg").native() + " is too large to restore.");
+}
+
 }  // namespace
 }  // namespace zd::backup

@@ -81,11 +81,16 @@ Result<std::vector<std::uint8_t>> read_backup_entry(const std::filesystem::path&
 Result<std::string> hash_backup_entry(const std::filesystem::path& path, std::uint64_t limit) {
   auto file = open_backup_entry(path);
   if (!file) return fail(std::move(file.error()));
+  return hash_open_backup_entry(*file, path, limit);
+}
+
+Result<std::string> hash_open_backup_entry(const FileDescriptor& file, const std::filesystem::path& path,
+                                           std::uint64_t limit) {
   Sha256 hasher;
   std::vector<std::uint8_t> piece(kPieceBytes);
   std::uint64_t total = 0;
   for (;;) {
-    auto got = read_some(file->get(), piece.data(), piece.size());
+    auto got = read_some(file.get(), piece.data(), piece.size());
     if (!got) return fail(std::move(got.error()));
     if (*got == 0) return hasher.finish_hex();
     total += *got;

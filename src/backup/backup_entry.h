@@ -26,6 +26,10 @@ Result<std::vector<std::uint8_t>> read_backup_entry(const std::filesystem::path&
 // The SHA-256 of the entry as 64 lowercase hex digits, read in 1 MiB pieces and never past `limit` bytes.
 Result<std::string> hash_backup_entry(const std::filesystem::path& path, std::uint64_t limit);
 
+// The same for an entry opened by `open_backup_entry`, read from its present offset; `path` names it in the texts.
+Result<std::string> hash_open_backup_entry(const FileDescriptor& file, const std::filesystem::path& path,
+                                           std::uint64_t limit);
+
 // The byte limit of an entry by its path in the backup ("/"-separated): originals 2 GiB, legacy media the size
 // limit of their kind, everything else 64 MiB.
 std::uint64_t backup_entry_limit(std::string_view relative_path);

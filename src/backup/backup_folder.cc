@@ -71,9 +71,11 @@ Result<FileDescriptor> BackupFolder::open_for_writing(std::string_view relative,
     at = parent.get();
   }
   const std::string name(relative.substr(start));
-  FileDescriptor file(::openat(at, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode));
+  // A file already there goes first and a new one takes its name: truncating it in place would empty it before a
+  // copy of itself is read, and whatever else shares it.
+  if (::unlinkat(at, name.c_str(), 0) != 0 && errno != ENOENT) return fail(last_system_error_text());
+  FileDescriptor file(::openat(at, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
   if (!file.valid()) return fail(last_system_error_text());
-  if ((mode & 077) == 0 && ::fchmod(file.get(), mode) != 0) return fail(last_system_error_text());
   return file;
 }
 

@@ -20,12 +20,13 @@ class BackupFolder {
   static Result<BackupFolder> create(const std::filesystem::path& folder);
 
   const std::filesystem::path& path() const { return path_; }
+  int descriptor() const { return folder_.get(); }
 
-  // Writes the bytes to the file at `relative` ("/"-separated), created or truncated, making its folders.
-  // `mode` is the new file's (before the umask); an existing file is given it too when it is private (0600).
+  // Writes the bytes to a new file at `relative` ("/"-separated), making its folders; a file already there is
+  // unlinked first, never written over in place. `mode` is the new file's (before the umask).
   Status write(std::string_view relative, std::span<const std::uint8_t> bytes, mode_t mode = 0666);
 
-  // Copies the regular file at `source` (a link to one is followed) to `relative`, created or truncated.
+  // Copies the regular file at `source` (a link to one is followed) to a new file at `relative`.
   Status copy(std::string_view relative, const std::filesystem::path& source);
 
   // Puts everything written on the device.
@@ -35,7 +36,7 @@ class BackupFolder {
   BackupFolder(std::filesystem::path path, FileDescriptor folder)
       : path_(std::move(path)), folder_(std::move(folder)) {}
 
-  // The new or truncated file at `relative`, its folders made on the way.
+  // The new file at `relative`, its folders made on the way.
   Result<FileDescriptor> open_for_writing(std::string_view relative, mode_t mode);
 
   std::filesystem::path path_;

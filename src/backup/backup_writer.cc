@@ -1,6 +1,12 @@
 #include "backup/backup_writer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <optional>
 #include <system_error>
+#include <vector>
 
 #include "archive/drives.h"
 #include "archive/index_file.h"
@@ -11,11 +17,12 @@
 #include "backup/backup_folder.h"
 #include "backup/backup_format.h"
 #include "backup/backup_receipt.h"
+#include "backup/backup_replacement.h"
+#include "base/file_descriptor.h"
 #include "base/system_error.h"
 #include "base/utf8.h"
 #include "keys/original_key_file.h"
 #include "package/package_envelope.h"
-#include "util/canonical_path.h"
 #include "util/file_digest.h"
 #include "util/safe_id.h"
 #include "util/timestamp.h"
@@ -29,29 +36,57 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-// The folder as it is or will be once made: its nearest existing ancestor with every link resolved.
-std::optional<fs::path> resolved(const fs::path& folder) {
-  std::error_code error;
-  auto path = fs::weakly_canonical(fs::absolute(folder, error), error);
-  if (error) return std::nullopt;
-  return path;
+struct FolderId {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const FolderId&) const = default;
+};
+
+std::optional<FolderId> id_of(int folder) {
+  struct stat info {};
+  if (::fstat(folder, &info) != 0) return std::nullopt;
+  return FolderId{info.st_dev, info.st_ino};
+}
+
+// The Archive root and every Archive's storage folder that can be reached, as the objects on disk they are.
+std::vector<FolderId> archive_folder_ids(const fs::path& root, const archive::ArchiveIndex& catalogue) {
+  std::vector<FolderId> ids;
+  for (const fs::path& folder : archive::storage_root_paths(root, catalogue.archives)) {
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) == 0) ids.push_back({info.st_dev, info.st_ino});
+  }
+  return ids;
 }
 
 // A backup written into the Archive root or an Archive's storage folder would replace index.json and package
-// envelopes with the backup's own files.
-Status check_outside_archive(const fs::path& root, const archive::ArchiveIndex& catalogue,
-                             const fs::path& destination) {
-  const auto target = resolved(destination);
-  if (!target) return {};
-  std::vector<fs::path> archive_folders{root};
-  for (const archive::Archive& record : catalogue.archives) {
-    archive_folders.push_back(archive::storage_root_path(root, &record));
+// envelopes with the backup's own files. Paths cannot tell, as a bind mount or a second mount of the drive reaches
+// the same folder by another one: the opened folder and each folder above it are compared as objects on disk.
+Status check_outside_archive(int folder, std::span<const FolderId> archive_folders) {
+  // Opened as paths only, so that a folder that may be passed but not read does not stop the walk.
+  FileDescriptor current(::openat(folder, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  auto id = id_of(current.get());
+  while (id) {
+    if (std::ranges::find(archive_folders, *id) != archive_folders.end()) {
+      return fail(std::string(kDestinationInArchiveText));
+    }
+    FileDescriptor parent(::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const auto parent_id = parent.valid() ? id_of(parent.get()) : std::nullopt;
+    if (parent_id == id) return {};  // the top of the file system
+    current = std::move(parent);
+    id = parent_id;
   }
-  for (const fs::path& folder : archive_folders) {
-    const auto inside = resolved(folder);
-    if (inside && path_is_within(*target, *inside)) return fail(std::string(kDestinationInArchiveText));
+  return fail(last_system_error_text());
+}
+
+// The nearest folder of `destination` or above it that exists, opened through any link.
+FileDescriptor open_nearest_existing(const fs::path& destination) {
+  std::error_code error;
+  fs::path path = fs::absolute(destination, error);
+  for (;;) {
+    FileDescriptor folder(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folder.valid() || !path.has_relative_path()) return folder;
+    path = path.parent_path();
   }
-  return {};
 }
 
 bool is_file(const fs::path& path) {
@@ -121,6 +156,48 @@ class AssetWriter {
   std::vector<BackupFile>& files_;
 };
 
+// Writes the backup's files into `folder`, the receipt last, puts them on the device and checks them.
+Status write_backup_files(KeyStore& store, const fs::path& root, const archive::ArchiveIndex& catalogue,
+                          const ChosenPart& part, BackupFolder& folder) {
+  BackupReceipt receipt;
+  receipt.collection_name = part.collection_name;
+  AssetWriter writer(store, folder, receipt.files);
+  if (auto written =
+          writer.write_bytes(std::string(kIndexFileName), bytes_of(archive::serialize_index(part.index)), 0666);
+      !written) {
+    return written;
+  }
+  for (const archive::Asset& asset : part.index.assets) {
+    const auto package_folder = archive::asset_package_dir(root, catalogue.archives, asset);
+    if (!package_folder) return fail(package_folder.error());
+    if (auto written = writer.write(*package_folder, asset.id); !written) return written;
+  }
+
+  receipt.created_at = now_iso();
+  if (auto written = folder.write(kReceiptFileName, bytes_of(serialize_receipt(receipt))); !written) return written;
+  if (auto synced = folder.sync(); !synced) return synced;
+  if (auto checked = check_backup(folder.path()); !checked) return fail(std::move(checked.error()));
+  return {};
+}
+
+// A new backup beside the older one in `destination`, swapped in once checked; a failure removes it and leaves the
+// older backup as it was.
+Status replace_older_backup(KeyStore& store, const fs::path& root, const archive::ArchiveIndex& catalogue,
+                            const ChosenPart& part, const fs::path& destination, const fs::path& replacement) {
+  const auto remove_replacement = [&](Status failed) {
+    std::error_code ignored;
+    fs::remove_all(replacement, ignored);
+    return failed;
+  };
+  auto folder = BackupFolder::create(replacement);
+  if (!folder) return remove_replacement(fail(std::move(folder.error())));
+  if (auto written = write_backup_files(store, root, catalogue, part, *folder); !written) {
+    return remove_replacement(written);
+  }
+  if (auto replaced = replace_backup(destination, replacement); !replaced) return remove_replacement(replaced);
+  return {};
+}
+
 }  // namespace
 
 Result<std::size_t> write_backup(KeyStore& store, const fs::path& root, const fs::path& destination,
@@ -133,31 +210,28 @@ Result<std::size_t> write_backup(KeyStore& store, const fs::path& root, const fs
   for (const archive::Asset& asset : part->index.assets) {
     if (!is_safe_id(asset.id)) return fail(std::string(archive::kPackageNotInArchiveText));
   }
-  if (auto outside = check_outside_archive(root, *catalogue, destination); !outside) return fail(outside.error());
+  const std::vector<FolderId> archive_folders = archive_folder_ids(root, *catalogue);
+  const FileDescriptor nearest = open_nearest_existing(destination);
+  if (!nearest.valid()) return fail(last_system_error_text());
+  if (auto outside = check_outside_archive(nearest.get(), archive_folders); !outside) return fail(outside.error());
 
   auto folder = BackupFolder::create(destination);
   if (!folder) return fail(std::move(folder.error()));
-  BackupReceipt receipt;
-  receipt.collection_name = part->collection_name;
-  AssetWriter writer(store, *folder, receipt.files);
-  if (auto written =
-          writer.write_bytes(std::string(kIndexFileName), bytes_of(archive::serialize_index(part->index)), 0666);
-      !written) {
+  // The folder opened is the one written to, whatever its path named when it was looked at first.
+  if (auto outside = check_outside_archive(folder->descriptor(), archive_folders); !outside) {
+    return fail(outside.error());
+  }
+  settle_interrupted_replacements(destination);
+  if (holds_backup(destination)) {
+    if (const auto replacement = make_replacement_folder(destination)) {
+      auto replaced = replace_older_backup(store, root, *catalogue, *part, destination, *replacement);
+      if (!replaced) return fail(std::move(replaced.error()));
+      return part->index.assets.size();
+    }
+  }
+  if (auto written = write_backup_files(store, root, *catalogue, *part, *folder); !written) {
     return fail(std::move(written.error()));
   }
-  for (const archive::Asset& asset : part->index.assets) {
-    const auto package_folder = archive::asset_package_dir(root, catalogue->archives, asset);
-    if (!package_folder) return fail(package_folder.error());
-    if (auto written = writer.write(*package_folder, asset.id); !written) return fail(std::move(written.error()));
-  }
-
-  receipt.created_at = now_iso();
-  const std::string receipt_text = serialize_receipt(receipt);
-  if (auto written = folder->write(kReceiptFileName, bytes_of(receipt_text)); !written) {
-    return fail(std::move(written.error()));
-  }
-  if (auto synced = folder->sync(); !synced) return fail(std::move(synced.error()));
-  if (auto checked = check_backup(destination); !checked) return fail(std::move(checked.error()));
   return part->index.assets.size();
 }
 

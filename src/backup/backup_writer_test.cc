@@ -1,7 +1,13 @@
 #include "backup/backup_writer.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "archive/record_reader.h"
 #include "backup/backup_check.h"
@@ -9,6 +15,7 @@
 #include "base/testing/temp_dir.h"
 #include "commands/testing/catalogue_files.h"
 #include "keys/original_key_file.h"
+#include "keys/scripted_key_store.h"
 #include "package/package_envelope.h"
 #include "util/file_digest.h"
 
@@ -219,22 +226,85 @@ TEST_F(WriterTest, AMediaFolderWithASubFolderFailsTheBackup) {
   EXPECT_FALSE(fs::exists(destination / "receipt.json"));
 }
 
-// A second backup into the same folder replaces what it lists, leaves the rest, and writes through no link an
-// older backup left inside.
-TEST_F(WriterTest, WritesOverAnOlderBackupButNeverThroughALinkInside) {
+// A second backup into the same folder replaces what it lists and leaves the rest; it is written beside the older
+// one, so a link an older backup left inside is replaced, never written through.
+TEST_F(WriterTest, ReplacesAnOlderBackupButKeepsTheOtherFilesAndNeverWritesThroughALink) {
   archive.seal("a1", "first");
   ASSERT_EQ(write(), 1u);
+  ::chmod(destination.c_str(), 0750);
   write_file(destination / "notes.txt", "mine");
+  write_file(destination / "assets" / "a1" / "mine.txt", "also mine");
+  const fs::path elsewhere = program.make_folder("elsewhere");
+  fs::create_directory_symlink(elsewhere, destination / "assets" / "a2");
   archive.seal("a2", "second");
   ASSERT_EQ(write(), 2u);
-  EXPECT_EQ(file_bytes(destination / "notes.txt"), "mine");
-  EXPECT_EQ(file_bytes(destination / "receipt.json").find("notes.txt"), std::string::npos);
 
-  const fs::path elsewhere = program.make_folder("elsewhere");
-  fs::remove_all(destination / "assets" / "a2");
-  fs::create_directory_symlink(elsewhere, destination / "assets" / "a2");
-  EXPECT_EQ(write().error(), "Not a directory (os error 20)");
+  EXPECT_EQ(file_bytes(destination / "notes.txt"), "mine");
+  EXPECT_EQ(file_bytes(destination / "assets" / "a1" / "mine.txt"), "also mine");
+  EXPECT_EQ(file_bytes(destination / "receipt.json").find("notes.txt"), std::string::npos);
+  EXPECT_EQ(check_backup(destination)->size(), 7u);
   EXPECT_TRUE(list_folder(elsewhere).empty());
+  EXPECT_EQ(list_folder(destination.parent_path()), std::vector<std::string>{"first"});
+  struct stat info {};
+  ASSERT_EQ(::lstat(destination.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0750u);
+}
+
+// A backup that fails part-way, or a drive that fills up, leaves the older backup in the folder whole.
+TEST_F(WriterTest, AFailedBackupLeavesTheOlderOneRestorable) {
+  archive.seal("a1", "first");
+  ASSERT_EQ(write(), 1u);
+  const std::string index_before = file_bytes(destination / "index.json");
+  archive.catalogue().assets[0].title = "Edited";
+  archive.seal_legacy("old", "plain bytes", "song.mp3");
+  fs::create_directory(archive.package("old") / "media" / "nested");
+  archive.save();
+
+  EXPECT_EQ(write().error(), "Is a directory (os error 21)");
+  EXPECT_TRUE(check_backup(destination)) << check_backup(destination).error();
+  EXPECT_EQ(file_bytes(destination / "index.json"), index_before);
+  EXPECT_EQ(list_folder(destination.parent_path()), std::vector<std::string>{"first"});
+}
+
+// A second backup killed at any moment: the folder holds a whole backup, the older or the newer, and the next backup
+// clears what the killed one left beside it.
+TEST_F(WriterTest, ABackupKilledAtAnyMomentLeavesAWholeBackup) {
+  archive.seal("a1", media_of(8'000'000));
+  ASSERT_EQ(write(), 1u);
+  for (int trial = 0; trial < 24; ++trial) {
+    archive.catalogue().assets[0].title = "Edit " + std::to_string(trial);
+    archive.save();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      zd::testing::ScriptedKeyStore own_store;
+      (void)write_backup(own_store, archive.root(), destination, {});
+      ::_exit(0);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(trial * 2));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(check_backup(destination)) << "killed after " << trial * 2 << " ms";
+  }
+  ASSERT_EQ(write(), 1u);
+  EXPECT_EQ(list_folder(destination.parent_path()), std::vector<std::string>{"first"});
+}
+
+// What a replacement cut off by a kill left beside the folder goes, and nothing the folder lacks is lost with it.
+TEST_F(WriterTest, SettlesAReplacementAKillCutOff) {
+  archive.seal("a1", "first");
+  ASSERT_EQ(write(), 1u);
+  const fs::path swapped_out = destination.parent_path() / ".first.backup-0b9e5b62-3f4c-4f0e-9a51-4f1b7d2c8e10";
+  write_file(swapped_out / "notes.txt", "mine");
+  write_file(swapped_out / "index.json", "older");
+  const fs::path not_ours = destination.parent_path() / ".first.backup-mine";
+  write_file(not_ours / "keep.txt", "keep");
+  ASSERT_EQ(write(), 1u);
+  EXPECT_EQ(file_bytes(destination / "notes.txt"), "mine");
+  EXPECT_TRUE(check_backup(destination));
+  EXPECT_FALSE(fs::exists(swapped_out));
+  EXPECT_EQ(file_bytes(not_ours / "keep.txt"), "keep");
 }
 
 TEST_F(WriterTest, AChosenFolderThatIsALinkIsWrittenButFailsTheCheck) {

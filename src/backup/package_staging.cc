@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "backup/backup_format.h"
+#include "backup/restore_journal.h"
 #include "base/file_sync.h"
 #include "base/system_error.h"
 #include "keys/secure_random.h"
@@ -43,6 +44,7 @@ void remove_left_staging(const fs::path& assets_folder) {
 PackageStaging::~PackageStaging() {
   if (!kept_) {
     for (const fs::path& folder : placed_) remove_all_quietly(folder);
+    if (journal_) drop_restore_journal(*journal_);
   }
   for (const auto& [assets_folder, staging] : staging_) remove_all_quietly(staging);
   if (!kept_) {
@@ -89,11 +91,25 @@ Status PackageStaging::place(const fs::path& staged, const fs::path& package_fol
   return {};
 }
 
-Status PackageStaging::sync_placed() const {
+Status PackageStaging::place_all(std::span<const StagedPlacement> packages) {
+  if (packages.empty()) return {};
+  std::vector<std::pair<std::string, fs::path>> journalled;
+  for (const StagedPlacement& package : packages) journalled.emplace_back(package.asset_id, package.placed);
+  auto journal = write_restore_journal(root_, journalled);
+  if (!journal) return fail(std::move(journal.error()));
+  journal_ = std::move(*journal);
+  for (const StagedPlacement& package : packages) {
+    if (auto placed = place(package.staged, package.placed); !placed) return placed;
+  }
   for (const auto& [assets_folder, staging] : staging_) {
     if (auto synced = sync_folder(assets_folder); !synced) return synced;
   }
   return {};
+}
+
+void PackageStaging::keep() {
+  kept_ = true;
+  if (journal_) drop_restore_journal(*journal_);
 }
 
 Status write_new_package(const fs::path& folder, std::span<const std::uint8_t> zip) {

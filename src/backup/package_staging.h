@@ -3,20 +3,29 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "base/result.h"
 
 namespace zd::backup {
 
+// A built package and the place it is to take.
+struct StagedPlacement {
+  std::string asset_id;
+  std::filesystem::path staged;
+  std::filesystem::path placed;
+};
+
 // The package folders one restore or import builds. Each is made in a hidden staging folder on its own drive
-// ("<assets folder>/.restore-<uuid>/<asset id>"), put in place only once all are built and never over a folder
-// already there; unless the run is kept, everything it made goes again, and a later run clears what a killed
-// one left.
+// ("<assets folder>/.restore-<uuid>/<asset id>"), put in place only once all are built, never over a folder
+// already there, and named in a journal in the Archive root meanwhile; unless the run is kept, everything it made
+// goes again, and a later run clears what a killed one left (undo_interrupted_restores).
 class PackageStaging {
  public:
-  PackageStaging() = default;
+  explicit PackageStaging(std::filesystem::path root) : root_(std::move(root)) {}
   PackageStaging(const PackageStaging&) = delete;
   PackageStaging& operator=(const PackageStaging&) = delete;
   ~PackageStaging();
@@ -26,13 +35,17 @@ class PackageStaging {
   // Puts every staged package on the device: the files in them are written unflushed, and one flush per drive
   // takes the place of one per file. Called once all are built, before the first is placed.
   Status flush_staged() const;
-  // Renames a built package into place; "This Archive already holds a package at ..." when something is there.
-  Status place(const std::filesystem::path& staged, const std::filesystem::path& package_folder);
-  // Flushes the assets folders, so the placed packages survive a power loss.
-  Status sync_placed() const;
-  void keep() { kept_ = true; }
+  // Journals the packages, renames each into place and flushes the assets folders, so the placed packages survive
+  // a power loss; "... already holds a package ..." when something is in a package's place.
+  Status place_all(std::span<const StagedPlacement> packages);
+  // Once the catalogue holds the placed packages.
+  void keep();
 
  private:
+  Status place(const std::filesystem::path& staged, const std::filesystem::path& package_folder);
+
+  std::filesystem::path root_;
+  std::optional<std::filesystem::path> journal_;
   std::map<std::filesystem::path, std::filesystem::path> staging_;  // assets folder -> this run's staging there
   std::vector<std::filesystem::path> placed_;
   std::vector<std::filesystem::path> made_;  // assets folders this run made

@@ -14,6 +14,7 @@
 #include "backup/backup_format.h"
 #include "backup/package_staging.h"
 #include "backup/restore_files.h"
+#include "backup/restore_journal.h"
 #include "backup/restored_package.h"
 #include "base/ascii.h"
 #include "package/package_format.h"
@@ -150,7 +151,8 @@ Result<std::size_t> restore_backup(KeyStore& store, const fs::path& root, const 
     target = &*found;
   }
 
-  PackageStaging run;
+  undo_interrupted_restores(root, *catalogue);
+  PackageStaging run(root);
   Restorer restorer(store, root, folder, *verified, *catalogue, target);
   std::vector<StagedPackage> packages;
   for (const Asset& asset : backup->assets) {
@@ -159,10 +161,11 @@ Result<std::size_t> restore_backup(KeyStore& store, const fs::path& root, const 
     if (*staged) packages.push_back(std::move(**staged));
   }
   if (auto flushed = run.flush_staged(); !flushed) return fail(flushed.error());
+  std::vector<StagedPlacement> placements;
   for (const StagedPackage& package : packages) {
-    if (auto placed = run.place(package.staged, package.placed); !placed) return fail(placed.error());
+    placements.push_back({package.asset.id, package.staged, package.placed});
   }
-  if (auto synced = run.sync_placed(); !synced) return fail(synced.error());
+  if (auto placed = run.place_all(placements); !placed) return fail(placed.error());
 
   std::set<std::string, std::less<>> restored_collection_ids;
   std::vector<Asset> restored;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -342,6 +343,40 @@ TEST_F(RestoreTest, ARestoreKilledPartWayLeavesTheCatalogueAndTheNextRestoresAll
   ASSERT_EQ(restore(root), 2u);
   EXPECT_EQ(zd::testing::list_folder(root / "assets"), (std::vector<std::string>{"big", "small"}));
   EXPECT_EQ(extracted(root, "small"), "small");
+}
+
+// Killed after its packages are in place and before the catalogue is saved (here by the file size limit, which the
+// save alone passes), a restore leaves them journalled: the next run takes them back and restores everything.
+TEST_F(RestoreTest, ARestoreKilledBetweenPlacingAndSavingIsUndoneByTheNextRun) {
+  archive->seal("a1", "one");
+  archive->seal("a2", "two");
+  back_up();
+  edit_backup_index([](json& index) {
+    for (json& asset : index["assets"]) asset["thumbnailDataUrl"] = std::string(2 << 20, 'a');
+  });
+  const fs::path root = other_root();
+  const std::string index_before = file_bytes(root / "index.json");
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit{1 << 20, 1 << 20};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    zd::testing::ScriptedKeyStore own_store;
+    (void)restore_backup(own_store, root, backup, std::nullopt);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+  EXPECT_EQ(file_bytes(root / "index.json"), index_before);
+  EXPECT_TRUE(fs::is_directory(root / "assets" / "a1") && fs::is_directory(root / "assets" / "a2"));
+
+  ASSERT_EQ(restore(root), 2u);
+  EXPECT_EQ(extracted(root, "a1"), "one");
+  EXPECT_EQ(extracted(root, "a2"), "two");
+  EXPECT_EQ(zd::testing::list_folder(root / "assets"), (std::vector<std::string>{"a1", "a2"}));
+  for (const std::string& name : zd::testing::list_folder(root)) EXPECT_FALSE(name.ends_with(".journal")) << name;
 }
 
 // On a full drive the restore answers the system's text and leaves nothing of itself, whether the drive fills

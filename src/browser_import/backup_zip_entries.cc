@@ -1,10 +1,7 @@
 #include "browser_import/backup_zip_entries.h"
 
-#include <string_view>
-
 #include "browser_import/browser_zip_format.h"
 #include "browser_import/zip_end_record.h"
-#include "package/zip_handles.h"
 
 namespace zd {
 namespace {
@@ -19,9 +16,43 @@ std::string libzip_text(int code) {
   return text;
 }
 
-// An entry's content, read in pieces into a buffer that grows with what arrives, never with what the entry
-// declares.
-Result<std::vector<std::uint8_t>> read_entry(zip_t* archive, zip_uint64_t index, std::string_view name) {
+}  // namespace
+
+Result<BackupZip> BackupZip::open(std::span<const std::uint8_t> zip) {
+  const auto declared = declared_entry_count(zip);
+  if (!declared) return fail(std::string(kNotABackupText));
+  if (*declared > kMaxEntries) return fail(std::string(kTooManyEntriesText));
+  auto archive = open_zip_in_memory(zip);
+  if (!archive) return fail(std::string(kNotABackupText));
+  const zip_int64_t count = zip_get_num_entries(archive->get(), 0);
+  if (count < 0) return fail(std::string(kNotABackupText));
+  if (static_cast<std::uint64_t>(count) > kMaxEntries) return fail(std::string(kTooManyEntriesText));
+
+  BackupZip opened(std::move(*archive));
+  std::uint64_t total = 0;
+  for (zip_uint64_t index = 0; index < static_cast<zip_uint64_t>(count); ++index) {
+    // UTF-8 when the entry says so, else code page 437.
+    const char* raw = zip_get_name(opened.archive_.get(), index, ZIP_FL_ENC_STRICT);
+    if (raw == nullptr) return fail(zip_strerror(opened.archive_.get()));
+    const std::string name = raw;
+    if (name.ends_with('/') || name.ends_with('\\')) continue;
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(opened.archive_.get(), index, 0, &stat) != 0) return fail(zip_strerror(opened.archive_.get()));
+    if ((stat.valid & ZIP_STAT_SIZE) == 0) return fail(std::string(kNotABackupText));
+    if (stat.size > kMaxEntryBytes) return fail(entry_too_large_text(name));
+    total += stat.size;
+    if (total > kMaxFileBytes) return fail(std::string(kTooLargeText));
+    opened.entries_.insert_or_assign(name, Entry{index, stat.size});
+  }
+  return opened;
+}
+
+Result<std::vector<std::uint8_t>> BackupZip::read(std::string_view name) const {
+  const auto found = entries_.find(name);
+  if (found == entries_.end()) return fail(missing_text(name));
+  const auto [index, declared_bytes] = found->second;
+  zip_t* archive = archive_.get();
   zip_stat_t stat;
   zip_stat_init(&stat);
   if (zip_stat_index(archive, index, 0, &stat) != 0) return fail(zip_strerror(archive));
@@ -32,44 +63,16 @@ Result<std::vector<std::uint8_t>> read_entry(zip_t* archive, zip_uint64_t index,
   }
   const ZipFile file(zip_fopen_index(archive, index, 0));
   if (!file) return fail(zip_strerror(archive));
+  // The buffer grows with what arrives; more than the entry declared fails it.
   std::vector<std::uint8_t> data;
   std::uint8_t piece[64 * 1024];
   for (;;) {
     const zip_int64_t got = zip_fread(file.get(), piece, sizeof piece);
     if (got < 0) return fail(zip_file_strerror(file.get()));
     if (got == 0) return data;
-    if (data.size() + static_cast<std::uint64_t>(got) > kMaxEntryBytes) return fail(entry_too_large_text(name));
+    if (data.size() + static_cast<std::uint64_t>(got) > declared_bytes) return fail(entry_too_large_text(name));
     data.insert(data.end(), piece, piece + got);
   }
-}
-
-}  // namespace
-
-Result<BackupZipEntries> read_backup_zip_entries(std::span<const std::uint8_t> zip) {
-  const auto declared = declared_entry_count(zip);
-  if (!declared) return fail(std::string(kNotABackupText));
-  if (*declared > kMaxEntries) return fail(std::string(kTooManyEntriesText));
-  auto archive = open_zip_in_memory(zip);
-  if (!archive) return fail(std::string(kNotABackupText));
-  const zip_int64_t count = zip_get_num_entries(archive->get(), 0);
-  if (count < 0) return fail(std::string(kNotABackupText));
-  if (static_cast<std::uint64_t>(count) > kMaxEntries) return fail(std::string(kTooManyEntriesText));
-
-  BackupZipEntries entries;
-  std::uint64_t total = 0;
-  for (zip_uint64_t index = 0; index < static_cast<zip_uint64_t>(count); ++index) {
-    // UTF-8 when the entry says so, else code page 437.
-    const char* raw = zip_get_name(archive->get(), index, ZIP_FL_ENC_STRICT);
-    if (raw == nullptr) return fail(zip_strerror(archive->get()));
-    const std::string name = raw;
-    if (name.ends_with('/') || name.ends_with('\\')) continue;
-    auto data = read_entry(archive->get(), index, name);
-    if (!data) return fail(std::move(data.error()));
-    total += data->size();
-    if (total > kMaxFileBytes) return fail(std::string(kTooLargeText));
-    entries.insert_or_assign(name, std::move(*data));
-  }
-  return entries;
 }
 
 }  // namespace zd

@@ -4,18 +4,38 @@
 #include <map>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.h"
+#include "package/zip_handles.h"
 
 namespace zd {
 
-// The entries of a browser backup zip, by name (a later entry of one name replaces the earlier).
-using BackupZipEntries = std::map<std::string, std::vector<std::uint8_t>, std::less<>>;
+// A browser backup zip held in memory, its directory read and its declared sizes checked before any entry is
+// inflated: a zip that declares too much is refused from its directory alone, and an entry is inflated only when
+// asked for.
+class BackupZip {
+ public:
+  // The count the zip declares is checked before its directory is read, then each entry's declared size and
+  // their total. Folders are left out; a later entry of one name replaces the earlier.
+  static Result<BackupZip> open(std::span<const std::uint8_t> zip);
 
-// Reads every entry but folders, each to its end (where its CRC-32 is checked) and within the entry and total
-// bounds; the count the zip declares is checked before its directory is read. Only stored and deflated entries
-// are read.
-Result<BackupZipEntries> read_backup_zip_entries(std::span<const std::uint8_t> zip);
+  bool contains(std::string_view name) const { return entries_.contains(name); }
+
+  // The entry's content, read to its end (where its CRC-32 is checked), never past its declared size. Only
+  // stored and deflated entries are read.
+  Result<std::vector<std::uint8_t>> read(std::string_view name) const;
+
+ private:
+  struct Entry {
+    zip_uint64_t index = 0;
+    std::uint64_t declared_bytes = 0;
+  };
+  explicit BackupZip(ZipArchive archive) : archive_(std::move(archive)) {}
+
+  ZipArchive archive_;
+  std::map<std::string, Entry, std::less<>> entries_;
+};
 
 }  // namespace zd

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -15,6 +16,7 @@
 #include "archive/record_reader.h"
 #include "backup/package_staging.h"
 #include "backup/restore.h"
+#include "backup/restore_journal.h"
 #include "backup/restored_package.h"
 #include "base/ascii.h"
 #include "base/file_descriptor.h"
@@ -38,25 +40,39 @@ std::string text_member(const nlohmann::json& object, std::string_view key) {
   return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
-// The receipt's list checked against the entries: every path it names is there with the digest it gives.
-Result<std::set<std::string, std::less<>>> verified_paths(const BackupZipEntries& entries) {
-  const auto receipt_entry = entries.find(kReceiptEntry);
-  if (receipt_entry == entries.end()) return fail(std::string(kNoReceiptText));
-  const auto receipt = parse_json(receipt_entry->second, json::kMaxNesting);
+// A listed entry that passed its check.
+struct VerifiedEntry {
+  std::string sha256;
+  std::vector<std::uint8_t> content;
+};
+using VerifiedEntries = std::map<std::string, VerifiedEntry, std::less<>>;
+
+// The receipt's list checked against the entries: every path it names is there with the digest it gives. Only
+// listed entries are inflated, each once however often it is listed.
+Result<VerifiedEntries> verified_entries(const BackupZip& zip) {
+  if (!zip.contains(kReceiptEntry)) return fail(std::string(kNoReceiptText));
+  const auto receipt_bytes = zip.read(kReceiptEntry);
+  if (!receipt_bytes) return fail(receipt_bytes.error());
+  const auto receipt = parse_json(*receipt_bytes, json::kMaxNesting);
   if (!receipt) return fail(std::string(kNoReceiptText));
   if (!receipt->is_object() || !receipt->contains("kind") || (*receipt)["kind"] != kBackupKind) {
     return fail(std::string(kNotABackupText));
   }
   const auto files = receipt->find("files");
   if (files == receipt->end() || !files->is_array()) return fail(std::string(kNoReceiptText));
-  std::set<std::string, std::less<>> verified;
+  VerifiedEntries verified;
   for (const nlohmann::json& file : *files) {
     const std::string path = file.is_object() ? text_member(file, "path") : std::string();
     const std::string digest = file.is_object() ? text_member(file, "sha256") : std::string();
-    const auto entry = entries.find(path);
-    if (entry == entries.end()) return fail(missing_text(path));
-    if (sha256_hex(entry->second) != ascii_lower(digest)) return fail(integrity_text(path));
-    verified.insert(path);
+    if (!zip.contains(path)) return fail(missing_text(path));
+    auto entry = verified.find(path);
+    if (entry == verified.end()) {
+      auto content = zip.read(path);
+      if (!content) return fail(std::move(content.error()));
+      std::string sha256 = sha256_hex(*content);
+      entry = verified.emplace(path, VerifiedEntry{std::move(sha256), std::move(*content)}).first;
+    }
+    if (entry->second.sha256 != ascii_lower(digest)) return fail(integrity_text(path));
   }
   return verified;
 }
@@ -85,12 +101,13 @@ bool is_sample_package_id(std::string_view id) {
 }
 
 Result<std::size_t> import_browser_zip(const fs::path& root, std::span<const std::uint8_t> zip) {
-  auto entries = read_backup_zip_entries(zip);
-  if (!entries) return fail(std::move(entries.error()));
-  auto verified = verified_paths(*entries);
-  if (!verified) return fail(std::move(verified.error()));
-  if (!verified->contains(kIndexEntry)) return fail(std::string(kNoIndexText));
-  const auto& index_bytes = entries->find(kIndexEntry)->second;
+  const auto opened = BackupZip::open(zip);
+  if (!opened) return fail(opened.error());
+  const auto verified = verified_entries(*opened);
+  if (!verified) return fail(verified.error());
+  const auto index_entry = verified->find(kIndexEntry);
+  if (index_entry == verified->end()) return fail(std::string(kNoIndexText));
+  const auto& index_bytes = index_entry->second.content;
   auto backup = archive::parse_index({reinterpret_cast<const char*>(index_bytes.data()), index_bytes.size()});
   if (!backup) return fail(std::move(backup.error()));
 
@@ -101,7 +118,8 @@ Result<std::size_t> import_browser_zip(const fs::path& root, std::span<const std
   std::set<std::string, std::less<>> present;
   for (const archive::Asset& asset : catalogue->assets) present.insert(ascii_lower(asset.id));
 
-  backup::PackageStaging staging;
+  backup::undo_interrupted_restores(root, *catalogue);
+  backup::PackageStaging staging(root);
   struct Staged {
     archive::Asset asset;
     fs::path staged;
@@ -110,10 +128,11 @@ Result<std::size_t> import_browser_zip(const fs::path& root, std::span<const std
   std::vector<Staged> packages;
   for (archive::Asset asset : backup->assets) {
     if (!is_safe_id(asset.id) || is_sample_package_id(asset.id) || present.contains(ascii_lower(asset.id))) continue;
-    const auto entry = entries->find("assets/" + asset.id + "/package.qvn");
-    if (entry == entries->end() || !verified->contains(entry->first)) continue;
-    if (!backup::prepare_restored_asset(asset, entry->second, kImportOrigin)) continue;
-    auto records = backup::reset_package_anchor(entry->second);
+    const auto entry = verified->find("assets/" + asset.id + "/package.qvn");
+    if (entry == verified->end()) continue;
+    const auto& package = entry->second.content;
+    if (!backup::prepare_restored_asset(asset, package, kImportOrigin)) continue;
+    auto records = backup::reset_package_anchor(package);
     if (!records) continue;
 
     auto placed = archive::default_package_dir(root, asset.id);
@@ -128,10 +147,9 @@ Result<std::size_t> import_browser_zip(const fs::path& root, std::span<const std
     packages.push_back({std::move(asset), std::move(*staged), std::move(*placed)});
   }
   if (auto flushed = staging.flush_staged(); !flushed) return fail(flushed.error());
-  for (const Staged& package : packages) {
-    if (auto placed = staging.place(package.staged, package.placed); !placed) return fail(placed.error());
-  }
-  if (auto synced = staging.sync_placed(); !synced) return fail(synced.error());
+  std::vector<backup::StagedPlacement> placements;
+  for (const Staged& package : packages) placements.push_back({package.asset.id, package.staged, package.placed});
+  if (auto placed = staging.place_all(placements); !placed) return fail(placed.error());
 
   std::set<std::string, std::less<>> collection_ids;
   std::vector<archive::Asset> imported;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -124,6 +125,10 @@ TEST_F(BrowserImportTest, WhatIsNoGoodBackupIsRefusedAndTouchesNothing) {
       {"claims-20-million.zip", "This backup has too many entries to import."},
       {"deflated-past-64mib.zip", "The backup entry zeros.bin is too large."},
       {"deflated-64mib.zip", "This backup is missing its receipt."},
+      // Refused by what the directory declares, before anything is inflated.
+      {"declares-past-1gib.zip", "This backup is too large to import."},
+      {"lies-about-size.zip", "The backup entry liar.bin is too large."},
+      {"listed-again-otherwise.zip", "The backup failed its integrity check on index.json."},
       {"bzip2.zip", "Compression method not supported"},
       {"bad-crc.zip", "CRC error"},
       {"kind-in-capitals.zip", "This file is not an Archive backup."},
@@ -146,7 +151,10 @@ TEST_F(BrowserImportTest, WhatIsNoGoodBackupIsRefusedAndTouchesNothing) {
 TEST_F(BrowserImportTest, SkipsWhatItCannotTrustAndImportsTheRest) {
   start_catalogue();
   const std::pair<std::string_view, std::size_t> imports[] = {
-      {"some-skipped.zip", 1}, {"hostile-names.zip", 0}, {"duplicate-names.zip", 0}, {"entries-20000.zip", 0}};
+      {"some-skipped.zip", 1},  {"hostile-names.zip", 0},       {"duplicate-names.zip", 0}, {"entries-20000.zip", 0},
+      // Entries the receipt does not list are never inflated; a listed one is inflated and hashed once however
+      // often it is listed (64 MiB listed 100,000 times).
+      {"unlisted-bad-crc.zip", 0}, {"listed-100000-times.zip", 0}};
   for (const auto& [name, count] : imports) {
     const auto imported = import_browser_zip(root(), bytes(name));
     ASSERT_TRUE(imported) << name << ": " << imported.error();
@@ -207,6 +215,35 @@ TEST_F(BrowserImportTest, AnImportKilledPartWayLeavesTheCatalogueAndTheNextImpor
   ASSERT_TRUE(imported) << imported.error();
   EXPECT_EQ(*imported, 300u);
   EXPECT_EQ(zd::testing::list_folder(root() / "assets").size(), 300u);  // the killed run's staging is gone
+}
+
+// Killed once its packages are in place and before the catalogue is saved (by the file size limit, which only that
+// save passes), an import leaves them journalled: the next one takes them back and imports all.
+TEST_F(BrowserImportTest, AnImportKilledBeforeItsSaveIsUndoneByTheNextImport) {
+  const std::string command =
+      "python3 '" ZD_BROWSER_ZIPS "/make_browser_zips.py' '" + zips_->path().string() + "' bench 40 1000";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const auto zip_bytes = bytes("bench-40.zip");
+  start_catalogue();
+  const std::string index_before = zd::testing::file_bytes(root() / "index.json");
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit{12 << 10, 12 << 10};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    (void)import_browser_zip(root(), zip_bytes);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+  EXPECT_EQ(zd::testing::file_bytes(root() / "index.json"), index_before);
+  EXPECT_TRUE(fs::exists(root() / "assets" / "bench-000000"));
+
+  const auto imported = import_browser_zip(root(), zip_bytes);
+  ASSERT_TRUE(imported) << imported.error();
+  EXPECT_EQ(*imported, 40u);
 }
 
 TEST(SamplePackageId, IsQvnFourDigitsDashFourDigits) {

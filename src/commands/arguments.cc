@@ -142,9 +142,7 @@ Result<ShelfEdit> read_shelf_edit(const CommandArgs& args) {
   if (!description) return fail(std::move(description.error()));
   auto accent = read_text(args, "accent");
   if (!accent) return fail(std::move(accent.error()));
-  auto fields = read_fields(args, "fields");
-  if (!fields) return fail(std::move(fields.error()));
-  return ShelfEdit{std::move(*name), std::move(*description), std::move(*accent), std::move(*fields)};
+  return ShelfEdit{std::move(*name), std::move(*description), std::move(*accent), {}};
 }
 
 }  // namespace zd

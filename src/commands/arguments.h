@@ -35,7 +35,8 @@ Result<std::vector<std::uint8_t>> read_byte_list(const CommandArgs& args, std::s
 // A list (possibly empty) of {key, value} custom fields.
 Result<std::vector<archive::MetaField>> read_fields(const CommandArgs& args, std::string_view key);
 
-// What the edit sheet sends for every shelf it edits (library, collection, Archive), read in this order.
+// What the edit sheet sends for every shelf it edits (library, collection, Archive). read_shelf_edit reads name,
+// description and accent in this order; the command then reads its shelf's own argument, and fields last.
 struct ShelfEdit {
   std::string name;
   std::string description;

@@ -63,6 +63,9 @@ Result<CommandBody> update_collection_command(const CommandArgs& args, App&) {
   if (!edit) return fail(edit.error());
   auto library_id = read_optional_text(args, "libraryId");
   if (!library_id) return fail(library_id.error());
+  auto fields = read_fields(args, "fields");
+  if (!fields) return fail(fields.error());
+  edit->fields = std::move(*fields);
   return [collection_id = *collection_id, edit = std::move(*edit), library_id = *library_id]() -> Result<std::string> {
     auto root = archive::archive_root();
     if (!root) return fail(std::move(root.error()));
@@ -110,6 +113,9 @@ Result<CommandBody> update_archive_command(const CommandArgs& args, App&) {
   if (!edit) return fail(edit.error());
   auto collection_id = read_optional_text(args, "collectionId");
   if (!collection_id) return fail(collection_id.error());
+  auto fields = read_fields(args, "fields");
+  if (!fields) return fail(fields.error());
+  edit->fields = std::move(*fields);
   return [archive_id = *archive_id, edit = std::move(*edit), collection_id = *collection_id]() -> Result<std::string> {
     auto root = archive::archive_root();
     if (!root) return fail(std::move(root.error()));

@@ -85,6 +85,36 @@ TEST_F(CollectionCommandsTest, RefusalsWriteNothing) {
   }
 }
 
+// Each shelf edit reads its arguments in its own order, its shelf's own argument before fields, and names the
+// first that cannot be read.
+TEST_F(CollectionCommandsTest, ShelfEditsNameTheFirstArgumentTheyCannotRead) {
+  const json shelf = {{"name", "N"}, {"description", ""}, {"accent", ""}};
+  const auto with = [&](json args) {
+    args.update(shelf);
+    return args;
+  };
+  const struct {
+    const char* command;
+    json args;
+    const char* key;
+  } cases[] = {
+      {"update_library", with({{"libraryId", "lib-home"}}), "monogram"},
+      {"update_library", with({{"libraryId", "lib-home"}, {"monogram", 3}, {"fields", 3}}), "monogram"},
+      {"update_library", with({{"libraryId", "lib-home"}, {"monogram", ""}}), "fields"},
+      {"update_library", {{"libraryId", "lib-home"}, {"monogram", 3}, {"fields", 3}}, "name"},
+      {"update_archive", with({{"archiveId", "arc-raw"}, {"collectionId", 3}}), "collectionId"},
+      {"update_archive", with({{"archiveId", "arc-raw"}, {"collectionId", nullptr}}), "fields"},
+      {"update_collection", with({{"collectionId", "col-travel"}, {"libraryId", 3}}), "libraryId"},
+      {"update_collection", with({{"collectionId", "col-travel"}}), "fields"},
+      {"update_collection", {{"collectionId", "col-travel"}, {"name", "N"}, {"libraryId", 3}}, "description"},
+  };
+  for (const auto& c : cases) {
+    const std::string error = fixture_.call(c.command, c.args).error();
+    EXPECT_TRUE(error.starts_with("invalid args `" + std::string(c.key) + "` for command `" + c.command + "`: "))
+        << c.args.dump() << ": " << error;
+  }
+}
+
 TEST_F(CollectionCommandsTest, AnEqualNameAnswersTheFirstRecordUnsaved) {
   const auto catalogue = sample_catalogue();
   const std::string bytes = write_catalogue(root(), catalogue);

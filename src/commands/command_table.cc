@@ -25,22 +25,6 @@
 
 namespace zd {
 
-// The dispatcher tests the names in this order; a command joins at its place once its body is built:
-//  1 select_media           2 inspect_media            3 verify_anchor              4 scan_originals
-//  5 create_library         6 update_library           7 delete_library             8 create_archive
-//  9 update_archive        10 delete_archive          11 choose_suspect            12 backup_archive
-// 13 desktop_device        14 archive_location        15 open_sealed_file          16 extract_qvrproof
-// 17 set_scan_interval     18 select_media_many       19 read_archive_tags         20 create_collection
-// 21 update_collection     22 scan_interval_hours     23 set_archive_storage       24 update_archive_tags
-// 25 sign_anchor_payload   26 replace_signing_key     27 pick_phone_transfer       28 add_storage_location
-// 29 delete_archive_asset  30 backup_archive_asset    31 export_proof_package      32 verify_proof_package
-// 33 save_certificate_pdf  34 choose_archive_folder   35 compare_with_original     36 open_original_preview
-// 37 record_pending_anchor 38 refresh_video_posters   39 import_browser_backup     40 import_phone_transfer
-// 41 remove_transfer_files 42 list_storage_locations  43 move_assets_to_archive    44 rename_storage_location
-// 45 remove_storage_location 46 choose_archive_folder_for 47 update_archive_asset_meta 48 backup_archive_collection
-// 49 set_archive_originals_folder 50 list_local_archive 51 move_assets             52 signing_key_status
-// 53 seal_media_file       54 restore_archive         55 export_qvrproof           56 choose_qvrproof
-// 57 verify_qvrproof       58 restore_archive_collection
 std::span<const CommandEntry> command_table() {
   static const std::vector<CommandEntry> commands = {
       {"select_media", select_media_command},
@@ -90,8 +74,8 @@ std::span<const CommandEntry> command_table() {
       {"remove_storage_location", remove_storage_location_command},
       {"choose_archive_folder_for", choose_archive_folder_for_command},
       {"update_archive_asset_meta", update_archive_asset_meta_command},
-      {"set_archive_originals_folder", set_archive_originals_folder_command},
       {"backup_archive_collection", backup_archive_collection_command},
+      {"set_archive_originals_folder", set_archive_originals_folder_command},
       {"list_local_archive", list_local_archive_command},
       {"move_assets", move_assets_command},
       {"signing_key_status", signing_key_status_command},

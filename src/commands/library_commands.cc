@@ -58,6 +58,9 @@ Result<CommandBody> update_library_command(const CommandArgs& args, App&) {
   if (!edit) return fail(edit.error());
   auto monogram = read_text(args, "monogram");
   if (!monogram) return fail(monogram.error());
+  auto fields = read_fields(args, "fields");
+  if (!fields) return fail(fields.error());
+  edit->fields = std::move(*fields);
   return [library_id = *library_id, edit = std::move(*edit), monogram = *monogram]() -> Result<std::string> {
     auto root = archive::archive_root();
     if (!root) return fail(std::move(root.error()));

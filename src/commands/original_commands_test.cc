@@ -146,6 +146,21 @@ TEST_F(SealedAssets, PreviewsServeTheVerifiedCopyWithItsOwnType) {
   EXPECT_NE(url_of(program().call("open_original_preview", {{"assetId", notes.id}})), text_url);
 }
 
+// A restored record may call any file a "pdf": a page is then served as bytes, in a sandbox, never as a page.
+TEST_F(SealedAssets, APreviewIsServedOnlyAsItsKindAllows) {
+  const std::string page = "<script>document.title = 'owned'</script>";
+  const auto named_page = add(page, "invoice.html");
+  const auto posing = add(page, "invoice.pdf");
+  for (const auto& asset : {named_page, posing}) {
+    recatalogue(asset.id, [](archive::Asset& record) { record.media_kind = "pdf"; });
+    const Served served = fetch(url_of(program().call("open_original_preview", {{"assetId", asset.id}})));
+    EXPECT_EQ(content_type(served), "application/octet-stream") << asset.filename;
+    EXPECT_NE(served.head.find("X-Content-Type-Options: nosniff\r\n"), std::string::npos);
+    EXPECT_NE(served.head.find("Content-Security-Policy: sandbox\r\n"), std::string::npos);
+    EXPECT_EQ(served.body, page);
+  }
+}
+
 // The real office suite converts the document once; later calls serve the same page.
 TEST_F(SealedAssets, AWordDocumentIsConvertedOnceAndReused) {
   const auto contract = add(minimal_docx("Terms of the contract"), "contract.docx");

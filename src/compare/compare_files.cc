@@ -12,7 +12,7 @@
 namespace zd {
 
 Result<ComparisonResult> compare_files(KeyStore& store, const std::filesystem::path& root, const archive::Asset& asset,
-                                       const std::filesystem::path& suspect, std::string suspect_name) {
+                                       SuspectFile suspect, std::string suspect_name) {
   const auto preview = original::ensure_original_preview(store, root, asset);
   if (!preview) return fail(preview.error());
   const auto original = sha256_file(*preview);
@@ -21,7 +21,7 @@ Result<ComparisonResult> compare_files(KeyStore& store, const std::filesystem::p
   ComparisonResult result;
   result.expected = ascii_lower(asset.sha256);
   result.original_ok = original->sha256_hex == result.expected && original->byte_count == asset.byte_size;
-  const auto actual = sha256_file(suspect);
+  const auto actual = sha256_descriptor(suspect.file.get());
   if (!actual) return fail(actual.error());
   result.actual = actual->sha256_hex;
   result.actual_size = actual->byte_count;
@@ -29,7 +29,7 @@ Result<ComparisonResult> compare_files(KeyStore& store, const std::filesystem::p
 
   result.match = result.actual == result.expected && result.original_ok && result.actual_size == asset.byte_size;
   if (!result.match) {
-    auto first_diff = first_difference(*preview, suspect);
+    auto first_diff = first_difference(*preview, suspect.file.get());
     if (!first_diff) return fail(first_diff.error());
     result.first_diff = *first_diff;
   }
@@ -43,9 +43,9 @@ Result<ComparisonResult> compare_files(KeyStore& store, const std::filesystem::p
     result.original_sha256 = again->sha256_hex;
   }
 
-  auto original_preview = player_url(*preview);
+  auto original_preview = player_url(*preview, asset.media_kind);
   if (!original_preview) return fail(original_preview.error());
-  auto suspect_preview = player_url(suspect);
+  auto suspect_preview = player_url(suspect.path, asset.media_kind);
   if (!suspect_preview) return fail(suspect_preview.error());
   result.original_preview = std::move(*original_preview);
   result.suspect_preview = std::move(*suspect_preview);

@@ -10,6 +10,7 @@
 #include "base/utf8.h"
 #include "compare/compare_files.h"
 #include "original/preview.h"
+#include "util/read_file.h"
 
 namespace zd {
 namespace {
@@ -39,7 +40,9 @@ Result<ComparisonResult> compare_with_original(KeyStore& store, ReadAllowList& a
     if (suspect == index->assets.end()) return fail(std::string(kSuspectNotInArchiveText));
     const auto copy = original::ensure_original_preview(store, *root, *suspect);
     if (!copy) return fail(copy.error());
-    return compare_files(store, *root, *asset, *copy, suspect->filename);
+    const auto copy_file = open_regular_file(*copy, FinalLink::kFollow);
+    if (!copy_file) return fail(copy_file.error());
+    return compare_files(store, *root, *asset, {*copy, *copy_file}, suspect->filename);
   }
   if (!given(suspect_path)) return fail(std::string(kChooseFileToCompareText));
 
@@ -47,10 +50,10 @@ Result<ComparisonResult> compare_with_original(KeyStore& store, ReadAllowList& a
   if (!roots) return fail(roots.error());
   const auto canonical = check_read_access(allow_list, *suspect_path, *roots);
   if (!canonical) return fail(canonical.error());
-  // Looked at before it is opened: reading a FIFO or a device would never end.
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(*canonical, error)) return fail(std::string(kChooseFileText));
-  return compare_files(store, *root, *asset, *canonical, suspect_name_of(*canonical));
+  // Reading a FIFO or a device would never end.
+  const auto file = open_regular_file(*canonical, FinalLink::kFollow);
+  if (!file) return fail(std::string(kChooseFileText));
+  return compare_files(store, *root, *asset, {*canonical, *file}, suspect_name_of(*canonical));
 }
 
 }  // namespace zd

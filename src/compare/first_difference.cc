@@ -23,11 +23,11 @@ Result<FileDescriptor> open_for_reading(const std::filesystem::path& path) {
   return file;
 }
 
-// The next block: full unless the file ends inside it, so that both files' blocks start at the same offset.
-Result<std::size_t> read_block(int fd, std::vector<char>& buffer) {
+// The block at `offset`: full unless the file ends inside it, so that both files' blocks start at the same offset.
+Result<std::size_t> read_block(int fd, std::uint64_t offset, std::vector<char>& buffer) {
   std::size_t filled = 0;
   while (filled < buffer.size()) {
-    const ssize_t got = ::read(fd, buffer.data() + filled, buffer.size() - filled);
+    const ssize_t got = ::pread(fd, buffer.data() + filled, buffer.size() - filled, static_cast<off_t>(offset + filled));
     if (got < 0) {
       if (errno == EINTR) continue;
       return fail(last_system_error_text());
@@ -40,20 +40,18 @@ Result<std::size_t> read_block(int fd, std::vector<char>& buffer) {
 
 }  // namespace
 
-Result<std::optional<std::uint64_t>> first_difference(const std::filesystem::path& original,
-                                                      const std::filesystem::path& suspect) {
+Result<std::optional<std::uint64_t>> first_difference(const std::filesystem::path& original, int suspect) {
   const auto original_file = open_for_reading(original);
   if (!original_file) return fail(original_file.error());
-  const auto suspect_file = open_for_reading(suspect);
-  if (!suspect_file) return fail(suspect_file.error());
+  ::posix_fadvise(suspect, 0, 0, POSIX_FADV_SEQUENTIAL);
 
   std::vector<char> original_block(kBlockBytes);
   std::vector<char> suspect_block(kBlockBytes);
   std::uint64_t offset = 0;
   for (;;) {
-    const auto a = read_block(original_file->get(), original_block);
+    const auto a = read_block(original_file->get(), offset, original_block);
     if (!a) return fail(a.error());
-    const auto b = read_block(suspect_file->get(), suspect_block);
+    const auto b = read_block(suspect, offset, suspect_block);
     if (!b) return fail(b.error());
     const std::size_t common = std::min(*a, *b);
     if (std::memcmp(original_block.data(), suspect_block.data(), common) != 0) {

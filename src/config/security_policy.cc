@@ -23,7 +23,8 @@ std::vector<PolicyDirective> built_security_policy() {
       {"style-src", "'self' 'unsafe-inline'"},
       {"font-src", "'self' data:"},
       {"connect-src", "'self' ipc: http://ipc.localhost"},
-      {"img-src", media},
+      // Thumbnails come from the thumbnail store; a video's poster is an image too.
+      {"img-src", media + " thumbnail:"},
       {"media-src", media},
       {"frame-src", std::string(player::kOrigin)},
       {"object-src", std::string(player::kOrigin)},

@@ -43,7 +43,7 @@ TEST(SecurityPolicy, TwelveDirectivesWithThePagesHashesAndTheBackend) {
       {"style-src", "'self' 'unsafe-inline'"},
       {"font-src", "'self' data:"},
       {"connect-src", "'self' ipc: http://ipc.localhost https://abc.backend.example wss://abc.backend.example"},
-      {"img-src", media},
+      {"img-src", media + " thumbnail:"},
       {"media-src", media},
       {"frame-src", "http://127.0.0.1:47631"},
       {"object-src", "http://127.0.0.1:47631"},

@@ -1,5 +1,7 @@
 #include "moves/archive_move.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <mutex>
 #include <system_error>
@@ -13,6 +15,7 @@
 #include "base/utf8.h"
 #include "json/json_writer.h"
 #include "moves/check_queue.h"
+#include "moves/move_journal.h"
 #include "moves/moved_original.h"
 #include "moves/package_copy.h"
 #include "moves/tree_removal.h"
@@ -52,6 +55,33 @@ void point_at(archive::Archive& archive, const std::optional<StorageTarget>& tar
 struct PackageToMove {
   const archive::Asset* asset;
   fs::path source;
+};
+
+bool exists_unfollowed(const fs::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+// The copies one Archive move makes, named in an asset-move journal before the first: unless the move is saved,
+// they go again with the journal, and a start after a kill removes them (repair_interrupted_asset_moves).
+class MoveCopies {
+ public:
+  explicit MoveCopies(fs::path journal) : journal_(std::move(journal)) {}
+  MoveCopies(const MoveCopies&) = delete;
+  MoveCopies& operator=(const MoveCopies&) = delete;
+  ~MoveCopies() {
+    if (!saved_) remove_trees(made_);
+    drop_move_journal(journal_);
+  }
+
+  // A copy into a place that was free, so the move's own.
+  void made(const fs::path& destination) { made_.push_back(destination); }
+  void saved() { saved_ = true; }
+
+ private:
+  fs::path journal_;
+  std::vector<fs::path> made_;
+  bool saved_ = false;
 };
 
 }  // namespace
@@ -108,6 +138,15 @@ Result<archive::Archive> move_archive_storage(const fs::path& root, std::string_
     if (is_folder(*source)) packages.push_back({&asset, std::move(*source)});
   }
 
+  std::vector<AssetMove> journalled;
+  for (const PackageToMove& package : packages) {
+    journalled.push_back({*package.asset, package.source, new_root / archive::kAssetsFolderName / package.asset->id,
+                          std::nullopt});
+  }
+  auto journal = write_move_journal(root, journalled);
+  if (!journal) return fail(std::move(journal.error()));
+  MoveCopies copies(std::move(*journal));
+
   const auto total = static_cast<std::uint32_t>(packages.size());
   const auto emit = [&](std::string_view filename, std::string_view step, std::uint32_t done) {
     emit_archive_move_progress(events, {record.id, record.name, std::string(filename), step, done, total});
@@ -151,6 +190,7 @@ Result<archive::Archive> move_archive_storage(const fs::path& root, std::string_
     emit_reached();
     // A package already in place through a link is never copied onto itself.
     if (!same_path(package.source, destination)) {
+      if (!exists_unfollowed(destination)) copies.made(destination);
       if (auto copied_tree = copy_package_tree(package.source, destination); !copied_tree) {
         return stop(copied_tree.error());
       }
@@ -179,6 +219,7 @@ Result<archive::Archive> move_archive_storage(const fs::path& root, std::string_
   if (switched == index->archives.end()) return fail(std::string(archive::kArchiveUnknownText));
   point_at(*switched, target);
   if (auto saved = archive::save_index(root, *index); !saved) return fail(std::move(saved.error()));
+  copies.saved();
   const archive::Archive saved_record = *switched;
 
   std::vector<fs::path> sources;

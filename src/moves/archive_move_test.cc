@@ -20,6 +20,7 @@ using testing::mode_of;
 using testing::MoveFixture;
 using Event = zd::testing::RecordingEvents::Event;
 using zd::ScriptedAnswer;
+using zd::testing::list_folder;
 
 constexpr std::string_view kNotInLibrary = "The Archive is not in this library.";
 
@@ -166,7 +167,7 @@ TEST(ArchiveMove, ACopyThatFailsItsCheckStopsTheMove) {
   EXPECT_EQ(f.index_bytes(), bytes);
   EXPECT_TRUE(open_package(f.root / "assets" / "a1"));
   EXPECT_TRUE(open_package(f.root / "assets" / "a2"));
-  EXPECT_TRUE(fs::exists(folder / "ZizaroduDava Archive" / "assets" / "a2" / "original.qvrproof"));
+  EXPECT_TRUE(list_folder(folder / "ZizaroduDava Archive" / "assets").empty());  // its copies went with it
   EXPECT_EQ(f.events().back().payload.find("\"step\":\"done\""), std::string::npos);
 
   // A damaged original, and a package whose envelope is gone.

@@ -195,6 +195,16 @@ Result<std::vector<archive::Asset>> commit_asset_moves(const fs::path& root, std
   if (now == index->archives.end() || now->storage_path != target.storage_path) {
     return fail(std::string(archive::kArchiveUnknownText));
   }
+  // Another move of the same asset may have committed meanwhile: filing it here too would point the catalogue at a
+  // package that move removes.
+  for (const AssetMove& move : moves) {
+    const auto asset = std::ranges::find(index->assets, move.asset.id, &archive::Asset::id);
+    if (asset == index->assets.end()) continue;
+    const auto place = archive::asset_package_dir(root, index->archives, *asset);
+    if (!place || !same_folder(*place, move.source)) {
+      return fail(move.asset.filename + " was moved by another move meanwhile, so this move was undone.");
+    }
+  }
   std::vector<archive::Asset> moved;
   for (const AssetMove& move : moves) {
     const auto asset = std::ranges::find(index->assets, move.asset.id, &archive::Asset::id);
@@ -312,6 +322,13 @@ Result<std::vector<archive::Asset>> move_assets_into(const fs::path& root, std::
 
   auto committed = commit_asset_moves(root, moves, plan->target);
   if (!committed) return give_up(std::move(committed.error()));
+  // An asset deleted while its package was on its way: nothing points at the package it brought.
+  for (const AssetMove& move : moves) {
+    const bool brought = move.outcome == MoveOutcome::kCopied || move.outcome == MoveOutcome::kRenamed;
+    if (brought && std::ranges::find(*committed, move.asset.id, &archive::Asset::id) == committed->end()) {
+      remove_tree(move.destination);
+    }
+  }
   // The old copies leave their places at once under hidden names, so that a package can move straight back, and
   // are removed after the answer; the journal goes last, so that a start after a cut-off removal finishes it. An old
   // copy that cannot take its hidden name (an earlier one of the same asset still being removed) goes now.

@@ -219,8 +219,8 @@ TEST(AssetMoves, CopyFailuresUndoEveryMove) {
   EXPECT_EQ(try_move(f, {"a2", "big"}, "arc-raw").error(), "No space left on device (os error 28)");
   unchanged();
   // Copies run side by side, yet the first move's failure is the one answered, and the moves after it are undone
-  // without a word.
-  EXPECT_EQ(try_move(f, {"a3", "big"}, "arc-raw").error(), "The moved original no longer matches its seal.");
+  // without a word. The second failure takes no room on the drive, so that it cannot fail the first copy too.
+  EXPECT_EQ(try_move(f, {"a3", "hollow"}, "arc-raw").error(), "The moved original no longer matches its seal.");
   unchanged();
   const std::size_t before_full = f.events().size();
   EXPECT_EQ(try_move(f, {"big", "a1", "a2"}, "arc-raw").error(), "No space left on device (os error 28)");
@@ -258,6 +258,68 @@ TEST(AssetMoves, TheCommitRefusesATargetWhoseStorageChanged) {
   AssetMove move{f.index.assets[0], f.root / "assets" / "a1", f.root / "assets" / "a1", MoveOutcome::kUnchanged};
   EXPECT_EQ(commit_asset_moves(f.root, std::span(&move, 1), planned).error(), "The Archive is not in this library.");
   EXPECT_EQ(f.saved().assets[0].archive_id, "arc-summer");
+}
+
+// Deletes an asset from the catalogue through the program at the first "checking" event.
+class DeleteWhileChecking final : public EventSink {
+ public:
+  DeleteWhileChecking(MoveFixture& f, std::string asset_id) : f_(f), asset_id_(std::move(asset_id)) {}
+  void emit(std::string_view, std::string payload_json) override {
+    if (deleted_ || json::parse(payload_json)["step"] != "checking") return;
+    deleted_ = true;
+    f_.answer("delete_archive_asset", {{"assetId", asset_id_}});
+  }
+
+ private:
+  MoveFixture& f_;
+  std::string asset_id_;
+  bool deleted_ = false;
+};
+
+// An asset deleted while its package is copied: the move answers the others, and leaves no copy of it behind.
+TEST(AssetMoves, AnAssetDeletedDuringItsMoveLeavesNoCopy) {
+  const auto drive = mount_drive();
+  if (!drive) GTEST_SKIP();
+  MoveFixture f;
+  f.archive("arc-raw").storage_path = drive->path().string();
+  f.add_asset("a1", "arc-summer", media_of(10'000));
+  f.add_asset("a2", "arc-summer", media_of(10'000));
+  f.save();
+  DeleteWhileChecking events(f, "a1");
+  const std::vector<std::string> ids{"a1", "a2"};
+  const auto moved = move_assets_into(f.root, ids, "arc-raw", f.program.app().key_store, &events);
+  ASSERT_TRUE(moved) << moved.error();
+  ASSERT_EQ(moved->size(), 1u);
+  EXPECT_EQ((*moved)[0].id, "a2");
+  wait_for_background_removals();
+  EXPECT_EQ(list_folder(drive->path() / "ZizaroduDava Archive" / "assets"), std::vector<std::string>{"a2"});
+  EXPECT_FALSE(fs::exists(f.root / "assets" / "a1"));
+}
+
+// Two moves of one asset at once (a double click is enough): the one that commits second finds the asset no
+// longer where its plan found it, and is undone instead of filing it beside a package the first one removes.
+TEST(AssetMoves, TheCommitRefusesAnAssetAnotherMoveMovedMeanwhile) {
+  const auto drive = mount_drive();
+  if (!drive) GTEST_SKIP();
+  MoveFixture f;
+  f.archive("arc-welcome").storage_path = drive->path().string();
+  f.add_asset("y", "arc-summer", "why");
+  f.add_asset("x", "arc-summer", "ex");
+  f.save();
+  // Planned while x was still in arc-summer: arc-raw shares its folder, so nothing is copied for it.
+  AssetMove late[] = {
+      {f.index.assets[0], f.root / "assets" / "y", f.root / "assets" / "y", MoveOutcome::kUnchanged},
+      {f.index.assets[1], f.root / "assets" / "x", f.root / "assets" / "x", MoveOutcome::kUnchanged},
+  };
+  EXPECT_EQ(move_to(f, {"x"}, "arc-welcome").size(), 1u);
+  wait_for_background_removals();
+
+  const auto committed = commit_asset_moves(f.root, late, f.archive("arc-raw"));
+  ASSERT_FALSE(committed) << "x filed beside a package the first move removed";
+  EXPECT_EQ(committed.error(), "x.mov was moved by another move meanwhile, so this move was undone.");
+  EXPECT_EQ(f.saved().assets[1].archive_id, "arc-welcome");
+  EXPECT_EQ(f.saved().assets[0].archive_id, "arc-summer");
+  EXPECT_TRUE(open_package(f.package_of("x")));
 }
 
 }  // namespace

@@ -131,6 +131,12 @@ TEST(MoveFaults, AnArchiveMoveKilledMidWayChangesNothing) {
       [](const json& event) { return event["step"] == "copying" && event["done"] == 1; }));
   EXPECT_EQ(f.index_bytes(), bytes);
   for (const char* id : {"a1", "a2", "a3"}) EXPECT_TRUE(open_package(f.package_of(id))) << id;
+  // The next start removes the copies the move made before it was cut off.
+  const fs::path target_assets = target.folder / "ZizaroduDava Archive" / "assets";
+  EXPECT_FALSE(list_folder(target_assets).empty());
+  repair_interrupted_asset_moves(f.root);
+  EXPECT_TRUE(list_folder(target_assets).empty());
+  for (const std::string& name : list_folder(f.root)) EXPECT_FALSE(name.find(".journal") != std::string::npos) << name;
 
   auto moved = move_archive_storage(f.root, "arc-summer", target, f.program.app().key_store, f.program.events());
   ASSERT_TRUE(moved) << moved.error();

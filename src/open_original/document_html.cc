@@ -11,7 +11,6 @@
 #include "base/file_sync.h"
 #include "process/child_process.h"
 #include "util/file_extension.h"
-#include "util/file_url.h"
 #include "util/uuid.h"
 
 namespace zd {
@@ -63,17 +62,11 @@ Status convert_document_to_html(const std::filesystem::path& document, const Doc
   const WorkFolder work(work_path);
   const std::filesystem::path out = work.path() / "out";
 
-  const std::vector<std::string> argv{converter.office.string(),
-                                      "-env:UserInstallation=" + file_url(work.path() / "profile"),
-                                      "--headless",
-                                      "--norestore",
-                                      "--nolockcheck",
-                                      "--convert-to",
-                                      "html:HTML (StarWriter):EmbedImages",
-                                      "--outdir",
-                                      out.string(),
-                                      source.string()};
   const auto deadline = std::chrono::steady_clock::now() + converter.time_limit;
+  const Result<OfficeProfile> profile = OfficeProfile::take(converter.office_profile, work.path(), deadline);
+  if (!profile) return not_opened();
+  const std::vector<std::string> argv =
+      profile->convert_argv(converter.office, "html:HTML (StarWriter):EmbedImages", out, source);
   // Its temporary files stay in the work folder too, which goes whatever the suite leaves behind.
   const Result<pid_t> child = start_child(argv, work.path());
   if (!child) return fail(std::string(kDocumentNotStartedPrefix) + child.error());

@@ -83,7 +83,8 @@ TEST(DocumentHtml, OnlyACleanRunInTimeLeavesAPage) {
     std::filesystem::permissions(office, std::filesystem::perms::owner_all);
 
     const auto started = std::chrono::steady_clock::now();
-    const Status converted = convert_document_to_html(folder / "report.docx", {.office = office, .time_limit = 2s});
+    const Status converted = convert_document_to_html(
+        folder / "report.docx", {.office = office, .office_profile = dir / "profile", .time_limit = 2s});
     EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
     if (c.converted) {
       ASSERT_TRUE(converted) << converted.error();
@@ -95,13 +96,10 @@ TEST(DocumentHtml, OnlyACleanRunInTimeLeavesAPage) {
     }
   }
   const std::string arguments = read_file(dir / "arguments");
-  EXPECT_NE(arguments.find("-env:UserInstallation=file://" + (dir / "clean").string() + "/.convert-"),
-            std::string::npos);
-  EXPECT_NE(
-      arguments.find(
-          "/profile --headless --norestore --nolockcheck --convert-to html:HTML (StarWriter):EmbedImages --outdir " +
-          (dir / "clean").string() + "/.convert-"),
-      std::string::npos);
+  EXPECT_TRUE(arguments.starts_with("-env:UserInstallation=file://" + (dir / "profile").string() +
+                                    " --headless --norestore --nolockcheck --convert-to html:HTML (StarWriter):EmbedImages"
+                                    " --outdir " + (dir / "clean").string() + "/.convert-"))
+      << arguments;
   EXPECT_NE(arguments.find("/out " + (dir / "clean" / "report.docx").string() + "\n"), std::string::npos);
 }
 

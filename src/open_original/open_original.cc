@@ -36,7 +36,7 @@ Result<std::string> open_original_preview(KeyStore& store, std::string_view asse
                                           const DocumentConverter& converter) {
   const auto original = verified_original(store, asset_id);
   if (!original) return fail(original.error());
-  if (!needs_html_conversion(original->preview, original->asset.media_kind)) return player_url(original->preview);
+  if (!needs_html_conversion(original->preview, original->asset.media_kind)) return player_url(original->preview, original->asset.media_kind);
 
   const std::filesystem::path html = converted_html_path(original->preview);
   std::error_code error;
@@ -45,7 +45,7 @@ Result<std::string> open_original_preview(KeyStore& store, std::string_view asse
       return fail(converted.error());
     }
   }
-  return player_url(html);
+  return player_url(html, original->asset.media_kind);
 }
 
 Status open_sealed_file(KeyStore& store, Opener& opener, std::string_view asset_id) {

@@ -107,5 +107,14 @@ TEST(Originals, SealingASourceThatNoLongerMatchesLeavesNoProof) {
   EXPECT_EQ(refused.error(), "The package is not in this Archive.");
 }
 
+// A proof without a key that opens it is of no use: a key that cannot be written takes the new proof with it.
+TEST(Originals, AKeyThatCannotBeWrittenLeavesNoProof) {
+  OriginalsFixture f;
+  const auto asset = f.asset("a1", "the sealed bytes");
+  std::filesystem::create_directories(f.package(asset) / "original.key" / "in the way");
+  EXPECT_FALSE(f.seal(asset, "the sealed bytes"));
+  EXPECT_EQ(list_folder(f.package(asset)), std::vector<std::string>{"original.key"});
+}
+
 }  // namespace
 }  // namespace zd::original

@@ -72,6 +72,13 @@ bool matches(const std::filesystem::path& copy, const archive::Asset& asset) {
   return digest && digest->sha256_hex == asset.sha256 && digest->byte_count == asset.byte_size;
 }
 
+// The folder's time says when its copy was last handed out (archive::remove_previews reads it).
+std::filesystem::path handed_out(const std::filesystem::path& folder, std::filesystem::path copy) {
+  std::error_code ignored;
+  std::filesystem::last_write_time(folder, std::filesystem::file_time_type::clock::now(), ignored);
+  return copy;
+}
+
 }  // namespace
 
 Result<std::filesystem::path> ensure_original_preview(KeyStore& store, const std::filesystem::path& root,
@@ -83,7 +90,7 @@ Result<std::filesystem::path> ensure_original_preview(KeyStore& store, const std
   const AssetPreviewLock lock(asset.id);
   std::error_code error;
   if (std::filesystem::is_regular_file(copy, error)) {
-    if (matches(copy, asset)) return copy;
+    if (matches(copy, asset)) return handed_out(folder, copy);
     remove_quietly(copy);
   }
   if (auto made = make_private_folder(folder.parent_path()); !made) return fail(made.error());
@@ -94,7 +101,7 @@ Result<std::filesystem::path> ensure_original_preview(KeyStore& store, const std
     remove_quietly(copy);
     return fail(std::string(kOriginalMismatchText));
   }
-  return copy;
+  return handed_out(folder, copy);
 }
 
 }  // namespace zd::original

@@ -43,6 +43,12 @@ TEST(OriginalPreview, AMatchingPreviewIsReusedAndAChangedOneMadeAgain) {
   EXPECT_EQ(ensure_original_preview(f.store(), f.root, asset), *preview);
   std::filesystem::rename(f.root / "aside", proof);
 
+  // Each hand-out stamps the asset's folder, which listings read to leave a copy the viewer is about to open.
+  const auto earlier = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  std::filesystem::last_write_time(preview->parent_path(), earlier);
+  ASSERT_TRUE(ensure_original_preview(f.store(), f.root, asset));
+  EXPECT_GT(std::filesystem::last_write_time(preview->parent_path()), earlier + std::chrono::minutes(59));
+
   testing::flip_byte(*preview, 10);
   EXPECT_EQ(ensure_original_preview(f.store(), f.root, asset), *preview);
   EXPECT_EQ(read_file(*preview), content);

@@ -16,7 +16,6 @@ std::string no_valid_text(std::string_view name) { return "This package has no v
 Result<std::vector<std::uint8_t>> read_package_entry(std::span<const std::uint8_t> zip, std::string_view name) {
   auto data = read_zip_entry(zip, name, kMaxPackageEntryBytes);
   if (data) return std::move(*data);
-  if (data.error() == ZipReadFailure::kTooLarge) return fail(no_valid_text(name));
   return fail("This package is missing " + std::string(name) + ".");
 }
 

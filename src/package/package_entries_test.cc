@@ -99,7 +99,7 @@ TEST(PackageEntries, RefusesDataThatFailsItsCrc) {
 TEST(PackageEntries, RefusesAnEntryBeyondTheSizeBound) {
   const auto zip = deflated_zip({{"certificate.json", std::string(kMaxPackageEntryBytes + 1, ' ')}});
   EXPECT_LT(zip.size(), 100000u);
-  EXPECT_EQ(read_package_json(zip, "certificate.json").error(), "This package has no valid certificate.json.");
+  EXPECT_EQ(read_package_json(zip, "certificate.json").error(), "This package is missing certificate.json.");
 
   const auto at_bound = deflated_zip({{"certificate.json", std::string(kMaxPackageEntryBytes - 2, ' ') + "{}"}});
   EXPECT_TRUE(read_package_json(at_bound, "certificate.json"));

@@ -1,9 +1,11 @@
 #include "package_export/package_verification.h"
 
+#include <cerrno>
 #include <cstdint>
 
 #include "archive/records.h"
 #include "base/ascii.h"
+#include "base/system_error.h"
 #include "json/json_value.h"
 #include "json/json_writer.h"
 #include "json/nlohmann_value_writer.h"
@@ -24,11 +26,6 @@ std::optional<std::string> text_member(const nlohmann::json& record, std::string
   const auto found = record.find(key);
   if (found == record.end() || !found->is_string()) return std::nullopt;
   return found->get<std::string>();
-}
-
-bool is_plain_file(const std::filesystem::path& path) {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(path, ec);
 }
 
 Result<nlohmann::json> read_entry_json(std::span<const std::uint8_t> zip, std::string_view name) {
@@ -53,12 +50,11 @@ std::optional<AnchorClaim> anchor_claim(const nlohmann::json& certificate) {
 Result<PackageVerification> verify_package_file(const std::filesystem::path& package,
                                                 const std::filesystem::path& original) {
   const std::string missing_manifest = "This package is missing manifest.json.";
-  std::error_code ec;
-  if (!is_plain_file(package) || std::filesystem::file_size(package, ec) > kMaxPackageFileBytes || ec) {
-    return fail(missing_manifest);
-  }
-  auto zip = read_file_bytes(package, kMaxPackageFileBytes, FinalLink::kFollow);
-  if (!zip) return fail(std::move(zip.error()));
+  // Each file is opened once, without waiting on a FIFO, and judged by what was opened.
+  const auto package_file = open_regular_file(package, FinalLink::kFollow);
+  if (!package_file) return fail(missing_manifest);
+  auto zip = read_open_file_bytes(package_file->get(), kMaxPackageFileBytes);
+  if (!zip) return fail(zip.error() == system_error_text(EFBIG) ? missing_manifest : std::move(zip.error()));
   auto manifest = read_entry_json(*zip, "manifest.json");
   if (!manifest) return fail(std::move(manifest.error()));
   auto certificate = read_entry_json(*zip, "certificate.json");
@@ -66,9 +62,9 @@ Result<PackageVerification> verify_package_file(const std::filesystem::path& pac
 
   PackageVerification verification;
   verification.expected = ascii_lower(text_member(*manifest, "sha256").value_or(""));
-  // A FIFO would hold the worker until something writes to it.
-  if (!is_plain_file(original)) return fail("Choose a file.");
-  auto digest = sha256_file(original);
+  const auto original_file = open_regular_file(original, FinalLink::kFollow);
+  if (!original_file) return fail("Choose a file.");
+  auto digest = sha256_descriptor(original_file->get());
   if (!digest) return fail(std::move(digest.error()));
   verification.actual = std::move(digest->sha256_hex);
   verification.match = verification.actual == verification.expected &&

@@ -15,6 +15,7 @@
 #include "phone_import/pick_transfer.h"
 #include "phone_import/transfer_format.h"
 #include "phone_import/work_folder.h"
+#include "proof_format/src/lib/format.h"
 #include "proof_format/src/lib/proof_file.h"
 #include "proof_format/src/sign/text.h"
 #include "seal/seal_file.h"
@@ -33,6 +34,9 @@ constexpr std::string_view kHomeLibrary = "Home";
 constexpr std::string_view kGeneralCollection = "General";
 constexpr std::string_view kPhoneArchive = "From iPhone";
 constexpr std::string_view kWorkMediaName = "media.bin";
+// A transfer may list a thousand proofs; one asking for more key-derivation rounds than this (100 times what the
+// proof writer uses) would hold the import for minutes, so it is skipped as failed.
+constexpr std::uint64_t kMaxProofIterations = 100 * std::uint64_t{proof_format::kDefaultIterations};
 
 void emit_progress(EventSink& events, std::string_view filename, std::uint64_t done, std::uint64_t total,
                    std::string_view step) {
@@ -107,8 +111,8 @@ Result<Outcome> import_file(ImportRun& run, const ManifestFile& listed, const st
   // Removed with the decrypted media when the file is done with, whatever its outcome.
   auto work = make_work_folder();
   if (!work) return fail(std::move(work.error()));
-  auto opened =
-      proof_format::extract_proof_media(std::move(proof->file), run.unlock_key, work->path() / kWorkMediaName, 0600);
+  auto opened = proof_format::extract_proof_media(std::move(proof->file), run.unlock_key,
+                                                  work->path() / kWorkMediaName, 0600, kMaxProofIterations);
   if (!opened) return fail(std::move(opened.error()));
   if (opened->media_sha256 != *digest) return fail(std::string(kMismatchText));
 

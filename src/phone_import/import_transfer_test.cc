@@ -194,6 +194,21 @@ void flip_media_byte(const std::filesystem::path& proof) {
   file.put(static_cast<char>(byte ^ 0x01));
 }
 
+// Makes the proof's meta ask for `rounds` of key derivation: its number rewritten and the header's meta length with it.
+void ask_for_rounds(const std::filesystem::path& proof, std::uint32_t rounds) {
+  std::string bytes = testing::read_file(proof);
+  const std::string one = "\"iterations\":1,";
+  const auto at = bytes.find(one);
+  ASSERT_NE(at, std::string::npos);
+  const std::string asked = "\"iterations\":" + std::to_string(rounds) + ",";
+  bytes.replace(at, one.size(), asked);
+  const std::uint32_t meta_len = static_cast<std::uint8_t>(bytes[10]) << 24 | static_cast<std::uint8_t>(bytes[11]) << 16 |
+                                 static_cast<std::uint8_t>(bytes[12]) << 8 | static_cast<std::uint8_t>(bytes[13]);
+  const std::uint32_t grown = meta_len + static_cast<std::uint32_t>(asked.size() - one.size());
+  for (int i = 0; i < 4; ++i) bytes[10 + i] = static_cast<char>(grown >> (24 - 8 * i));
+  testing::write_file(proof, bytes);
+}
+
 TEST(ImportPhoneTransfer, AFileThatFailsIsReportedAndTheOthersAreImported) {
   CommandFixture fixture;
   const TempFolderVariable temp(fixture.make_folder("tmp"));
@@ -219,6 +234,8 @@ TEST(ImportPhoneTransfer, AFileThatFailsIsReportedAndTheOthersAreImported) {
       testing::write_transfer_proof(folder, {.name = "wrong-key.qvrproof", .media = "m", .unlock_key = "another key"})};
   auto mismatch = proof("mismatch.qvrproof", "what the phone sent");
   mismatch.fingerprint = good.fingerprint;
+  auto costly = proof("costly.qvrproof", "costly");
+  ask_for_rounds(folder / "costly.qvrproof", UINT32_MAX);  // about 23 minutes of key derivation
   auto short_digest = proof("short.qvrproof", "short");
   short_digest.fingerprint.pop_back();
   testing::write_transfer_proof(elsewhere, {.name = "target.qvrproof", .media = "elsewhere"});
@@ -244,19 +261,20 @@ TEST(ImportPhoneTransfer, AFileThatFailsIsReportedAndTheOthersAreImported) {
       wrong_key,
       damaged,
       mismatch,
+      costly,
       good,
       twin,
       kept,
   };
   testing::write_file(folder / "transfer.json", testing::transfer_json(listed).dump());
-  ASSERT_EQ(pick(fixture, folder / "transfer.json"), "18");
+  ASSERT_EQ(pick(fixture, folder / "transfer.json"), "19");
   const auto answer = fixture.call("import_phone_transfer");
   ASSERT_TRUE(answer) << answer.error();
   const json result = json::parse(*answer);
 
   std::vector<std::pair<std::string, std::string>> failed;
   for (const json& file : result["failed"]) failed.emplace_back(file["name"], file["reason"]);
-  ASSERT_EQ(failed.size(), 15u);
+  ASSERT_EQ(failed.size(), 16u);
   const std::string not_plain = " is not a plain .qvrproof file name, so it was not imported.";
   for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(failed[i], std::pair(listed[i].name, listed[i].name + not_plain));
   EXPECT_EQ(failed[7].second, "link.qvrproof is a link, so it was not imported.");
@@ -267,18 +285,21 @@ TEST(ImportPhoneTransfer, AFileThatFailsIsReportedAndTheOthersAreImported) {
   EXPECT_EQ(failed[12].second, "The unlock key does not open this proof package.");
   EXPECT_TRUE(failed[13].second.starts_with("The proof package failed its integrity check: ")) << failed[13].second;
   EXPECT_EQ(failed[14].second, "The file does not match the fingerprint in the transfer.");
+  EXPECT_EQ(failed[15].second,
+            "This proof package asks for 4294967295 key-derivation rounds, more than the 21000000 opened here, so it "
+            "was not opened.");
 
   EXPECT_EQ(result["imported"], json::array({good.fingerprint}));
   EXPECT_EQ(result["alreadyPresent"], json::array({twin.fingerprint, kept.fingerprint}));
   std::vector<std::string> paths = {canonical_text(folder / "transfer.json")};
   for (const char* name : {"short.qvrproof", "wrong-key.qvrproof", "damaged.qvrproof", "mismatch.qvrproof",
-                           "good.qvrproof", "twin.qvrproof", "kept.qvrproof"}) {
+                           "costly.qvrproof", "good.qvrproof", "twin.qvrproof", "kept.qvrproof"}) {
     paths.push_back(canonical_text(folder / name));
   }
   EXPECT_EQ(result["transferPaths"], json(paths));
 
   const auto events = progress_events(fixture);
-  EXPECT_EQ(events.back(), progress("", 18, 18, "done"));
+  EXPECT_EQ(events.back(), progress("", 19, 19, "done"));
   EXPECT_EQ(work_folders(temp.path()), std::vector<std::string>{});
   expect_kept(before, catalogue());
   EXPECT_EQ(catalogue().assets.size(), before.size() + 1);

@@ -35,7 +35,6 @@ bool process_is_gone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; 
 }  // namespace
 
 Result<PrivateTempFolder> make_work_folder() {
-  if (auto made = create_private_folders(system_temp_folder()); !made) return fail(std::move(made.error()));
   return PrivateTempFolder::create_named(std::string(kWorkFolderPrefix) + std::to_string(::getpid()) + "-" +
                                          new_uuid_v4());
 }

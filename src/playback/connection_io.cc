@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -33,14 +32,20 @@ bool wait_to_send_more(int socket) {
 }  // namespace
 
 std::optional<std::string> receive_request_head(int socket) {
-  const timeval timeout{static_cast<time_t>(player::kReceiveTimeout.count()), 0};
-  if (::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0) return std::nullopt;
+  // One deadline for the whole head: a client that sends a byte now and then cannot hold the thread past it.
+  const auto deadline = std::chrono::steady_clock::now() + player::kReceiveTimeout;
   std::string head;
   char piece[player::kReceivePiece];
   while (head.size() < player::kHeadLimit) {
-    const ssize_t received = ::recv(socket, piece, sizeof piece, 0);
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left <= std::chrono::milliseconds::zero()) return std::nullopt;
+    pollfd readable{socket, POLLIN, 0};
+    const int ready = ::poll(&readable, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno != EINTR) return std::nullopt;
+    if (ready <= 0) continue;
+    const ssize_t received = ::recv(socket, piece, sizeof piece, MSG_DONTWAIT);
     if (received < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
       return std::nullopt;
     }
     if (received == 0) break;

@@ -8,8 +8,8 @@
 
 namespace zd {
 
-// The request head's bytes, read 512 at a time until the blank line, 8 KiB or the peer's end, each receive
-// waiting at most 5 seconds; none when the time-out cannot be set, on a receive error or on a time-out.
+// The request head's bytes, read 512 at a time until the blank line, 8 KiB or the peer's end, all within 5 seconds of
+// the first wait; none on a receive error or when the 5 seconds pass.
 std::optional<std::string> receive_request_head(int socket);
 
 // Makes sends on the connection wait at most 30 seconds for the client to take more; false when the system

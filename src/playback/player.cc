@@ -46,11 +46,11 @@ Status start_player(std::uint16_t port) {
   return started;
 }
 
-Result<std::string> player_url(const std::filesystem::path& file) {
+Result<std::string> player_url(const std::filesystem::path& file, std::string_view media_kind) {
   if (auto started = start_player(player::kPort); !started) return fail(started.error());
   PlayerTokens& tokens = *PLAYER_TOKENS.load(std::memory_order_acquire);
   const std::string token = new_player_token();
-  if (!tokens.files.with([&](auto& files) { files.insert_or_assign(token, file); })) {
+  if (!tokens.files.with([&](auto& files) { files.insert_or_assign(token, ServedFile{file, std::string(media_kind)}); })) {
     return fail(std::string(player::kBusy));
   }
   return tokens.base + std::string(player::kFilePrefix) + token;

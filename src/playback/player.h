@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "base/poisonable.h"
@@ -19,7 +20,8 @@ inline Poisonable<std::monostate> PLAYER_STATE;
 // stranger) or "The player is busy.".
 Status start_player(std::uint16_t port);
 
-// A URL for the file, served for the life of the process under a new token; starts the player on 47631 if needed.
-Result<std::string> player_url(const std::filesystem::path& file);
+// A URL for the file, served for the life of the process under a new token as an asset of `media_kind` (see
+// served_mime_type); starts the player on 47631 if needed.
+Result<std::string> player_url(const std::filesystem::path& file, std::string_view media_kind);
 
 }  // namespace zd

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -39,8 +40,10 @@ std::string short_answer(std::string_view status, std::string_view extra = {}) {
 
 std::string file_answer(std::string_view status, std::string_view type, std::size_t length,
                         std::string_view extra = {}) {
+  const std::string sandbox = type == "application/pdf" ? "" : "Content-Security-Policy: sandbox\r\n";
   return "HTTP/1.1 " + std::string(status) + "\r\nConnection: close\r\nContent-Type: " + std::string(type) +
-         "\r\nContent-Length: " + std::to_string(length) + "\r\nAccept-Ranges: bytes\r\n" + std::string(extra) + "\r\n";
+         "\r\nContent-Length: " + std::to_string(length) + "\r\nAccept-Ranges: bytes\r\n" +
+         "X-Content-Type-Options: nosniff\r\n" + sandbox + std::string(extra) + "\r\n";
 }
 
 // 0, 1, ..., 255, 0, 1, ...: any misplaced byte shows.
@@ -55,8 +58,8 @@ class PlayerServer : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(start_player(0)); }
 
-  std::string serve(const std::filesystem::path& file) {
-    auto url = player_url(file);
+  std::string serve(const std::filesystem::path& file, std::string_view kind) {
+    auto url = player_url(file, kind);
     if (!url) throw std::runtime_error(url.error());
     port_ = url_port(*url);
     return token_of(*url);
@@ -77,14 +80,14 @@ TEST(PlayerPort, APortHeldByAnotherListenerFailsTheStartEvenIfItAnswers204) {
     ::close(connection);
   });
 
-  EXPECT_EQ(player_url("/tmp/a.mp4").error(), "The player could not start: Address already in use (os error 98)");
+  EXPECT_EQ(player_url("/tmp/a.mp4", "video").error(), "The player could not start: Address already in use (os error 98)");
   EXPECT_EQ(PLAYER_TOKENS.load(), nullptr);
 
   // Once the port is free the next call starts the player.
   ::shutdown(stranger->socket.get(), SHUT_RDWR);
   answering.join();
   stranger->socket.reset();
-  auto url = player_url("/tmp/a.mp4");
+  auto url = player_url("/tmp/a.mp4", "video");
   ASSERT_TRUE(url) << url.error();
   EXPECT_TRUE(url->starts_with(kUrlStart)) << *url;
 }
@@ -92,8 +95,8 @@ TEST(PlayerPort, APortHeldByAnotherListenerFailsTheStartEvenIfItAnswers204) {
 TEST(PlayerPort, ServesOnTheProgramsPortWithANewTokenForEachCall) {
   testing::TempDir dir;
   testing::write_file(dir / "clip.webm", "0123456789");
-  auto first = player_url(dir / "clip.webm");
-  auto second = player_url(dir / "clip.webm");
+  auto first = player_url(dir / "clip.webm", "video");
+  auto second = player_url(dir / "clip.webm", "video");
   ASSERT_TRUE(first && second);
   ASSERT_TRUE(first->starts_with(kUrlStart)) << *first;
   EXPECT_NE(*first, *second);
@@ -115,8 +118,8 @@ TEST_F(PlayerServer, AnswersEachRawRequestExactly) {
   const std::string body = pattern(1000);
   testing::write_file(dir_ / "clip.mp4", body);
   testing::write_file(dir_ / "empty.txt", "");
-  const std::string file = "/p/" + serve(dir_ / "clip.mp4");
-  const std::string empty = "/p/" + serve(dir_ / "empty.txt");
+  const std::string file = "/p/" + serve(dir_ / "clip.mp4", "video");
+  const std::string empty = "/p/" + serve(dir_ / "empty.txt", "document");
   const std::string not_found = short_answer("404 Not found");
   const std::string unsatisfiable = short_answer("416 Range not satisfiable", "Content-Range: bytes */1000\r\n");
 
@@ -151,10 +154,33 @@ TEST_F(PlayerServer, AnswersEachRawRequestExactly) {
   for (const auto& [request, answer] : cases) EXPECT_EQ(request_raw(port_, request), answer) << request;
 }
 
+// Only the types of the asset's kind are served, and a PDF or a picture only when its bytes say so; anything else goes
+// out as bytes, never as a page.
+TEST_F(PlayerServer, ServesOnlyTheTypesOfTheAssetsKind) {
+  const std::string page = "<script>alert(1)</script>";
+  testing::write_file(dir_ / "page.html", page);
+  testing::write_file(dir_ / "page.pdf", page);
+  testing::write_file(dir_ / "real.pdf", "%PDF-1.7");
+  const std::string octets = "application/octet-stream";
+  const std::tuple<std::string, std::string_view, std::string> cases[] = {
+      {"page.html", "pdf", octets},
+      {"page.html", "image", octets},
+      {"page.pdf", "pdf", octets},
+      {"real.pdf", "pdf", "application/pdf"},
+      {"real.pdf", "document", octets},
+      {"page.html", "document", "text/html; charset=utf-8"},
+  };
+  for (const auto& [name, kind, type] : cases) {
+    const std::string body = testing::read_file(dir_ / name);
+    EXPECT_EQ(request_raw(port_, get("/p/" + serve(dir_ / name, kind))), file_answer("200 OK", type, body.size()) + body)
+        << name << " as " << kind;
+  }
+}
+
 TEST_F(PlayerServer, ARangeAcrossSeveralPiecesComesWhole) {
   const std::string body = pattern(300'000);
   testing::write_file(dir_ / "song.mp3", body);
-  const std::string file = "/p/" + serve(dir_ / "song.mp3");
+  const std::string file = "/p/" + serve(dir_ / "song.mp3", "audio");
   EXPECT_EQ(request_raw(port_, get(file, "Range: bytes=65535-200000\r\n")),
             file_answer("206 Partial Content", "audio/mpeg", 134466, "Content-Range: bytes 65535-200000/300000\r\n") +
                 body.substr(65535, 134466));
@@ -162,7 +188,7 @@ TEST_F(PlayerServer, ARangeAcrossSeveralPiecesComesWhole) {
 }
 
 TEST_F(PlayerServer, AHeadCutAt8KiBOrByThePeersEndIsAnsweredAsFarAsItWasRead) {
-  const std::uint16_t port = url_port(*player_url(dir_ / "x"));
+  const std::uint16_t port = url_port(*player_url(dir_ / "x", "video"));
   std::string request = "GET /health HTTP/1.1\r\nX-Padding: ";
   request.resize(8192, 'a');
   EXPECT_EQ(request_raw(port, request), short_answer("204 No Content"));
@@ -173,30 +199,47 @@ TEST_F(PlayerServer, AHeadCutAt8KiBOrByThePeersEndIsAnsweredAsFarAsItWasRead) {
   EXPECT_EQ(testing::receive_all(cut.get()), short_answer("204 No Content"));
 }
 
-TEST_F(PlayerServer, ARemovedFileIsNotFoundUntilItIsMadeAgain) {
+TEST_F(PlayerServer, ARemovedFileIsNotFoundUntilItIsMadeAgainAsARegularFile) {
   testing::write_file(dir_ / "page.html", "<p>one</p>");
-  const std::string request = get("/p/" + serve(dir_ / "page.html"));
+  const std::string request = get("/p/" + serve(dir_ / "page.html", "document"));
   std::filesystem::remove(dir_ / "page.html");
   EXPECT_EQ(request_raw(port_, request), short_answer("404 Not found"));
+  // A FIFO in its place is not waited on, nor is a folder read.
+  ASSERT_EQ(::mkfifo((dir_ / "page.html").c_str(), 0600), 0);
+  EXPECT_EQ(request_raw(port_, request), short_answer("404 Not found"));
+  std::filesystem::remove(dir_ / "page.html");
+  std::filesystem::create_directory(dir_ / "page.html");
+  EXPECT_EQ(request_raw(port_, request), short_answer("404 Not found"));
+  std::filesystem::remove(dir_ / "page.html");
   testing::write_file(dir_ / "page.html", "<p>two</p>");
   EXPECT_EQ(request_raw(port_, request), file_answer("200 OK", "text/html; charset=utf-8", 10) + "<p>two</p>");
 }
 
-TEST_F(PlayerServer, ASilentClientIsDroppedWithoutAnswerAfterFiveSeconds) {
-  const std::uint16_t port = url_port(*player_url(dir_ / "x"));
-  const auto silent = testing::connect_to_loopback(port, 20s);
-  const auto partial = testing::connect_to_loopback(port, 20s);
+// One deadline for the head: a client that sends a byte every half second is dropped as soon as a silent one.
+TEST_F(PlayerServer, ASilentOrTricklingClientIsDroppedWithoutAnswerAfterFiveSeconds) {
+  const std::uint16_t port = url_port(*player_url(dir_ / "x", "video"));
+  const auto silent = testing::connect_to_loopback(port, 30s);
+  const auto partial = testing::connect_to_loopback(port, 30s);
+  const auto trickling = testing::connect_to_loopback(port, 30s);
   testing::send_raw(partial.get(), "GET /health HTTP/1.1\r\n");
+  std::jthread trickle([&](std::stop_token stop) {
+    for (const char byte : std::string_view("GET /health HTTP/1.1\r\nX-Padding: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa")) {
+      if (stop.stop_requested() || ::send(trickling.get(), &byte, 1, MSG_NOSIGNAL) != 1) return;
+      std::this_thread::sleep_for(500ms);
+    }
+  });
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(testing::receive_all(silent.get()), "");
   EXPECT_EQ(testing::receive_all(partial.get()), "");
+  EXPECT_EQ(testing::receive_all(trickling.get()), "");
   const auto waited = std::chrono::steady_clock::now() - start;
+  trickle.request_stop();
   EXPECT_GE(waited, 4500ms);
   EXPECT_LT(waited, 15s);
 }
 
 TEST_F(PlayerServer, ServesAtMost64ConnectionsAtOnce) {
-  const std::uint16_t port = url_port(*player_url(dir_ / "x"));
+  const std::uint16_t port = url_port(*player_url(dir_ / "x", "video"));
   std::vector<FileDescriptor> silent;
   for (int i = 0; i < 64; ++i) silent.push_back(testing::connect_to_loopback(port));
   // The 65th is closed as soon as it is accepted, before the silent ones time out.
@@ -218,7 +261,7 @@ double cpu_seconds() {
 }
 
 TEST_F(PlayerServer, OutOfDescriptorsTheAcceptLoopWaitsInsteadOfSpinning) {
-  const std::uint16_t port = url_port(*player_url(dir_ / "x"));
+  const std::uint16_t port = url_port(*player_url(dir_ / "x", "video"));
   // The player's threads are under way before descriptors run out (the sanitizers need some as threads start).
   ASSERT_EQ(request_raw(port, get("/health")), short_answer("204 No Content"));
   FileDescriptor client(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
@@ -254,7 +297,7 @@ TEST_F(PlayerServer, AClientThatStopsReadingIsDroppedAfterThirtySeconds) {
     ASSERT_EQ(::ftruncate(::fileno(file), kSize), 0);
     std::fclose(file);
   }
-  const std::string request = get("/p/" + serve(dir_ / "big.mov"));
+  const std::string request = get("/p/" + serve(dir_ / "big.mov", "video"));
   FileDescriptor reader(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   const int small = 4096;
   ::setsockopt(reader.get(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
@@ -274,7 +317,7 @@ TEST_F(PlayerServer, AClientThatStopsReadingIsDroppedAfterThirtySeconds) {
 TEST_F(PlayerServer, CurlIsServedLikeABrowser) {
   testing::write_file(dir_ / "note.txt", "Hello, player!");
   const std::string url =
-      "http://127.0.0.1:" + std::to_string(url_port(*player_url(dir_ / "x"))) + "/p/" + serve(dir_ / "note.txt");
+      "http://127.0.0.1:" + std::to_string(url_port(*player_url(dir_ / "x", "video"))) + "/p/" + serve(dir_ / "note.txt", "document");
   const auto run = [](const std::string& command) {
     std::string output;
     FILE* pipe = ::popen(command.c_str(), "r");

@@ -110,5 +110,36 @@ TEST(MimeType, FollowsTheLastExtensionInAnyCase) {
   for (const auto& [path, type] : cases) EXPECT_EQ(player_mime_type(path), type) << path;
 }
 
+TEST(ServedMimeType, IsTheExtensionsTypeOnlyWithinTheKindAndWithItsSignature) {
+  using namespace std::string_view_literals;
+  const auto bytes = [](std::string_view text) {
+    return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  };
+  const std::string_view octets = "application/octet-stream";
+  const struct {
+    const char* name;
+    std::string_view kind;
+    std::string_view first;
+    std::string_view type;
+  } cases[] = {
+      {"a.pdf", "pdf", "%PDF-1.4", "application/pdf"},
+      {"a.pdf", "pdf", "<html>", octets},
+      {"a.pdf", "document", "%PDF-1.4", octets},
+      {"a.html", "pdf", "%PDF-1.4", octets},
+      {"a.html", "document", "<html>", "text/html; charset=utf-8"},
+      {"a.JPG", "image", "\xFF\xD8\xFF\xE0", "image/jpeg"},
+      {"a.jpg", "image", "\xFF\xD8", octets},
+      {"a.png", "image", "\x89PNG\r\n\x1A\n", "image/png"},
+      {"a.gif", "image", "GIF89a", "image/gif"},
+      {"a.webp", "image", "RIFF\x10\0\0\0WEBPVP8 "sv, "image/webp"},
+      {"a.webp", "image", "RIFF\x10\0\0\0WAVE"sv, octets},
+      {"a.mov", "video", "", "video/quicktime"},
+      {"a.mov", "audio", "", octets},
+      {"a.wav", "audio", "", "audio/wav"},
+      {"a.mkv", "video", "", octets},
+  };
+  for (const auto& c : cases) EXPECT_EQ(served_mime_type(c.name, c.kind, bytes(c.first)), c.type) << c.name << " " << c.kind;
+}
+
 }  // namespace
 }  // namespace zd

@@ -12,11 +12,19 @@ std::string short_response(std::string_view code_and_reason, std::string_view ex
          "\r\n";
 }
 
+// A served file is only ever what its type says, and a page among them runs no script and reaches nothing of the
+// player's origin. A PDF, whose bytes were checked, is left to the web view's viewer, which needs its script.
+std::string protective_lines(std::string_view type) {
+  std::string lines = "X-Content-Type-Options: nosniff\r\n";
+  if (type != "application/pdf") lines += "Content-Security-Policy: sandbox\r\n";
+  return lines;
+}
+
 std::string file_head(std::string_view code_and_reason, std::string_view type, std::uint64_t length,
                       std::string_view extra_lines = {}) {
   return status_line(code_and_reason) + "Content-Type: " + std::string(type) +
-         "\r\nContent-Length: " + std::to_string(length) + "\r\nAccept-Ranges: bytes\r\n" + std::string(extra_lines) +
-         "\r\n";
+         "\r\nContent-Length: " + std::to_string(length) + "\r\nAccept-Ranges: bytes\r\n" +
+         protective_lines(type) + std::string(extra_lines) + "\r\n";
 }
 
 }  // namespace

@@ -90,7 +90,8 @@ Result<std::uint64_t> refresh_video_posters(KeyStore& store, const PosterTools& 
     if (!source) continue;
     const auto poster = quicklook_poster(*source, candidate.asset.media_kind, tools);
     if (!poster) {
-      write_marker(candidate.folder, kPosterTriedFileName);
+      // A tool that could not be started tried nothing: once it is installed, the seal gets its poster.
+      if (poster.error() == NoPoster::kNoPicture) write_marker(candidate.folder, kPosterTriedFileName);
       continue;
     }
     if (!write_atomic(candidate.folder / kThumbnailFileName, *poster)) continue;

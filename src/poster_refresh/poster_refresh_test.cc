@@ -146,6 +146,22 @@ TEST_F(PosterRefreshTest, RendersALocalFileOnlyWhileItIsStillTheSealedFile) {
   EXPECT_EQ(index().assets.at(4).thumbnail_data_url, std::nullopt);
 }
 
+// The poster tools are optional packages: a missing one tried nothing, and the seal gets its poster once it is
+// installed.
+TEST_F(PosterRefreshTest, AToolThatIsNotInstalledLeavesThePosterPending) {
+  const auto video = add("v1", "video");
+  save({video});
+  const std::filesystem::path installed = tools_.video;
+  tools_.video = bin_ / "not-installed";
+  EXPECT_EQ(refresh_video_posters(originals_.store(), tools_), 0u);
+  EXPECT_FALSE(has(video, kPosterTriedFileName));
+  EXPECT_FALSE(has(video, kPosterOkFileName));
+
+  tools_.video = installed;
+  EXPECT_EQ(refresh_video_posters(originals_.store(), tools_), 1u);
+  EXPECT_TRUE(has(video, kPosterOkFileName));
+}
+
 TEST_F(PosterRefreshTest, AnAssetDeletedDuringTheRenderIsNotBroughtBack) {
   const auto kept = add("p1", "pdf");
   const auto video = add("v1", "video");

@@ -118,13 +118,12 @@ TEST_F(ProofExportTest, TheAnswerKeepsItsKeysInOrder) {
   seal(media_of(1000));
   f_.program.dialogs().add_answers({ScriptedAnswer::chosen({out_ / "a.qvrproof"})});
   const auto answer = f_.program.call("export_qvrproof", {{"assetId", "asset-1"}}).value();
-  std::vector<std::size_t> positions;
-  for (const char* key : {"\"path\"", "\"unlockKey\"", "\"link\"", "\"mediaSha256\"", "\"opensInBrowser\"",
-                          "\"ownerAddress\""}) {
-    positions.push_back(answer.find(key));
-  }
-  EXPECT_TRUE(std::ranges::is_sorted(positions)) << answer;
-  EXPECT_EQ(positions.front(), 1u) << answer;
+  const auto parsed = nlohmann::ordered_json::parse(answer);
+  std::vector<std::string> keys;
+  for (const auto& entry : parsed.items()) keys.push_back(entry.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"path", "unlockKey", "link", "mediaSha256", "opensInBrowser",
+                                            "ownerAddress"}))
+      << answer;
 }
 
 TEST_F(ProofExportTest, OnlyATransactionHashRidesBesideTheSignature) {

@@ -1,17 +1,17 @@
 #include "scan/originals_scan.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
-#include <mutex>
+#include <map>
 #include <system_error>
 
+#include "archive/index_edit.h"
 #include "archive/index_file.h"
 #include "base/ascii.h"
-#include "base/file_descriptor.h"
 #include "base/utf8.h"
 #include "json/json_writer.h"
 #include "util/file_digest.h"
+#include "util/read_file.h"
 #include "util/timestamp.h"
 #include "util/volume_name.h"
 
@@ -30,20 +30,15 @@ bool is_folder(const fs::path& path) {
   return fs::is_directory(path, error);
 }
 
-// Opened once without waiting (a FIFO put in the file's place never blocks the scan) and hashed only when that
-// very descriptor is a regular file.
-enum class Opened { kRegular, kNotRegular, kUnreadable };
-
-Opened open_source(const fs::path& path, FileDescriptor& file) {
-  file = FileDescriptor(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!file.valid()) return names_regular_file(path) ? Opened::kUnreadable : Opened::kNotRegular;
-  struct stat info {};
-  if (::fstat(file.get(), &info) != 0) return Opened::kUnreadable;
-  if (!S_ISREG(info.st_mode)) return Opened::kNotRegular;
-  // Reads of a regular file do not wait; the flag only had to keep the open from waiting.
-  ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
-  return Opened::kRegular;
-}
+// What the scan looks at of a selected asset, copied out of the catalogue so that no lock is held while it hashes.
+struct Selected {
+  std::string id;
+  std::string filename;
+  std::string source_path;
+  std::string sha256;
+  std::uint64_t byte_size = 0;
+  std::string_view status;  // once scanned
+};
 
 }  // namespace
 
@@ -65,46 +60,57 @@ void emit_scan_progress(EventSink& events, const ScanProgress& progress) {
 }
 
 std::string_view source_status(const fs::path& source_path, std::string_view sha256, std::uint64_t byte_size) {
-  FileDescriptor file;
-  switch (open_source(source_path, file)) {
-    case Opened::kUnreadable:
-      return kMissing;
-    case Opened::kRegular: {
-      const auto digest = sha256_descriptor(file.get());
-      if (!digest) return kMissing;
-      return digest->sha256_hex == ascii_lower(sha256) && digest->byte_count == byte_size ? kMatch : kChanged;
-    }
-    case Opened::kNotRegular:
-      break;
+  // Opened once without waiting (a FIFO put in the file's place never blocks the scan) and judged by that very
+  // descriptor: only a regular file of the sealed length is hashed.
+  if (const auto file = open_regular_file(source_path, FinalLink::kFollow)) {
+    struct stat info {};
+    if (::fstat(file->get(), &info) != 0) return kMissing;
+    if (static_cast<std::uint64_t>(info.st_size) != byte_size) return kChanged;
+    const auto digest = sha256_descriptor(file->get());
+    if (!digest) return kMissing;
+    return digest->sha256_hex == ascii_lower(sha256) && digest->byte_count == byte_size ? kMatch : kChanged;
   }
+  if (names_regular_file(source_path)) return kMissing;  // there, but unreadable
   const auto volume = volume_folder(source_path);
   return volume && !is_folder(*volume) ? kDriveOffline : kMissing;
 }
 
 Result<std::vector<archive::Asset>> scan_originals(const fs::path& root, std::string_view archive_id,
                                                    EventSink& events) {
-  std::lock_guard lock(archive::INDEX_LOCK);
-  auto index = archive::load_index(root);
-  if (!index) return fail(std::move(index.error()));
-
-  std::vector<archive::Asset*> selected;
-  for (archive::Asset& asset : index->assets) {
-    if (!asset.source_path || trim_unicode_space(*asset.source_path).empty()) continue;
-    if (!archive_id.empty() && asset.archive_id != archive_id) continue;
-    selected.push_back(&asset);
+  std::vector<Selected> selected;
+  {
+    const auto index = archive::snapshot_index(root);
+    if (!index) return fail(index.error());
+    for (const archive::Asset& asset : index->assets) {
+      if (!asset.source_path || trim_unicode_space(*asset.source_path).empty()) continue;
+      if (!archive_id.empty() && asset.archive_id != archive_id) continue;
+      selected.push_back({asset.id, asset.filename, *asset.source_path, asset.sha256, asset.byte_size, {}});
+    }
   }
+  // Hashed without INDEX_LOCK: a large or slow source holds up no other catalogue command.
   const auto total = static_cast<std::uint32_t>(selected.size());
   const std::string checked_at = now_iso();
-  std::vector<archive::Asset> answer;
+  std::map<std::string_view, const Selected*> scanned;
   for (std::uint32_t i = 0; i < total; ++i) {
-    archive::Asset& asset = *selected[i];
-    const std::string_view status = source_status(fs::path(*asset.source_path), asset.sha256, asset.byte_size);
-    emit_scan_progress(events, {asset.id, asset.filename, status, i + 1, total});
-    asset.last_scan = archive::LastScan{checked_at, std::string(status)};
-    if (status == kChanged || status == kMissing) answer.push_back(asset);
+    Selected& asset = selected[i];
+    asset.status = source_status(fs::path(asset.source_path), asset.sha256, asset.byte_size);
+    emit_scan_progress(events, {asset.id, asset.filename, asset.status, i + 1, total});
+    scanned.emplace(asset.id, &asset);
   }
-  if (auto saved = archive::save_index(root, *index); !saved) return fail(std::move(saved.error()));
-  return answer;
+
+  // Recorded on the assets that are still there and still name the source that was scanned.
+  using Answer = archive::Edited<std::vector<archive::Asset>>;
+  return archive::edit_index(root, [&](archive::ArchiveIndex& index) -> Result<Answer> {
+    std::vector<archive::Asset> answer;
+    for (archive::Asset& asset : index.assets) {
+      const auto found = scanned.find(asset.id);
+      if (found == scanned.end() || asset.source_path != found->second->source_path) continue;
+      const std::string_view status = found->second->status;
+      asset.last_scan = archive::LastScan{checked_at, std::string(status)};
+      if (status == kChanged || status == kMissing) answer.push_back(asset);
+    }
+    return Answer{std::move(answer)};
+  });
 }
 
 }  // namespace zd::scan

@@ -36,8 +36,9 @@ std::string_view source_status(const std::filesystem::path& source_path, std::st
                                std::uint64_t byte_size);
 
 // Hashes again the file of every asset with a sourcePath (of the Archive `archive_id`, or of all for an empty
-// one), records each outcome with one time in its lastScan and saves index.json, all under INDEX_LOCK. Answers
-// the assets found changed or missing, as saved.
+// one), without holding INDEX_LOCK, then records each outcome with one time in its lastScan and saves index.json
+// in one edit; an asset removed or given another sourcePath meanwhile is left as it is. Answers the assets found
+// changed or missing, as saved.
 Result<std::vector<archive::Asset>> scan_originals(const std::filesystem::path& root, std::string_view archive_id,
                                                    EventSink& events);
 

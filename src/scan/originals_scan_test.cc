@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <iostream>
+#include <thread>
 
+#include "archive/index_edit.h"
 #include "base/testing/tmpfs_drive.h"
 #include "commands/testing/catalogue_files.h"
 #include "commands/testing/command_fixture.h"
@@ -71,10 +73,15 @@ TEST(OriginalsScan, EachKindOfSourceGetsItsStatus) {
   add("same", "sealed bytes", (folder / "same").string(), "match");
   add("upper", "sealed bytes", (folder / "same").string(), "match");
   for (char& c : *&f.index.assets.back().sha256) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  add("resized", "sealed bytes", (folder / "same").string(), "changed");  // the digest alone does not match
+  ++f.index.assets.back().byte_size;
   write_file(folder / "flipped", "sealed bytez");
   add("flipped", "sealed bytes", (folder / "flipped").string(), "changed");
   write_file(folder / "longer", "sealed bytes!");
   add("longer", "sealed bytes", (folder / "longer").string(), "changed");
+  write_file(folder / "huge", "");
+  fs::resize_file(folder / "huge", std::uint64_t{1} << 40);  // another length: never read
+  add("huge", "sealed bytes", (folder / "huge").string(), "changed");
   add("gone", "x", (folder / "gone").string(), "missing");
   add("folder", "x", folder.string(), "missing");
   ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
@@ -128,6 +135,41 @@ TEST(OriginalsScan, EachKindOfSourceGetsItsStatus) {
     EXPECT_EQ(f.status_of("mounted"), "drive_offline");
     EXPECT_EQ(f.status_of("elsewhere"), "missing");  // no filter: every Archive
   }
+}
+
+// The sources are hashed without INDEX_LOCK: other catalogue changes go on meanwhile, and an asset removed by one is
+// not brought back by the scan's save.
+TEST(OriginalsScan, HashesWithoutHoldingTheCatalogue) {
+  ScanFixture f;
+  const auto folder = f.program.make_folder("originals");
+  write_file(folder / "same", "sealed bytes");
+  f.add("a1", "sealed bytes", (folder / "same").string());
+  f.add("a2", "sealed bytes", (folder / "same").string());
+  zd::testing::write_catalogue(f.root, f.index);
+
+  struct RemovingSink : EventSink {
+    explicit RemovingSink(const fs::path& archive_root) : root(archive_root) {}
+    void emit(std::string_view, std::string) override {
+      std::thread([&] {
+        if (!archive::INDEX_LOCK.try_lock()) return;
+        archive::INDEX_LOCK.unlock();
+        ++free;
+        (void)archive::edit_index(root, [](archive::ArchiveIndex& index) -> Result<archive::Edited<bool>> {
+          std::erase_if(index.assets, [](const archive::Asset& asset) { return asset.id == "a2"; });
+          return archive::Edited<bool>{true};
+        });
+      }).join();
+    }
+    const fs::path& root;
+    int free = 0;
+  } sink(f.root);
+
+  const auto answer = scan_originals(f.root, "", sink);
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ(sink.free, 2);
+  const auto saved = zd::testing::read_catalogue(f.root);
+  ASSERT_EQ(saved.assets.size(), 1u);
+  EXPECT_EQ(saved.assets[0].last_scan->status, "match");
 }
 
 TEST(OriginalsScan, NothingSelectedStillSaves) {

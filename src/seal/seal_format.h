@@ -15,6 +15,9 @@ inline constexpr std::string_view kDigestAlgorithm = "sha256";
 // The origin of the asset that the listing seals into "Welcome".
 inline constexpr std::string_view kWelcomeSampleOrigin = "welcome-sample";
 
+// A package being built: ".<asset id>.sealing" beside its place, until the asset is filed.
+inline constexpr std::string_view kBuildingSuffix = ".sealing";
+
 inline constexpr std::string_view kArchiveMovedText = "This Archive moved while the file was sealed. Seal it again.";
 
 }  // namespace zd::seal

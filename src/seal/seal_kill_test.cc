@@ -7,6 +7,7 @@
 
 #include "archive/index_file.h"
 #include "archive/package_dirs.h"
+#include "commands/testing/catalogue_files.h"
 #include "commands/testing/command_fixture.h"
 #include "original/originals.h"
 #include "package/package_envelope.h"
@@ -55,8 +56,12 @@ TEST(SealKillTest, ASealKilledAnywhereLeavesALoadableCatalogueWhoseEveryPackageO
       EXPECT_TRUE(original::extract_original(program.app().key_store, root, asset.id, out)) << asset.id;
     }
   }
-  // Only the seal killed after filing left an asset behind.
-  EXPECT_EQ(archive::snapshot_index(root).value().assets.size(), 1u);
+  // Only the seal killed after filing left an asset behind, and the start clears what the others left.
+  const auto index = archive::snapshot_index(root).value();
+  ASSERT_EQ(index.assets.size(), 1u);
+  EXPECT_GT(zd::testing::list_folder(root / "assets").size(), 1u);
+  remove_interrupted_seals(root);
+  EXPECT_EQ(zd::testing::list_folder(root / "assets"), std::vector<std::string>{index.assets[0].id});
 }
 
 }  // namespace

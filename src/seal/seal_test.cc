@@ -311,15 +311,15 @@ TEST_F(SealTest, AFileThatGrowsPastItsLimitAfterInspectionIsRefusedBeforeAnyPack
   EXPECT_TRUE(index().assets.empty());
 }
 
-TEST_F(SealTest, AFileChangedBetweenHashAndOriginalLeavesTheFolderWithoutAnOriginalAndTheCatalogueAsItWas) {
+// A seal that fails takes its package folder with it: the folder and the original written into it are its own.
+TEST_F(SealTest, AFileChangedBetweenHashAndOriginalLeavesNoFolderAndTheCatalogueAsItWas) {
   const fs::path photo = granted("photo.png", png(6, 6));
   const std::string catalogue = read_file(root_ / archive::kIndexFileName);
   const auto sealed = seal(photo, "col", nullptr, [&](SealStep step) {
     if (step == SealStep::kHashed) write_file(photo, png(7, 6));
   });
   EXPECT_EQ(sealed.error(), original::kOriginalMismatchText);
-  ASSERT_EQ(packages(root_).size(), 1u);
-  EXPECT_TRUE(zd::testing::list_folder(root_ / "assets" / packages(root_).front()).empty());
+  EXPECT_TRUE(packages(root_).empty());
   EXPECT_EQ(read_file(root_ / archive::kIndexFileName), catalogue);
 }
 
@@ -335,7 +335,7 @@ TEST_F(SealTest, AnArchiveThatMovedWhileTheFileWasSealedFilesNothing) {
   });
   EXPECT_EQ(sealed.error(), kArchiveMovedText);
   EXPECT_TRUE(index().assets.empty());
-  EXPECT_EQ(packages(first / archive::kStorageFolderName).size(), 1u);
+  EXPECT_TRUE(packages(first / archive::kStorageFolderName).empty());
 }
 
 TEST_F(SealTest, TwoSealsAtOnceGiveTwoAssetsTheOneFiledLaterFirst) {

@@ -3,6 +3,9 @@
 #include <openssl/crypto.h>
 
 #include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "base/json_parse.h"
 #include "json/json_reader.h"
@@ -26,7 +29,7 @@ const nlohmann::json* member(const nlohmann::json& object, std::string_view key)
 Result<BridgeRequest> read_session_storage(const nlohmann::json& request, const nlohmann::json& op) {
   const nlohmann::json* name = member(request, "name");
   if (name == nullptr || !name->is_string() || !is_session_item_name(name->get_ref<const std::string&>()))
-    return fail("The request is not valid.");
+    return fail(std::string(kInvalidRequestText));
   BridgeSessionStorage storage{.name = name->get<std::string>()};
   if (op == "get") {
     storage.op = SessionStorageOp::kGet;
@@ -36,10 +39,30 @@ Result<BridgeRequest> read_session_storage(const nlohmann::json& request, const 
     storage.op = SessionStorageOp::kSet;
     storage.value = value->get<std::string>();
   } else {
-    return fail("The request is not valid.");
+    return fail(std::string(kInvalidRequestText));
   }
   return storage;
 }
+
+// nlohmann keeps the last of two equal keys in an object, so a reader of the value could never refuse the first.
+// Every request that gives a key twice, at any depth, is refused here instead, whatever its command.
+class DuplicateKeys {
+ public:
+  nlohmann::json::parser_callback_t watcher() {
+    return [this](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+      using Event = nlohmann::json::parse_event_t;
+      if (event == Event::object_start) open_.emplace_back();
+      if (event == Event::object_end) open_.pop_back();
+      if (event == Event::key && !open_.back().insert(parsed.get<std::string>()).second) found_ = true;
+      return true;
+    };
+  }
+  bool found() const { return found_; }
+
+ private:
+  std::vector<std::set<std::string>> open_;  // the keys of each object being read, innermost last
+  bool found_ = false;
+};
 
 bool is_below(std::string_view uri, std::string_view origin) {
   return uri.starts_with(origin) && uri.size() > origin.size() && uri[origin.size()] == '/';
@@ -58,14 +81,18 @@ bool is_player_file(std::string_view uri) {
 }
 
 Result<BridgeRequest> read_bridge_request(std::string_view text, std::string_view token) {
-  std::optional<nlohmann::json> parsed = parse_json(text, json::kMaxNesting);
-  if (!parsed || !parsed->is_object()) return fail(std::string(kForbiddenText));
+  DuplicateKeys duplicates;
+  std::optional<nlohmann::json> parsed = parse_json(text, json::kMaxNesting, duplicates.watcher());
+  // Said plainly, so a page that sent text the reader refuses (half of a surrogate pair, say) shows why.
+  if (!parsed) return fail(std::string(kInvalidRequestText));
+  if (!parsed->is_object()) return fail(std::string(kForbiddenText));
   nlohmann::json& message = *parsed;
   const nlohmann::json* given = member(message, "token");
   if (given == nullptr || !same_token(*given, token)) return fail(std::string(kForbiddenText));
+  if (duplicates.found()) return fail(std::string(kInvalidRequestText));
 
   nlohmann::json* request = message.contains("request") ? &message["request"] : nullptr;
-  if (request == nullptr || !request->is_object()) return fail("The request is not valid.");
+  if (request == nullptr || !request->is_object()) return fail(std::string(kInvalidRequestText));
   if (const nlohmann::json* name = member(*request, "cmd"); name != nullptr && name->is_string()) {
     nlohmann::json args = request->contains("args") ? std::move((*request)["args"]) : nlohmann::json::object();
     return BridgeCommand{name->get<std::string>(), std::move(args)};
@@ -77,7 +104,7 @@ Result<BridgeRequest> read_bridge_request(std::string_view text, std::string_vie
     if (*dialog == "alert") return BridgeAlert{shown->get<std::string>()};
     if (*dialog == "confirm") return BridgeConfirm{shown->get<std::string>()};
   }
-  return fail("The request is not valid.");
+  return fail(std::string(kInvalidRequestText));
 }
 
 Result<std::string> answer_session_storage(KeyStore& store, const BridgeSessionStorage& request) {
@@ -95,7 +122,7 @@ Result<std::string> answer_session_storage(KeyStore& store, const BridgeSessionS
       if (auto removed = remove_session_item(store, request.name); !removed) return fail(removed.error());
       return std::string("null");
   }
-  return fail("The request is not valid.");
+  return fail(std::string(kInvalidRequestText));
 }
 
 }  // namespace zd

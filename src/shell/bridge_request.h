@@ -55,11 +55,12 @@ struct BridgeSessionStorage {
 using BridgeRequest = std::variant<BridgeCommand, BridgeAlert, BridgeConfirm, BridgeSessionStorage>;
 
 inline constexpr std::string_view kForbiddenText = "forbidden";
+inline constexpr std::string_view kInvalidRequestText = "The request is not valid.";
 
 // Reads the JSON text a page posted: {"token": t, "request": {"cmd": name, "args": {...}}} or
 // {"token": t, "request": {"dialog": "alert"|"confirm", "message": text}} or
 // {"token": t, "request": {"sessionStorage": "get"|"set"|"remove", "name": n, "value": text (set only)}}. Anything without this run's token
-// is refused with kForbiddenText; a malformed request with a text of its own.
+// is refused with kForbiddenText; a text that is no JSON, or a malformed request, with kInvalidRequestText.
 Result<BridgeRequest> read_bridge_request(std::string_view text, std::string_view token);
 
 // Carries out a session storage request on the keyring (blocking: never on the window system's thread). The

@@ -30,6 +30,12 @@ TEST(BridgeRequest, ReadsCommandsAndDialogs) {
   EXPECT_EQ(std::get<BridgeAlert>(alert.value()).message, "Saved.");
   auto confirm = read_bridge_request(message(kToken, R"({"dialog":"confirm","message":"Sure?"})"), kToken);
   EXPECT_EQ(std::get<BridgeConfirm>(confirm.value()).message, "Sure?");
+
+  // Equal keys in different objects are no duplicate.
+  auto fields = read_bridge_request(
+      message(kToken, R"({"cmd":"update_archive","args":{"key":1,"fields":[{"key":"a","value":"b"},{"key":"c","value":"d"}]}})"),
+      kToken);
+  ASSERT_TRUE(fields) << fields.error();
 }
 
 TEST(BridgeRequest, RefusesAnythingWithoutTheRunsKey) {
@@ -37,14 +43,14 @@ TEST(BridgeRequest, RefusesAnythingWithoutTheRunsKey) {
   const std::string request = R"({"cmd":"desktop_device","args":{}})";
   for (const std::string& text :
        {message(wrong, request), message(kToken.substr(1), request), message("", request),
-        std::string(R"({"request":)") + request + "}", std::string(R"({"token":7,"request":{"cmd":"x"}})"), std::string("[]"),
-        std::string("not json"), std::string()}) {
+        std::string(R"({"request":)") + request + "}", std::string(R"({"token":7,"request":{"cmd":"x"}})"), std::string("[]")}) {
     EXPECT_EQ(read_bridge_request(text, kToken).error(), "forbidden") << text;
   }
   EXPECT_EQ(read_bridge_request(message("", request), "").error(), "forbidden");
 }
 
-// A NUL byte or byte order mark makes the text no JSON, whatever comes before or after it.
+// A NUL byte, a byte order mark or half of a surrogate pair makes the text no JSON, whatever comes before or
+// after it; the refusal says so instead of "forbidden".
 TEST(BridgeRequest, RefusesATextThatIsNoJson) {
   using namespace std::string_literals;
   const std::string good = message(kToken, R"({"cmd":"desktop_device","args":{}})");
@@ -52,14 +58,22 @@ TEST(BridgeRequest, RefusesATextThatIsNoJson) {
   const std::string nested = std::string(200, '[') + std::string(200, ']');
   for (const std::string& text : {good + "\0"s, good + "\0junk"s, "\0"s + good, "\xEF\xBB\xBF"s + good,
                                   message(kToken, R"({"cmd":"desktop_device","args":{"a":")" + "\0"s + "\"}}"),
-                                  message(kToken, R"({"cmd":"desktop_device","args":)" + nested + "}")}) {
-    EXPECT_EQ(read_bridge_request(text, kToken).error(), "forbidden") << ::testing::PrintToString(text);
+                                  message(kToken, R"({"cmd":"desktop_device","args":)" + nested + "}"),
+                                  message(kToken, R"({"cmd":"update_archive_tags","args":{"tags":["aa\ud83d"]}})"),
+                                  "not json"s, ""s}) {
+    EXPECT_EQ(read_bridge_request(text, kToken).error(), "The request is not valid.") << ::testing::PrintToString(text);
   }
 }
 
+// A key given twice is refused at any depth, for every command: nlohmann would keep the last of the two, and the
+// command's readers would never see the first.
 TEST(BridgeRequest, RefusesMalformedRequests) {
-  for (const char* request : {R"(null)", R"({"cmd":7})", R"({"dialog":"prompt","message":"x"})",
-                              R"({"dialog":"alert"})", R"({"dialog":"alert","message":1})"}) {
+  for (const char* request :
+       {R"(null)", R"({"cmd":7})", R"({"dialog":"prompt","message":"x"})", R"({"dialog":"alert"})",
+        R"({"dialog":"alert","message":1})", R"({"cmd":"desktop_device","cmd":"list_local_archive"})",
+        R"({"cmd":"set_scan_interval","args":{"hours":6,"hours":7}})",
+        R"({"cmd":"update_archive","args":{"fields":[{"key":"a","value":"b","key":"c"}]}})",
+        R"({"cmd":"update_archive","args":{"fields":[{"key":"a","value":"b","\u006bey":"c"}]}})"}) {
     EXPECT_EQ(read_bridge_request(message(kToken, request), kToken).error(), "The request is not valid.") << request;
   }
 }

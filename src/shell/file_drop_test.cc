@@ -58,6 +58,10 @@ class FileDropTest : public ::testing::Test {
                                 {const_cast<gchar*>("text/plain"), 0, kPlainText},
                                 {const_cast<gchar*>("org.webkitgtk.WebKit.custom-pasteboard-data"), 0, kPlainText}};
     gtk_drag_source_set(source, GDK_BUTTON1_MASK, targets, 3, GDK_ACTION_COPY);
+    g_signal_connect(source, "drag-begin", G_CALLBACK(+[](GtkWidget*, GdkDragContext* drag, gpointer self) {
+                       static_cast<FileDropTest*>(self)->drag_ = drag;
+                     }),
+                     this);
     g_signal_connect(source, "drag-data-get",
                      G_CALLBACK(+[](GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint info, guint, gpointer self) {
                        auto& uris = static_cast<FileDropTest*>(self)->uris_;
@@ -107,7 +111,17 @@ class FileDropTest : public ::testing::Test {
     move_to(60, 60);
     button(true);
     for (int x = 80; x <= 600; x += 40) move_to(x, 100 + x / 10);
-    pump(300ms);
+  }
+  // Hovers over the view until `ready`: the view answers the drag at its own pace, slowly on a busy machine.
+  template <class Ready>
+  void hover_until(Ready ready) {
+    for (auto [deadline, x] = std::pair(std::chrono::steady_clock::now() + 20s, 0);
+         !ready() && std::chrono::steady_clock::now() < deadline; ++x)
+      move_to(580 + x % 2 * 20, 160);
+  }
+  // The view has heard of the files and accepted the drag: a release now drops rather than cancels.
+  bool drop_is_accepted() {
+    return !events_.names.empty() && drag_ != nullptr && gdk_drag_context_get_selected_action(drag_) != 0;
   }
 
   ReadAllowList::Paths granted() {
@@ -127,12 +141,15 @@ class FileDropTest : public ::testing::Test {
   WebKitWebContext* context_ = nullptr;
   WebKitWebView* view_ = nullptr;
   GtkWidget* source_window_ = nullptr;
+  GdkDragContext* drag_ = nullptr;  // the drag the source started
   GtkWidget* view_window_ = nullptr;
   Display* display_ = nullptr;
 };
 
 TEST_F(FileDropTest, DroppedFilesAreGrantedOnTheDrop) {
   drag_onto_view();
+  hover_until([&] { return drop_is_accepted(); });
+  ASSERT_TRUE(drop_is_accepted());
   EXPECT_TRUE(granted().empty()) << "hovering granted files";
   button(false);
   for (auto deadline = std::chrono::steady_clock::now() + 10s;
@@ -169,10 +186,7 @@ TEST_F(FileDropTest, ADragStartedByThePageGrantsNothing) {
 
 TEST_F(FileDropTest, ADragThatLeavesWithoutDroppingGrantsNothing) {
   drag_onto_view();
-  // Hover until the page hears of the files: the view fetches the drag's data at its own pace.
-  for (auto [deadline, x] = std::pair(std::chrono::steady_clock::now() + 10s, 0);
-       events_.names.empty() && std::chrono::steady_clock::now() < deadline; ++x)
-    move_to(580 + x % 2 * 20, 160);
+  hover_until([&] { return !events_.names.empty(); });
   for (int x = 560; x >= 40; x -= 40) move_to(x, 60);
   button(false);  // released over the source: the drag is cancelled
   pump(500ms);

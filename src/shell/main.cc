@@ -71,8 +71,9 @@ int main(int argc, char** argv) {
   // Without a display GTK would only say "cannot open display" and end the process. Only the display is
   // opened here: a second launch hands over to the first and needs nothing more of GTK.
   if (!gdk_init_check(&argc, &argv)) {
-    std::cerr << zd::kProductName << " needs a desktop session to open its window; on a machine without one, "
-              << "start it with: xvfb-run -a dbus-run-session scripts/start.sh\n";
+    std::cerr << zd::kProductName << " needs a desktop session to open its window: start it from your desktop's "
+              << "application menu or from a terminal inside the desktop. On a machine without a desktop, start it "
+              << "on a virtual display with: xvfb-run -a dbus-run-session scripts/start.sh\n";
     return 1;
   }
   zd::archive::configure_heap_for_catalogue_loads();

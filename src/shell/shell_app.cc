@@ -4,15 +4,20 @@
 #include <thread>
 
 #include "archive/archive_root.h"
+#include "archive/index_file.h"
+#include "backup/restore_journal.h"
 #include "commands/command_table.h"
 #include "moves/move_journal.h"
+#include "seal/seal_file.h"
 #include "shell/asset_scope.h"
 #include "shell/bridge_request.h"
 #include "shell/file_drop.h"
 #include "shell/instance_lock.h"
 #include "shell/navigation_policy.h"
 #include "shell/shell_resources.h"
+#include "shell/thumbnail_scheme.h"
 #include "shell/web_storage.h"
+#include "shell/window_state.h"
 #include "util/app_data_dir.h"
 #include "util/app_identity.h"
 
@@ -25,13 +30,29 @@ constexpr char kAutomationName[] = "zizarodudava";
 
 std::size_t worker_threads() { return std::max(2u, std::thread::hardware_concurrency()); }
 
-// The brand shield of the pages, at 32 x 32. Without an SVG loader the window keeps the system's icon.
+// The installed icon from the theme, at every size it has; a build not installed takes the pages' brand shield
+// at 32 x 32 (and, without an SVG loader, keeps the system's icon).
 void set_window_icon(GtkWindow* window) {
+  const std::string icon_name(kBundleId);
+  if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), icon_name.c_str())) {
+    gtk_window_set_icon_name(window, icon_name.c_str());
+    return;
+  }
   register_shell_resources();
   if (GdkPixbuf* icon = gdk_pixbuf_new_from_resource_at_scale(kWindowIconResource, 32, 32, TRUE, nullptr)) {
     gtk_window_set_icon(window, icon);
     g_object_unref(icon);
   }
+}
+
+// The work area of the monitor the window opens on: the primary one, else the first.
+WindowRect main_work_area() {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(monitor, &area);
+  return {area.x, area.y, area.width, area.height};
 }
 
 }  // namespace
@@ -66,8 +87,14 @@ Status ShellApp::build(AppConfig config) {
   if (!lock) return fail(lock.error());
   data_dir_ = std::move(*data_dir);
   instance_lock_ = std::move(*lock);
-  // Packages of an asset move that the end of the last run cut off go back where the catalogue says they are.
-  if (auto root = archive::archive_root()) moves::repair_interrupted_asset_moves(*root);
+  // What the end of the last run cut off: packages of an asset move go back where the catalogue says they are,
+  // packages a restore placed but never filed go, and so do unfinished seals and catalogue saves.
+  if (auto root = archive::archive_root()) {
+    archive::remove_interrupted_catalogue_saves(*root);
+    moves::repair_interrupted_asset_moves(*root);
+    backup::repair_interrupted_restores(*root);
+    seal::remove_interrupted_seals(*root);
+  }
   return {};
 }
 
@@ -111,6 +138,7 @@ Status ShellApp::open_main_window(const WindowConfig& window, const WebStorage& 
   scheme_->register_on(context);
   asset_scheme_.emplace(asset_roots(data_dir_, user_special_folders()));
   asset_scheme_->register_on(context);
+  register_thumbnail_scheme(context);
   if (options_.automation) enable_automation(context);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
@@ -142,14 +170,13 @@ Status ShellApp::open_main_window(const WindowConfig& window, const WebStorage& 
   events_.set_view(view_);
 
   g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
+  // The class in the window's WM_CLASS, which the desktop entry's StartupWMClass names. GTK's start-up sets its
+  // own, so it is set here, with the window.
+  gdk_set_program_class(std::string(kProductName).c_str());
   main_window_ = gtk_application_window_new(application_);
   gtk_window_set_title(GTK_WINDOW(main_window_), window.title.c_str());
   set_window_icon(GTK_WINDOW(main_window_));
-  gtk_window_set_default_size(GTK_WINDOW(main_window_), window.width, window.height);
-  GdkGeometry minimum{};
-  minimum.min_width = window.min_width;
-  minimum.min_height = window.min_height;
-  gtk_window_set_geometry_hints(GTK_WINDOW(main_window_), nullptr, &minimum, GDK_HINT_MIN_SIZE);
+  place_main_window(window);
   g_object_add_weak_pointer(G_OBJECT(main_window_), reinterpret_cast<gpointer*>(&main_window_));
   gtk_container_add(GTK_CONTAINER(main_window_), GTK_WIDGET(view_));
   gtk_dialogs_.set_parent(GTK_WINDOW(main_window_));
@@ -158,6 +185,50 @@ Status ShellApp::open_main_window(const WindowConfig& window, const WebStorage& 
   webkit_web_view_load_uri(view_, start.c_str());
   gtk_widget_show_all(main_window_);
   return {};
+}
+
+// The window fits the monitor's work area and comes back as the user last left it; what it is when it closes
+// is kept for the next start.
+void ShellApp::place_main_window(const WindowConfig& window) {
+  GtkWindow* gtk_window = GTK_WINDOW(main_window_);
+  const std::optional<std::filesystem::path> state_file = window_state_file();
+  const std::optional<WindowState> last = state_file ? read_window_state(*state_file) : std::nullopt;
+  const WindowPlan plan = plan_main_window({window.width, window.height}, {window.min_width, window.min_height},
+                                           main_work_area(), last);
+  gtk_window_set_default_size(gtk_window, plan.size.width, plan.size.height);
+  GdkGeometry minimum{};
+  minimum.min_width = plan.minimum.width;
+  minimum.min_height = plan.minimum.height;
+  gtk_window_set_geometry_hints(gtk_window, nullptr, &minimum, GDK_HINT_MIN_SIZE);
+  if (plan.place) gtk_window_move(gtk_window, plan.place->x, plan.place->y);
+  if (plan.maximized) gtk_window_maximize(gtk_window);
+
+  window_state_ = {.frame = plan.place.value_or(WindowRect{0, 0, plan.size.width, plan.size.height}),
+                   .maximized = plan.maximized};
+  g_signal_connect(main_window_, "configure-event", G_CALLBACK(+[](GtkWidget* widget, GdkEvent*, gpointer self) {
+                     WindowState& state = static_cast<ShellApp*>(self)->window_state_;
+                     if (!state.maximized) {
+                       gtk_window_get_position(GTK_WINDOW(widget), &state.frame.x, &state.frame.y);
+                       gtk_window_get_size(GTK_WINDOW(widget), &state.frame.width, &state.frame.height);
+                     }
+                     return FALSE;
+                   }),
+                   this);
+  g_signal_connect(main_window_, "window-state-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* event, gpointer self) {
+                     static_cast<ShellApp*>(self)->window_state_.maximized =
+                         (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+                     return FALSE;
+                   }),
+                   this);
+  if (state_file) {
+    g_signal_connect(main_window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                       auto* shell = static_cast<ShellApp*>(self);
+                       if (auto written = write_window_state(*window_state_file(), shell->window_state_); !written)
+                         g_printerr("The window's size could not be kept: %s\n", written.error().c_str());
+                     }),
+                     this);
+  }
 }
 
 // A second launch of the program: the first instance's window comes back, in front and focused.

@@ -21,6 +21,7 @@
 #include "shell/web_bridge.h"
 #include "shell/web_event_sink.h"
 #include "shell/web_storage.h"
+#include "shell/window_geometry.h"
 
 namespace zd {
 
@@ -49,6 +50,7 @@ class ShellApp {
   static void on_activate(GApplication* application, gpointer self);
   Status setup();
   Status open_main_window(const WindowConfig& window, const WebStorage& storage);
+  void place_main_window(const WindowConfig& window);
   void bring_back_main_window();
   void enable_automation(WebKitWebContext* context);
 
@@ -75,6 +77,7 @@ class ShellApp {
   FileDescriptor instance_lock_;
   GtkWidget* main_window_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  WindowState window_state_;
   bool set_up_ = false;
   int exit_status_ = 0;
 };

@@ -49,11 +49,15 @@ std::string page_script(const std::string& token, const BackendSettings& backend
 WebBridge::WebBridge(const CommandRuntime& runtime, Dialogs& dialogs, std::string product_name)
     : runtime_(runtime), dialogs_(dialogs), product_name_(std::move(product_name)), token_(new_token()) {}
 
-void WebBridge::load_page_extension(WebKitWebContext* context) {
-  std::error_code error;
-  const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return;
-  const std::string folder = (program.parent_path() / kPageExtensionFolder).string();
+void WebBridge::load_page_extension(WebKitWebContext* context, std::filesystem::path folder) {
+  if (folder.empty()) {
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return;
+    // Beside the program in a build tree; in the library folder once installed.
+    folder = program.parent_path() / kPageExtensionFolder;
+    if (!std::filesystem::is_directory(folder, error)) folder = program.parent_path() / ZD_INSTALLED_PAGE_EXTENSION_FOLDER;
+  }
   webkit_web_context_set_web_extensions_directory(context, folder.c_str());
   webkit_web_context_set_web_extensions_initialization_user_data(context,
                                                                  g_variant_new_string(std::string(kPagesOrigin).c_str()));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include <webkit2/webkit2.h>
@@ -17,9 +18,10 @@ class WebBridge {
  public:
   WebBridge(const CommandRuntime& runtime, Dialogs& dialogs, std::string product_name);
 
-  // Points `context`'s web processes at the page extension beside the program, which takes large answers
-  // into the page; before anything loads in `context`. Without it, large answers travel in the replies.
-  static void load_page_extension(WebKitWebContext* context);
+  // Points `context`'s web processes at the page extension in `folder` (empty: web-extensions/ beside the
+  // program), which takes large answers into the page; before anything loads in `context`. Without it, large
+  // answers travel in the replies.
+  static void load_page_extension(WebKitWebContext* context, std::filesystem::path folder = {});
 
   // Installs the page script and the message handler on `manager`, for the pages shown in `view`. The script
   // hands the pages the backend settings.

@@ -5,6 +5,7 @@
 
 #include "thumbnail/file_stream.h"
 #include "thumbnail/jpeg_writer.h"
+#include "thumbnail/thumbnail_format.h"
 #include "thumbnail/triangle_resampler.h"
 
 namespace zd {
@@ -48,7 +49,7 @@ class FitSink final : public RowSink {
 
 std::optional<std::vector<std::uint8_t>> fit_image_to_jpeg(std::FILE* file, ImageFormat format) {
   FitSink sink;
-  if (!read_image(file, format, sink)) return std::nullopt;
+  if (!read_image(file, format, sink, std::chrono::steady_clock::now() + kImageTimeLimit)) return std::nullopt;
   return encode_thumbnail_jpeg(sink.take_result());
 }
 

@@ -1,9 +1,11 @@
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "base/huge_pages.h"
 #include "thumbnail/image_readers.h"
 #include "thumbnail/thumbnail_format.h"
 
@@ -53,20 +55,35 @@ std::vector<std::uint32_t> stored_row_order(std::uint32_t height, bool interlace
   return order;
 }
 
+// Whether a picture of this size may be held whole, as RGB. Well within kDecodeMemoryLimit even as RGBA, the form
+// a GIF decodes to.
+bool within_budget(std::uint64_t width, std::uint64_t height) { return width * height * 3 <= kHeldBytesBudget; }
+
+// The logical screen as RGB rows, top to bottom; a large one on huge pages, which are quicker to fault in.
+struct Canvas {
+  std::uint32_t width;
+  std::uint32_t height;
+  HugePageBuffer pixels;
+  std::uint8_t* row(std::uint64_t y) const { return pixels.bytes().data() + y * width * 3; }
+};
+
 // The first image drawn on a black canvas of the logical screen's size. Its transparent colour keeps its palette
-// colour (alpha is dropped without blending); indices beyond the palette stay black.
-bool draw_first_image(GifFileType* gif, RgbImage& canvas) {
+// colour (alpha is dropped without blending); indices beyond the palette stay black. The image may be no larger
+// than the canvas may.
+bool draw_first_image(GifFileType* gif, const Canvas& canvas, Deadline deadline) {
   if (!find_first_image(gif)) return false;
   const GifImageDesc& image = gif->Image;
   const ColorMapObject* palette = image.ColorMap != nullptr ? image.ColorMap : gif->SColorMap;
   if (palette == nullptr || image.Width < 0 || image.Height < 0) return false;
   const auto width = static_cast<std::uint32_t>(image.Width);
+  if (!within_budget(width, static_cast<std::uint32_t>(image.Height))) return false;
   std::vector<GifPixelType> line(width);
   for (const std::uint32_t y : stored_row_order(static_cast<std::uint32_t>(image.Height), image.Interlace)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
     if (width > 0 && DGifGetLine(gif, line.data(), image.Width) != GIF_OK) return false;
     const std::uint64_t canvas_y = std::uint64_t{static_cast<std::uint32_t>(image.Top)} + y;
     if (canvas_y >= canvas.height) continue;
-    std::uint8_t* out = canvas.pixels.data() + canvas_y * canvas.width * 3;
+    std::uint8_t* out = canvas.row(canvas_y);
     for (std::uint32_t x = 0; x < width; ++x) {
       const std::uint64_t canvas_x = std::uint64_t{static_cast<std::uint32_t>(image.Left)} + x;
       if (canvas_x >= canvas.width || line[x] >= palette->ColorCount) continue;
@@ -81,22 +98,24 @@ bool draw_first_image(GifFileType* gif, RgbImage& canvas) {
 
 }  // namespace
 
-bool read_gif(std::FILE* file, RowSink& sink) {
+bool read_gif(std::FILE* file, RowSink& sink, Deadline deadline) {
   int error = 0;
   const GifFile gif(DGifOpen(file, read_from_file, &error));
   if (gif == nullptr || gif->SWidth <= 0 || gif->SHeight <= 0) return false;
-  RgbImage canvas{static_cast<std::uint32_t>(gif->SWidth), static_cast<std::uint32_t>(gif->SHeight)};
-  // The whole screen as RGBA, the form a GIF decodes to.
-  if (std::uint64_t{canvas.width} * canvas.height * 4 > kDecodeMemoryLimit) return false;
+  const auto width = static_cast<std::uint32_t>(gif->SWidth);
+  const auto height = static_cast<std::uint32_t>(gif->SHeight);
+  if (!within_budget(width, height)) return false;
   try {
-    canvas.pixels.assign(std::size_t{canvas.width} * canvas.height * 3, 0);
-    if (!draw_first_image(gif.get(), canvas)) return false;
+    const Canvas canvas{width, height, HugePageBuffer(std::size_t{width} * height * 3)};
+    std::ranges::fill(canvas.pixels.bytes(), 0);
+    if (!draw_first_image(gif.get(), canvas, deadline) || !sink.begin(width, height)) return false;
+    for (std::uint32_t y = 0; y < height; ++y) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      sink.row(canvas.row(y));
+    }
   } catch (const std::bad_alloc&) {
     return false;
   }
-  if (!sink.begin(canvas.width, canvas.height)) return false;
-  const std::size_t stride = std::size_t{canvas.width} * 3;
-  for (std::uint32_t y = 0; y < canvas.height; ++y) sink.row(canvas.pixels.data() + y * stride);
   return true;
 }
 

@@ -30,14 +30,14 @@ std::optional<ImageFormat> image_format_from_content(std::span<const std::uint8_
   return std::nullopt;
 }
 
-bool read_image(std::FILE* file, ImageFormat format, RowSink& sink) {
+bool read_image(std::FILE* file, ImageFormat format, RowSink& sink, Deadline deadline) {
   switch (format) {
     case ImageFormat::kJpeg:
-      return read_jpeg(file, sink);
+      return read_jpeg(file, sink, deadline);
     case ImageFormat::kPng:
-      return read_png(file, sink);
+      return read_png(file, sink, deadline);
     case ImageFormat::kGif:
-      return read_gif(file, sink);
+      return read_gif(file, sink, deadline);
   }
   return false;
 }

@@ -9,26 +9,77 @@
 #include "thumbnail/thumbnail_format.h"
 
 namespace zd {
+namespace {
 
-bool read_jpeg(std::FILE* file, RowSink& sink) {
+// libjpeg's progress hook, called before each row of blocks it reads from a scan and before each row it hands
+// out: the place to stop a picture whose scans cost more than they may, or that runs out of time.
+struct ScanWatch {
+  jpeg_progress_mgr manager;  // first: libjpeg's pointer to it is a pointer to the whole
+  Deadline deadline;
+  bool multiple_scans;
+  int counted_scan;
+  std::uint64_t scan_blocks;  // the blocks of every scan so far
+};
+
+void watch_scans(j_common_ptr common) {
+  auto* info = reinterpret_cast<j_decompress_ptr>(common);
+  auto* watch = reinterpret_cast<ScanWatch*>(info->progress);
+  if (info->input_scan_number != watch->counted_scan) {
+    watch->counted_scan = info->input_scan_number;
+    for (int i = 0; i < info->comps_in_scan; ++i)
+      watch->scan_blocks +=
+          std::uint64_t{info->cur_comp_info[i]->width_in_blocks} * info->cur_comp_info[i]->height_in_blocks;
+  }
+  if (info->input_scan_number > kJpegScanLimit ||
+      (watch->multiple_scans && watch->scan_blocks > kJpegScanBlockBudget) ||
+      std::chrono::steady_clock::now() > watch->deadline)
+    (*common->err->error_exit)(common);
+}
+
+// Whether the picture at its output size may be decoded.
+bool within_budget(const jpeg_decompress_struct& info) {
+  const std::uint64_t pixels = std::uint64_t{info.output_width} * info.output_height;
+  const std::uint64_t samples = info.num_components == 1 ? 1 : 3;
+  return pixels <= kJpegFullSizePixelBudget && pixels * samples <= kDecodeMemoryLimit;
+}
+
+// Full size when that is within the budget. Beyond it, 1/8 of it, libjpeg's smallest scale, so that no more is
+// decoded than the thumbnail needs: such a picture is over 13,000 pixels on its longer side, so its eighth still
+// covers the thumbnail's size.
+void choose_scale(j_decompress_ptr info) {
+  jpeg_calc_output_dimensions(info);
+  if (within_budget(*info)) return;
+  info->scale_num = 1;
+  info->scale_denom = 8;
+  jpeg_calc_output_dimensions(info);
+}
+
+}  // namespace
+
+bool read_jpeg(std::FILE* file, RowSink& sink, Deadline deadline) {
   jpeg_decompress_struct info{};
   JpegErrors errors{};
+  ScanWatch watch{{}, deadline, false, 0, 0};
+  watch.manager.progress_monitor = watch_scans;
   info.err = use_jpeg_errors(errors);
   if (setjmp(errors.jump)) {
     jpeg_destroy_decompress(&info);
     return false;
   }
   jpeg_create_decompress(&info);
-  info.mem->max_memory_to_use = static_cast<long>(kDecodeMemoryLimit);
+  // Beyond this libjpeg would need a backing store, which it has none of: the picture is refused.
+  info.mem->max_memory_to_use = static_cast<long>(kHeldBytesBudget);
+  info.progress = &watch.manager;
   jpeg_stdio_src(&info, file);
   jpeg_read_header(&info, TRUE);
+  watch.multiple_scans = jpeg_has_multiple_scans(&info);
 
-  const std::uint64_t samples = info.num_components == 1 ? 1 : 3;
-  if (std::uint64_t{info.image_width} * info.image_height * samples > kDecodeMemoryLimit) {
+  info.out_color_space = JCS_RGB;
+  choose_scale(&info);
+  if (!within_budget(info)) {
     jpeg_destroy_decompress(&info);
     return false;
   }
-  info.out_color_space = JCS_RGB;
   jpeg_start_decompress(&info);
   if (!sink.begin(info.output_width, info.output_height)) {
     jpeg_destroy_decompress(&info);

@@ -67,7 +67,8 @@ bool is_placeholder_thumbnail(std::span<const std::uint8_t> bytes) {
   const std::optional<ImageFormat> format = image_format_from_content(bytes);
   const FileStream stream = stream_of(bytes);
   SizeSink sink;
-  if (!format || stream == nullptr || !read_image(stream.get(), *format, sink)) return true;
+  const Deadline deadline = std::chrono::steady_clock::now() + kImageTimeLimit;
+  if (!format || stream == nullptr || !read_image(stream.get(), *format, sink, deadline)) return true;
   return sink.has_placeholder_size();
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/huge_pages.h"
 #include "thumbnail/image_readers.h"
 #include "thumbnail/thumbnail_format.h"
 
@@ -30,12 +31,21 @@ std::uint64_t decoded_bytes(png_structp png, png_infop info) {
   return std::uint64_t{png_get_image_width(png, info)} * png_get_image_height(png, info) * channels * sample_bytes;
 }
 
+// Whether the picture may be decoded: an interlaced one is held whole until its last pass.
+bool within_budget(png_structp png, png_infop info) {
+  const std::uint32_t width = png_get_image_width(png, info);
+  const std::uint32_t height = png_get_image_height(png, info);
+  const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+  return decoded_bytes(png, info) <= kPngSampleBytesBudget && width <= kSideLimit &&
+         height <= kSideLimit && (!interlaced || std::uint64_t{width} * height * 3 <= kHeldBytesBudget);
+}
+
 // Reads the header and asks libpng for 8-bit RGB rows.
 bool read_header(png_structp png, png_infop info, std::FILE* file, PngLayout* layout) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_init_io(png, file);
   png_read_info(png, info);
-  if (decoded_bytes(png, info) > kDecodeMemoryLimit) return false;
+  if (!within_budget(png, info)) return false;
   png_set_expand(png);  // palette to RGB, grey below 8 bits to 8, transparency to alpha
   png_set_scale_16(png);
   png_set_strip_alpha(png);
@@ -49,9 +59,10 @@ bool read_header(png_structp png, png_infop info, std::FILE* file, PngLayout* la
 }
 
 // A picture in one pass: each row goes to the sink as soon as it is decoded.
-bool read_rows(png_structp png, const PngLayout& layout, std::uint8_t* row, RowSink* sink) {
+bool read_rows(png_structp png, const PngLayout& layout, Deadline deadline, std::uint8_t* row, RowSink* sink) {
   if (setjmp(png_jmpbuf(png))) return false;
   for (std::uint32_t y = 0; y < layout.height; ++y) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
     png_read_row(png, row, nullptr);
     sink->row(row);
   }
@@ -59,38 +70,45 @@ bool read_rows(png_structp png, const PngLayout& layout, std::uint8_t* row, RowS
 }
 
 // An interlaced picture: every pass adds to the whole picture.
-bool read_interlaced(png_structp png, const PngLayout& layout, std::uint8_t* picture) {
+bool read_interlaced(png_structp png, const PngLayout& layout, Deadline deadline, std::uint8_t* picture) {
   if (setjmp(png_jmpbuf(png))) return false;
   const std::size_t stride = std::size_t{layout.width} * 3;
   for (int pass = 0; pass < layout.passes; ++pass)
-    for (std::uint32_t y = 0; y < layout.height; ++y) png_read_row(png, picture + y * stride, nullptr);
+    for (std::uint32_t y = 0; y < layout.height; ++y) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      png_read_row(png, picture + y * stride, nullptr);
+    }
   return true;
 }
 
-bool read_png_with(png_structp png, png_infop info, std::FILE* file, RowSink& sink) {
+bool read_png_with(png_structp png, png_infop info, std::FILE* file, RowSink& sink, Deadline deadline) {
   PngLayout layout{};
   if (!read_header(png, info, file, &layout) || !sink.begin(layout.width, layout.height)) return false;
   const std::size_t stride = std::size_t{layout.width} * 3;
   if (layout.passes == 1) {
     std::vector<std::uint8_t> row(stride);
-    return read_rows(png, layout, row.data(), &sink);
+    return read_rows(png, layout, deadline, row.data(), &sink);
   }
-  std::vector<std::uint8_t> picture(stride * layout.height);
-  if (!read_interlaced(png, layout, picture.data())) return false;
-  for (std::uint32_t y = 0; y < layout.height; ++y) sink.row(picture.data() + y * stride);
+  // Adam7's passes together write every pixel once, so the picture needs no clearing.
+  const HugePageBuffer picture(stride * layout.height);
+  if (!read_interlaced(png, layout, deadline, picture.bytes().data())) return false;
+  for (std::uint32_t y = 0; y < layout.height; ++y) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    sink.row(picture.bytes().data() + y * stride);
+  }
   return true;
 }
 
 }  // namespace
 
-bool read_png(std::FILE* file, RowSink& sink) {
+bool read_png(std::FILE* file, RowSink& sink, Deadline deadline) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, jump_back, ignore_warning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
   bool read = false;
   if (info != nullptr) {
     try {
-      read = read_png_with(png, info, file, sink);
+      read = read_png_with(png, info, file, sink, deadline);
     } catch (const std::bad_alloc&) {
       read = false;
     }

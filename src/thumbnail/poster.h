@@ -2,27 +2,35 @@
 
 #include <chrono>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
-#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "office/office_profile.h"
+
 namespace zd {
 
-// The tools that render posters, by fixed absolute path, and the time one poster may take from start to end.
-// Tests put stand-ins in their place.
+// The tools that render posters, by fixed absolute path, the office suite's settings folder (empty: a new one in
+// each run's work folder), and the time one poster may take from start to end. Tests put stand-ins in their place.
 struct PosterTools {
   std::filesystem::path video = "/usr/bin/ffmpegthumbnailer";
   std::filesystem::path pdf = "/usr/bin/pdftoppm";
   std::filesystem::path office = "/usr/bin/soffice";
+  std::filesystem::path office_profile = default_office_profile().value_or(std::filesystem::path());
   std::chrono::steady_clock::duration time_limit = std::chrono::seconds(8);
 };
+
+// Why there is no poster. kNoPicture: the tools ran and left no usable picture in time, or the kind has no tool.
+// kNotRun: nothing was tried, since a tool could not be started (the optional packages are not installed), or
+// its work folder or the office suite's settings folder could not be had in time.
+enum class NoPoster { kNoPicture, kNotRun };
 
 // A thumbnail JPEG rendered by the poster tool of the file's media kind: a video frame, the first page of a pdf, or
 // the first page of a document (doc, docx, odt, rtf, txt) printed to PDF by the office suite. The tools write into
 // a private temporary folder, removed afterwards; the first PNG they leave there is fitted like an image.
-// Nothing for other kinds, or when the tools fail, run out of time or leave no usable picture.
-std::optional<std::vector<std::uint8_t>> quicklook_poster(const std::filesystem::path& file,
-                                                          std::string_view media_kind, const PosterTools& tools = {});
+std::expected<std::vector<std::uint8_t>, NoPoster> quicklook_poster(const std::filesystem::path& file,
+                                                                    std::string_view media_kind,
+                                                                    const PosterTools& tools = {});
 
 }  // namespace zd

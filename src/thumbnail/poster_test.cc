@@ -36,7 +36,13 @@ struct Size {
   friend bool operator==(const Size&, const Size&) = default;
 };
 
-Size size_of(const std::optional<std::vector<std::uint8_t>>& jpeg) {
+using Poster = std::expected<std::vector<std::uint8_t>, NoPoster>;
+
+std::optional<std::vector<std::uint8_t>> picture_of(const Poster& poster) {
+  return poster ? std::optional(*poster) : std::nullopt;
+}
+
+Size size_of(const Poster& jpeg) {
   const std::optional<RgbImage> picture = jpeg ? decode_picture(*jpeg) : std::nullopt;
   return picture ? Size{picture->width, picture->height} : Size{};
 }
@@ -98,18 +104,22 @@ TEST_F(PosterTest, RunsEachToolWithAbsolutePathsInAPrivateFolder) {
   PosterTools tools;
   tools.video = stand_in("video", record + "stat -c %a \"$(dirname \"$4\")\" >> '" + fixture("args-video") + "'; cp '" +
                                       fixture("red.png") + "' \"$4\"");
-  tools.office = stand_in("office", record + "echo pdf > \"$7/note.pdf\"");
+  tools.office = stand_in("office", record + "echo pdf > \"$8/note.pdf\"");
+  tools.office_profile = dir_ / "office profile";
   tools.pdf = stand_in("pdf", record + "cp '" + fixture("blue.png") + "' \"${10}.png\"");
 
   const std::string cwd = std::filesystem::current_path().string();
-  EXPECT_EQ(quicklook_poster("-clip.mp4", "video", tools), fit_image_to_jpeg(fixture("red.png")));
-  EXPECT_EQ(quicklook_poster("/media/scan.PDF", "pdf", tools), fit_image_to_jpeg(fixture("blue.png")));
+  EXPECT_EQ(picture_of(quicklook_poster("-clip.mp4", "video", tools)), fit_image_to_jpeg(fixture("red.png")));
+  EXPECT_EQ(picture_of(quicklook_poster("/media/scan.PDF", "pdf", tools)), fit_image_to_jpeg(fixture("blue.png")));
   const std::vector<std::string> pdf_args = lines_of(read_file(fixture("args-pdf")));
-  EXPECT_EQ(quicklook_poster("/media/note.RTF", "document", tools), fit_image_to_jpeg(fixture("blue.png")));
+  EXPECT_EQ(picture_of(quicklook_poster("/media/note.RTF", "document", tools)),
+            fit_image_to_jpeg(fixture("blue.png")));
   EXPECT_TRUE(temp_entries().empty());
 
-  const std::string folder = std::regex_replace(temp_.string(), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
-                             "/qvn-poster-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}";
+  const auto escaped = [](const std::string& text) {
+    return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+  };
+  const std::string folder = escaped(temp_.string()) + "/qvn-poster-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}";
   const auto matches = [&](const std::vector<std::string>& lines, const std::vector<std::string>& patterns) {
     ASSERT_EQ(lines.size(), patterns.size()) << ::testing::PrintToString(lines);
     for (std::size_t i = 0; i < lines.size(); ++i)
@@ -119,25 +129,39 @@ TEST_F(PosterTest, RunsEachToolWithAbsolutePathsInAPrivateFolder) {
           {"-i", cwd + "/-clip\\.mp4", "-o", folder + "/poster\\.png", "-s", "760", "-c", "png", "700"});
   matches(pdf_args,
           {"-png", "-f", "1", "-l", "1", "-singlefile", "-scale-to", "760", "/media/scan\\.PDF", folder + "/poster"});
-  const std::string url_folder = std::regex_replace(folder, std::regex("temp dir"), "temp%20dir");
   matches(lines_of(read_file(fixture("args-office"))),
-          {"-env:UserInstallation=file://" + url_folder + "/profile", "--headless", "--norestore", "--convert-to",
-           "pdf", "--outdir", folder, "/media/note\\.RTF"});
+          {"-env:UserInstallation=file://" + escaped(dir_.path().string()) + "/office%20profile", "--headless",
+           "--norestore", "--nolockcheck", "--convert-to", "pdf", "--outdir", folder, "/media/note\\.RTF"});
   matches(lines_of(read_file(fixture("args-pdf"))), {"-png", "-f", "1", "-l", "1", "-singlefile", "-scale-to", "760",
                                                      folder + "/note\\.pdf", folder + "/poster"});
 }
 
 TEST_F(PosterTest, UsesNoPictureOfAToolThatFailed) {
   const PosterTools tools = video_tool("cp '" + fixture("red.png") + "' \"$4\"; exit 1");
-  EXPECT_FALSE(quicklook_poster("/media/clip.mp4", "video", tools));
+  EXPECT_EQ(quicklook_poster("/media/clip.mp4", "video", tools).error(), NoPoster::kNoPicture);
   EXPECT_EQ(make_thumbnail("/media/clip.mp4", "video", tools), encode_thumbnail_jpeg(draw_placeholder("video")));
+  EXPECT_TRUE(temp_entries().empty());
+}
+
+// A tool that is not installed (or a work folder that cannot be made) is no attempt, unlike a tool that ran.
+TEST_F(PosterTest, TellsAToolThatCouldNotStartFromOneThatGaveNothing) {
+  PosterTools tools;
+  tools.video = tools.pdf = tools.office = dir_ / "bin" / "not-installed";
+  tools.office_profile = dir_ / "office profile";
+  EXPECT_EQ(quicklook_poster("/media/clip.mp4", "video", tools).error(), NoPoster::kNotRun);
+  EXPECT_EQ(quicklook_poster("/media/scan.pdf", "pdf", tools).error(), NoPoster::kNotRun);
+  EXPECT_EQ(quicklook_poster("/media/note.docx", "document", tools).error(), NoPoster::kNotRun);
+  tools.office = stand_in("office", "echo pdf > \"$8/note.pdf\"");
+  EXPECT_EQ(quicklook_poster("/media/note.docx", "document", tools).error(), NoPoster::kNotRun);
+  EXPECT_EQ(quicklook_poster("/media/clip.mp4", "video", video_tool("true")).error(), NoPoster::kNoPicture);
+  EXPECT_EQ(quicklook_poster("/media/page.html", "document", tools).error(), NoPoster::kNoPicture);
   EXPECT_TRUE(temp_entries().empty());
 }
 
 TEST_F(PosterTest, TakesOneOfTwoPicturesWhole) {
   const PosterTools tools = video_tool("d=\"$(dirname \"$4\")\"; cp '" + fixture("red.png") + "' \"$d/a.png\"; cp '" +
                                        fixture("blue.png") + "' \"$d/b.PNG\"; echo text > \"$d/c.txt\"");
-  const auto poster = quicklook_poster("/media/clip.mp4", "video", tools);
+  const auto poster = picture_of(quicklook_poster("/media/clip.mp4", "video", tools));
   EXPECT_TRUE(poster == fit_image_to_jpeg(fixture("red.png")) || poster == fit_image_to_jpeg(fixture("blue.png")));
 }
 
@@ -167,7 +191,7 @@ TEST_F(PosterTest, KillsAHangingToolWithEverythingItStartedAfterEightSeconds) {
 TEST_F(PosterTest, GivesBothDocumentStepsOneDeadline) {
   PosterTools tools;
   tools.time_limit = 2s;
-  tools.office = stand_in("office", "sleep 1.2; echo pdf > \"$7/note.pdf\"");
+  tools.office = stand_in("office", "sleep 1.2; echo pdf > \"$8/note.pdf\"");
   tools.pdf = stand_in(
       "pdf", "touch '" + fixture("pdf-started") + "'; sleep 1.2; cp '" + fixture("red.png") + "' \"${10}.png\"");
   const auto started = std::chrono::steady_clock::now();
@@ -190,7 +214,8 @@ TEST_F(PosterTest, RunsNoToolForOtherFiles) {
 TEST_F(PosterTest, RunsNoToolWithoutItsFolder) {
   write_file(dir_ / "not-a-folder", "x");
   ::setenv("TMPDIR", (dir_ / "not-a-folder").c_str(), 1);
-  EXPECT_FALSE(quicklook_poster("/media/clip.mp4", "video", video_tool("touch '" + fixture("ran") + "'")));
+  EXPECT_EQ(quicklook_poster("/media/clip.mp4", "video", video_tool("touch '" + fixture("ran") + "'")).error(),
+            NoPoster::kNotRun);
   EXPECT_FALSE(std::filesystem::exists(fixture("ran")));
 }
 

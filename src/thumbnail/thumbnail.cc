@@ -14,9 +14,10 @@ namespace {
 std::optional<std::vector<std::uint8_t>> picture_of(const std::filesystem::path& file, std::string_view media_kind,
                                                     const PosterTools& tools) {
   if (media_kind == "image") return fit_image_to_jpeg(file);
-  if (media_kind == "pdf" || media_kind == "document" || media_kind == "video")
-    return quicklook_poster(file, media_kind, tools);
-  return std::nullopt;
+  if (media_kind != "pdf" && media_kind != "document" && media_kind != "video") return std::nullopt;
+  auto poster = quicklook_poster(file, media_kind, tools);
+  if (!poster) return std::nullopt;
+  return std::move(*poster);
 }
 
 }  // namespace

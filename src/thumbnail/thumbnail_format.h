@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 
@@ -17,6 +18,26 @@ inline constexpr int kJfifMinorVersion = 2;
 
 // A picture whose decoded samples would need more memory than this is not decoded.
 inline constexpr std::uint64_t kDecodeMemoryLimit = 512ull * 1024 * 1024;
+
+// What one image's thumbnail may cost, so that a small file claiming a huge picture cannot stall a seal.
+// A JPEG decoded at full size: 268 M pixels at most, more than any camera makes (a 200 MP phone picture is
+// 16320 x 12240, a 150 MP medium-format back 14204 x 10652). Beyond, it is decoded at 1/8.
+inline constexpr std::uint64_t kJpegFullSizePixelBudget = 1ull << 28;
+// A PNG's samples as the file holds them, palette expanded, all inflated by zlib, which is where its time goes: a
+// 67 MP picture of 8-bit RGB, 201 MP of grey.
+inline constexpr std::uint64_t kPngSampleBytesBudget = 192ull * 1024 * 1024;
+// No side longer than this, JPEG's and GIF's own limit, so that a row and the resampler's rows stay small.
+inline constexpr std::uint32_t kSideLimit = 65535;
+// What a decoder holds whole: an interlaced PNG or a GIF as RGB (32 M pixels), a progressive JPEG's coefficients
+// (a 33 MP photo with halved chroma).
+inline constexpr std::uint64_t kHeldBytesBudget = 96ull * 1024 * 1024;
+// A JPEG of more scans is refused: real progressive ones have about ten, and each scan is a pass over the picture.
+inline constexpr int kJpegScanLimit = 300;
+// The blocks a JPEG of several scans may read over all its scans together: 8 scans of the largest picture whose
+// coefficients fit kHeldBytesBudget (64 coefficients of 2 bytes a block). Real ones read a block in 4 to 6 scans.
+inline constexpr std::uint64_t kJpegScanBlockBudget = 8 * (kHeldBytesBudget / 128);
+// The time one image's thumbnail may take, decoding to encoding; past it, the placeholder. As long as a poster.
+inline constexpr std::chrono::seconds kImageTimeLimit{8};
 
 // The thumbnail in every package folder.
 inline constexpr std::string_view kThumbnailFileName = "thumbnail.jpg";

@@ -28,4 +28,9 @@ Status write_atomic_unflushed(const std::filesystem::path& target, std::span<con
 Status write_atomic_from(const std::filesystem::path& target, const std::function<Status(int fd)>& write,
                          mode_t mode = 0666);
 
+// Removes from `folder` the temporary files of atomic writes a kill cut off: ".<name>.<uuid>.tmp" plain files whose
+// target name `<name>` `is_target` accepts. Only for files whose writers cannot be running.
+void remove_interrupted_atomic_writes(const std::filesystem::path& folder,
+                                      const std::function<bool(std::string_view name)>& is_target);
+
 }  // namespace zd

@@ -217,8 +217,20 @@ TEST(PrivateTempFolder, IsPrivateNewAndGoneWithItsContent) {
     testing::write_file(made / "send.bin", "decrypted");
   }
   EXPECT_FALSE(std::filesystem::exists(made));
-  setenv("TMPDIR", (tmp.path() / "missing").c_str(), 1);
-  EXPECT_EQ(PrivateTempFolder::create("x-").error(), "No such file or directory (os error 2)");
+  // A missing temporary folder is made private for either kind of name; a file in its place is an error.
+  struct stat status {};
+  for (const bool named : {false, true}) {
+    const std::filesystem::path missing = tmp / (named ? "named" : "prefixed") / "tmp";
+    setenv("TMPDIR", missing.c_str(), 1);
+    const auto folder = named ? PrivateTempFolder::create_named("x") : PrivateTempFolder::create("x-");
+    ASSERT_TRUE(folder) << folder.error();
+    EXPECT_EQ(folder->path().parent_path(), missing);
+    ASSERT_EQ(::stat(missing.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u) << named;
+  }
+  testing::write_file(tmp / "a file", "x");
+  setenv("TMPDIR", (tmp / "a file").c_str(), 1);
+  EXPECT_EQ(PrivateTempFolder::create("x-").error(), "Not a directory (os error 20)");
   if (restore) setenv("TMPDIR", restore->c_str(), 1); else unsetenv("TMPDIR");
 }
 

@@ -75,14 +75,24 @@ Status read_open_regular_file(int fd, std::size_t max_bytes, Buffer& out) {
 
 template <class Buffer>
 Status read_regular_file(const std::filesystem::path& path, std::size_t max_bytes, FinalLink link, Buffer& out) {
-  // Not blocking, so that opening a FIFO returns at once; it changes nothing for a regular file.
-  const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (link == FinalLink::kRefuse ? O_NOFOLLOW : 0);
-  const FileDescriptor file(::open(path.c_str(), flags));
-  if (!file.valid()) return fail(last_system_error_text());
-  return read_open_regular_file(file.get(), max_bytes, out);
+  const auto file = open_regular_file(path, link);
+  if (!file) return fail(file.error());
+  return read_open_regular_file(file->get(), max_bytes, out);
 }
 
 }  // namespace
+
+Result<FileDescriptor> open_regular_file(const std::filesystem::path& path, FinalLink link) {
+  // Not blocking, so that opening a FIFO returns at once; it changes nothing for a regular file.
+  const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (link == FinalLink::kRefuse ? O_NOFOLLOW : 0);
+  FileDescriptor file(::open(path.c_str(), flags));
+  if (!file.valid()) return fail(last_system_error_text());
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) return fail(last_system_error_text());
+  if (S_ISDIR(status.st_mode)) return fail(system_error_text(EISDIR));
+  if (!S_ISREG(status.st_mode)) return fail(system_error_text(EINVAL));
+  return file;
+}
 
 Result<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path, std::size_t max_bytes,
                                                   FinalLink link) {

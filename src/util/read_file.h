@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/file_descriptor.h"
 #include "base/result.h"
 
 namespace zd {
@@ -18,6 +19,11 @@ enum class FinalLink : std::uint8_t { kFollow, kRefuse };
 
 // The text of a file that is not UTF-8.
 inline constexpr std::string_view kNotUtf8Text = "stream did not contain valid UTF-8";
+
+// `path` opened for reading, when what was opened is a regular file: opened without blocking, so that a FIFO put in
+// its place answers at once, and judged by the descriptor, so that nothing swapped in after a look is read. The
+// system error's text ("Is a directory" for a folder, "Invalid argument" for anything else that is no regular file).
+Result<FileDescriptor> open_regular_file(const std::filesystem::path& path, FinalLink link);
 
 // The whole content of a regular file of at most `max_bytes`, or the system error's text: a file that is no
 // regular file ("Is a directory" for a folder), or that is longer, is refused before it is read, so that a

@@ -13,7 +13,7 @@ namespace zd {
 std::filesystem::path system_temp_folder();
 
 // A new folder of its own in the system's temporary folder, "<prefix>" and six random characters, mode 0700 (made
-// by mkdtemp, never an existing folder), removed with all it holds when this goes. For decrypted copies that must
+// by mkdtemp, never an existing folder; a missing temporary folder is made 0700 first), removed with all it holds when this goes. For decrypted copies that must
 // not outlive the call that made them.
 class PrivateTempFolder {
  public:

@@ -26,5 +26,6 @@ std::optional<std::filesystem::path> home_folder() {
 std::optional<std::filesystem::path> xdg_data_home() { return xdg_base("XDG_DATA_HOME", ".local/share"); }
 
 std::optional<std::filesystem::path> xdg_cache_home() { return xdg_base("XDG_CACHE_HOME", ".cache"); }
+std::optional<std::filesystem::path> xdg_state_home() { return xdg_base("XDG_STATE_HOME", ".local/state"); }
 
 }  // namespace zd

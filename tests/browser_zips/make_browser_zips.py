@@ -3,6 +3,8 @@
 them out (and as Python's zipfile writes them, deflated), and hostile ones. Standard library only.
 
 Usage: make_browser_zips.py OUT_FOLDER            the fixtures, one file each (see FIXTURES at the end)
+       make_browser_zips.py OUT_FOLDER hostile      the benchmark's hostile zips: listed-700000-times.zip and
+                                                  declares-past-1gib.zip
        make_browser_zips.py OUT_FOLDER bench N [T]
                                                   bench-N.zip: N assets with thumbnails of T random bytes (default
                                                   45,000: 60 KB as base64), deflated
@@ -34,21 +36,23 @@ def sha256(data):
 
 def pages_zip(entries, flags=0x0800, method=0, crc_of=None, external=0, made_by=20):
     """A zip in the pages' exact layout: stored entries, no extras, no descriptors. `entries` is a list of
-    (name, data); crc_of may change the recorded CRC of an entry."""
+    (name, data), or of (name, data, crc, size) where data is already deflated; crc_of may change the recorded CRC
+    of an entry."""
     out = io.BytesIO()
     central = io.BytesIO()
-    for name, data in entries:
+    for entry in entries:
+        name, data = entry[:2]
+        crc, size = entry[2:] if len(entry) == 4 else (zlib.crc32(data) & 0xFFFFFFFF, len(data))
         raw = name.encode("utf-8")
-        crc = zlib.crc32(data) & 0xFFFFFFFF
         if crc_of:
             crc = crc_of(name, crc)
         offset = out.tell()
         out.write(struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, flags, method, DOS_TIME, DOS_DATE, crc, len(data),
-                              len(data), len(raw), 0))
+                              size, len(raw), 0))
         out.write(raw)
         out.write(data)
         central.write(struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, made_by, 20, flags, method, DOS_TIME, DOS_DATE,
-                                  crc, len(data), len(data), len(raw), 0, 0, 0, 0, external, offset))
+                                  crc, len(data), size, len(raw), 0, 0, 0, 0, external, offset))
         central.write(raw)
     directory = central.getvalue()
     start = out.tell()
@@ -102,7 +106,7 @@ def catalogue(assets):
 
 
 def backup(assets, packages, receipt_kind=KIND, upper_digest=None, unlisted=(), extra_entries=(), writer=pages_zip,
-           index=None):
+           index=None, extra_files=()):
     """Entries of a backup: index.json, the packages, receipt.json listing index.json and the packages."""
     index_data = canonical(index if index is not None else catalogue(assets))
     entries = [("index.json", index_data)]
@@ -113,6 +117,7 @@ def backup(assets, packages, receipt_kind=KIND, upper_digest=None, unlisted=(), 
             continue
         digest = sha256(data)
         files.append({"path": name, "sha256": digest.upper() if name == upper_digest else digest})
+    files += list(extra_files)
     entries += list(extra_entries)
     receipt = {"version": 1, "kind": receipt_kind, "createdAt": "2026-10-29T00:00:00.000Z",
                "collectionName": "Trip", "files": files}
@@ -173,6 +178,42 @@ def deflated_zeros(name, size):
     return out.getvalue()
 
 
+def deflated(data):
+    """A raw deflate stream of `data` with the CRC and size a zip entry records, for pages_zip with method 8."""
+    packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+    return packer.compress(data) + packer.flush(), zlib.crc32(data) & 0xFFFFFFFF, len(data)
+
+
+def listed_many_times(count):
+    """A good backup whose receipt also lists one deflated 64 MiB entry `count` times."""
+    keep = asset("a-1")
+    zeros = bytes(64 << 20)
+    entries = [("index.json", canonical(catalogue([keep]))), ("assets/a-1/package.qvn", package(keep))]
+    files = [{"path": name, "sha256": sha256(data)} for name, data in entries]
+    files += [{"path": "z", "sha256": sha256(zeros)}] * count
+    receipt = {"version": 1, "kind": KIND, "files": files}
+    packed = [(name, *deflated(data)) for name, data in entries + [("receipt.json", canonical(receipt))]]
+    return pages_zip(packed + [("z", *deflated(zeros))], method=8)
+
+
+def declares_past_total(entries=17):
+    """`entries` deflated entries of 64 MiB of zeros, one stream shared by all: about 1.1 GB declared in 1 MB."""
+    zeros = deflated(bytes(64 << 20))
+    return pages_zip([(f"zeros-{i}.bin", *zeros) for i in range(entries)], method=8)
+
+
+def lies_about_size():
+    """A good backup whose listed extra entry declares 1 KiB but inflates to 1 MiB (CRC of the full content)."""
+    keep = asset("a-1")
+    data, crc, _ = deflated(bytes(1 << 20))
+    entries = [("index.json", canonical(catalogue([keep]))), ("assets/a-1/package.qvn", package(keep))]
+    files = [{"path": name, "sha256": sha256(d)} for name, d in entries]
+    files.append({"path": "liar.bin", "sha256": sha256(bytes(1 << 20))})
+    receipt = canonical({"version": 1, "kind": KIND, "files": files})
+    packed = [(name, *deflated(d)) for name, d in entries + [("receipt.json", receipt)]]
+    return pages_zip(packed + [("liar.bin", data, crc, 1024)], method=8)
+
+
 def bench(count, thumbnail_bytes=45_000):
     thumbnail = "data:image/jpeg;base64," + base64.b64encode(os.urandom(thumbnail_bytes)).decode()
     records = [asset(f"bench-{i:06d}", f"photo-{i}.jpg", "image", "image/jpeg") for i in range(count)]
@@ -224,6 +265,14 @@ def fixtures():
                                 writer=lambda e: pages_zip(e, crc_of=lambda n, c: c ^ 1 if n == "index.json" else c))
     yield "kind-in-capitals.zip", backup([keep], [("a-1", package(keep))], receipt_kind=KIND.upper())
     yield "index-unlisted.zip", backup([keep], [("a-1", package(keep))], unlisted=("index.json",))
+    yield "listed-100000-times.zip", listed_many_times(100_000)
+    yield "listed-again-otherwise.zip", backup([keep], [("a-1", package(keep))],
+                                               extra_files=[{"path": "index.json", "sha256": "00" * 32}])
+    yield "declares-past-1gib.zip", declares_past_total()
+    yield "lies-about-size.zip", lies_about_size()
+    yield "unlisted-bad-crc.zip", backup([keep], [("a-1", package(keep))], extra_entries=[("junk.bin", b"junk")],
+                                         writer=lambda e: pages_zip(e, crc_of=lambda n, c: c ^ 1 if n == "junk.bin"
+                                                                    else c))
     yield "no-receipt.zip", pages_zip([("index.json", canonical(catalogue([])))])
     yield "not-a-zip.zip", b"PK\x03\x04 but nothing after"
 
@@ -232,6 +281,12 @@ def main():
     warnings.simplefilter("ignore")  # zipfile warns of the duplicate names written on purpose
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
+    if len(sys.argv) == 3 and sys.argv[2] == "hostile":
+        for name, data in (("listed-700000-times.zip", listed_many_times(700_000)),
+                           ("declares-past-1gib.zip", declares_past_total())):
+            with open(os.path.join(out, name), "wb") as f:
+                f.write(data)
+        return
     if len(sys.argv) in (4, 5) and sys.argv[2] == "bench":
         count = int(sys.argv[3])
         with open(os.path.join(out, f"bench-{count}.zip"), "wb") as f:

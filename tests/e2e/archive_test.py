@@ -9,6 +9,7 @@ Usage: archive_test.py PROGRAM STANDIN_SCRIPT. Outside a desktop session it runs
 import hashlib
 import json
 import os
+import shutil
 import subprocess
 import urllib.request
 
@@ -45,9 +46,10 @@ QUEUE_ROWS = """
         name: row.querySelector('.queue-name').textContent, state: row.dataset.state,
         shown: row.querySelector('.queue-state').textContent}));"""
 
-TILE = """
+# A yes or no, not the element: a tile removed while the answer travels would make the element reference stale.
+TILE_SHOWN = """
     return [...document.querySelectorAll('.archive-tile')]
-        .find(t => t.querySelector('.archive-tile-name')?.textContent === arguments[0]) ?? null;"""
+        .some(t => t.querySelector('.archive-tile-name')?.textContent === arguments[0]);"""
 
 TILE_LINE = """
     const tile = [...document.querySelectorAll('.archive-tile')]
@@ -61,6 +63,19 @@ WATCH_MEDIA = """
         document.addEventListener(type, e => {
             if (e.target.id === 'inspector-player') window.__media.push(type);
         }, true);"""
+
+# Loads an image from the address and answers its width, or "error".
+LOAD_IMAGE = """
+    const done = arguments[arguments.length - 1];
+    const image = new Image();
+    image.onload = () => done(image.naturalWidth);
+    image.onerror = () => done('error');
+    image.src = arguments[0];"""
+
+# Reads the address from script, which only a CORS-enabled scheme allows: "read" or "refused".
+READ_ADDRESS = """
+    const done = arguments[arguments.length - 1];
+    fetch(arguments[0]).then(() => done('read'), () => done('refused'));"""
 
 PLAYER_STATE = """
     const player = document.getElementById('inspector-player');
@@ -87,6 +102,12 @@ class ArchiveTest(WindowTest):
         wait_for(lambda: self.driver.run(OPEN_NAMED_ROW, ".frame-tree-archive", "Welcome"))
         wait_for(lambda: "/archive?archive=" in self.url())
 
+    def archive_root(self):
+        for parent, _, files in os.walk(self.folder):
+            if "index.json" in files:
+                return parent
+        raise AssertionError("no index.json under the test's folders")
+
     def catalogue(self):
         return self.invoke("list_local_archive")
 
@@ -103,7 +124,7 @@ class ArchiveTest(WindowTest):
         self.driver.call("POST", f"/element/{next(iter(found.values()))}/click", {})
 
     def select_tile(self, name):
-        wait_for(lambda: self.driver.run(TILE, name) is not None)
+        wait_for(lambda: self.driver.run(TILE_SHOWN, name))
         self.driver.run("""
             const tile = [...document.querySelectorAll('.archive-tile')]
                 .find(t => t.querySelector('.archive-tile-name')?.textContent === arguments[0]);
@@ -203,7 +224,7 @@ class ArchiveTest(WindowTest):
         wait_for(lambda: self.driver.run("return document.querySelector('.drawers-panel') !== null"))
         self.assertIn("Remove spare.jpg from this Archive?", self.text_of(".drawers-panel"))
         self.assertTrue(self.click_button("Delete", ".drawers-panel"))
-        wait_for(lambda: self.driver.run(TILE, "spare.jpg") is None)
+        wait_for(lambda: not self.driver.run(TILE_SHOWN, "spare.jpg"))
         self.assertNotIn(spare["id"], [a["id"] for a in self.catalogue()["assets"]])
         self.assertFalse(os.path.exists(folder))
 
@@ -265,6 +286,22 @@ class ArchiveTest(WindowTest):
             wait_for(lambda: self.text_of(".inspector-name") == shown)
         finally:
             self.forget_session()
+
+    def test_the_thumbnail_scheme_serves_the_archives_store_to_images_only(self):
+        self.signed_in("thumbs@example.com")
+        self.open_page("/archive")
+        store = os.path.join(self.archive_root(), "thumbnails")
+        os.makedirs(store, exist_ok=True)
+        media.make_jpeg(os.path.join(store, "made-by-the-test.jpg"), size="40x30")
+        shutil.copy(os.path.join(store, "made-by-the-test.jpg"), os.path.join(self.archive_root(), "secret.jpg"))
+        os.symlink(os.path.join(self.archive_root(), "secret.jpg"), os.path.join(store, "linked.jpg"))
+
+        served = "thumbnail://localhost/made-by-the-test?v=1"
+        self.assertEqual(self.driver.run_async(LOAD_IMAGE, served), 40)
+        for refused in ("thumbnail://localhost/missing?v=1", "thumbnail://localhost/linked?v=1",
+                        "thumbnail://localhost/..%2Fsecret?v=1", "thumbnail://elsewhere/made-by-the-test?v=1"):
+            self.assertEqual(self.driver.run_async(LOAD_IMAGE, refused), "error", refused)
+        self.assertEqual(self.driver.run_async(READ_ADDRESS, served), "refused")
 
 
 if __name__ == "__main__":

@@ -80,15 +80,20 @@ class CertificateStudioTest(WindowTest):
             self.assertEqual(info["Page size"], "612 x 792 pts (letter)")
             sealed_at = datetime.datetime.fromisoformat(asset["sealedAt"].replace("Z", "+00:00"))
             lines = pdf_lines(first)
-            self.assertEqual(lines[:12], [
+            catalogue = self.invoke("list_local_archive")
+            collection = next(c["name"] for c in catalogue["collections"] if c["id"] == asset["collectionId"])
+            # The record the sheet shows, on paper.
+            self.assertEqual(lines[:16], [
                 "ZIZARODUDAVA", "Certificate",
                 "FILE NAME", "lease.pdf",
                 "SHA-256", asset["sha256"].lower(),
                 "QUORVANEED (UTC)", sealed_at.astimezone(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M:%S UTC"),
+                "COLLECTION", collection,
+                "POLYGON ANCHOR", "Not anchored. The digest remains in this Archive.",
                 "STATUS", "Quorvaneed — Local",
                 "SIGNATURE", "Signed proof available from Send proof",
             ])
-            self.assertEqual(" ".join(lines[12:]), STATEMENT)
+            self.assertEqual(" ".join(lines[16:]), STATEMENT)
             # The standard fonts by name, not embedded; a classic cross-reference table, no object streams.
             fonts = pdf_fonts(first)
             self.assertEqual([name for name, _ in fonts], ["Courier", "Helvetica", "Helvetica-Bold"])

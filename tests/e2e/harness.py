@@ -60,7 +60,7 @@ class WindowTest(unittest.TestCase):
         cls.backend = json.loads(cls.standin.stdout.readline())["url"]
         cls.env = dict(os.environ, ZD_TEST_BACKEND_URL=cls.backend, ZD_TEST_BACKEND_KEY=KEY,
                        ZD_TEST_DIALOG_LOG=os.path.join(cls.folder, "dialogs.log"))
-        for name in ("XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"):
+        for name in ("XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"):
             cls.env[name] = os.path.join(cls.folder, name.lower())
             os.makedirs(cls.env[name])
         # Appending, so that reading it back never moves where the program writes.

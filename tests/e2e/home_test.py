@@ -15,14 +15,15 @@ from media import make_pdf
 
 
 def install_recording_handler(data_home, config_home, mime_type, record):
-    """Makes a desktop application that writes the path it is started with to `record`, and a copy of the file
-    beside it (the next listing removes the checked plain copies), the default for `mime_type` in these XDG
-    folders (as src/platform/linux/testing/recording_handler does for the core's tests)."""
+    """Makes a desktop application that marks `record`.started, then a second later (a viewer takes a moment to
+    open its file) copies the file it is started with beside `record` and writes its path to `record`; the default
+    for `mime_type` in these XDG folders (as src/platform/linux/testing/recording_handler does for the core's
+    tests)."""
     applications = os.path.join(data_home, "applications")
     os.makedirs(applications, exist_ok=True)
     program = os.path.join(applications, "zd-record.sh")
     with open(program, "w") as f:
-        f.write(f"#!/bin/sh\ncp \"$1\" '{record}.file'\nprintf '%s\\n' \"$1\" > '{record}.part'\n"
+        f.write(f"#!/bin/sh\n: > '{record}.started'\nsleep 1\ncp \"$1\" '{record}.file'\nprintf '%s\\n' \"$1\" > '{record}.part'\n"
                 f"mv '{record}.part' '{record}'\n")
     os.chmod(program, 0o700)
     with open(os.path.join(applications, "zd-record.desktop"), "w") as f:
@@ -148,16 +149,14 @@ class HomeTest(WindowTest):
             wait_for(lambda: self.driver.run(open_card, "exhibit.pdf"))
             self.assertEqual(self.url(), harness.ORIGIN + f"/archive?archive={sealed['archiveId']}&asset={sealed['id']}")
             wait_for(lambda: self.text_of(".inspector-name") == "exhibit.pdf")
-            # Every listing removes the plain copies, also one handed over a moment before: a listing the pages
-            # started in the background can take the copy before the application reads it, so open it again then.
-            for _ in range(3):
-                for leftover in (self.record, self.record + ".file"):
-                    if os.path.exists(leftover):
-                        os.remove(leftover)
-                wait_for(lambda: self.click_button("Open file", ".inspector-asset"))
-                wait_for(lambda: os.path.exists(self.record))
-                if os.path.exists(self.record + ".file"):
-                    break
+            # A listing while the application starts leaves the plain copy just handed over: it still finds it.
+            for leftover in (self.record, self.record + ".file", self.record + ".started"):
+                if os.path.exists(leftover):
+                    os.remove(leftover)
+            wait_for(lambda: self.click_button("Open file", ".inspector-asset"))
+            wait_for(lambda: os.path.exists(self.record + ".started"))
+            self.invoke("list_local_archive")
+            wait_for(lambda: os.path.exists(self.record))
             with open(self.record) as f:
                 opened = f.read().strip()
             self.assertNotEqual(opened, pdf)

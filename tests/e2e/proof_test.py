@@ -14,6 +14,37 @@ from sealed import clipboard_holding, device_ids, export_rows, seal_chosen_file
 
 CONTROL = "\ue009"
 PROOF_PAGE = "https://proofs.example/open/"
+MINIMUM_WINDOW = {"width": 1100, "height": 720}
+
+# What keeps the element from being read whole once scrolled into view: an edge outside the viewport or cut by a
+# scrolling or clipping ancestor, or a part of it under another element.
+HIDDEN_PARTS = """
+const element = arguments[0];
+element.scrollIntoView({block: 'nearest', inline: 'nearest'});
+const r = element.getBoundingClientRect();
+const hidden = [];
+if (r.left < 0 || r.top < 0 || r.right > window.innerWidth || r.bottom > window.innerHeight) hidden.push('viewport');
+for (let a = element.parentElement; a !== null; a = a.parentElement) {
+  if (getComputedStyle(a).overflow === 'visible') continue;
+  const b = a.getBoundingClientRect();
+  if (r.left < b.left - 0.5 || r.right > b.right + 0.5 || r.top < b.top - 0.5 || r.bottom > b.bottom + 0.5)
+    hidden.push('clipped by ' + a.className);
+}
+for (const [x, y] of [[r.left + 1, r.top + 1], [r.right - 1, r.top + 1], [r.left + 1, r.bottom - 1],
+                      [r.right - 1, r.bottom - 1], [(r.left + r.right) / 2, (r.top + r.bottom) / 2]]) {
+  const top = document.elementFromPoint(x, y);
+  if (top !== null && !element.contains(top)) hidden.push('covered by ' + top.className);
+}
+// Fixed elements that let the pointer through are not found by point; their boxes are compared (an edge shared
+// to within half a pixel is no cover).
+for (const other of document.querySelectorAll('body *')) {
+  if (getComputedStyle(other).position !== 'fixed' || other.contains(element)) continue;
+  const o = other.getBoundingClientRect();
+  if (o.left < r.right - 0.5 && r.left < o.right - 0.5 && o.top < r.bottom - 0.5 && r.top < o.bottom - 0.5)
+    hidden.push('covered by ' + other.className);
+}
+return hidden;
+"""
 
 
 class ProofStudioTest(WindowTest):
@@ -65,12 +96,16 @@ class ProofStudioTest(WindowTest):
         try:
             asset = seal_chosen_file(self, made)
 
-            # Send proof from the Archive inspector.
+            # Send proof from the Archive inspector, in a window at its minimum size: the result is read whole.
+            self.driver.call("POST", "/window/rect", MINIMUM_WINDOW)
             self.open_page(f"/archive?asset={urllib.parse.quote(asset['id'])}")
             wait_for(lambda: self.text_of(".inspector-name") == asset["filename"])
             wait_for(lambda: self.click_button("Send proof", within=".inspector-send"))
             wait_for(lambda: len(self.texts_of(".inspector-send-result .inspector-secret")) == 2)
             link, password = self.texts_of(".inspector-send-result .inspector-secret")
+            for secret in self.driver.run("return [...document.querySelectorAll(arguments[0])]",
+                                          ".inspector-send-result .inspector-secret, .inspector-send-result p"):
+                self.assertEqual(self.driver.run(HIDDEN_PARTS, secret), [])
             self.assertEqual(link, f"{PROOF_PAGE}#key={password}")
             saved_line = self.texts_of(".inspector-send-result p")[0]
             self.assertTrue(saved_line.startswith(f"Proof saved to {proof}. Signed by "), saved_line)

@@ -156,8 +156,16 @@ class ShellSmokeTest(unittest.TestCase):
 
     def test_calls_without_the_runs_key_are_refused(self):
         request = {"request": {"cmd": "desktop_device", "args": {}}}
-        for message in (json.dumps(request), json.dumps({"token": "0" * 64, **request}), "not json"):
+        for message in (json.dumps(request), json.dumps({"token": "0" * 64, **request})):
             self.assertEqual(self.driver.run_async(TOKENLESS_CALL, message), {"error": "forbidden"}, message)
+        self.assertEqual(self.driver.run_async(TOKENLESS_CALL, "not json"), {"error": "The request is not valid."})
+
+    def test_a_request_the_json_reader_refuses_is_answered_plainly(self):
+        # Half of a surrogate pair, as a cut inside an emoji leaves it.
+        lone = self.driver.run("return window.__bridge.invoke('update_archive_tags', "
+                               "{assetId: 'x', tags: ['a' + '\\u{1F600}'.slice(0, 1)], merge: true})"
+                               ".then(() => 'answered', String);")
+        self.assertEqual(lone, "The request is not valid.")
 
     def test_a_frame_of_another_origin_cannot_call(self):
         self.driver.run("""
@@ -220,8 +228,9 @@ class ShellSmokeTest(unittest.TestCase):
         alone = subprocess.run([PROGRAM], env=env, timeout=30, capture_output=True)
         self.assertEqual(alone.returncode, 1, alone.stderr.decode())
         self.assertEqual(alone.stderr.decode(),
-                         "ZizaroduDava needs a desktop session to open its window; on a machine without one, "
-                         "start it with: xvfb-run -a dbus-run-session scripts/start.sh\n")
+                         "ZizaroduDava needs a desktop session to open its window: start it from your desktop's "
+                         "application menu or from a terminal inside the desktop. On a machine without a desktop, "
+                         "start it on a virtual display with: xvfb-run -a dbus-run-session scripts/start.sh\n")
 
     def test_zz_a_second_launch_brings_the_window_back_and_exits_0(self):
         self.driver.call("POST", "/window/minimize", {})

@@ -7,7 +7,7 @@ import { archive, asset, collection, HASH, library, snapshot } from "./archiveFi
 import { location, measureScrollArea, mountStage, updateStage } from "./archiveStageHarness";
 import { FakeCore } from "./fakeCore";
 import { fakeWorkspace } from "./fakeWorkspace";
-import { removeBridge } from "./harness";
+import { removeBridge, until } from "./harness";
 
 const JPEG = "data:image/jpeg;base64,AAAA";
 
@@ -194,6 +194,8 @@ describe("Archive level", () => {
     expect(one(".archive-line").textContent).toBe("2 Quorvaneed · 1.5 MB on this computer");
     expect(texts(".archive-status span")).toEqual(["Quorvaneed — Local 1", "Pending Anchor 1", "Anchored 1", "Failed 1"]);
     expect(texts("[aria-label=Filter] button")).toEqual(["All 3", "Photos 1", "Videos 0", "Audio 1", "PDFs 1", "Documents 0"]);
+    // Nothing is offered that hashes a file in the page but never seals it.
+    expect(document.body.textContent).not.toContain("Sample media for QA");
     expect(one("[aria-label=Filter] [aria-pressed=true]").textContent).toBe("PDFs 1");
     expect(texts("[aria-label=Tags] button")).toEqual(["#smith 2", "#court 1"]);
     await click(buttonNamed("#smith 2"));
@@ -204,8 +206,11 @@ describe("Archive level", () => {
     expect(one(".archive-notice").textContent).toBe("Backup saved.");
     await click(buttonNamed("Timeline"));
     expect(ws.setView).toHaveBeenCalledWith("timeline");
+    vi.mocked(ws.pickFiles).mockRejectedValueOnce("receiving on a closed channel");
     await click(buttonNamed("Choose files…"));
     expect(ws.pickFiles).toHaveBeenCalled();
+    await until(() => vi.mocked(ws.setNotice).mock.calls.some(([notice]) => notice === "receiving on a closed channel"),
+                "the failure notice");
   });
 
   test.each([

@@ -281,13 +281,14 @@ describe("saving a certificate", () => {
     expect(savedBytes().subarray(0, 5).toString("latin1")).toBe("%PDF-");
     expect(standIn.log.filter((r) => r.path.startsWith("/rest/"))).toEqual([]);
 
-    // The PDF of an anchored seal still says Local and carries no reference.
+    // The PDF of an anchored seal states what the sheet shows: its collection, anchor and status.
     const path = join(folder, "anchored.pdf");
     writeFileSync(path, savedBytes());
-    const printed = execFileSync("pdftotext", [path, "-"], { encoding: "utf8" });
-    expect(printed).toContain("Quorvaneed — Local");
+    const printed = execFileSync("pdftotext", ["-raw", path, "-"], { encoding: "utf8" });
     expect(printed).toContain("cd".repeat(32));
-    expect(printed).not.toContain(txHash(3).slice(2, 20));
+    expect(printed).toMatch(/COLLECTION\nGeneral\n/);
+    expect(printed.replace(/\s+/g, " ")).toContain(`POLYGON ANCHOR ${txHash(3)} · Anchored — Polygon STATUS Anchored — Polygon`);
+    expect(printed).not.toContain("Quorvaneed — Local");
   });
 
   it("records the export with the digest of the saved bytes when signed in", async () => {

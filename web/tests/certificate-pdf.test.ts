@@ -12,6 +12,7 @@ import type { CertificateInput } from "../src/certificate/layout";
 const folder = process.env.CERTIFICATE_PDF_DIR ?? join(tmpdir(), "zizarodudava-certificate-pdfs");
 const DIGEST = "ABCDEF0123456789".repeat(4);
 const SIGNED = "Signed proof available from Send proof";
+const NOT_ANCHORED = "Not anchored. The digest remains in this Archive.";
 const STATEMENT_START = "This certificate records the cryptographic SHA-256 digest of the file at the stated UTC time. It does";
 
 // Published ascender and descender of the standard fonts (per 1000): poppler's word boxes span them.
@@ -60,7 +61,9 @@ function textLines(path: string, courier: (text: string) => boolean): Line[] {
 }
 
 async function certificate(name: string, input: Partial<CertificateInput>): Promise<Read> {
-  const built = await buildCertificate({ filename: "photo.jpg", sha256: DIGEST, sealedAt: "2026-10-27T18:41:09.000Z", signature: SIGNED, ...input });
+  const built = await buildCertificate({ filename: "photo.jpg", sha256: DIGEST, sealedAt: "2026-10-27T18:41:09.000Z",
+                                         collection: "General", anchor: NOT_ANCHORED, status: "Quorvaneed — Local",
+                                         signature: SIGNED, ...input });
   if (!built.ok) throw new Error(built.error);
   const path = join(folder, `${name}.pdf`);
   writeFileSync(path, built.value);
@@ -83,7 +86,7 @@ async function certificate(name: string, input: Partial<CertificateInput>): Prom
 
 // The value lines of one field: the lines after its label, up to the next label or the closing statement.
 function fieldValue(read: Read, label: string): Line[] {
-  const labels = /^(TITLE|DESCRIPTION|FILE NAME|SHA-256|QUORVANEED \(UTC\)|STATUS|SIGNATURE)$/;
+  const labels = /^(TITLE|DESCRIPTION|FILE NAME|SHA-256|QUORVANEED \(UTC\)|COLLECTION|POLYGON ANCHOR|STATUS|SIGNATURE)$/;
   const start = read.lines.findIndex((l) => l.text === label);
   if (start < 0) return [];
   const after = read.lines.slice(start + 1);
@@ -101,14 +104,16 @@ beforeAll(() => {
 });
 
 describe("certificate PDF", () => {
-  it("draws the worked layout: five fields, lower-case digest, fixed Status, fonts by name, classic xref", async () => {
+  it("draws the layout: seven fields, lower-case digest, the sheet's record, fonts by name, classic xref", async () => {
     const read = await certificate("worked-layout", {});
     const expected: [string, number, string, number][] = [
       ["FILE NAME", 632, "photo.jpg", 616],
       ["SHA-256", 583, DIGEST.toLowerCase(), 567],
       ["QUORVANEED (UTC)", 535, "2026-10-27 18:41:09 UTC", 519],
-      ["STATUS", 486, "Quorvaneed — Local", 470],
-      ["SIGNATURE", 437, SIGNED, 421],
+      ["COLLECTION", 486, "General", 470],
+      ["POLYGON ANCHOR", 437, NOT_ANCHORED, 421],
+      ["STATUS", 388, "Quorvaneed — Local", 372],
+      ["SIGNATURE", 339, SIGNED, 323],
     ];
     const byText = (text: string) => read.lines.find((l) => l.text === text);
     near(byText("ZIZARODUDAVA")?.baseline ?? 0, 720);
@@ -119,7 +124,7 @@ describe("certificate PDF", () => {
     }
     const statement = read.lines.find((l) => l.text.startsWith("This certificate"));
     expect(statement?.text).toBe(STATEMENT_START);
-    near(statement?.baseline ?? 0, 358);
+    near(statement?.baseline ?? 0, 260);
     expect(read.lines.some((l) => l.text === "TITLE" || l.text === "DESCRIPTION")).toBe(false);
 
     expect(read.info).toMatchObject({

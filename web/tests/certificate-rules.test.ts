@@ -12,6 +12,9 @@ const input = {
   filename: "photo.jpg",
   sha256: "ab".repeat(32),
   sealedAt: "2026-10-27T18:41:09.000Z",
+  collection: "General",
+  anchor: "Not anchored. The digest remains in this Archive.",
+  status: "Quorvaneed — Local",
   signature: "Signed proof available from Send proof",
 };
 
@@ -26,14 +29,14 @@ async function standardWidths(): Promise<WidthOf> {
 }
 
 describe("certificate layout", () => {
-  it("lays the rules at 666 and 380 and fits the 422.4-point digest on one line", async () => {
+  it("lays the rules at 666 and 282 and fits the 422.4-point digest on one line", async () => {
     const widthOf = await standardWidths();
     expect(widthOf("Courier", 11, "ab".repeat(32))).toBeCloseTo(422.4, 5);
     const layout = certificateLayout(input, widthOf);
     if (!layout.ok) throw new Error(layout.error);
     expect(layout.value.rules).toEqual([
       { x1: 72, x2: 540, y: 666, thickness: 0.75 },
-      { x1: 72, x2: 540, y: 380, thickness: 0.5 },
+      { x1: 72, x2: 540, y: 282, thickness: 0.5 },
     ]);
     expect(layout.value.texts.filter((t) => t.font === "Courier")).toEqual([
       { text: "ab".repeat(32), x: 72, y: 567, font: "Courier", size: 11, colour: "ink" },

@@ -1,3 +1,5 @@
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
 import { afterEach, beforeEach, describe, expect, test } from "vitest";
 import { archiveLocation, defaultCollection, listCatalogue } from "../src/data/catalogue";
 import { deleteAsset, openOriginalPreview, openSealedFile, refreshVideoPosters, updateAssetMeta } from "../src/data/assets";
@@ -28,6 +30,7 @@ import {
 import { anchorNewSeal, inspectMedia, pickFilesToSeal, sealPath } from "../src/data/seal";
 import { readTags, updateTags } from "../src/data/tags";
 import { FakeCore, makeAsset } from "./fakeCore";
+import { pageSources } from "./pageSources";
 import { removeBridge } from "./harness";
 
 let core: FakeCore;
@@ -117,10 +120,20 @@ describe("every operation sends its command with exactly its keys", () => {
     // record_pending_anchor and verify_anchor: see the anchoring tests, which need a session.
   });
 
-  test("covers all 42 commands the pages call", () => {
-    const named = new Set([...operations.map(([cmd]) => cmd), "seal_media_file", "import_phone_transfer",
-                           "record_pending_anchor", "verify_anchor"]);
-    expect(named.size).toBe(42);
+  // Read from the core's own command table and from the page sources, so neither list can be a copy of this one.
+  test("every command the pages call is one the core answers, and each is exercised here", () => {
+    const table = readFileSync(join(__dirname, "../../src/commands/command_table.cc"), "utf8");
+    const answered = new Set([...table.matchAll(/\{"([a-z_]+)", [a-z_]+_command\}/g)].map((m) => m[1]));
+    const called = new Set(
+      pageSources(join(__dirname, "../src")).flatMap((file) =>
+        [...readFileSync(file, "utf8").matchAll(/\bcall(?:<.*?>)?\(\s*"([a-z_]+)"/g)].map((m) => m[1]),
+      ),
+    );
+    const exercised = new Set([...operations.map(([cmd]) => cmd), "seal_media_file", "import_phone_transfer",
+                               "record_pending_anchor", "verify_anchor"]);
+    expect(answered.size).toBeGreaterThan(50);
+    expect([...called].filter((cmd) => !answered.has(cmd))).toEqual([]);
+    expect([...exercised].sort()).toEqual([...called].sort());
   });
 });
 

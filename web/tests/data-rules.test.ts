@@ -21,8 +21,9 @@ describe("text normalisation", () => {
     ["  Court \t\n Filings  ", "Court Filings"],
     ["   ", ""],
     ["x".repeat(90), "x".repeat(80)],
-    // 79 letters and an emoji of two UTF-16 units: the cut counts units.
-    [`${"x".repeat(79)}😀`, `${"x".repeat(79)}\ud83d`],
+    // 79 letters and an emoji of two UTF-16 units: the cut counts units and never splits the pair.
+    [`${"x".repeat(79)}😀`, "x".repeat(79)],
+    [`${"x".repeat(78)}😀`, `${"x".repeat(78)}😀`],
   ])("name %j", (text, expected) => {
     expect(normaliseName(text)).toBe(expected);
     expect(normaliseTitle(text)).toBe(expected);
@@ -32,6 +33,7 @@ describe("text normalisation", () => {
     ["  line one\r\nline two\r\n ", "line one\nline two"],
     ["a\rb", "a\rb"],
     ["y".repeat(300), "y".repeat(280)],
+    [`${"y".repeat(279)}😀`, "y".repeat(279)],
     ["", ""],
   ])("description %j", (text, expected) => {
     expect(normaliseDescription(text)).toBe(expected);
@@ -159,6 +161,24 @@ describe("snapshot normaliser", () => {
       ["no-archive", "new-1", "col-b"],
       ["lost", "arc-welcome", "col-general"],
     ]);
+  });
+
+  // Catalogues the core should never answer, which still must give a snapshot the pages can show.
+  test.each([
+    ["assets only", { assets: [makeAsset({ id: "a", collectionId: "c", archiveId: "x" })] }, [["a", "x", "c"]]],
+    ["assets and a library, no collection or Archive",
+     { libraries: base().libraries, assets: [makeAsset({ id: "a", collectionId: "c", archiveId: undefined })] },
+     [["a", undefined, "c"]]],
+    ["an asset whose collection and Archive are missing",
+     { ...base(), assets: [makeAsset({ id: "a", collectionId: "gone", archiveId: "gone" })] },
+     [["a", "arc-welcome", "col-general"]]],
+    ["records that are no objects", { ...base(), collections: [null, ...base().collections], archives: [7, ...base().archives],
+                                      assets: [null, makeAsset({ id: "a", collectionId: "col-general", archiveId: "arc-welcome" })] },
+     [["a", "arc-welcome", "col-general"]]],
+  ])("%s", (_, raw, filed) => {
+    const s = normaliseSnapshot(raw, counter());
+    expect(s.libraries.map((l) => l.name)).toContain("Home");
+    expect(s.assets.map((a) => [a.id, a.archiveId, a.collectionId])).toEqual(filed);
   });
 
   test("records without fields or accent get them", () => {

@@ -32,8 +32,6 @@ export function fakeWorkspace(overrides: Partial<Workspace> = {}): Workspace {
     requestCaption: vi.fn(),
     requestDelete: vi.fn(),
     requestArchiveSettings: vi.fn(),
-    openSample: vi.fn(),
-    closeIngest: vi.fn(),
     reload: resolved(),
     setAssetTags: resolved(),
     backupArchive: resolved(),

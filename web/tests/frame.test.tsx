@@ -128,9 +128,23 @@ describe("command palette", () => {
     expect(text(".frame-palette-empty")).toEqual(["No matching commands."]);
   });
 
+  test("on a studio, the asset shown without a selection is nobody's choice: the file commands stay disabled", async () => {
+    const asset = makeAsset({ id: "newest", filename: "notes.txt" });
+    const workspace = fakeWorkspace({ asset, selectedId: null });
+    await mountFrame("/proof-studio", workspace);
+    await keyDown({ key: "k", ctrlKey: true });
+    const disabled = [...document.querySelectorAll("[role=option][aria-disabled=true] .frame-palette-label")];
+    expect(disabled.map((label) => label.textContent)).toEqual(["Send Proof", "Open Certificate"]);
+    expect(text(".frame-palette-hint").slice(-2)).toEqual(["", ""]);
+    await typeInto(filterField(), "certificate studio");
+    await keyDown({ key: "Enter" });
+    expect(location()).toBe("/certificate-studio");
+  });
+
   test("with a selection: the pointer picks an entry, and the entries reach the asset", async () => {
     const asset = makeAsset({ id: "a/1", filename: "lease.pdf" });
-    const workspace = fakeWorkspace({ asset, sendProof: vi.fn(async () => Promise.reject("The proof could not be signed.")) });
+    const workspace = fakeWorkspace({ asset, selectedId: asset.id,
+                                      sendProof: vi.fn(async () => Promise.reject("The proof could not be signed.")) });
     await mountFrame("/archive", workspace);
     await keyDown({ key: "k", ctrlKey: true });
     const option = (label: string) =>
@@ -144,6 +158,15 @@ describe("command palette", () => {
     expect(workspace.sendProof).toHaveBeenCalledWith("a/1");
     await until(() => noticeCalls(workspace).length === 1, "the failure notice");
     expect(noticeCalls(workspace)).toEqual(["The proof could not be signed."]);
+    vi.mocked(workspace.sendProof).mockResolvedValueOnce(null);
+    await keyDown({ key: "k", ctrlKey: true });
+    await click(option("Send Proof"));
+    vi.mocked(workspace.sendProof).mockResolvedValueOnce({ path: "/p.qvrproof", unlockKey: "k", link: "", mediaSha256: "ab",
+                                                          opensInBrowser: true, ownerAddress: "0x1", note: null });
+    await keyDown({ key: "k", ctrlKey: true });
+    await click(option("Send Proof"));
+    await until(() => noticeCalls(workspace).length === 2, "the saved notice");
+    expect(noticeCalls(workspace)).toEqual(["The proof could not be signed.", "Proof package saved."]);
 
     for (const label of ["Certificate Studio", "Open Certificate"]) {
       await act(async () => router?.navigate("/archive"));
@@ -157,8 +180,11 @@ describe("command palette", () => {
     await click(option("Focus search"));
     expect(document.activeElement).toBe(search());
     await keyDown({ key: "k", ctrlKey: true });
+    vi.mocked(workspace.pickFiles).mockRejectedValueOnce(new Error(""));
     await click(option("Quorvane files"));
     expect(workspace.pickFiles).toHaveBeenCalledTimes(1);
+    await until(() => noticeCalls(workspace).length === 3, "the pick's failure notice");
+    expect(noticeCalls(workspace)[2]).toBe("The file could not be Quorvaneed.");
   });
 });
 
@@ -314,6 +340,12 @@ describe("rail", () => {
     expect(summary?.textContent).toBe("Quorvane queueHashing the file");
     await click(buttonNamed("+ Quorvane files"));
     expect(workspace.pickFiles).toHaveBeenCalledTimes(1);
+    await unmountFrame();
+    const failing = fakeWorkspace({ pickFiles: vi.fn(async () => Promise.reject("receiving on a closed channel")) });
+    await mountFrame("/certificate", failing);
+    await click(buttonNamed("+ Quorvane files"));
+    await until(() => noticeCalls(failing).length === 1, "the failure notice");
+    expect(noticeCalls(failing)).toEqual(["receiving on a closed channel"]);
     await unmountFrame();
     await mountFrame("/certificate", fakeWorkspace());
     expect(document.querySelector("a[aria-label='Quorvane queue progress']")).toBeNull();

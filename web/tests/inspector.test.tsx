@@ -185,17 +185,16 @@ describe("preview states", () => {
   });
 
   test.each([
-    ["document", true],
-    ["pdf", false],
-  ])("a ready %s frame: sandboxed without permission = %s", async (mediaKind, sandboxed) => {
+    ["document", ""],
+    ["pdf", "allow-scripts allow-same-origin"],
+  ])("a ready %s frame is sandboxed, allowing %j", async (mediaKind, sandbox) => {
     await show(withAsset(makeAsset({ mediaKind, filename: "lease.pdf" }), {
       previewUrl: "http://127.0.0.1:47631/p/2",
       previewStatus: "ready",
     }));
     const frame = document.querySelector("iframe") as HTMLIFrameElement;
     expect(frame.title).toBe("lease.pdf");
-    expect(frame.hasAttribute("sandbox")).toBe(sandboxed);
-    if (sandboxed) expect(frame.getAttribute("sandbox")).toBe("");
+    expect(frame.getAttribute("sandbox")).toBe(sandbox);
   });
 });
 

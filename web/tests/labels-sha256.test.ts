@@ -1,7 +1,6 @@
 // @vitest-environment node
-// jsdom's Blob reads no bytes; the window's Blob does, as Node's does.
 import { describe, expect, test } from "vitest";
-import { createSha256, hashFile, HASH_FINISHED, sha256Hex } from "../src/labels/sha256";
+import { createSha256, HASH_FINISHED, sha256Hex } from "../src/labels/sha256";
 
 const text = (value: string) => new TextEncoder().encode(value);
 
@@ -38,27 +37,5 @@ describe("SHA-256", () => {
     expect(() => hash.update(text("more"))).toThrow(HASH_FINISHED);
     expect(() => hash.digest()).toThrow(HASH_FINISHED);
     expect(HASH_FINISHED).toBe("Hash is already finished.");
-  });
-
-  test("a file is read piece by piece with its progress", async () => {
-    const file = new Blob([text("a".repeat(1_000_000))]);
-    const progress: [number, number][] = [];
-    const digest = await hashFile(file, (read, total) => progress.push([read, total]), 300_000);
-    expect(digest).toBe(MILLION_A);
-    expect(progress).toEqual([
-      [300_000, 1_000_000],
-      [600_000, 1_000_000],
-      [900_000, 1_000_000],
-      [1_000_000, 1_000_000],
-    ]);
-    expect(await hashFile(new Blob([]))).toBe(EMPTY);
-  });
-
-  test("a file that cannot be read rejects", async () => {
-    const broken = {
-      size: 10,
-      slice: () => ({ arrayBuffer: () => Promise.reject(new Error("The file could not be read.")) }),
-    } as unknown as Blob;
-    await expect(hashFile(broken)).rejects.toThrow("The file could not be read.");
   });
 });

@@ -11,6 +11,9 @@ describe("tags", () => {
     ["# spaced", "-spaced"],
     ["X".repeat(50), "x".repeat(40)],
     ["ÉTÉ", "été"],
+    // The cut never keeps half of a surrogate pair; a pair that fits is kept whole.
+    [`#${"a".repeat(39)}😀`, "a".repeat(39)],
+    [`${"a".repeat(38)}😀`, `${"a".repeat(38)}😀`],
   ])("%j normalises to %j", (text, expected) => {
     expect(normaliseTag(text)).toBe(expected);
   });

@@ -44,6 +44,7 @@ function Studio({ snapshot, currentId, shown }: { snapshot: Snapshot; currentId:
   const workspace = fakeWorkspace({
     snapshot,
     asset: snapshot.assets.find((a) => a.id === (selected ?? currentId)) ?? null,
+    selectedId: selected,
     proofResult,
     setProofResult,
     select: (id) => {
@@ -188,6 +189,17 @@ describe("picking the base asset", () => {
     expect(shown.select).toHaveBeenCalledWith("c");
     expect(entries().find((e) => e.current)?.name).toBe("court.mp4");
     expect(button("Choose a suspect file").disabled).toBe(false);
+  });
+
+  test("the studio names the file it compares against, and says when nobody chose it", async () => {
+    const line = () => document.querySelector(".proof-base-line")?.textContent;
+    await open("/proof-studio", CATALOGUE, "c");
+    expect(line()).toBe("Comparing against court.mp4, the newest Quorvaneed file. Pick the file you mean under Base asset.");
+    await pickBase("harbour.jpg");
+    expect(line()).toBe("Comparing against harbour.jpg.");
+    await close();
+    await open("/proof-studio?asset=x", CATALOGUE, "c");
+    expect(line()).toBe("Comparing against harbour.jpg.");
   });
 
   test("an Archive with no asset shows the note in place of the list", async () => {

@@ -134,8 +134,8 @@ describe("target of new seals", () => {
     expect(targetRefusal(archive("a", "c", drive))).toBe(refusal);
   });
 
-  test("the refusal is the core's Linux wording", () => {
-    expect(READ_ONLY_DRIVE).toBe("This drive is read-only, so a sealed package cannot be saved there. Linux opens some NTFS " +
+  test("the refusal and the storage notes are the Linux wording of the pages", () => {
+    expect(READ_ONLY_DRIVE).toBe("This drive is read-only, so a Quorvaneed package cannot be saved there. Linux opens some NTFS " +
                                  "drives as read-only. Choose a folder on this computer, or on an ExFAT or ext4 drive.");
   });
 });

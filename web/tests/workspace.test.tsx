@@ -138,6 +138,22 @@ describe("preview", () => {
     expect(core.callsOf("open_original_preview")).toEqual([{ assetId: "film" }]);
   });
 
+  test("the studios ask for no preview, with or without a selection; back on /archive the selection's is asked", async () => {
+    for (const path of ["/proof-studio", "/certificate-studio"]) {
+      await mount(path);
+      expect([ws.current().asset?.id, ws.current().previewStatus]).toEqual(["film", "idle"]);
+      await settle(async () => ws.current().select("song"));
+      expect(ws.current().previewStatus).toBe("idle");
+      await unmountWorkspace();
+    }
+    expect(core.callsOf("open_original_preview")).toEqual([]);
+    await mount("/proof-studio");
+    await settle(async () => ws.current().select("song"));
+    await ws.go("/archive");
+    await until(() => core.callsOf("open_original_preview").length > 0, "the song's preview");
+    expect(core.callsOf("open_original_preview")).toEqual([{ assetId: "song" }]);
+  });
+
   test("an answer that arrives after the selection moved on is dropped", async () => {
     core.answer("open_original_preview", (args: { assetId: string }) => `http://127.0.0.1:47631/p/${args.assetId}`,
                 (args) => (args.assetId === "film" ? 150 : 10));
@@ -198,8 +214,6 @@ describe("operations", () => {
     ["back to this computer", op((w) => w.useDefaultArchiveFolder("arc-drive")),
      (c) => c.answer("set_archive_storage", archive("arc-drive", "Film Drive")),
      "Moved Film Drive back to this computer. Every Quorvaneed package was copied, checked against its digest, and removed from the old folder."],
-    ["proof saved", op((w) => w.sendProof("photo")), (c) => c.answer("export_qvrproof", { path: "/p.qvrproof", unlockKey: "k",
-      link: "https://x/open/#k", mediaSha256: "ab", opensInBrowser: true, ownerAddress: "0x1" }), "Proof package saved."],
     ["proof dialog cancelled", op((w) => w.sendProof("photo")), (c) => c.answer("export_qvrproof", null), null],
   ])("%s", async (_, run, arrange, notice) => {
     arrange(core);
@@ -238,7 +252,7 @@ describe("operations", () => {
     expect([ws.current().notice, ws.current().archiveMove]).toEqual([null, null]);
   });
 
-  test("a saved proof keeps its link and password for the asset", async () => {
+  test("a saved proof keeps its link and password for the asset, and leaves the notice to the command list", async () => {
     const exported = { path: "/p.qvrproof", unlockKey: "k-1", link: "https://x/open/#k-1", mediaSha256: "ab",
                        opensInBrowser: true, ownerAddress: "0x1" };
     core.answer("export_qvrproof", exported);
@@ -246,6 +260,7 @@ describe("operations", () => {
     const outcome = await settle(() => ws.current().sendProof("photo"));
     expect(ws.current().exports.photo).toEqual({ ...exported, note: outcome.value && (outcome.value as { note: unknown }).note });
     expect(ws.current().exports.photo.unlockKey).toBe("k-1");
+    expect(ws.current().notice).toBeNull();
   });
 
   test("tags are set normalised and replaced by the answer", async () => {

@@ -12,6 +12,8 @@ std::string proof_error_text(const ProofError& error) {
       return "The proof package failed its integrity check: " + error.detail;
     case ProofErrorKind::Io:
       return error.detail;
+    case ProofErrorKind::TooCostly:
+      return "This proof package asks for " + error.detail + " opened here, so it was not opened.";
   }
   return error.detail;
 }

@@ -1,13 +1,14 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace proof_format {
 
-enum class ProofErrorKind { Malformed, WrongKey, Integrity, Io };
+enum class ProofErrorKind { Malformed, WrongKey, Integrity, Io, TooCostly };
 
 // Why a proof file could not be read. `detail` is the check's detail for Malformed and Integrity, the
-// system's message for Io, and empty for WrongKey.
+// system's message for Io, the rounds asked for and the most allowed for TooCostly, and empty for WrongKey.
 struct ProofError {
   ProofErrorKind kind;
   std::string detail;
@@ -16,6 +17,10 @@ struct ProofError {
   static ProofError wrong_key() { return {ProofErrorKind::WrongKey, {}}; }
   static ProofError integrity(std::string detail) { return {ProofErrorKind::Integrity, std::move(detail)}; }
   static ProofError io(std::string message) { return {ProofErrorKind::Io, std::move(message)}; }
+  static ProofError too_costly(std::uint64_t rounds, std::uint64_t most) {
+    return {ProofErrorKind::TooCostly, std::to_string(rounds) + " key-derivation rounds, more than the " +
+                                           std::to_string(most)};
+  }
 
   bool operator==(const ProofError&) const = default;
 };

@@ -59,7 +59,8 @@ Status check_proof_file(const std::filesystem::path& path, std::string_view unlo
 }
 
 Result<Opened> extract_proof_media(zd::FileDescriptor proof_file, std::string_view unlock_key,
-                                   const std::filesystem::path& destination, mode_t file_mode) {
+                                   const std::filesystem::path& destination, mode_t file_mode,
+                                   std::uint64_t max_iterations) {
   const std::filesystem::path folder = destination.parent_path();
   if (!folder.empty()) {
     std::error_code error;
@@ -71,15 +72,16 @@ Result<Opened> extract_proof_media(zd::FileDescriptor proof_file, std::string_vi
 
   FileSource source(proof_file.get(), 0);
   FileSink sink(temporary->fd());
-  auto opened = read_proof(source, unlock_key, &sink);
+  auto opened = read_proof(source, unlock_key, &sink, max_iterations);
   proof_file.reset();
   if (!opened) return fail(proof_error_text(opened.error()));
   if (auto synced = zd::full_sync(temporary->fd()); !synced) {
     return fail(synced.error());
   }
   temporary->close();
-  temporary->keep();  // from here on only the rename can fail, and then the complete media stays
+  // A decrypted copy that did not take its place goes too, complete or not.
   if (auto renamed = rename_file(temporary->path(), destination); !renamed) return fail(renamed.error());
+  temporary->keep();
   return std::move(*opened);
 }
 

@@ -96,12 +96,13 @@ TEST(ExtractProofMedia, WriteFailureRemovesTheTemporaryFile) {
   EXPECT_EQ(list_folder(dir / "out"), std::vector<std::string>{});
 }
 
-TEST(ExtractProofMedia, FailedRenameKeepsTheDecryptedTemporaryFile) {
+// A complete decrypted copy that could not take its place is no less plain media.
+TEST(ExtractProofMedia, FailedRenameRemovesTheDecryptedTemporaryFile) {
   ProofFolder folder;
   std::filesystem::create_directories(folder.dir / "clip.mov" / "inside");
   EXPECT_EQ(extract_proof_media(open_proof(folder.proof), kFixtureKey, folder.dir / "clip.mov"),
             std::unexpected(std::string("Is a directory (os error 21)")));
-  EXPECT_EQ(read_file(folder.dir / "clip.partial"), kMedia);
+  EXPECT_EQ(list_folder(folder.dir.path()), (std::vector<std::string>{"clip.mov", "proof.qvrproof"}));
 }
 
 TEST(ExtractProofMedia, TemporaryNameReplacesTheExtension) {

@@ -39,7 +39,8 @@ std::expected<RecordHead, ProofError> read_record_head(ByteSource& source, std::
 
 }  // namespace
 
-std::expected<Opened, ProofError> read_proof(ByteSource& source, std::string_view unlock_key, MediaSink* sink) {
+std::expected<Opened, ProofError> read_proof(ByteSource& source, std::string_view unlock_key, MediaSink* sink,
+                                             std::uint64_t max_iterations) {
   using Failure = std::unexpected<ProofError>;
 
   Header header{};
@@ -67,6 +68,9 @@ std::expected<Opened, ProofError> read_proof(ByteSource& source, std::string_vie
   const std::uint64_t media_len = meta_fields->media_len;
   const std::uint64_t plain_chunk_bytes = meta_fields->plain_chunk_bytes;
 
+  if (meta_fields->iterations > max_iterations) {
+    return Failure(ProofError::too_costly(meta_fields->iterations, max_iterations));
+  }
   const auto key = derive_key(unlock_key, meta_fields->salt, meta_fields->iterations);
   if (!key) return Failure(ProofError::io(key.error()));
   const Sha256Digest meta_digest = sha256(meta_bytes);

@@ -10,7 +10,7 @@ import { totalMegabytes } from "../labels/sizes";
 import { statusCounts } from "../labels/status";
 import { libraryName } from "./LibraryLevel";
 import { archiveMoveText } from "../workspace/moveTexts";
-import { SAMPLES } from "../drawers/samples";
+import { pickFilesShowingFailure } from "../queue/pickFiles";
 import { QueueSection } from "../queue/QueueSection";
 import { ScrollArea } from "./ScrollArea";
 import { StorageBlock } from "./StorageBlock";
@@ -85,7 +85,7 @@ export function ArchiveLevel({ defaultRoot, scrollTarget, onScrollTargetDone, me
           <strong>Drop files anywhere in this window</strong> to Quorvane them, or choose files. Video up to 2 GB · audio up
           to 1 GB. Files are never opened or played while Quorvaneing.
         </p>
-        <button type="button" onClick={() => void workspace.pickFiles()}>
+        <button type="button" onClick={() => pickFilesShowingFailure(workspace)}>
           Choose files…
         </button>
       </div>
@@ -141,14 +141,6 @@ export function ArchiveLevel({ defaultRoot, scrollTarget, onScrollTargetDone, me
         <p className="archive-message">Nothing in this Archive matches that search.</p>
       )}
       <ScrollArea scrollTarget={scrollTarget} onScrollTargetDone={onScrollTargetDone} menuFor={menuFor} onMenu={onMenu} />
-      <details className="archive-samples">
-        <summary>Sample media for QA</summary>
-        {SAMPLES.map((sample) => (
-          <button key={sample.id} type="button" onClick={() => workspace.openSample(sample.id)}>
-            {sample.label}
-          </button>
-        ))}
-      </details>
       {dragging !== null && (
         <div className="archive-drag" role="status">
           <strong>

@@ -1,3 +1,4 @@
+import { safeThumbnail } from "../data/safeValues";
 import type { Asset } from "../data/types";
 import { displayName } from "../labels/assetText";
 import { CERTIFICATE_STATEMENT } from "../labels/certificate";
@@ -15,6 +16,7 @@ interface Props {
 export function CertificateSheet({ asset, paper, collection }: Props) {
   const description = asset.description?.trim() ?? "";
   const spec = specLabel(asset);
+  const thumbnail = safeThumbnail(asset.thumbnailDataUrl);
   return (
     <article className={`certificate-sheet certificate-sheet-${paper}`} aria-label="Certificate" data-paper={paper}>
       <div className="certificate-sheet-inner">
@@ -23,7 +25,7 @@ export function CertificateSheet({ asset, paper, collection }: Props) {
         <h2 className="certificate-heading">{displayName(asset)}</h2>
         {description !== "" && <p className="certificate-description">{description}</p>}
         <div className="certificate-thumb">
-          {asset.thumbnailDataUrl !== null && <img src={asset.thumbnailDataUrl} alt="" />}
+          {thumbnail !== null && <img src={thumbnail} alt="" />}
         </div>
         <div className="certificate-facts">
           <p className="certificate-filename">{asset.filename}</p>

@@ -1,15 +1,18 @@
 import { normaliseDescription, normaliseTitle } from "../data/normalise";
 import { fail, ok, type Result } from "../data/result";
 import { CERTIFICATE_STATEMENT } from "../labels/certificate";
-import { LOCAL } from "../labels/status";
 import { utcText } from "../labels/time";
 import { textFilter } from "./textFilter";
 import { characterWrap, wordWrap } from "./wrap";
 
+// The record the sheet shows too: its collection, anchor line and status read the same on screen and on paper.
 export interface CertificateInput {
   filename: string;
   sha256: string;
   sealedAt: string;
+  collection: string;
+  anchor: string;
+  status: string;
   signature: string;
   title?: string;
   description?: string;
@@ -92,7 +95,9 @@ export function certificateLayout(input: CertificateInput, widthOf: WidthOf): Re
     { label: "File name", value: textFilter(input.filename) },
     { label: "SHA-256", value: input.sha256.toLowerCase(), font: "Courier", size: 11 },
     { label: "Quorvaneed (UTC)", value: utcText(input.sealedAt) },
-    { label: "Status", value: LOCAL },
+    { label: "Collection", value: textFilter(input.collection) },
+    { label: "Polygon anchor", value: textFilter(input.anchor) },
+    { label: "Status", value: textFilter(input.status) },
     ...(signature !== "" ? [{ label: "Signature", value: signature }] : []),
   ];
   for (const field of fields) {

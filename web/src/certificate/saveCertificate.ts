@@ -4,7 +4,9 @@ import { saveCertificatePdf } from "../data/proofs";
 import { fail, ok, type Result } from "../data/result";
 import { certificateSignatureLine } from "../labels/certificate";
 import { sha256Hex } from "../labels/sha256";
+import { statusLabel } from "../labels/status";
 import { errorText } from "../platform/errorText";
+import { anchorLine, collectionName } from "./assetLines";
 import { buildCertificate } from "./builder";
 import { certificateFileName } from "./fileName";
 
@@ -32,6 +34,9 @@ export async function saveCertificate(assetId: string): Promise<Result<Certifica
       filename: asset.filename,
       sha256: asset.sha256,
       sealedAt: asset.sealedAt,
+      collection: collectionName(listed.value, asset),
+      anchor: anchorLine(asset),
+      status: statusLabel(asset),
       title: asset.title,
       description: asset.description,
       signature: certificateSignatureLine(asset, true),

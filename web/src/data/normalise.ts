@@ -5,13 +5,14 @@ import {
   MAX_FIELDS,
   NAME_LENGTH,
 } from "./constants";
+import { cutText } from "../labels/cut";
 import { safeAccent } from "./safeValues";
 import type { MetaField } from "./types";
 
-// What the pages send for names and texts. Lengths are UTF-16 code units.
+// What the pages send for names and texts. Lengths are UTF-16 code units; a cut never splits a surrogate pair.
 
 function collapsed(text: string, length: number): string {
-  return text.replace(/\s+/g, " ").trim().slice(0, length);
+  return cutText(text.replace(/\s+/g, " ").trim(), length);
 }
 
 // A library, collection or Archive name; empty when nothing is left (the caller refuses it).
@@ -24,7 +25,7 @@ export function normaliseTitle(text: string): string {
 }
 
 export function normaliseDescription(text: string): string {
-  return text.replace(/\r\n/g, "\n").trim().slice(0, DESCRIPTION_LENGTH);
+  return cutText(text.replace(/\r\n/g, "\n").trim(), DESCRIPTION_LENGTH);
 }
 
 function colour(trimmed: string): string {

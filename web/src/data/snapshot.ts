@@ -2,8 +2,9 @@ import { CATALOGUE_VERSION, DEFAULT_ACCENT, DEFAULT_ARCHIVE, DEFAULT_COLLECTION,
 import { fresh as realFresh, type Fresh } from "./fresh";
 import type { Archive, Asset, Collection, Library, Snapshot } from "./types";
 
+// The records of one list; anything that is no record is left out.
 function list<T>(value: unknown): T[] {
-  return Array.isArray(value) ? [...(value as T[])] : [];
+  return Array.isArray(value) ? (value.filter((item) => typeof item === "object" && item !== null) as T[]) : [];
 }
 
 function newLibrary(fresh: Fresh, sortOrder: number): Library {
@@ -60,11 +61,13 @@ export function normaliseSnapshot(raw: unknown, fresh: Fresh = realFresh): Snaps
   }
 
   const archiveById = new Map(archives.map((archive) => [archive.id, archive]));
-  const fallback = archives[0];
+  const fallback: Archive | undefined = archives[0];
   for (let i = 0; i < assets.length; i++) {
     const asset = assets[i];
     const own = asset.archiveId === undefined ? undefined : archiveById.get(asset.archiveId);
+    // Without any Archive (no collection either) the asset stays as it is, as the core keeps it.
     const target = own ?? firstArchiveOf.get(asset.collectionId) ?? fallback;
+    if (target === undefined) continue;
     if (asset.archiveId !== target.id || asset.collectionId !== target.collectionId) {
       assets[i] = { ...asset, archiveId: target.id, collectionId: target.collectionId };
     }

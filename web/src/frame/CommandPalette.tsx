@@ -2,10 +2,13 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate } from "react-router-dom";
 import { isDesktop } from "../platform/bridge";
 import { errorText } from "../platform/errorText";
+import { pickFilesShowingFailure } from "../queue/pickFiles";
 import { useWorkspace } from "../workspace/context";
 import { SEARCH_ID } from "./keys";
+import { selectedAsset } from "../workspace/selected";
 import { filterEntries, paletteEntries, stepActive, type PaletteEntry } from "./palette";
 
+const PROOF_SAVED = "Proof package saved.";
 const SEND_PROOF_FAILED = "The proof package could not be saved.";
 
 // Mounted only while open, so every opening starts with an empty filter on the first entry.
@@ -19,14 +22,15 @@ export function CommandPalette({ onClose }: { onClose: () => void }) {
   const entries = useMemo(
     () =>
       filterEntries(
-        paletteEntries(workspace.asset, isDesktop(), {
-          pickFiles: () => void workspace.pickFiles(),
+        paletteEntries(selectedAsset(workspace), isDesktop(), {
+          pickFiles: () => pickFilesShowingFailure(workspace),
           go: (to) => navigate(to),
           focusSearch: () => document.getElementById(SEARCH_ID)?.focus(),
           sendProof: (asset) =>
-            void workspace
-              .sendProof(asset.id)
-              .catch((failure: unknown) => workspace.setNotice(errorText(failure, SEND_PROOF_FAILED))),
+            void workspace.sendProof(asset.id).then(
+              (saved) => saved !== null && workspace.setNotice(PROOF_SAVED),
+              (failure: unknown) => workspace.setNotice(errorText(failure, SEND_PROOF_FAILED)),
+            ),
         }),
         filter,
       ),

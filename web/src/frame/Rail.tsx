@@ -1,4 +1,5 @@
 import { isDesktop } from "../platform/bridge";
+import { pickFilesShowingFailure } from "../queue/pickFiles";
 import { BrandMark } from "../shell/BrandMark";
 import { useWorkspace } from "../workspace/context";
 import { AccountArea } from "./AccountArea";
@@ -12,7 +13,7 @@ export function Rail() {
   return (
     <aside className="frame-rail">
       <BrandMark compact />
-      <button type="button" className="frame-seal-button" onClick={() => void workspace.pickFiles()}>
+      <button type="button" className="frame-seal-button" onClick={() => pickFilesShowingFailure(workspace)}>
         + Quorvane files
       </button>
       <QueueSummaryLink />

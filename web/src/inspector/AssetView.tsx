@@ -15,6 +15,9 @@ import { fileMovePercent, fileMoveText } from "../workspace/moveTexts";
 
 const PLAYABLE = new Set(["video", "audio"]);
 const PAGED = new Set(["pdf", "document"]);
+// What a framed preview may do: a document nothing; a PDF run the web view's viewer, which needs script and its own
+// origin (the player's, never the app's), but neither navigate the window, nor open another, nor send a form.
+const FRAME_SANDBOX: Record<string, string> = { pdf: "allow-scripts allow-same-origin", document: "" };
 
 // The selected file: its preview, names, tags, facts and actions.
 export function AssetView({ asset }: { asset: Asset }) {
@@ -88,11 +91,12 @@ export function AssetView({ asset }: { asset: Asset }) {
       </button>
 
       {PAGED.has(asset.mediaKind) && previewStatus === "ready" && previewUrl !== null && (
-        asset.mediaKind === "document" ? (
-          <iframe className="inspector-frame" title={asset.filename} src={previewUrl} sandbox="" />
-        ) : (
-          <iframe className="inspector-frame" title={asset.filename} src={previewUrl} />
-        )
+        <iframe
+          className="inspector-frame"
+          title={asset.filename}
+          src={previewUrl}
+          sandbox={FRAME_SANDBOX[asset.mediaKind]}
+        />
       )}
 
       {PAGED.has(asset.mediaKind) && isDesktop() && (

@@ -1,8 +1,10 @@
+import { cutText } from "./cut";
+
 const TAG_LENGTH = 40;
 
 // A tag as the pages keep it, or "" when nothing is left.
 export function normaliseTag(text: string): string {
-  return text.trim().replace(/^#/, "").replace(/\s+/g, "-").toLowerCase().slice(0, TAG_LENGTH);
+  return cutText(text.trim().replace(/^#/, "").replace(/\s+/g, "-").toLowerCase(), TAG_LENGTH);
 }
 
 export function normaliseTags(texts: readonly string[]): string[] {

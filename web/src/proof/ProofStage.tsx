@@ -6,6 +6,7 @@ import type { Asset } from "../data/types";
 import { isDesktop } from "../platform/bridge";
 import { errorText } from "../platform/errorText";
 import { useWorkspace } from "../workspace/context";
+import { selectedAsset } from "../workspace/selected";
 import { OpenProofPanel } from "./OpenProofPanel";
 import { Picker } from "./Picker";
 import {
@@ -13,6 +14,7 @@ import {
   archiveFilter,
   archiveOptions,
   baseAssetId,
+  baseLine,
   listedAssets,
   otherFiles,
   type PickerChoice,
@@ -44,6 +46,7 @@ export function ProofStage() {
   const comparison = useComparison(setProofResult);
 
   const baseId = baseAssetId(choice, params, current?.id ?? null);
+  const baseChosen = choice.asset !== null || params.asset !== "" || selectedAsset(workspace) !== null;
   const base = useMemo(
     () => (baseId === "" ? null : (snapshot.assets.find((a) => a.id === baseId) ?? null)),
     [snapshot, baseId],
@@ -128,6 +131,7 @@ export function ProofStage() {
         onTryAltered={tryAltered}
         onFile={compareFile}
       />
+      {base !== null && <p className="proof-base-line">{baseLine(base, baseChosen)}</p>}
       {base !== null && others.length > 0 && (
         <section className="proof-others">
           <p className="proof-note">Or pick another Quorvaneed file in this Archive:</p>

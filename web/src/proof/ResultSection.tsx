@@ -1,3 +1,4 @@
+import { safeThumbnail } from "../data/safeValues";
 import type { Asset, ComparisonResult } from "../data/types";
 import { digestTable } from "../labels/digests";
 import { comparisonNote, sealedLine, suspectPaneName } from "./result";
@@ -13,7 +14,7 @@ interface PaneProps {
 }
 
 function PaneMedia({ preview, kind, asset }: Omit<PaneProps, "title" | "name">) {
-  const thumbnail = asset?.thumbnailDataUrl || undefined;
+  const thumbnail = safeThumbnail(asset?.thumbnailDataUrl) ?? undefined;
   if (kind === "video" && preview !== "") {
     return <video src={preview} poster={thumbnail} controls preload="metadata" playsInline />;
   }

@@ -1,4 +1,5 @@
 import { defaultCollection } from "../data/catalogue";
+import { safeThumbnail } from "../data/safeValues";
 import { inspectMedia, pickFilesToSeal, sealPath } from "../data/seal";
 import type { Asset } from "../data/types";
 import { mediaKindOf } from "../labels/kinds";
@@ -9,6 +10,7 @@ import type { WorkspaceStore } from "../workspace/store";
 import type { QueueItem, Workspace } from "../workspace/types";
 
 export const RUNNING_AT_ONCE = 2;
+export const SEAL_FAILED = "The file could not be Quorvaneed.";
 
 // Where a row starting now is sealed, and the refusal of that place, read when the row starts.
 export interface QueueTarget {
@@ -44,7 +46,7 @@ async function inspectedRow(path: string): Promise<QueueItem> {
   if (!info.ok) {
     // Without its path the row cannot be retried; choosing the file again queues it anew.
     return { id: crypto.randomUUID(), name, size: 0, kind: mediaKindOf(name), state: "failed", step: "Failed",
-             error: errorText(info.error, "The file could not be Quorvaneed."), read: 0 };
+             error: errorText(info.error, SEAL_FAILED), read: 0 };
   }
   const { filename, byteSize, mediaKind } = info.value;
   const row: QueueItem = { id: crypto.randomUUID(), name: filename || name, size: byteSize, kind: mediaKind,
@@ -77,7 +79,7 @@ export function sealQueue({ store, target, afterSeal }: QueueDeps): SealQueue {
     if (!sealed.ok) throw sealed.error;
     const asset = sealed.value;
     // Once stored, the seal stands: neither a cancel nor what follows turns the row into a failed one.
-    change(row.id, { state: "sealed", step: LOCAL, assetId: asset.id, thumb: asset.thumbnailDataUrl ?? undefined,
+    change(row.id, { state: "sealed", step: LOCAL, assetId: asset.id, thumb: safeThumbnail(asset.thumbnailDataUrl) ?? undefined,
                      read: row.size });
     await afterSeal(asset, batchTags).catch(() => undefined);
   }
@@ -94,7 +96,7 @@ export function sealQueue({ store, target, afterSeal }: QueueDeps): SealQueue {
     run(row, at, batchTags)
       .catch((failure: unknown) => {
         if (cancelled.has(row.id)) change(row.id, { state: "cancelled", step: "Cancelled" });
-        else change(row.id, { state: "failed", step: "Failed", error: errorText(failure, "The file could not be Quorvaneed.") });
+        else change(row.id, { state: "failed", step: "Failed", error: errorText(failure, SEAL_FAILED) });
       })
       .finally(() => {
         running.delete(row.id);
@@ -124,7 +126,7 @@ export function sealQueue({ store, target, afterSeal }: QueueDeps): SealQueue {
 
     async pickFiles() {
       const picked = await pickFilesToSeal();
-      if (!picked.ok) throw errorText(picked.error, "The file could not be Quorvaneed.");
+      if (!picked.ok) throw errorText(picked.error, SEAL_FAILED);
       await enqueuePaths(picked.value ?? []);
     },
 

@@ -61,8 +61,6 @@ function createWorkspace(store: WorkspaceStore, flags: MoveFlags) {
     requestCaption: (captionAssetId: string | null) => set({ captionAssetId }),
     requestDelete: (deleteAssetId: string | null) => set({ deleteAssetId }),
     requestArchiveSettings: (settingsArchiveId: string | null) => set({ settingsArchiveId }),
-    openSample: (pendingSample: string) => set({ ingestOpen: true, pendingSample }),
-    closeIngest: () => set({ ingestOpen: false, pendingSample: null }),
   };
 }
 
@@ -140,11 +138,15 @@ export function WorkspaceProvider({ children }: { children: ReactNode }) {
     [snapshot, selectedId, onArchivePage, visible],
   );
 
-  // Asks for the selected asset's player address; an answer for an asset no longer selected is dropped.
+  // Only the Archive page's inspector shows a preview, and asking for one decrypts the original: the studios,
+  // whose asset may be nobody's choice, ask nothing.
+  const previewed = onArchivePage ? asset : null;
+
+  // Asks for the previewed asset's player address; an answer for an asset no longer selected is dropped.
   useEffect(() => {
-    if (!hasPreview(asset)) return;
+    if (!hasPreview(previewed)) return;
     let current = true;
-    const assetId = asset.id;
+    const assetId = previewed.id;
     void openOriginalPreview(assetId).then((answer) => {
       if (!current) return;
       store.update(() =>
@@ -156,10 +158,13 @@ export function WorkspaceProvider({ children }: { children: ReactNode }) {
     return () => {
       current = false;
     };
-  }, [asset, store]);
+  }, [previewed, store]);
 
   const { preview, previewFailure } = state;
-  const previewState = useMemo(() => previewView(asset, { preview, previewFailure }), [asset, preview, previewFailure]);
+  const previewState = useMemo(
+    () => previewView(previewed, { preview, previewFailure }),
+    [previewed, preview, previewFailure],
+  );
 
   const workspace: Workspace = useMemo(
     () => ({

@@ -25,8 +25,6 @@ export function initialWorkspaceState(): WorkspaceState {
     captionAssetId: null,
     deleteAssetId: null,
     settingsArchiveId: null,
-    ingestOpen: false,
-    pendingSample: null,
     paper: "archival",
     proofResult: null,
     dragging: null,

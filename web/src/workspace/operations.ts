@@ -210,8 +210,9 @@ export function workspaceOperations(store: WorkspaceStore, flags: MoveFlags): Wo
     async sendProof(assetId) {
       const exported = valueOf(await exportProof(assetId), "");
       if (exported === null) return null;
-      // Kept for the asset so the unlock link and password reach the user whoever started the export.
-      update((state) => ({ exports: { ...state.exports, [assetId]: exported }, notice: "Proof package saved." }));
+      // Kept for the asset so the unlock link and password reach the user whoever started the export. The notice
+      // is the command list's to give: the inspector shows the saved proof in its own block.
+      update((state) => ({ exports: { ...state.exports, [assetId]: exported } }));
       return exported;
     },
   };

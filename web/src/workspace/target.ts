@@ -1,9 +1,9 @@
 import { archivesOfLibrary } from "../data/shelf";
 import type { Archive, Snapshot } from "../data/types";
 
-// The core's own words for a read-only drive, so the page and the core refuse alike.
+// The pages' words for a read-only drive: the refusal of new seals and file moves, and the storage notes.
 export const READ_ONLY_DRIVE =
-  "This drive is read-only, so a sealed package cannot be saved there. Linux opens some NTFS drives as read-only. " +
+  "This drive is read-only, so a Quorvaneed package cannot be saved there. Linux opens some NTFS drives as read-only. " +
   "Choose a folder on this computer, or on an ExFAT or ext4 drive.";
 
 export interface SealTargetScope {

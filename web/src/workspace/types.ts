@@ -67,8 +67,6 @@ export interface WorkspaceState {
   captionAssetId: string | null;
   deleteAssetId: string | null;
   settingsArchiveId: string | null;
-  ingestOpen: boolean;
-  pendingSample: string | null;
   paper: Paper;
   proofResult: ComparisonResult | null;
   dragging: number | null;
@@ -105,8 +103,6 @@ export interface Workspace extends WorkspaceState {
   requestCaption(assetId: string | null): void;
   requestDelete(assetId: string | null): void;
   requestArchiveSettings(archiveId: string | null): void;
-  openSample(sampleId: string): void;
-  closeIngest(): void;
 
   // Catalogue and tags; a failure rejects with its text.
   reload(): Promise<void>;
@@ -124,7 +120,7 @@ export interface Workspace extends WorkspaceState {
   renameArchive(archiveId: string, edit: Omit<ArchiveEdit, "collectionId">): Promise<void>;
   addArchiveInLibrary(name: string, libraryId: string | null): Promise<string>;
   addCollection(name: string): Promise<string>;
-  sendProof(assetId: string): Promise<ExportedProof | null>; // null: the save dialog was cancelled
+  sendProof(assetId: string): Promise<ExportedProof | null>; // no notice; null: the save dialog was cancelled
 
   // Seal queue.
   pickFiles(): Promise<void>;

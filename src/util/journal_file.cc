@@ -1,0 +1,69 @@
+#include "util/journal_file.h"
+
+#include <system_error>
+
+#include "util/atomic_file.h"
+#include "util/read_file.h"
+#include "util/uuid.h"
+
+namespace zd {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kMaxJournalBytes = 64 * 1024 * 1024;
+
+bool is_journal_name(std::string_view name, const JournalKind& kind) {
+  return name.starts_with(kind.prefix) && name.ends_with(kind.suffix);
+}
+
+}  // namespace
+
+Result<fs::path> write_journal(const fs::path& folder, const JournalKind& kind, std::span<const std::string> fields) {
+  std::string bytes(kind.magic);
+  for (const std::string& field : fields) {
+    bytes += field;
+    bytes += '\0';
+  }
+  const fs::path journal = folder / (std::string(kind.prefix) + new_uuid_v4() + std::string(kind.suffix));
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  if (auto written = write_atomic(journal, std::span(data, bytes.size()), 0600); !written) {
+    return fail(std::move(written.error()));
+  }
+  return journal;
+}
+
+void drop_journal(const fs::path& journal) {
+  std::error_code ignored;
+  fs::remove(journal, ignored);
+}
+
+std::vector<fs::path> find_journals(const fs::path& folder, const JournalKind& kind) {
+  remove_interrupted_atomic_writes(folder, [&](std::string_view name) { return is_journal_name(name, kind); });
+  std::vector<fs::path> journals;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error); !error && it != fs::directory_iterator(); it.increment(error)) {
+    if (is_journal_name(it->path().filename().native(), kind)) journals.push_back(it->path());
+  }
+  return journals;
+}
+
+std::optional<std::vector<std::vector<std::string>>> read_journal(const fs::path& journal, const JournalKind& kind) {
+  const auto bytes = read_file_bytes(journal, kMaxJournalBytes, FinalLink::kRefuse);
+  if (!bytes) return std::nullopt;
+  std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  if (!text.starts_with(kind.magic)) return std::nullopt;
+  text.remove_prefix(kind.magic.size());
+  std::vector<std::vector<std::string>> records;
+  while (!text.empty()) {
+    if (records.empty() || records.back().size() == kind.fields_per_record) records.emplace_back();
+    const std::size_t end = text.find('\0');
+    if (end == std::string_view::npos) return std::nullopt;
+    records.back().emplace_back(text.substr(0, end));
+    text.remove_prefix(end + 1);
+  }
+  if (!records.empty() && records.back().size() != kind.fields_per_record) return std::nullopt;
+  return records;
+}
+
+}  // namespace zd

@@ -1,0 +1,98 @@
+#!/usr/bin/env python3
+"""The window on a screen smaller than its configured 1440 x 900: it opens within the work area with the pages'
+corners in view, and comes back at the size and place the user last gave it. A screen of its own, 1280 x 800: bare
+at first, as a window manager would not shrink the window for it, then with openbox, which frames and places it.
+
+Usage: small_screen_test.py PROGRAM STANDIN_SCRIPT. Outside a desktop session it runs itself inside tests/desktop-session.sh.
+"""
+
+import os
+import re
+import subprocess
+
+import harness
+from harness import WindowTest, wait_for
+
+SCREEN = (1280, 800)
+
+IN_VIEW = """
+const r = document.querySelector(arguments[0])?.getBoundingClientRect();
+return r !== undefined && r.width > 0 && r.left >= 0 && r.top >= 0 &&
+       r.right <= window.innerWidth && r.bottom <= window.innerHeight;
+"""
+
+
+def start_small_screen():
+    """An X server of SCREEN's size; answers its process. DISPLAY then names it."""
+    read, write = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
+                               "-nolisten", "tcp"], pass_fds=[write], stderr=subprocess.DEVNULL)
+    os.close(write)
+    with os.fdopen(read) as f:
+        os.environ["DISPLAY"] = ":" + f.readline().strip()
+    return server
+
+
+def start_window_manager():
+    manager = subprocess.Popen(["openbox", "--sm-disable"], stderr=subprocess.DEVNULL)
+    wait_for(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in
+             subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True).stdout)
+    return manager
+
+
+def window_frame():
+    """The main window's frame on the screen, title bar and borders included: (x, y, width, height)."""
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+    window = re.search(r'(0x[0-9a-f]+) "ZizaroduDava": \("zizarodudava"', tree).group(1)
+    info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
+    value = lambda name: int(re.search(name + r":\s+(-?\d+)", info).group(1))  # noqa: E731
+    extents = subprocess.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"], capture_output=True, text=True).stdout
+    left, right, top, bottom = (int(n) for n in re.findall(r"\d+", extents.partition("=")[2])) if "=" in extents \
+        else (0, 0, 0, 0)
+    return (value("Absolute upper-left X") - left, value("Absolute upper-left Y") - top,
+            value("Width") + left + right, value("Height") + top + bottom)
+
+
+class SmallScreenTest(WindowTest):
+    @classmethod
+    def setUpClass(cls):
+        cls.display = os.environ["DISPLAY"]
+        cls.screen = [start_small_screen()]
+        super().setUpClass()
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            super().tearDownClass()
+        finally:
+            for process in reversed(cls.screen):
+                process.terminate()
+                process.wait(timeout=20)
+            os.environ["DISPLAY"] = cls.display
+
+    def test_a_new_window_fits_the_screen(self):
+        wait_for(lambda: window_frame()[2] == SCREEN[0])
+        x, y, width, height = window_frame()
+        self.assertGreaterEqual(x, 0)
+        self.assertGreaterEqual(y, 0)
+        self.assertLessEqual(x + width, SCREEN[0])
+        self.assertLessEqual(y + height, SCREEN[1])
+
+        self.sign_in("small.screen@example.com")
+        wait_for(lambda: self.text_of(".home-menu-toggle") is not None)
+        self.assertTrue(self.driver.run(IN_VIEW, ".home-menu-toggle"))
+        self.assertTrue(self.driver.run(IN_VIEW, ".build-label"))
+
+    def test_comes_back_as_the_user_left_it(self):
+        type(self).screen.append(start_window_manager())
+        self.driver.call("POST", "/window/rect", {"x": 60, "y": 20, "width": 1150, "height": 740})
+        wait_for(lambda: window_frame()[0] == 60 and window_frame()[1] == 20)
+        left_as = window_frame()
+        self.restart()
+        wait_for(lambda: window_frame() == left_as)
+        self.assertTrue(os.path.exists(os.path.join(self.env["XDG_STATE_HOME"], "com.quorvane.file",
+                                                    "window-state.ini")))
+
+
+if __name__ == "__main__":
+    harness.main(__doc__)

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Installs the build into a throwaway prefix and checks what a desktop finds there: the program, its page
+# extension, the desktop entry and the metainfo (with Debian's validators), the icon at every size. The installed
+# program then starts: its window carries the entry's StartupWMClass and the theme's icon, and its web process
+# loads the installed page extension. Uninstalling leaves no file behind.
+# Usage: install_test.sh BUILD_DIR SOURCE_DIR (inside tests/desktop-session.sh).
+set -euo pipefail
+build=$1
+source=$2
+app_id=com.quorvane.file
+
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/zd-install.XXXXXX")
+manifest=$build/install_manifest.txt
+# The build tree's own manifest (from a user's install) comes back at the end.
+[ -f "$manifest" ] && cp "$manifest" "$prefix.manifest"
+program_pid=
+cleanup() {
+  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null && wait "$program_pid" 2>/dev/null
+  if [ -f "$prefix.manifest" ]; then mv "$prefix.manifest" "$manifest"; else rm -f "$manifest"; fi
+  rm -rf "$prefix"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+expected="bin/zizarodudava
+lib/zizarodudava/web-extensions/zd_page_extension.so
+share/applications/$app_id.desktop"
+for size in 16 24 32 48 64 128 256 512; do
+  expected+=$'\n'"share/icons/hicolor/${size}x${size}/apps/$app_id.png"
+done
+expected+=$'\n'"share/icons/hicolor/scalable/apps/$app_id.svg
+share/metainfo/$app_id.metainfo.xml"
+installed=$(cd "$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+[ "$installed" = "$(LC_ALL=C sort <<<"$expected")" ] || fail "installed files differ:"$'\n'"$installed"
+
+for size in 16 24 32 48 64 128 256 512; do
+  png=$prefix/share/icons/hicolor/${size}x${size}/apps/$app_id.png
+  actual=$(python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(24); print("%dx%d" % struct.unpack(">II", d[16:24]))' "$png")
+  [ "$actual" = "${size}x${size}" ] || fail "$png is $actual"
+done
+
+echo "== desktop-file-validate"
+desktop-file-validate "$prefix/share/applications/$app_id.desktop"
+echo "passed"
+echo "== appstreamcli validate"
+appstreamcli validate --no-net "$prefix/share/metainfo/$app_id.metainfo.xml"
+
+# The installed program, found on PATH, with the prefix's share folder as a system data folder.
+home=$prefix/home
+mkdir -p "$home/data" "$home/config" "$home/cache" "$home/state"
+PATH=$prefix/bin:$PATH XDG_DATA_DIRS=$prefix/share:/usr/share XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config \
+  XDG_CACHE_HOME=$home/cache XDG_STATE_HOME=$home/state zizarodudava >"$prefix/output.txt" 2>&1 &
+program_pid=$!
+window=
+for _ in $(seq 150); do
+  # Other tests' windows come and go on the same display; a tree that changes under the query is asked again.
+  window=$({ xwininfo -root -tree 2>/dev/null || true; } | awk '/"ZizaroduDava"/ {print $1; exit}')
+  [ -n "$window" ] && break
+  kill -0 "$program_pid" 2>/dev/null || fail "the installed program ended: $(cat "$prefix/output.txt")"
+  sleep 0.2
+done
+[ -n "$window" ] || fail "the installed program opened no window"
+
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$prefix/share/applications/$app_id.desktop")
+xprop -id "$window" WM_CLASS | grep -q "\"$wm_class\"\$" || fail "WM_CLASS is $(xprop -id "$window" WM_CLASS)"
+# The theme gives the window every size it has; the built-in fallback is one 32 x 32 image.
+icon_sizes=$(xprop -id "$window" _NET_WM_ICON | grep -o 'Icon (' | wc -l)
+[ "$icon_sizes" -gt 1 ] || fail "the window's icon is not the installed theme's"
+
+extension=$prefix/lib/zizarodudava/web-extensions/zd_page_extension.so
+loaded=
+for _ in $(seq 100); do
+  grep -qsF "$extension" /proc/[0-9]*/maps && { loaded=yes; break; }
+  sleep 0.2
+done
+[ -n "$loaded" ] || fail "no web process loaded $extension"
+kill "$program_pid"
+wait "$program_pid" 2>/dev/null || true
+program_pid=
+
+cmake -D MANIFEST="$manifest" -P "$source/cmake/uninstall.cmake" >/dev/null
+left=$(find "$prefix" -path "$prefix/home" -prune -o ! -type d -print | grep -v '/output.txt$' || true)
+[ -z "$left" ] || fail "left after uninstalling: $left"
+[ ! -e "$prefix/lib/zizarodudava" ] || fail "the page extension's folder is left"
+echo "installed, started and uninstalled"
