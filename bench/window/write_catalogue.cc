@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -15,26 +14,25 @@
 #include "archive/index_repairs.h"
 #include "archive/record_writer.h"
 #include "../generated_catalogue.h"
-#include "shell/thumbnail_request.h"
 #include "thumbnail/thumbnail.h"
+#include "thumbnail_store/thumbnail_store.h"
 #include "util/atomic_file.h"
 
 namespace {
 
-bool write_thumbnails(const std::filesystem::path& root, const zd::archive::ArchiveIndex& index,
+bool write_thumbnails(const std::filesystem::path& root, zd::archive::ArchiveIndex& index,
                       const std::vector<std::filesystem::path>& pictures) {
   std::vector<std::vector<std::uint8_t>> thumbnails;
   std::size_t bytes = 0;
   for (const auto& picture : pictures) bytes += thumbnails.emplace_back(zd::make_thumbnail(picture, "image")).size();
   std::printf("thumbnails made by the program from %zu pictures: %.1f KB on average\n", pictures.size(),
               static_cast<double>(bytes) / static_cast<double>(pictures.size()) / 1024);
-  std::error_code made;
-  std::filesystem::create_directories(root / "thumbnails", made);
   for (std::size_t i = 0; i < index.assets.size(); ++i) {
-    const auto& jpeg = thumbnails[i % thumbnails.size()];
-    std::ofstream out(zd::stored_thumbnail_file(root, index.assets[i].id), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
-    if (!out) return false;
+    auto& asset = index.assets[i];
+    auto version = zd::write_stored_thumbnail(root, asset.id, thumbnails[i % thumbnails.size()],
+                                              zd::ThumbnailFlush::kByCaller);
+    if (!version) return false;
+    asset.stored_thumbnail = std::move(*version);
   }
   return true;
 }

@@ -39,6 +39,35 @@ Result<ArchiveIndex> read_index_file(const std::filesystem::path& file) {
   return parse_index(std::make_shared<const std::string>(std::move(*text)));
 }
 
+Status write_index_file(const std::filesystem::path& root, const ArchiveIndex& index) {
+  std::error_code ec;
+  std::filesystem::create_directories(root, ec);
+  if (ec) return fail(system_error_text(ec));
+  // Written as it is made, in whole blocks of 2 MiB: a catalogue with thumbnails is a hundred megabytes, which would
+  // otherwise be fresh memory, written once and copied again. The page cache keeps each block written whole as one
+  // huge page, which a later load maps with one entry instead of 512.
+  constexpr std::size_t kBlockBytes = 2 << 20;
+  return write_atomic_from(root / kIndexFileName, [&](int fd) {
+    Status written;
+    std::string block;
+    block.reserve(kBlockBytes);
+    const auto write_block = [&] {
+      if (written) written = write_all(fd, {reinterpret_cast<const std::uint8_t*>(block.data()), block.size()});
+      block.clear();
+    };
+    serialize_index_into(index, [&](std::string_view piece) {
+      while (!piece.empty()) {
+        const std::size_t taken = std::min(piece.size(), kBlockBytes - block.size());
+        block.append(piece.substr(0, taken));
+        piece.remove_prefix(taken);
+        if (block.size() == kBlockBytes) write_block();
+      }
+    });
+    write_block();
+    return written;
+  });
+}
+
 }  // namespace
 
 Result<ArchiveIndex> load_index(const std::filesystem::path& root) {
@@ -70,33 +99,11 @@ Result<ArchiveIndex> load_index(const std::filesystem::path& root) {
 }
 
 Status save_index(const std::filesystem::path& root, ArchiveIndex& index) {
+  if (forget_replaced_thumbnails(index)) {
+    if (auto saved = write_index_file(root, index); !saved) return saved;
+  }
   store_inline_thumbnails(root, index);
-  std::error_code ec;
-  std::filesystem::create_directories(root, ec);
-  if (ec) return fail(system_error_text(ec));
-  // Written as it is made, in whole blocks of 2 MiB: a catalogue with thumbnails is a hundred megabytes, which would
-  // otherwise be fresh memory, written once and copied again. The page cache keeps each block written whole as one
-  // huge page, which a later load maps with one entry instead of 512.
-  constexpr std::size_t kBlockBytes = 2 << 20;
-  return write_atomic_from(root / kIndexFileName, [&](int fd) {
-    Status written;
-    std::string block;
-    block.reserve(kBlockBytes);
-    const auto write_block = [&] {
-      if (written) written = write_all(fd, {reinterpret_cast<const std::uint8_t*>(block.data()), block.size()});
-      block.clear();
-    };
-    serialize_index_into(index, [&](std::string_view piece) {
-      while (!piece.empty()) {
-        const std::size_t taken = std::min(piece.size(), kBlockBytes - block.size());
-        block.append(piece.substr(0, taken));
-        piece.remove_prefix(taken);
-        if (block.size() == kBlockBytes) write_block();
-      }
-    });
-    write_block();
-    return written;
-  });
+  return write_index_file(root, index);
 }
 
 Result<ArchiveIndex> snapshot_index(const std::filesystem::path& root) {

@@ -218,7 +218,8 @@ TEST(SaveIndex, WritesTheWholeTextOfALargeCatalogue) {
     auto asset = parse_index(R"({"version":2,"collections":[],"assets":[)" +
                              asset_json("a" + std::to_string(i), index.collections[0].id, index.archives[0].id) + "]}")
                      ->assets[0];
-    asset.thumbnail_data_url = SharedText("data:image/jpeg;base64," + std::string(100'000 + i, 'A' + i % 26));
+    // Not a JPEG, so it stays inline.
+    asset.thumbnail_data_url = SharedText("data:image/png;base64," + std::string(100'000 + i, 'A' + i % 26));
     index.assets.push_back(asset);
   }
   std::lock_guard lock(INDEX_LOCK);

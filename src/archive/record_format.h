@@ -144,7 +144,7 @@ struct RecordFormat<Asset> {
       {"sourceVolume", kOptional, &Asset::source_volume},
       {"lastScan", kOptional, &Asset::last_scan},
       {"phoneAnchorClaim", kOptional, &Asset::phone_anchor_claim},
-      {"storedThumbnail", kOptional, &Asset::stored_thumbnail, WriteRule::kCatalogueOnly},
+      {"storedThumbnail", kExtension, &Asset::stored_thumbnail, WriteRule::kCatalogueOnly},
   }};
 };
 

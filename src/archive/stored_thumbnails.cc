@@ -15,6 +15,10 @@ namespace {
 // the store, with one flush of the drive.
 constexpr std::size_t kFlushedOneByOne = 8;
 
+bool holds_inline_jpeg(const Asset& asset) {
+  return asset.thumbnail_data_url && asset.thumbnail_data_url->view().starts_with(kJpegDataUrlPrefix);
+}
+
 struct Stored {
   Asset* asset;
   std::string version;
@@ -22,12 +26,21 @@ struct Stored {
 
 }  // namespace
 
+bool forget_replaced_thumbnails(ArchiveIndex& index) {
+  bool forgot = false;
+  for (Asset& asset : index.assets) {
+    if (asset.stored_thumbnail && asset.thumbnail_data_url) {
+      asset.stored_thumbnail.reset();
+      forgot = true;
+    }
+  }
+  return forgot;
+}
+
 std::size_t store_inline_thumbnails(const std::filesystem::path& root, ArchiveIndex& index) {
   std::vector<Asset*> inline_assets;
   for (Asset& asset : index.assets) {
-    if (asset.thumbnail_data_url && asset.thumbnail_data_url->view().starts_with(kJpegDataUrlPrefix)) {
-      inline_assets.push_back(&asset);
-    }
+    if (holds_inline_jpeg(asset)) inline_assets.push_back(&asset);
   }
   if (inline_assets.empty()) return 0;
   const ThumbnailFlush flush =
@@ -47,15 +60,6 @@ std::size_t store_inline_thumbnails(const std::filesystem::path& root, ArchiveIn
     asset->thumbnail_data_url.reset();
   }
   return stored.size();
-}
-
-void inline_stored_thumbnails(const std::filesystem::path& root, std::span<Asset> assets) {
-  for (Asset& asset : assets) {
-    if (!asset.stored_thumbnail) continue;
-    auto jpeg = read_stored_thumbnail(root, asset.id);
-    if (jpeg) asset.thumbnail_data_url = SharedText(jpeg_data_url(*jpeg));
-    asset.stored_thumbnail.reset();
-  }
 }
 
 }  // namespace zd::archive

@@ -27,11 +27,13 @@ Result<std::string> write_stored_thumbnail(const std::filesystem::path& archive_
 }
 
 Result<std::vector<std::uint8_t>> read_stored_thumbnail(const std::filesystem::path& archive_root,
-                                                        std::string_view asset_id) {
+                                                        std::string_view asset_id, std::string_view version) {
   auto path = stored_thumbnail_path(archive_root, asset_id);
   if (!path) return fail(std::move(path.error()));
   // The program only ever renames files into the store, so a link there is none of its own.
-  return read_file_bytes(*path, kStoredThumbnailMaxBytes, FinalLink::kRefuse);
+  auto jpeg = read_file_bytes(*path, kStoredThumbnailMaxBytes, FinalLink::kRefuse);
+  if (jpeg && thumbnail_version(*jpeg) != version) return fail(std::string(kThumbnailNotStoredText));
+  return jpeg;
 }
 
 Status remove_stored_thumbnail(const std::filesystem::path& archive_root, std::string_view asset_id) {

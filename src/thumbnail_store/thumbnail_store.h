@@ -40,9 +40,11 @@ Result<std::string> write_stored_thumbnail(const std::filesystem::path& archive_
                                            std::span<const std::uint8_t> jpeg,
                                            ThumbnailFlush flush = ThumbnailFlush::kNow);
 
-// The stored thumbnail's bytes; a missing one answers the system's text.
+// The stored thumbnail's bytes when they are the `version` the catalogue names. A missing file answers the system's
+// text; other bytes (a replacement a kill cut off before its catalogue was saved, a file put there by hand) answer
+// kThumbnailNotStoredText, so that no asset shows another picture than its own.
 Result<std::vector<std::uint8_t>> read_stored_thumbnail(const std::filesystem::path& archive_root,
-                                                        std::string_view asset_id);
+                                                        std::string_view asset_id, std::string_view version);
 
 // Removes the asset's stored thumbnail; one that is not there is no failure.
 Status remove_stored_thumbnail(const std::filesystem::path& archive_root, std::string_view asset_id);

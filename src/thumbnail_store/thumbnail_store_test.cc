@@ -18,7 +18,7 @@ TEST(ThumbnailStore, WritesReadsReplacesAndRemovesOneAssetsThumbnail) {
   const auto version = write_stored_thumbnail(root.path(), "asset-1", kJpeg);
   ASSERT_TRUE(version) << version.error();
   EXPECT_EQ(*stored_thumbnail_path(root.path(), "asset-1"), root / "thumbnails" / "asset-1.jpg");
-  EXPECT_EQ(read_stored_thumbnail(root.path(), "asset-1"), kJpeg);
+  EXPECT_EQ(read_stored_thumbnail(root.path(), "asset-1", *version), kJpeg);
 
   // A new picture gets a new version, the same picture the same one; nothing but the files is left in the folder.
   const std::vector<std::uint8_t> poster{0xFF, 0xD8, 0x01, 0xFF, 0xD9};
@@ -26,12 +26,23 @@ TEST(ThumbnailStore, WritesReadsReplacesAndRemovesOneAssetsThumbnail) {
   ASSERT_TRUE(replaced);
   EXPECT_NE(*replaced, *version);
   EXPECT_EQ(*replaced, thumbnail_version(poster));
-  EXPECT_EQ(read_stored_thumbnail(root.path(), "asset-1"), poster);
+  EXPECT_EQ(read_stored_thumbnail(root.path(), "asset-1", *replaced), poster);
   EXPECT_EQ(list_folder(root / "thumbnails"), std::vector<std::string>{"asset-1.jpg"});
 
   EXPECT_TRUE(remove_stored_thumbnail(root.path(), "asset-1"));
   EXPECT_TRUE(remove_stored_thumbnail(root.path(), "asset-1"));
-  EXPECT_FALSE(read_stored_thumbnail(root.path(), "asset-1"));
+  EXPECT_FALSE(read_stored_thumbnail(root.path(), "asset-1", *replaced));
+}
+
+// A file whose bytes are not the version asked for (a replacement whose catalogue was never saved, a foreign file)
+// is no thumbnail of that asset: reading it by the older version fails instead of showing the other picture.
+TEST(ThumbnailStore, ReadRefusesBytesOfAnotherVersion) {
+  TempDir root;
+  const auto version = write_stored_thumbnail(root.path(), "asset-1", kJpeg);
+  ASSERT_TRUE(version);
+  ASSERT_TRUE(write_stored_thumbnail(root.path(), "asset-1", std::vector<std::uint8_t>{0xFF, 0xD8, 0x02}));
+  EXPECT_EQ(read_stored_thumbnail(root.path(), "asset-1", *version).error(), kThumbnailNotStoredText);
+  EXPECT_EQ(read_stored_thumbnail(root.path(), "asset-1", "").error(), kThumbnailNotStoredText);
 }
 
 TEST(ThumbnailStore, RefusesIdsThatCouldLeaveTheFolder) {
@@ -40,7 +51,7 @@ TEST(ThumbnailStore, RefusesIdsThatCouldLeaveTheFolder) {
   for (const std::string_view id : ids) {
     EXPECT_EQ(stored_thumbnail_path(root.path(), id).error(), kThumbnailNotStoredText) << id;
     EXPECT_FALSE(write_stored_thumbnail(root.path(), id, kJpeg)) << id;
-    EXPECT_FALSE(read_stored_thumbnail(root.path(), id)) << id;
+    EXPECT_FALSE(read_stored_thumbnail(root.path(), id, thumbnail_version(kJpeg))) << id;
     EXPECT_FALSE(remove_stored_thumbnail(root.path(), id)) << id;
   }
   EXPECT_FALSE(std::filesystem::exists(root / "thumbnails"));
@@ -48,10 +59,10 @@ TEST(ThumbnailStore, RefusesIdsThatCouldLeaveTheFolder) {
 
 TEST(ThumbnailStore, ReadRefusesALinkInThePlaceOfAThumbnail) {
   TempDir root;
-  testing::write_file(root / "secret", "not a thumbnail");
+  testing::write_file(root / "secret", std::string(kJpeg.begin(), kJpeg.end()));
   std::filesystem::create_directories(root / "thumbnails");
   std::filesystem::create_symlink(root / "secret", root / "thumbnails" / "a.jpg");
-  EXPECT_FALSE(read_stored_thumbnail(root.path(), "a"));
+  EXPECT_FALSE(read_stored_thumbnail(root.path(), "a", thumbnail_version(kJpeg)));
 }
 
 TEST(ThumbnailStore, AddressCarriesIdAndVersion) {
