@@ -16,6 +16,7 @@
 #include "archive/tags_file.h"
 #include "base/file_sync.h"
 #include "base/system_error.h"
+#include "thumbnail_store/thumbnail_store.h"
 #include "util/atomic_file.h"
 #include "util/read_file.h"
 
@@ -117,6 +118,9 @@ void remove_interrupted_catalogue_saves(const std::filesystem::path& root) {
   std::lock_guard lock(INDEX_LOCK);
   remove_interrupted_atomic_writes(root, [](std::string_view name) {
     return name == kIndexFileName || name == kTagsFileName;
+  });
+  remove_interrupted_atomic_writes(root / kThumbnailFolderName, [](std::string_view name) {
+    return name.ends_with(".jpg");
   });
 }
 

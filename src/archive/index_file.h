@@ -31,8 +31,8 @@ Status save_index(const std::filesystem::path& root, ArchiveIndex& index);
 // A read-only copy of the catalogue: load_index under INDEX_LOCK, which it takes itself.
 Result<ArchiveIndex> snapshot_index(const std::filesystem::path& root);
 
-// Removes the temporary files of index.json and tags.json saves that a kill cut off; takes INDEX_LOCK. Run at
-// start.
+// Removes the temporary files of index.json, tags.json and stored thumbnail saves that a kill cut off; takes
+// INDEX_LOCK, under which the store is written too. Run at start.
 void remove_interrupted_catalogue_saves(const std::filesystem::path& root);
 
 }  // namespace zd::archive

@@ -78,10 +78,8 @@ void write_field(JsonWriter& writer, const Field<Record>& field, const std::opti
 // thumbnailDataUrl: an inline data URL as it is (one the store could not take yet), else the stored thumbnail in the
 // reader's form; null without either, or when the store no longer holds the version named.
 void write_thumbnail(JsonWriter& writer, const Asset& asset, const Form& form) {
-  if (asset.thumbnail_data_url || !asset.stored_thumbnail || form.reader == Form::Reader::kCatalogue) {
-    if (asset.thumbnail_data_url) return writer.string(asset.thumbnail_data_url->view());
-    return writer.null();
-  }
+  if (asset.thumbnail_data_url) return writer.string(asset.thumbnail_data_url->view());
+  if (!asset.stored_thumbnail || form.reader == Form::Reader::kCatalogue) return writer.null();
   if (form.reader == Form::Reader::kPages) return writer.string(thumbnail_address(asset.id, *asset.stored_thumbnail));
   const auto jpeg = read_stored_thumbnail(*form.archive_root, asset.id, *asset.stored_thumbnail);
   if (!jpeg) return writer.null();

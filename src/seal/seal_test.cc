@@ -150,8 +150,8 @@ TEST_F(SealTest, SealedPackageHoldsTheRecordsOfItsAssetAndGivesTheOriginalBack) 
                 R"(,"version":1,"width":100})");
   EXPECT_EQ(text_of(read_package_entry(*zip, kCertificateEntry).value()),
             R"({"anchorReference":null,"collection":"General","filename":"photo.png",)" + common + note +
-                R"("sealStatus":"sealed-local",)" + sealed + R"(,"thumbnailDataUrl":")" + jpeg_data_url(thumbnail_bytes) +
-                R"(","version":1})");
+                R"("sealStatus":"sealed-local",)" + sealed + R"(,"thumbnailDataUrl":")" +
+                jpeg_data_url(thumbnail_bytes) + R"(","version":1})");
   EXPECT_EQ(text_of(read_package_entry(*zip, kReceiptEntry).value()),
             R"({"algorithm":"sha256","anchorReference":null,)" + common +
                 R"("relay":"anchor-relay","sealStatus":"sealed-local",)" + sealed + R"(,"version":1})");
