@@ -3,8 +3,8 @@
 // without it, in fresh processes that load the catalogue once (the first load of a process) and then again (every
 // later command), in CPU time, the least of several processes. The parts: the leased mapping (against one read of
 // the file), the huge-page room of the first load (against none) and the heap settings the program starts with
-// (against glibc's defaults). A part pays for itself where taking it away makes a session of loads clearly slower:
-// 10% or more at one size at least.
+// (against glibc's defaults). A part pays for itself where taking it away makes, at one size at least, the first
+// load 25% slower or a session of loads 10% slower.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -133,19 +133,20 @@ std::optional<Times> measure(const char* self, Variant variant, const std::strin
   return times;
 }
 
-// How much slower the loads are without a part: the simpler form over the form with the part, for the first load,
-// a later one and a session of the first load and the kSessionLoads - 1 commands after it; whether the session
-// is clearly slower without it.
+// How much slower the loads are without a part: the simpler form over the form with the part, for the first load
+// (which the first screen waits for), a later one and a session of the first load and the kSessionLoads - 1
+// commands after it; whether the first load or the session is clearly slower without it.
 constexpr int kSessionLoads = 10;
 
 bool print_part(const char* part, std::size_t assets, const Times& with, const Times& without) {
   const auto session = [](const Times& times) { return times.first_ms + (kSessionLoads - 1) * times.later_ms; };
-  const double ratio = session(without) / session(with);
+  const double first = without.first_ms / with.first_ms;
+  const double whole = session(without) / session(with);
   std::printf("%s at %zu small records: without it the first load %.1f ms CPU against %.1f ms (%.2fx), a later "
               "load %.1f ms against %.1f ms (%.2fx), a session of %d loads %.2fx\n",
-              part, assets, without.first_ms, with.first_ms, without.first_ms / with.first_ms, without.later_ms,
-              with.later_ms, without.later_ms / with.later_ms, kSessionLoads, ratio);
-  return ratio >= 1.1;
+              part, assets, without.first_ms, with.first_ms, first, without.later_ms, with.later_ms,
+              without.later_ms / with.later_ms, kSessionLoads, whole);
+  return first >= 1.25 || whole >= 1.1;
 }
 
 }  // namespace
@@ -192,7 +193,8 @@ int main(int argc, char** argv) {
     }
   }
   for (std::size_t part = 0; part < std::size(kParts); ++part) {
-    std::printf("%s pays for itself (a session 10%% slower without it at one size at least): %s\n",
+    std::printf("%s pays for itself (without it, at one size at least, a first load 25%% slower or a session 10%% "
+                "slower): %s\n",
                 kParts[part].name, pays[part] ? "keep" : "remove");
   }
 }
