@@ -3,13 +3,9 @@
 // without it, in fresh processes that load the catalogue once (the first load of a process) and then again (every
 // later command), in CPU time, the least of several processes. The parts: the leased mapping (against one read of
 // the file), the huge-page room of the first load (against none) and the heap settings the program starts with
-// (against glibc's defaults). A part pays for itself where taking it away makes a session of loads clearly slower:
-// 10% or more at one size at least.
-#include <fcntl.h>
-#include <spawn.h>
+// (against glibc's defaults). A part pays for itself where taking it away makes, at one size at least, the first
+// load 25% slower or a session of loads 10% slower.
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -27,10 +23,9 @@
 #include "archive/leased_mapping.h"
 #include "archive/record_reader.h"
 #include "base/testing/temp_dir.h"
+#include "forked_timing.h"
 #include "generated_catalogue.h"
 #include "util/read_file.h"
-
-extern char** environ;
 
 namespace {
 
@@ -109,43 +104,27 @@ double least(const std::vector<double>& values) { return values.empty() ? 0 : st
 
 // One first and later load of `variant` in a fresh process; none when it failed.
 std::optional<Times> measure(const char* self, Variant variant, const std::string& root) {
-  int out[2];
-  if (::pipe(out) != 0) return std::nullopt;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  const std::string variant_arg = std::to_string(static_cast<int>(variant));
-  char* argv[] = {const_cast<char*>(self), const_cast<char*>("--child"), const_cast<char*>(variant_arg.c_str()),
-                  const_cast<char*>(root.c_str()), nullptr};
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, self, &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  if (spawned != 0) return std::nullopt;
-  char buffer[128] = {};
-  const ssize_t got = ::read(out[0], buffer, sizeof buffer - 1);
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  const std::string arguments[] = {"--child", std::to_string(static_cast<int>(variant)), root};
+  const std::string output = zd::bench::run_self(self, arguments);
   Times times;
-  if (got <= 0 || std::sscanf(buffer, "%lf %lf", &times.first_ms, &times.later_ms) != 2) return std::nullopt;
+  if (std::sscanf(output.c_str(), "%lf %lf", &times.first_ms, &times.later_ms) != 2) return std::nullopt;
   return times;
 }
 
-// How much slower the loads are without a part: the simpler form over the form with the part, for the first load,
-// a later one and a session of the first load and the kSessionLoads - 1 commands after it; whether the session
-// is clearly slower without it.
+// How much slower the loads are without a part: the simpler form over the form with the part, for the first load
+// (which the first screen waits for), a later one and a session of the first load and the kSessionLoads - 1
+// commands after it; whether the first load or the session is clearly slower without it.
 constexpr int kSessionLoads = 10;
 
 bool print_part(const char* part, std::size_t assets, const Times& with, const Times& without) {
   const auto session = [](const Times& times) { return times.first_ms + (kSessionLoads - 1) * times.later_ms; };
-  const double ratio = session(without) / session(with);
+  const double first = without.first_ms / with.first_ms;
+  const double whole = session(without) / session(with);
   std::printf("%s at %zu small records: without it the first load %.1f ms CPU against %.1f ms (%.2fx), a later "
               "load %.1f ms against %.1f ms (%.2fx), a session of %d loads %.2fx\n",
-              part, assets, without.first_ms, with.first_ms, without.first_ms / with.first_ms, without.later_ms,
-              with.later_ms, without.later_ms / with.later_ms, kSessionLoads, ratio);
-  return ratio >= 1.1;
+              part, assets, without.first_ms, with.first_ms, first, without.later_ms, with.later_ms,
+              without.later_ms / with.later_ms, kSessionLoads, whole);
+  return first >= 1.25 || whole >= 1.1;
 }
 
 }  // namespace
@@ -193,7 +172,8 @@ int main(int argc, char** argv) {
     }
   }
   for (std::size_t part = 0; part < std::size(kParts); ++part) {
-    std::printf("%s pays for itself (a session 10%% slower without it at one size at least): %s\n",
+    std::printf("%s pays for itself (without it, at one size at least, a first load 25%% slower or a session 10%% "
+                "slower): %s\n",
                 kParts[part].name, pays[part] ? "keep" : "remove");
   }
 }
