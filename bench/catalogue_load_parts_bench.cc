@@ -5,11 +5,7 @@
 // the file), the huge-page room of the first load (against none) and the heap settings the program starts with
 // (against glibc's defaults). A part pays for itself where taking it away makes, at one size at least, the first
 // load 25% slower or a session of loads 10% slower.
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -27,10 +23,9 @@
 #include "archive/leased_mapping.h"
 #include "archive/record_reader.h"
 #include "base/testing/temp_dir.h"
+#include "forked_timing.h"
 #include "generated_catalogue.h"
 #include "util/read_file.h"
-
-extern char** environ;
 
 namespace {
 
@@ -109,27 +104,10 @@ double least(const std::vector<double>& values) { return values.empty() ? 0 : st
 
 // One first and later load of `variant` in a fresh process; none when it failed.
 std::optional<Times> measure(const char* self, Variant variant, const std::string& root) {
-  int out[2];
-  if (::pipe(out) != 0) return std::nullopt;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  const std::string variant_arg = std::to_string(static_cast<int>(variant));
-  char* argv[] = {const_cast<char*>(self), const_cast<char*>("--child"), const_cast<char*>(variant_arg.c_str()),
-                  const_cast<char*>(root.c_str()), nullptr};
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, self, &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  if (spawned != 0) return std::nullopt;
-  char buffer[128] = {};
-  const ssize_t got = ::read(out[0], buffer, sizeof buffer - 1);
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  const std::string arguments[] = {"--child", std::to_string(static_cast<int>(variant)), root};
+  const std::string output = zd::bench::run_self(self, arguments);
   Times times;
-  if (got <= 0 || std::sscanf(buffer, "%lf %lf", &times.first_ms, &times.later_ms) != 2) return std::nullopt;
+  if (std::sscanf(output.c_str(), "%lf %lf", &times.first_ms, &times.later_ms) != 2) return std::nullopt;
   return times;
 }
 
@@ -162,7 +140,8 @@ int main(int argc, char** argv) {
     {
       // Saved and loaded once, so that the loads measured find a catalogue needing no repair.
       std::lock_guard lock(zd::archive::INDEX_LOCK);
-      if (!zd::archive::save_index(root, zd::bench::generated_catalogue(assets, 0)) ||
+      auto generated = zd::bench::generated_catalogue(assets, 0);
+      if (!zd::archive::save_index(root, generated) ||
           !zd::archive::load_index(root)) {
         std::fprintf(stderr, "the catalogue could not be made\n");
         return 1;
