@@ -1,5 +1,7 @@
 #include "commands/testing/stopped_unlock.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -31,10 +33,15 @@ StoppedUnlock call_and_stop_unlock(CommandFixture& program, std::string_view com
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   const auto stopped_at = steady_clock::now();
-  // Stopped again until it answers, so that a command that never got to its derivation cannot hold the test.
+  // Stopped again until it answers, in case the first stop came before the command reached its derivation. One
+  // that goes on regardless would hold the test for its whole derivation, so the test ends there.
   do {
     const auto stop = program.call("stop_proof_unlocks");
     if (!stop || *stop != "null") throw std::runtime_error("stop_proof_unlocks failed");
+    if (steady_clock::now() - stopped_at > std::chrono::seconds(10)) {
+      std::fprintf(stderr, "%.*s did not stop within 10 s\n", static_cast<int>(command.size()), command.data());
+      std::abort();
+    }
   } while (answer.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready);
   const auto answered_after = std::chrono::duration_cast<std::chrono::milliseconds>(steady_clock::now() - stopped_at);
   if (told.size() == told_before) throw std::runtime_error(std::string(command) + " told no progress");
