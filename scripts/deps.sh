@@ -37,8 +37,8 @@ packages=(
   librsvg2-bin desktop-file-utils appstream
 )
 
-# The web server the player's benchmark measures against, and photographs the window benchmark makes its thumbnails
-# from (scripts/bench.sh only).
+# The web server the player's benchmark measures against, and the photographs the catalogue benchmarks make their
+# thumbnails from (scripts/bench.sh only).
 [ "${1:-}" = "--bench" ] && packages+=(nginx-light mate-backgrounds)
 
 missing=()

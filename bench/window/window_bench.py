@@ -4,9 +4,10 @@
 - "/home" paints (first contentful paint) against the smallest page the app scheme serves, the 404 copy: the
   scheme has no blank page, and the 404 copy is the same page template with the least to draw. Target: within
   300 ms.
-- With 10,000 photographs (thumbnails the program makes from the photographs of mate-backgrounds, kept in the
-  thumbnail store) at 1440x900, "/archive" from navigation to the first screen's tiles with every thumbnail on it
-  loaded and decoded. Target: within 500 ms. One listing through the bridge is the baseline.
+- With 10,000 photographs (thumbnails the program makes from photographs, about 130 KB each: bench/photographs.h;
+  written inline as before the thumbnail store, and moved into it by the program's first load) at 1440x900,
+  "/archive" from navigation to the first screen's tiles with every thumbnail on it loaded and decoded. Target:
+  within 500 ms. One listing through the bridge is the baseline.
 - The same with 1,000, 10,000 and 100,000 small records (no thumbnails). Target: within 2.5 s at 100,000.
 - With the photographs, "Save Certificate" from the press to its notice against one listing through the bridge
   in the page. Target: within the listing plus 300 ms. The first save, which loads pdf-lib, is reported apart.
@@ -31,7 +32,6 @@ from webdriver import end_session, in_desktop_session, start_session, wait_for  
 KEY = "publishable-bench-key"
 EMAIL = "bench@example.com"
 PHOTOS = 10_000
-PHOTO_FOLDER = "/usr/share/backgrounds/mate/nature"
 SMALL_RECORDS = (1_000, 10_000, 100_000)
 
 # The time since the navigation started of the first contentful paint.
@@ -265,8 +265,7 @@ def main(program, standin_script, writer, rounds):
         finally:
             window.close()
 
-        photos = sorted(os.path.join(PHOTO_FOLDER, name) for name in os.listdir(PHOTO_FOLDER))
-        catalogues = [(f"{PHOTOS:,} photographs", [str(PHOTOS)] + photos, 500)]
+        catalogues = [(f"{PHOTOS:,} photographs", [str(PHOTOS), "photographs"], 500)]
         catalogues += [(f"{count:,} small records", [str(count)], 2500 if count == 100_000 else None)
                        for count in SMALL_RECORDS]
         for what, arguments, target_ms in catalogues:

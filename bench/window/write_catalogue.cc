@@ -1,69 +1,63 @@
 // Writes a generated catalogue of ASSETS assets into the default Archive of the data folder that XDG_DATA_HOME
-// names, for the window benchmarks to open in the program. Without pictures its records are small (no
-// thumbnails); with pictures, each asset's thumbnail is the one the program makes from the next picture in turn,
-// kept in the Archive's thumbnail store.
-// Usage: window_catalogue_writer ASSETS [PICTURE...]
+// names, for the window benchmarks to open in the program. Plain, its records are small (no thumbnails); with
+// "photographs", each asset has a thumbnail the program made from a photograph (photographs.h), written inline as
+// before the thumbnail store and then loaded once by the program, as its first start after an update would.
+// Usage: window_catalogue_writer ASSETS [photographs]
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <system_error>
-#include <vector>
 
 #include "archive/archive_root.h"
+#include "archive/index_file.h"
 #include "archive/index_repairs.h"
 #include "archive/record_writer.h"
 #include "../generated_catalogue.h"
-#include "shell/thumbnail_request.h"
-#include "thumbnail/thumbnail.h"
+#include "../photographs.h"
 #include "util/atomic_file.h"
 
 namespace {
 
-bool write_thumbnails(const std::filesystem::path& root, const zd::archive::ArchiveIndex& index,
-                      const std::vector<std::filesystem::path>& pictures) {
-  std::vector<std::vector<std::uint8_t>> thumbnails;
-  std::size_t bytes = 0;
-  for (const auto& picture : pictures) bytes += thumbnails.emplace_back(zd::make_thumbnail(picture, "image")).size();
-  std::printf("thumbnails made by the program from %zu pictures: %.1f KB on average\n", pictures.size(),
-              static_cast<double>(bytes) / static_cast<double>(pictures.size()) / 1024);
+bool write_photo_catalogue(const std::filesystem::path& root, std::size_t count) {
+  const auto thumbnails = zd::bench::photographic_thumbnails();
+  if (thumbnails.empty()) return false;
+  std::printf("thumbnails: %zu made by the program from crops of photographs, %.1f KB on average, reused in turn\n",
+              thumbnails.size(), zd::bench::average_kb(thumbnails));
+  if (!zd::bench::write_older_photo_catalogue(root, count, thumbnails)) return false;
+  std::lock_guard lock(zd::archive::INDEX_LOCK);
+  const auto loaded = zd::archive::load_index(root);
+  if (!loaded) std::fprintf(stderr, "%s\n", loaded.error().c_str());
+  return loaded.has_value();
+}
+
+bool write_small_records(const std::filesystem::path& root, std::size_t count) {
+  auto index = zd::bench::generated_catalogue(count, 0);
+  zd::archive::repair_index(index);
   std::error_code made;
-  std::filesystem::create_directories(root / "thumbnails", made);
-  for (std::size_t i = 0; i < index.assets.size(); ++i) {
-    const auto& jpeg = thumbnails[i % thumbnails.size()];
-    std::ofstream out(zd::stored_thumbnail_file(root, index.assets[i].id), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
-    if (!out) return false;
-  }
-  return true;
+  std::filesystem::create_directories(root, made);
+  const auto written = zd::write_atomic(root / "index.json", zd::archive::serialize_index(index));
+  if (!written) std::fprintf(stderr, "%s\n", written.error().c_str());
+  return written.has_value();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || std::getenv("XDG_DATA_HOME") == nullptr) {
-    std::fputs("usage: XDG_DATA_HOME=FOLDER window_catalogue_writer ASSETS [PICTURE...]\n", stderr);
+  const bool photographs = argc == 3 && std::string_view(argv[2]) == "photographs";
+  if ((argc != 2 && !photographs) || std::getenv("XDG_DATA_HOME") == nullptr) {
+    std::fputs("usage: XDG_DATA_HOME=FOLDER window_catalogue_writer ASSETS [photographs]\n", stderr);
     return 2;
   }
-  auto index = zd::bench::generated_catalogue(std::stoul(argv[1]), 0);
-  zd::archive::repair_index(index);
   const auto root = zd::archive::archive_root();
   if (!root) {
     std::fprintf(stderr, "%s\n", root.error().c_str());
     return 1;
   }
-  std::error_code made;
-  std::filesystem::create_directories(*root, made);
-  const std::vector<std::filesystem::path> pictures(argv + 2, argv + argc);
-  if (!pictures.empty() && !write_thumbnails(*root, index, pictures)) {
-    std::fprintf(stderr, "the thumbnails could not be written under %s\n", root->c_str());
-    return 1;
-  }
-  if (auto written = zd::write_atomic(*root / "index.json", zd::archive::serialize_index(index)); !written) {
-    std::fprintf(stderr, "%s\n", written.error().c_str());
-    return 1;
-  }
+  const std::size_t count = std::stoul(argv[1]);
+  if (!(photographs ? write_photo_catalogue(*root, count) : write_small_records(*root, count))) return 1;
   std::printf("catalogue written: %s\n", (*root / "index.json").c_str());
   return 0;
 }

@@ -11,6 +11,8 @@ import re
 import subprocess
 
 import harness
+import media
+import sealed
 from harness import WindowTest, wait_for
 
 SCREEN = (1280, 800)
@@ -19,6 +21,18 @@ IN_VIEW = """
 const r = document.querySelector(arguments[0])?.getBoundingClientRect();
 return r !== undefined && r.width > 0 && r.left >= 0 && r.top >= 0 &&
        r.right <= window.innerWidth && r.bottom <= window.innerHeight;
+"""
+
+# Each tile menu button inside the scroll area's view, with whether a press at its centre reaches it.
+MENU_BUTTONS_IN_VIEW = """
+const area = document.querySelector('.archive-scroll')?.getBoundingClientRect();
+if (area === undefined) return [];
+return [...document.querySelectorAll('.archive-menu-button')].flatMap(button => {
+  const r = button.getBoundingClientRect();
+  if (r.top < area.top || r.bottom > area.bottom) return [];
+  const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+  return [{label: button.getAttribute('aria-label'), right: r.right, reached: button.contains(hit)}];
+});
 """
 
 
@@ -92,6 +106,22 @@ class SmallScreenTest(WindowTest):
         wait_for(lambda: window_frame() == left_as)
         self.assertTrue(os.path.exists(os.path.join(self.env["XDG_STATE_HOME"], "com.quorvane.file",
                                                     "window-state.ini")))
+
+    def test_tile_menus_at_the_right_edge_take_their_clicks(self):
+        # Enough files that the grid scrolls: the overlay scrollbar then takes the clicks over the area's right edge.
+        photos = [media.make_jpeg(os.path.join(self.folder, f"edge-{n}.jpg"), f"0x{n * 30:02x}3a93") for n in range(8)]
+        self.restart(dialogs=[[photo] for photo in photos])
+        if self.session() is None:
+            self.sign_in("small.screen@example.com")
+        for photo in photos:
+            sealed.seal_chosen_file(self, photo, "edge")
+        self.open_page("/archive")
+        wait_for(lambda: len(self.driver.run(MENU_BUTTONS_IN_VIEW)) >= 2)
+        buttons = self.driver.run(MENU_BUTTONS_IN_VIEW)
+        self.assertEqual([b for b in buttons if not b["reached"]], [])
+        rightmost = max(buttons, key=lambda b: b["right"])["label"]
+        self.click(f'[aria-label="{rightmost}"]')
+        wait_for(lambda: self.text_of(".archive-menu") is not None)
 
 
 if __name__ == "__main__":

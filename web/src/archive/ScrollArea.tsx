@@ -17,6 +17,13 @@ interface Size {
   height: number;
 }
 
+// The width inside the area's padding: its right padding keeps the tiles clear of an overlay scrollbar, which takes
+// no room but takes the clicks over the last pixels of the area.
+function contentWidth(element: HTMLElement): number {
+  const style = getComputedStyle(element);
+  return element.clientWidth - (parseFloat(style.paddingLeft) || 0) - (parseFloat(style.paddingRight) || 0);
+}
+
 // The grid or timeline of the visible files. Only the rows near the viewport are in the page, however many
 // files the scope holds.
 export function ScrollArea({ scrollTarget, onScrollTargetDone, menuFor, onMenu }: ScrollAreaProps) {
@@ -29,7 +36,7 @@ export function ScrollArea({ scrollTarget, onScrollTargetDone, menuFor, onMenu }
     const element = area.current;
     if (element === null) return;
     const measure = () => {
-      const next = { width: Math.floor(element.clientWidth), height: Math.floor(element.clientHeight) };
+      const next = { width: Math.floor(contentWidth(element)), height: Math.floor(element.clientHeight) };
       setSize((last) => (last.width === next.width && last.height === next.height ? last : next));
     };
     measure();

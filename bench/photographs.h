@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "archive/records.h"
+
+namespace zd::bench {
+
+// Photographs for the catalogue benchmarks, cut from the largest photographs of mate-backgrounds (a canvas shot at
+// 5640 x 3172 and at 3840 x 2160, fine grain throughout: as much detail per pixel as a camera's photo), made once
+// and kept in the build folder for later runs.
+
+// The thumbnails the program makes (make_thumbnail) from crops of those photographs at full detail, each crop a
+// camera-like JPEG of its own. Empty, with the reason on stderr, when no photograph can be read.
+std::vector<std::vector<std::uint8_t>> photographic_thumbnails();
+
+// Their average size in KB (1024 bytes).
+double average_kb(const std::vector<std::vector<std::uint8_t>>& thumbnails);
+
+// A phone-sized photograph of about 5 MB (4032 x 3024, 4:2:0) cut from the same; none when it cannot be made.
+std::optional<std::filesystem::path> phone_photograph();
+
+// The generated catalogue of `count` photos written as index.json of `root` the way the program wrote it before
+// the thumbnail store: each asset's thumbnail inline as its data URL, the thumbnails taken in turn. Answers the
+// catalogue written, or none (with the reason on stderr) when it could not be.
+std::optional<archive::ArchiveIndex> write_older_photo_catalogue(const std::filesystem::path& root, std::size_t count,
+                                                  const std::vector<std::vector<std::uint8_t>>& thumbnails);
+
+}  // namespace zd::bench
