@@ -252,9 +252,9 @@ TEST_F(AnchorCommands, TheOriginalIsCheckedBeforeAnyRequest) {
   expect_state(id, "anchored-polygon", kHash);
 }
 
-// A restored original asking for 2^32-1 rounds of key derivation, a quarter of an hour here: the check after every
+// A restored original asking for 2^32-1 rounds of key derivation, 15 to 25 minutes here: the check after every
 // listing tells its progress and stops when asked, before any request.
-TEST_F(AnchorCommands, AnOriginalAskingForHoursOfKeyDerivationStopsBeforeAnyRequest) {
+TEST_F(AnchorCommands, AnOriginalWithALongKeyDerivationStopsBeforeAnyRequest) {
   const std::string id = anchor_.seal("a restored film").id;
   ASSERT_TRUE(record_pending(id, kHash));
   proof_format::testing::ask_for_rounds(anchor_.package(id) / "original.qvrproof", UINT32_MAX);

@@ -196,9 +196,9 @@ TEST_F(SealedAssets, PreviewFailuresAnswerTheirTextAndServeNothing) {
   EXPECT_EQ(list_folder(root() / "preview" / changed.id), std::vector<std::string>{});
 }
 
-// A restored package's original may ask for 2^32-1 rounds of key derivation, a quarter of an hour here: every command
+// A restored package's original may ask for 2^32-1 rounds of key derivation, 15 to 25 minutes here: every command
 // that opens it tells the progress, stops when asked and leaves no partial copy.
-TEST_F(SealedAssets, AnOriginalAskingForHoursOfKeyDerivationShowsItsProgressAndStops) {
+TEST_F(SealedAssets, AnOriginalWithALongKeyDerivationShowsItsProgressAndStops) {
   const auto restored = zd::testing::seal_new_file(program(), "clip.mov", "restored bytes");
   ASSERT_TRUE(restored) << restored.error();
   proof_format::testing::ask_for_rounds(restored->package / "original.qvrproof", UINT32_MAX);
@@ -206,13 +206,14 @@ TEST_F(SealedAssets, AnOriginalAskingForHoursOfKeyDerivationShowsItsProgressAndS
   const std::pair<const char*, json> calls[] = {
       {"open_original_preview", {{"assetId", restored->asset.id}}},
       {"open_sealed_file", {{"assetId", restored->asset.id}}},
-      {"compare_with_original", {{"assetId", other.id}, {"suspectPath", nullptr}, {"suspectAssetId", restored->asset.id}}},
+      {"compare_with_original",
+       {{"assetId", other.id}, {"suspectPath", nullptr}, {"suspectAssetId", restored->asset.id}}},
       {"export_qvrproof", {{"assetId", restored->asset.id}}},
   };
   for (const auto& [command, args] : calls) {
     SCOPED_TRACE(command);
     const auto stopped = zd::testing::call_and_stop_unlock(program(), command, args);
-    EXPECT_EQ(stopped.first_progress, R"({"done":1048577,"total":4294967295})");
+    EXPECT_EQ(stopped.first_progress, R"({"done":262145,"total":4294967295})");
     EXPECT_EQ(stopped.answer.error(), "Opening the proof package was stopped.");
     EXPECT_LT(stopped.answered_after, std::chrono::seconds(2));
     EXPECT_EQ(list_folder(root() / "preview" / restored->asset.id), std::vector<std::string>{});

@@ -132,9 +132,9 @@ TEST(ProofCommands, ExtractOffersTheStemAndWritesOnlyAVerifiedOriginal) {
   EXPECT_EQ(testing::list_folder(out), std::vector<std::string>{"clip.bin"});
 }
 
-// A proof may ask for 2^32-1 rounds of key derivation, a quarter of an hour here: both commands tell its progress,
+// A proof may ask for 2^32-1 rounds of key derivation, 15 to 25 minutes here: both commands tell its progress,
 // stop when asked, and leave nothing behind; a read started after the stop runs.
-TEST(ProofCommands, AProofAskingForHoursOfKeyDerivationShowsItsProgressAndStops) {
+TEST(ProofCommands, AProofWithALongKeyDerivationShowsItsProgressAndStops) {
   CommandFixture fixture;
   const auto inbox = fixture.make_folder("inbox");
   const auto out = fixture.make_folder("out");
@@ -146,7 +146,7 @@ TEST(ProofCommands, AProofAskingForHoursOfKeyDerivationShowsItsProgressAndStops)
     SCOPED_TRACE(command);
     fixture.dialogs().add_answers({ScriptedAnswer::chosen({out / "costly.bin"})});
     const auto stopped = testing::call_and_stop_unlock(fixture, command, args(costly, kKey));
-    EXPECT_EQ(stopped.first_progress, R"({"done":1048577,"total":4294967295})");
+    EXPECT_EQ(stopped.first_progress, R"({"done":262145,"total":4294967295})");
     EXPECT_EQ(stopped.answer.error(), "Opening the proof package was stopped.");
     EXPECT_LT(stopped.answered_after, std::chrono::seconds(2));
     EXPECT_EQ(testing::list_folder(inbox), (std::vector<std::string>{"costly.qvrproof", "media.txt"}));

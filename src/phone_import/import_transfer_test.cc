@@ -221,7 +221,7 @@ TEST(ImportPhoneTransfer, AFileThatFailsIsReportedAndTheOthersAreImported) {
   auto mismatch = proof("mismatch.qvrproof", "what the phone sent");
   mismatch.fingerprint = good.fingerprint;
   auto costly = proof("costly.qvrproof", "costly");
-  proof_format::testing::ask_for_rounds(folder / "costly.qvrproof", UINT32_MAX);  // about 15 minutes of key derivation
+  proof_format::testing::ask_for_rounds(folder / "costly.qvrproof", UINT32_MAX);  // 15 to 25 minutes of key derivation
   auto short_digest = proof("short.qvrproof", "short");
   short_digest.fingerprint.pop_back();
   testing::write_transfer_proof(elsewhere, {.name = "target.qvrproof", .media = "elsewhere"});

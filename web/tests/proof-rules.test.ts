@@ -30,7 +30,7 @@ test.each([
 });
 
 test.each([
-  ["first step", 1048577, 4294967295, "Unlocking the proof (0%)…"],
+  ["first step", 262145, 4294967295, "Unlocking the proof (0%)…"],
   ["a third", 1, 3, "Unlocking the proof (33%)…"],
   ["almost done is not done", 4294967294, 4294967295, "Unlocking the proof (99%)…"],
   ["no total", 5, 0, "Unlocking the proof (0%)…"],

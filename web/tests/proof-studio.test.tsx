@@ -508,7 +508,7 @@ describe("open proof", () => {
     await typePassword("s3cret");
     await press("Extract original");
     await until(() => core.listening("proof-unlock-progress") === 1, "the subscription");
-    await act(async () => core.emit("proof-unlock-progress", { done: 1048577, total: 4294967295 }));
+    await act(async () => core.emit("proof-unlock-progress", { done: 262145, total: 4294967295 }));
     await close();
     expect(core.callsOf("stop_proof_unlocks")).toEqual([{}]);
   });

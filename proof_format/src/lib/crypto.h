@@ -34,9 +34,9 @@ Sha256Digest sha256(std::span<const std::uint8_t> bytes);
 // Told the rounds done and the rounds in all after each step of a long key derivation; answers false to stop it.
 using DerivationProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
 
-// Rounds between two calls of a derivation's progress: a few tenths of a second here. A derivation of no more
+// Rounds between two calls of a derivation's progress: under a tenth of a second here. A derivation of no more
 // rounds, such as the writer's default, never calls it.
-inline constexpr std::uint64_t kRoundsPerDerivationStep = std::uint64_t{1} << 20;
+inline constexpr std::uint64_t kRoundsPerDerivationStep = std::uint64_t{1} << 18;
 
 // PBKDF2-HMAC-SHA256 into 32 bytes. An iteration count of 0 derives what 1 derives: the first block is
 // always computed.

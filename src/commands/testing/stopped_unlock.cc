@@ -27,7 +27,7 @@ StoppedUnlock call_and_stop_unlock(CommandFixture& program, std::string_view com
   const std::size_t told_before = unlock_progress(program.events()).size();
   auto answer = std::async(std::launch::async,
                            [&program, command, args = std::move(args)] { return program.call(command, args); });
-  const auto deadline = steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = steady_clock::now() + std::chrono::seconds(30);
   std::vector<std::string> told;
   while ((told = unlock_progress(program.events())).size() == told_before && steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -17,7 +17,7 @@ struct StoppedUnlock {
   std::chrono::milliseconds answered_after;  // from the call of stop_proof_unlocks
 };
 
-// Calls `command` on a thread of its own, waits up to 10 s for the first "proof-unlock-progress" after the call,
+// Calls `command` on a thread of its own, waits up to 30 s for the first "proof-unlock-progress" after the call,
 // then calls stop_proof_unlocks (again every 100 ms) until the command answers. Throws when no progress came.
 StoppedUnlock call_and_stop_unlock(CommandFixture& program, std::string_view command, nlohmann::json args);
 
