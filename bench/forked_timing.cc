@@ -1,5 +1,6 @@
 #include "forked_timing.h"
 
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+extern char **environ;
 
 namespace zd::bench {
 namespace {
@@ -46,6 +49,34 @@ void add(Timed &sum, const Timed &run) {
 void check(bool ok, const char *what) {
   if (!ok)
     throw std::runtime_error(what);
+}
+
+std::string run_self(const char *self, std::span<const std::string> arguments) {
+  int out[2];
+  check(::pipe(out) == 0, "pipe failed");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::vector<char *> argv{const_cast<char *>(self)};
+  for (const std::string &argument : arguments)
+    argv.push_back(const_cast<char *>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  const int spawned =
+      posix_spawn(&child, self, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  std::string text;
+  if (spawned == 0) {
+    char buffer[256];
+    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;)
+      text.append(buffer, static_cast<std::size_t>(got));
+    int status = 0;
+    ::waitpid(child, &status, 0);
+  }
+  ::close(out[0]);
+  return text;
 }
 
 std::size_t read_full(int fd, std::uint8_t *buffer, std::size_t size) {

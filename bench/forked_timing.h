@@ -10,10 +10,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <span>
+#include <string>
 
 namespace zd::bench {
 
 void check(bool ok, const char *what);
+
+// Runs this program (`self`, its argv[0]) again with `arguments` and answers what it wrote on standard output;
+// nothing when it could not be started.
+std::string run_self(const char *self, std::span<const std::string> arguments);
 
 // Reads until `size` bytes or the end of the file; answers how many.
 std::size_t read_full(int fd, std::uint8_t *buffer, std::size_t size);

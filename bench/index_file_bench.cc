@@ -4,11 +4,9 @@
 // with that process's peak memory. Each ratio is measured in the same run.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,10 +27,9 @@
 #include "archive/record_reader.h"
 #include "archive/record_writer.h"
 #include "base/testing/temp_dir.h"
+#include "forked_timing.h"
 #include "generated_catalogue.h"
 #include "util/atomic_file.h"
-
-extern char** environ;
 
 namespace {
 
@@ -263,32 +260,15 @@ FirstLoad measure_first_loads(const char* self) {
   long private_kb = 0;
   const std::string root = setup().root.string();
   for (int run = 0; run < kFirstLoadRuns; ++run) {
-    int out[2];
-    if (::pipe(out) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    char* argv[] = {const_cast<char*>(self), const_cast<char*>("--first-load"), const_cast<char*>(root.c_str()),
-                    nullptr};
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, self, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    if (spawned != 0) return {};
-    char buffer[256] = {};
-    const ssize_t got = ::read(out[0], buffer, sizeof buffer - 1);
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    const std::string arguments[] = {"--first-load", root};
+    const std::string output = zd::bench::run_self(self, arguments);
     double ms = 0;
     double cpu = 0;
     double next_ms = 0;
     double next_cpu = 0;
     long kb = 0;
     long anon_kb = 0;
-    if (got > 0 &&
-        std::sscanf(buffer, "%lf %lf %lf %lf %ld %ld", &ms, &cpu, &next_ms, &next_cpu, &kb, &anon_kb) == 6 &&
+    if (std::sscanf(output.c_str(), "%lf %lf %lf %lf %ld %ld", &ms, &cpu, &next_ms, &next_cpu, &kb, &anon_kb) == 6 &&
         next_ms > 0 && next_cpu > 0) {
       times.push_back(ms);
       cpu_times.push_back(cpu);

@@ -17,11 +17,22 @@ Result<std::filesystem::path> default_package_dir(const std::filesystem::path& r
 
 Result<std::filesystem::path> asset_package_dir(const std::filesystem::path& root, std::span<const Archive> archives,
                                                 const Asset& asset) {
+  return PackageFolders(root, archives).of(asset);
+}
+
+PackageFolders::PackageFolders(std::filesystem::path root, std::span<const Archive> archives)
+    : root_(std::move(root)), archives_(archives) {}
+
+Result<std::filesystem::path> PackageFolders::of(const Asset& asset) {
   if (!is_safe_id(asset.id)) return fail(std::string(kPackageNotInArchiveText));
-  const auto archive = std::ranges::find(archives, asset.archive_id, &Archive::id);
-  auto storage_root = archive_storage_root(root, archive == archives.end() ? nullptr : &*archive);
-  if (!storage_root) return fail(std::move(storage_root.error()));
-  return *storage_root / kAssetsFolderName / asset.id;
+  auto storage_root = storage_roots_.find(asset.archive_id);
+  if (storage_root == storage_roots_.end()) {
+    const auto found = std::ranges::find(archives_, asset.archive_id, &Archive::id);
+    const Archive* archive = found == archives_.end() ? nullptr : &*found;
+    storage_root = storage_roots_.emplace(asset.archive_id, archive_storage_root(root_, archive)).first;
+  }
+  if (!storage_root->second) return fail(storage_root->second.error());
+  return *storage_root->second / kAssetsFolderName / asset.id;
 }
 
 Result<std::filesystem::path> package_dir_in_index(const std::filesystem::path& root, const ArchiveIndex& index,

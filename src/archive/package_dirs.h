@@ -1,7 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "archive/records.h"
@@ -21,6 +23,21 @@ Result<std::filesystem::path> default_package_dir(const std::filesystem::path& r
 // root when none has it), or the drive text of that Archive.
 Result<std::filesystem::path> asset_package_dir(const std::filesystem::path& root, std::span<const Archive> archives,
                                                 const Asset& asset);
+
+// The package folders of one catalogue's assets, each Archive's storage folder checked once: for loops over many
+// assets, where asset_package_dir would check the same drive again for every one. Answers as asset_package_dir does,
+// for the drives as they were at the first asset of each Archive.
+class PackageFolders {
+ public:
+  PackageFolders(std::filesystem::path root, std::span<const Archive> archives);
+
+  Result<std::filesystem::path> of(const Asset& asset);
+
+ private:
+  std::filesystem::path root_;
+  std::span<const Archive> archives_;
+  std::map<std::string, Result<std::filesystem::path>, std::less<>> storage_roots_;  // by Archive id
+};
 
 // The package folder of the first asset with `asset_id`; root/assets/<asset id> when the catalogue has none.
 Result<std::filesystem::path> package_dir_in_index(const std::filesystem::path& root, const ArchiveIndex& index,

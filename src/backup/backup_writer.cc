@@ -167,8 +167,9 @@ Status write_backup_files(KeyStore& store, const fs::path& root, const archive::
       !written) {
     return written;
   }
+  archive::PackageFolders package_folders(root, catalogue.archives);
   for (const archive::Asset& asset : part.index.assets) {
-    const auto package_folder = archive::asset_package_dir(root, catalogue.archives, asset);
+    const auto package_folder = package_folders.of(asset);
     if (!package_folder) return fail(package_folder.error());
     if (auto written = writer.write(*package_folder, asset.id); !written) return written;
   }

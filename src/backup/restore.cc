@@ -38,7 +38,12 @@ class Restorer {
  public:
   Restorer(KeyStore& store, const fs::path& root, const fs::path& folder, const VerifiedEntries& verified,
            ArchiveIndex& catalogue, const archive::Archive* target)
-      : store_(store), root_(root), folder_(folder), verified_(verified), catalogue_(catalogue), target_(target) {
+      : store_(store),
+        root_(root),
+        folder_(folder),
+        verified_(verified),
+        target_(target),
+        package_folders_(root, catalogue.archives) {
     for (const Asset& asset : catalogue.assets) present_ids_.insert(ascii_lower(asset.id));
   }
 
@@ -61,7 +66,7 @@ class Restorer {
       asset.archive_id = target_->id;
     }
     // Where the catalogue looks for it: the Archive's storage when this computer has that Archive, else the root.
-    auto placed = archive::asset_package_dir(root_, catalogue_.archives, asset);
+    auto placed = package_folders_.of(asset);
     if (!placed) return fail(std::move(placed.error()));
     auto staged = run.stage(*placed);
     if (!staged) return fail(std::move(staged.error()));
@@ -97,8 +102,8 @@ class Restorer {
   const fs::path& root_;
   const fs::path& folder_;
   const VerifiedEntries& verified_;
-  ArchiveIndex& catalogue_;
   const archive::Archive* target_;
+  archive::PackageFolders package_folders_;  // the catalogue's Archives stay as they are while it stages
   std::set<std::string, std::less<>> present_ids_;
 };
 

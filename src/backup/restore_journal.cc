@@ -1,10 +1,10 @@
 #include "backup/restore_journal.h"
 
-#include <algorithm>
 #include <mutex>
 #include <system_error>
 #include <vector>
 
+#include "archive/assets_by_id.h"
 #include "archive/index_file.h"
 #include "util/journal_file.h"
 #include "util/safe_id.h"
@@ -29,6 +29,7 @@ Result<fs::path> write_restore_journal(const fs::path& root,
 void drop_restore_journal(const fs::path& journal) { drop_journal(journal); }
 
 void undo_interrupted_restores(const fs::path& root, const archive::ArchiveIndex& catalogue) {
+  const auto catalogued = archive::assets_by_id(catalogue.assets);
   for (const fs::path& journal : find_journals(root, kRestoreJournal)) {
     const auto records = read_journal(journal, kRestoreJournal);
     if (!records) continue;  // not one of ours: left alone
@@ -37,8 +38,7 @@ void undo_interrupted_restores(const fs::path& root, const archive::ArchiveIndex
       const std::string& asset_id = record[0];
       const fs::path folder = record[1];
       // Only a folder named for its asset, which the catalogue does not know, can be this run's.
-      if (!is_safe_id(asset_id) || folder.filename() != asset_id ||
-          std::ranges::find(catalogue.assets, asset_id, &archive::Asset::id) != catalogue.assets.end()) {
+      if (!is_safe_id(asset_id) || folder.filename() != asset_id || catalogued.contains(asset_id)) {
         continue;
       }
       std::error_code error;

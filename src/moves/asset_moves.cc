@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "archive/assets_by_id.h"
 #include "archive/collections.h"
 #include "archive/drives.h"
 #include "archive/index_file.h"
@@ -82,12 +83,15 @@ Result<Plan> plan_moves(const fs::path& root, std::span<const std::string> asset
   auto target_root = archive::archive_storage_root(root, &*target);
   if (!target_root) return fail(std::move(target_root.error()));
   Plan plan{*target, *target_root, {}};
+  const auto assets = archive::assets_by_id(std::as_const(index->assets));
+  archive::PackageFolders package_folders(root, index->archives);
   for (const std::string& id : asset_ids) {
-    const auto asset = std::ranges::find(index->assets, id, &archive::Asset::id);
-    if (!is_safe_id(id) || asset == index->assets.end()) return fail(std::string(archive::kPackageNotInArchiveText));
-    auto source = archive::asset_package_dir(root, index->archives, *asset);
+    const auto asset = assets.find(id);
+    if (!is_safe_id(id) || asset == assets.end()) return fail(std::string(archive::kPackageNotInArchiveText));
+    auto source = package_folders.of(*asset->second);
     if (!source) return fail(std::string(kDriveOfFileText));
-    plan.moves.push_back({*asset, std::move(*source), *target_root / archive::kAssetsFolderName / id, std::nullopt});
+    plan.moves.push_back(
+        {*asset->second, std::move(*source), *target_root / archive::kAssetsFolderName / id, std::nullopt});
   }
   return plan;
 }
@@ -197,21 +201,23 @@ Result<std::vector<archive::Asset>> commit_asset_moves(const fs::path& root, std
   }
   // Another move of the same asset may have committed meanwhile: filing it here too would point the catalogue at a
   // package that move removes.
+  const auto assets = archive::assets_by_id(std::span(index->assets));
+  archive::PackageFolders package_folders(root, index->archives);
   for (const AssetMove& move : moves) {
-    const auto asset = std::ranges::find(index->assets, move.asset.id, &archive::Asset::id);
-    if (asset == index->assets.end()) continue;
-    const auto place = archive::asset_package_dir(root, index->archives, *asset);
+    const auto asset = assets.find(move.asset.id);
+    if (asset == assets.end()) continue;
+    const auto place = package_folders.of(*asset->second);
     if (!place || !same_folder(*place, move.source)) {
       return fail(move.asset.filename + " was moved by another move meanwhile, so this move was undone.");
     }
   }
   std::vector<archive::Asset> moved;
   for (const AssetMove& move : moves) {
-    const auto asset = std::ranges::find(index->assets, move.asset.id, &archive::Asset::id);
-    if (asset == index->assets.end()) continue;
-    asset->archive_id = target.id;
-    asset->collection_id = target.collection_id;
-    moved.push_back(*asset);
+    const auto asset = assets.find(move.asset.id);
+    if (asset == assets.end()) continue;
+    asset->second->archive_id = target.id;
+    asset->second->collection_id = target.collection_id;
+    moved.push_back(*asset->second);
   }
   if (auto saved = archive::save_index(root, *index); !saved) return fail(std::move(saved.error()));
   return moved;
@@ -323,9 +329,10 @@ Result<std::vector<archive::Asset>> move_assets_into(const fs::path& root, std::
   auto committed = commit_asset_moves(root, moves, plan->target);
   if (!committed) return give_up(std::move(committed.error()));
   // An asset deleted while its package was on its way: nothing points at the package it brought.
+  const auto filed = archive::assets_by_id(std::as_const(*committed));
   for (const AssetMove& move : moves) {
     const bool brought = move.outcome == MoveOutcome::kCopied || move.outcome == MoveOutcome::kRenamed;
-    if (brought && std::ranges::find(*committed, move.asset.id, &archive::Asset::id) == committed->end()) {
+    if (brought && !filed.contains(move.asset.id)) {
       remove_tree(move.destination);
     }
   }

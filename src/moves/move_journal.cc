@@ -2,14 +2,17 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "archive/assets_by_id.h"
 #include "archive/index_file.h"
 #include "archive/package_dirs.h"
 #include "moves/tree_removal.h"
@@ -36,17 +39,23 @@ bool exists_unfollowed(const fs::path& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
+// The catalogue's assets and package folders, looked up by every entry of the journals.
+struct Catalogue {
+  std::unordered_map<std::string_view, const archive::Asset*> assets;
+  archive::PackageFolders package_folders;
+};
+
 // Settles one journalled package; false when it cannot be settled now.
-bool settle(const fs::path& root, const archive::ArchiveIndex& index, const Entry& entry) {
+bool settle(Catalogue& catalogue, const Entry& entry) {
   if (!is_safe_id(entry.asset_id)) return true;
   remove_tree(entry.destination.parent_path() / ("." + entry.asset_id + ".moving"));
   // An old copy is hidden only once its move is committed, so the catalogue never points at it; a later move of
   // the package may have put the catalogue back at the source since.
   remove_tree(removing_folder(entry.source, entry.asset_id));
   if (same_path(entry.source, entry.destination)) return true;
-  const auto asset = std::ranges::find(index.assets, entry.asset_id, &archive::Asset::id);
-  if (asset == index.assets.end()) return true;  // no longer catalogued: nothing points at either place
-  const auto place = archive::asset_package_dir(root, index.archives, *asset);
+  const auto asset = catalogue.assets.find(entry.asset_id);
+  if (asset == catalogue.assets.end()) return true;  // no longer catalogued: nothing points at either place
+  const auto place = catalogue.package_folders.of(*asset->second);
   if (!place) return false;
   const bool at_source = exists_unfollowed(entry.source);
   const bool at_destination = exists_unfollowed(entry.destination);
@@ -87,13 +96,15 @@ void repair_interrupted_asset_moves(const fs::path& root) {
   std::lock_guard lock(archive::INDEX_LOCK);
   const auto index = archive::load_index(root);
   if (!index) return;
+  Catalogue catalogue{archive::assets_by_id(std::as_const(index->assets)),
+                      archive::PackageFolders(root, index->archives)};
   for (const fs::path& journal : journals) {
     const auto records = read_journal(journal, kMoveJournal);
     if (!records) continue;  // not one of ours: left alone
     bool settled = true;
     // Last first, as an undo runs: a later move of the same package is put back before an earlier one.
     for (auto record = records->rbegin(); record != records->rend(); ++record) {
-      settled = settle(root, *index, Entry{(*record)[0], (*record)[1], (*record)[2]}) && settled;
+      settled = settle(catalogue, Entry{(*record)[0], (*record)[1], (*record)[2]}) && settled;
     }
     if (settled) drop_move_journal(journal);
   }

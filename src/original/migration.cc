@@ -1,13 +1,17 @@
 #include "original/migration.h"
 
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "archive/package_dirs.h"
 #include "base/ascii.h"
 #include "keys/original_key_file.h"
 #include "keys/original_key_format.h"
+#include "original/checked_originals.h"
 #include "original/original_lock.h"
 #include "original/original_texts.h"
 #include "original/originals.h"
@@ -74,16 +78,40 @@ Result<bool> migrate_plain_original(KeyStore& store, const std::filesystem::path
   if (!is_safe_id(asset.id)) return fail(std::string(archive::kPackageNotInArchiveText));
   const auto package_folder = archive::package_dir(root, asset.id);
   if (!package_folder) return fail(package_folder.error());
-  return migrate_in_folder(store, *package_folder, asset);
+  auto migrated = migrate_in_folder(store, *package_folder, asset);
+  // A plain copy left behind (a restored asset whose id a listing once checked) is looked at again by every listing.
+  if (!migrated) {
+    const CheckedOriginals checked(root);
+    if (checked.contains(asset.id)) {
+      std::vector<std::string_view> kept;
+      std::ranges::remove_copy(checked.ids(), std::back_inserter(kept), asset.id);
+      write_checked_originals(root, kept);
+    }
+  }
+  return migrated;
 }
 
 void migrate_listed_originals(KeyStore& store, const std::filesystem::path& root,
                               const archive::ArchiveIndex& snapshot) {
   const std::lock_guard lock(ORIGINAL_LOCK);
+  const CheckedOriginals checked(root);
+  std::size_t still_listed = 0;
+  std::vector<std::string_view> newly_checked;
+  archive::PackageFolders package_folders(root, snapshot.archives);
   for (const auto& asset : snapshot.assets) {
-    const auto package_folder = archive::package_dir_in_index(root, snapshot, asset.id);
-    if (package_folder) (void)migrate_in_folder(store, *package_folder, asset);
+    if (checked.contains(asset.id)) {
+      ++still_listed;
+      continue;
+    }
+    const auto package_folder = package_folders.of(asset);
+    if (package_folder && migrate_in_folder(store, *package_folder, asset)) newly_checked.push_back(asset.id);
   }
+  if (newly_checked.empty() && still_listed == checked.ids().size()) return;
+  // Ids of assets no longer listed drop out.
+  for (const auto& asset : snapshot.assets) {
+    if (checked.contains(asset.id)) newly_checked.push_back(asset.id);
+  }
+  write_checked_originals(root, newly_checked);
 }
 
 }  // namespace zd::original

@@ -10,12 +10,13 @@ namespace zd::original {
 
 // Turns a legacy plain copy (media/<filename> in the package folder) into original.qvrproof + original.key: true
 // when a new encrypted original was made, false when there was nothing to do or only a redundant plain copy was
-// removed. A plain copy is removed only once an encrypted pair for it has been read back and checked. The caller
-// holds ORIGINAL_LOCK.
+// removed. A plain copy is removed only once an encrypted pair for it has been read back and checked. On an error the
+// asset leaves the checked originals, so that every listing tries it again. The caller holds ORIGINAL_LOCK.
 Result<bool> migrate_plain_original(KeyStore& store, const std::filesystem::path& root, const archive::Asset& asset);
 
-// The listing's migration: every asset of `snapshot` in order, each package folder taken from the snapshot, under
-// ORIGINAL_LOCK held once for all of them. An asset that cannot be migrated keeps its files and stops nothing.
+// The listing's migration: every asset of `snapshot` in order that the checked originals do not name yet, each package
+// folder taken from the snapshot, under ORIGINAL_LOCK held once for all of them; an asset left with no plain copy
+// joins the checked originals. An asset that cannot be migrated keeps its files and stops nothing.
 void migrate_listed_originals(KeyStore& store, const std::filesystem::path& root,
                               const archive::ArchiveIndex& snapshot);
 

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
+#include <tuple>
 
 #include "base/testing/temp_dir.h"
+#include "original/checked_originals.h"
 #include "keys/original_key_format.h"
 #include "original/original_lock.h"
 #include "original/original_texts.h"
@@ -122,6 +125,98 @@ TEST(OriginalMigration, TheListingMigratesEveryAssetItCan) {
   // The lock is free again.
   EXPECT_TRUE(ORIGINAL_LOCK.try_lock());
   ORIGINAL_LOCK.unlock();
+}
+
+void list(OriginalsFixture& f, const archive::ArchiveIndex& snapshot) {
+  migrate_listed_originals(f.store(), f.root, snapshot);
+}
+
+Folder checked_ids(const OriginalsFixture& f) {
+  const CheckedOriginals checked(f.root);
+  Folder ids(checked.ids().begin(), checked.ids().end());
+  std::ranges::sort(ids);
+  return ids;
+}
+
+// A listing looks at each asset's package once: what it left without a plain copy is skipped from then on, while an
+// asset whose migration failed is tried at every listing until it succeeds.
+TEST(OriginalMigration, TheListingChecksEachPackageUntilItHoldsNoPlainCopy) {
+  OriginalsFixture f;
+  const std::string content(kContent);
+  archive::ArchiveIndex snapshot;
+  for (const char* id : {"a1", "a2", "a3"}) snapshot.assets.push_back(f.asset(id, content));
+  const auto& [legacy, altered, encrypted] = std::tie(snapshot.assets[0], snapshot.assets[1], snapshot.assets[2]);
+  write_file(f.package(legacy) / "media" / "clip.mov", content);
+  write_file(f.package(altered) / "media" / "clip.mov", kAltered);
+  ASSERT_TRUE(f.seal(encrypted, content));
+
+  list(f, snapshot);
+  EXPECT_EQ(list_folder(f.package(legacy)), (Folder{"original.key", "original.qvrproof"}));
+  EXPECT_EQ(checked_ids(f), (Folder{"a1", "a3"}));
+
+  // A checked package is not looked at again; the failed one is, and migrates once its copy matches.
+  write_file(f.package(encrypted) / "media" / "clip.mov", content);
+  write_file(f.package(altered) / "media" / "clip.mov", content);
+  list(f, snapshot);
+  EXPECT_EQ(list_folder(f.package(encrypted)), (Folder{"media", "original.key", "original.qvrproof"}));
+  EXPECT_EQ(list_folder(f.package(altered)), (Folder{"original.key", "original.qvrproof"}));
+  EXPECT_EQ(checked_ids(f), (Folder{"a1", "a2", "a3"}));
+
+  // Assets no longer listed drop out.
+  snapshot.assets.erase(snapshot.assets.begin());
+  list(f, snapshot);
+  EXPECT_EQ(checked_ids(f), (Folder{"a2", "a3"}));
+}
+
+// A legacy package among ten thousand checked ones, filed first as restore files it, is still migrated.
+TEST(OriginalMigration, ALegacyPackageInALargeCheckedListingIsMigrated) {
+  OriginalsFixture f;
+  const std::string content(kContent);
+  archive::ArchiveIndex snapshot;
+  const archive::Asset record = f.asset("template", content);
+  for (int i = 0; i < 10'000; ++i) {
+    snapshot.assets.push_back(record);
+    snapshot.assets.back().id = "bulk-" + std::to_string(i);
+  }
+  list(f, snapshot);
+  ASSERT_EQ(checked_ids(f).size(), 10'000u);
+
+  const archive::Asset restored = f.asset("restored", content);
+  write_file(f.package(restored) / "media" / "clip.mov", content);
+  archive::insert_asset_front(snapshot.assets, restored);
+  list(f, snapshot);
+  EXPECT_EQ(list_folder(f.package(restored)), (Folder{"original.key", "original.qvrproof"}));
+  EXPECT_EQ(checked_ids(f).size(), 10'001u);
+}
+
+// A migration that fails outside the listing (restore's) takes the asset out of the checked ones, so that the
+// listings try it again; without the file, or with one that cannot be read, every asset is checked.
+TEST(OriginalMigration, AFailedMigrationOrALostRecordChecksThePackageAgain) {
+  OriginalsFixture f;
+  const std::string content(kContent);
+  archive::ArchiveIndex snapshot;
+  snapshot.assets.push_back(f.asset("a1", content));
+  const archive::Asset& asset = snapshot.assets[0];
+  list(f, snapshot);
+  ASSERT_EQ(checked_ids(f), Folder{"a1"});
+
+  write_file(f.package(asset) / "media" / "clip.mov", kAltered);
+  EXPECT_EQ(migrate(f, asset), fail(std::string(kOriginalMismatchText)));
+  EXPECT_EQ(checked_ids(f), Folder{});
+  write_file(f.package(asset) / "media" / "clip.mov", content);
+  list(f, snapshot);
+  EXPECT_EQ(list_folder(f.package(asset)), (Folder{"original.key", "original.qvrproof"}));
+
+  for (const bool readable : {false, true}) {
+    std::filesystem::remove_all(f.package(asset));
+    write_file(f.package(asset) / "media" / "clip.mov", content);
+    const auto record = f.root / kCheckedOriginalsFileName;
+    std::filesystem::remove(record);
+    if (!readable) std::filesystem::create_directory(record);
+    list(f, snapshot);
+    EXPECT_EQ(list_folder(f.package(asset)), (Folder{"original.key", "original.qvrproof"})) << readable;
+    std::filesystem::remove_all(record);
+  }
 }
 
 }  // namespace

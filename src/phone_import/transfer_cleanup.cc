@@ -24,15 +24,19 @@ class CatalogueOnce {
     if (!loaded_) {
       loaded_ = true;
       if (auto root = archive::archive_root()) {
-        if (auto index = archive::snapshot_index(*root)) catalogue_.emplace(std::move(*root), std::move(*index));
+        if (auto index = archive::snapshot_index(*root)) {
+          index_ = std::move(*index);
+          kept_.emplace(*root, index_);
+        }
       }
     }
-    return catalogue_ && archive_keeps_original(catalogue_->first, catalogue_->second, digest);
+    return kept_ && kept_->keeps(digest);
   }
 
  private:
   bool loaded_ = false;
-  std::optional<std::pair<std::filesystem::path, archive::ArchiveIndex>> catalogue_;
+  archive::ArchiveIndex index_;
+  std::optional<KeptOriginals> kept_;  // of index_
 };
 
 bool may_remove(const ConsumedFile& file, const std::filesystem::path& transfer_folder, CatalogueOnce& catalogue) {

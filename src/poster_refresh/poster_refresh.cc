@@ -2,7 +2,9 @@
 
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -59,9 +61,8 @@ struct NewThumbnail {
 
 }  // namespace
 
-std::optional<PendingPoster> poster_pending(std::span<const archive::Archive> archives,
-                                            const std::filesystem::path& root, const archive::Asset& asset) {
-  auto folder = archive::asset_package_dir(root, archives, asset);
+std::optional<PendingPoster> poster_pending(archive::PackageFolders& package_folders, const archive::Asset& asset) {
+  auto folder = package_folders.of(asset);
   if (!folder) return std::nullopt;
   if (exists_quietly(*folder / kPosterOkFileName) || exists_quietly(*folder / kPosterTriedFileName)) {
     return std::nullopt;
@@ -79,9 +80,10 @@ Result<std::uint64_t> refresh_video_posters(KeyStore& store, const PosterTools& 
     const std::lock_guard lock(archive::INDEX_LOCK);
     const auto index = archive::load_index(*root);
     if (!index) return fail(index.error());
+    archive::PackageFolders package_folders(*root, index->archives);
     for (const archive::Asset& asset : index->assets) {
       if (!is_refreshed_kind(asset.media_kind)) continue;
-      if (auto pending = poster_pending(index->archives, *root, asset)) candidates.push_back(std::move(*pending));
+      if (auto pending = poster_pending(package_folders, asset)) candidates.push_back(std::move(*pending));
     }
   }
 
@@ -105,14 +107,14 @@ Result<std::uint64_t> refresh_video_posters(KeyStore& store, const PosterTools& 
   const std::lock_guard lock(archive::INDEX_LOCK);
   auto index = archive::load_index(*root);
   if (!index) return fail(index.error());
+  std::unordered_map<std::string_view, const NewThumbnail*> made_by_id;
+  for (const NewThumbnail& thumbnail : made) made_by_id.try_emplace(thumbnail.asset_id, &thumbnail);
   std::uint64_t changed = 0;
   for (archive::Asset& asset : index->assets) {
-    for (const NewThumbnail& thumbnail : made) {
-      if (asset.id != thumbnail.asset_id) continue;
-      asset.thumbnail_data_url = archive::SharedText(thumbnail.data_url);
-      ++changed;
-      break;
-    }
+    const auto thumbnail = made_by_id.find(asset.id);
+    if (thumbnail == made_by_id.end()) continue;
+    asset.thumbnail_data_url = archive::SharedText(thumbnail->second->data_url);
+    ++changed;
   }
   if (changed > 0) {
     if (auto saved = archive::save_index(*root, *index); !saved) return fail(saved.error());

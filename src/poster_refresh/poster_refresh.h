@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <span>
 
+#include "archive/package_dirs.h"
 #include "archive/records.h"
 #include "base/result.h"
 #include "keys/key_store.h"
@@ -20,8 +20,7 @@ struct PendingPoster {
 
 // The asset with its package folder while that folder has neither poster marker; nothing once it has one, or when
 // the folder cannot be located (its drive away or read-only).
-std::optional<PendingPoster> poster_pending(std::span<const archive::Archive> archives,
-                                            const std::filesystem::path& root, const archive::Asset& asset);
+std::optional<PendingPoster> poster_pending(archive::PackageFolders& package_folders, const archive::Asset& asset);
 
 // Renders the poster of every pending pdf, document and video of the catalogue once more: a picture replaces
 // thumbnail.jpg and the asset's thumbnailDataUrl and marks the folder done, no picture marks it tried. A source that

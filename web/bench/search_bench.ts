@@ -1,6 +1,6 @@
 // The search of the Archive pages over 100,000 assets, per keystroke, against a bare lower-cased substring scan of
-// the same file names in the same run. The searched text is built once per catalogue (not per keystroke) and
-// reported apart. Target: at most 5x the bare scan. Run: vite-node bench/search_bench.ts
+// the same file names in the same run. The searched text is built once per catalogue, at its first search (not per
+// keystroke), and reported apart. Target: at most 5x the bare scan. Run: vite-node bench/search_bench.ts
 import type { Snapshot } from "../src/data/types";
 import { searchIndex } from "../src/workspace/search";
 import { tagIndex, visibleAssets } from "../src/workspace/visible";
@@ -31,6 +31,7 @@ const { snapshot, tags } = catalogue();
 const names = snapshot.assets.map((a) => a.filename);
 let start = performance.now();
 const index = searchIndex(snapshot);
+index.searched();
 const tagsByAsset = tagIndex(tags);
 const build = performance.now() - start;
 
@@ -52,6 +53,6 @@ for (let run = 0; run < RUNS; run++) {
 const bare = median(bareTimes);
 const search = median(searchTimes);
 console.log(`search over ${ASSETS} assets (${matched} matches in all runs)`);
-console.log(`searched text, once per catalogue: ${build.toFixed(1)} ms`);
+console.log(`sort and searched text, once per catalogue: ${build.toFixed(1)} ms`);
 console.log(`bare lower-cased file name scan (baseline): ${bare.toFixed(2)} ms; visible per keystroke: ${search.toFixed(2)} ms`);
 console.log(`ratio: ${(search / bare).toFixed(2)}x the bare scan (target at most 5x)`);

@@ -13,12 +13,18 @@ export function searchPieces(query: string): string[] {
   return query.toLowerCase().split(/\s+/).filter((piece) => piece !== "");
 }
 
-// The catalogue's assets newest first, with the searched fields of all of them lower-cased into one text, made
-// once per catalogue: a keystroke then runs one indexOf scan per piece instead of one per asset.
-export interface SearchIndex {
-  assets: Asset[];
+// The lower-cased searched fields of all the assets in one text: a keystroke then runs one indexOf scan per piece
+// instead of one per asset.
+interface SearchedText {
   text: string; // each asset's fields joined by line ends, which no piece of a query contains
   starts: Int32Array; // where each asset's part of `text` begins, with the text's length at the end
+}
+
+// The catalogue's assets newest first, made once per catalogue, and their searched text, made at the first search
+// of that catalogue: the first screen of a large Archive waits only for the sort.
+export interface SearchIndex {
+  assets: Asset[];
+  searched: () => SearchedText;
 }
 
 function searchedText(asset: Asset, collectionNames: Map<string, string>): string {
@@ -29,10 +35,7 @@ function searchedText(asset: Asset, collectionNames: Map<string, string>): strin
     .concat("\n", monthText(asset.sealedAt));
 }
 
-export function searchIndex(snapshot: Snapshot): SearchIndex {
-  const collectionNames = new Map(snapshot.collections.map((c) => [c.id, c.name]));
-  // A stable sort: filtering keeps the order, so no keystroke sorts.
-  const assets = [...snapshot.assets].sort((a, b) => (a.sealedAt < b.sealedAt ? 1 : a.sealedAt > b.sealedAt ? -1 : 0));
+function searchedTexts(assets: Asset[], collectionNames: Map<string, string>): SearchedText {
   const parts = assets.map((asset) => searchedText(asset, collectionNames));
   const starts = new Int32Array(parts.length + 1);
   let offset = 0;
@@ -41,7 +44,15 @@ export function searchIndex(snapshot: Snapshot): SearchIndex {
     offset += part.length + 1;
   });
   starts[parts.length] = offset;
-  return { assets, text: parts.join("\n") + "\n", starts };
+  return { text: parts.join("\n") + "\n", starts };
+}
+
+export function searchIndex(snapshot: Snapshot): SearchIndex {
+  const collectionNames = new Map(snapshot.collections.map((c) => [c.id, c.name]));
+  // A stable sort: filtering keeps the order, so no keystroke sorts.
+  const assets = [...snapshot.assets].sort((a, b) => (a.sealedAt < b.sealedAt ? 1 : a.sealedAt > b.sealedAt ? -1 : 0));
+  let searched: SearchedText | null = null;
+  return { assets, searched: () => (searched ??= searchedTexts(assets, collectionNames)) };
 }
 
 function ownerOf(starts: Int32Array, at: number): number {
@@ -58,14 +69,15 @@ function ownerOf(starts: Int32Array, at: number): number {
 // Marks the assets that match every piece: in one of their fields, or in a tag with one leading "#" stripped.
 export function searchMatches(index: SearchIndex, tags: ReadonlyMap<string, string[]>, pieces: readonly string[]): Uint8Array {
   const count = index.assets.length;
+  const { text, starts } = index.searched();
   const passed = new Uint8Array(count).fill(1);
   const found = new Uint8Array(count);
   for (const piece of pieces) {
     found.fill(0);
-    for (let at = index.text.indexOf(piece); at >= 0; ) {
-      const owner = ownerOf(index.starts, at);
+    for (let at = text.indexOf(piece); at >= 0; ) {
+      const owner = ownerOf(starts, at);
       found[owner] = 1;
-      at = index.text.indexOf(piece, index.starts[owner + 1]);
+      at = text.indexOf(piece, starts[owner + 1]);
     }
     const tagPiece = piece.startsWith("#") ? piece.slice(1) : piece;
     for (let i = 0; i < count; i++) {
