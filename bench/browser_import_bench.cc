@@ -63,7 +63,8 @@ void fresh_root(const fs::path& root) {
   static const zd::archive::ArchiveIndex catalogue = generated_catalogue(2000, kThumbnailBytes);
   fs::remove_all(root);
   fs::create_directories(root);
-  check(zd::archive::save_index(root, catalogue).has_value(), "cannot write the catalogue");
+  zd::archive::ArchiveIndex copy = catalogue;
+  check(zd::archive::save_index(root, copy).has_value(), "cannot write the catalogue");
 }
 
 void write_synced(const fs::path& path, const std::uint8_t* data, std::size_t size) {

@@ -140,7 +140,8 @@ int main(int argc, char** argv) {
     {
       // Saved and loaded once, so that the loads measured find a catalogue needing no repair.
       std::lock_guard lock(zd::archive::INDEX_LOCK);
-      if (!zd::archive::save_index(root, zd::bench::generated_catalogue(assets, 0)) ||
+      auto generated = zd::bench::generated_catalogue(assets, 0);
+      if (!zd::archive::save_index(root, generated) ||
           !zd::archive::load_index(root)) {
         std::fprintf(stderr, "the catalogue could not be made\n");
         return 1;

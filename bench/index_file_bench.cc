@@ -145,11 +145,12 @@ void BM_WriteAtomic(benchmark::State& state) {
 }
 
 void BM_SaveIndex(benchmark::State& state) {
-  const Setup& s = setup();
-  benchmark::DoNotOptimize(zd::archive::save_index(saves_folder(), s.index));
+  // The first save moves the thumbnails into the store; the timed ones write the catalogue as it then stays.
+  zd::archive::ArchiveIndex index = setup().index;
+  benchmark::DoNotOptimize(zd::archive::save_index(saves_folder(), index));
   for (auto _ : state) {
     std::lock_guard lock(zd::archive::INDEX_LOCK);
-    if (!zd::archive::save_index(saves_folder(), s.index)) state.SkipWithError("save_index failed");
+    if (!zd::archive::save_index(saves_folder(), index)) state.SkipWithError("save_index failed");
   }
 }
 

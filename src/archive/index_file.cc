@@ -12,9 +12,11 @@
 #include "archive/leased_mapping.h"
 #include "archive/record_reader.h"
 #include "archive/record_writer.h"
+#include "archive/stored_thumbnails.h"
 #include "archive/tags_file.h"
 #include "base/file_sync.h"
 #include "base/system_error.h"
+#include "thumbnail_store/thumbnail_store.h"
 #include "util/atomic_file.h"
 #include "util/read_file.h"
 
@@ -38,35 +40,7 @@ Result<ArchiveIndex> read_index_file(const std::filesystem::path& file) {
   return parse_index(std::make_shared<const std::string>(std::move(*text)));
 }
 
-}  // namespace
-
-Result<ArchiveIndex> load_index(const std::filesystem::path& root) {
-  const std::filesystem::path file = root / kIndexFileName;
-  struct stat info {};
-  if (::lstat(file.c_str(), &info) != 0) {
-    // Only a file that is not there makes way for the default: any other failure might hide a catalogue, and a
-    // link, even one to nothing, is read through below, never replaced.
-    if (errno != ENOENT) return fail(last_system_error_text());
-    ArchiveIndex index = default_catalogue();
-    if (auto saved = save_index(root, index); !saved) return fail(std::move(saved.error()));
-    return index;
-  }
-  auto index = read_index_file(file);
-  if (!index) return fail(std::move(index.error()));
-
-  bool changed = repair_index(*index);
-  if (index->version != kIndexVersion) {
-    index->version = kIndexVersion;
-    changed = true;
-  }
-  if (changed) {
-    if (auto saved = save_index(root, *index); !saved) return fail(std::move(saved.error()));
-  }
-  refresh_archive_drives(index->archives);
-  return index;
-}
-
-Status save_index(const std::filesystem::path& root, const ArchiveIndex& index) {
+Status write_index_file(const std::filesystem::path& root, const ArchiveIndex& index) {
   std::error_code ec;
   std::filesystem::create_directories(root, ec);
   if (ec) return fail(system_error_text(ec));
@@ -95,6 +69,44 @@ Status save_index(const std::filesystem::path& root, const ArchiveIndex& index) 
   });
 }
 
+}  // namespace
+
+Result<ArchiveIndex> load_index(const std::filesystem::path& root) {
+  const std::filesystem::path file = root / kIndexFileName;
+  struct stat info {};
+  if (::lstat(file.c_str(), &info) != 0) {
+    // Only a file that is not there makes way for the default: any other failure might hide a catalogue, and a
+    // link, even one to nothing, is read through below, never replaced.
+    if (errno != ENOENT) return fail(last_system_error_text());
+    ArchiveIndex index = default_catalogue();
+    if (auto saved = save_index(root, index); !saved) return fail(std::move(saved.error()));
+    return index;
+  }
+  auto index = read_index_file(file);
+  if (!index) return fail(std::move(index.error()));
+
+  bool changed = repair_index(*index);
+  // A catalogue written before the thumbnail store moves its thumbnails there, and is saved without them.
+  if (store_inline_thumbnails(root, *index) > 0) changed = true;
+  if (index->version != kIndexVersion) {
+    index->version = kIndexVersion;
+    changed = true;
+  }
+  if (changed) {
+    if (auto saved = save_index(root, *index); !saved) return fail(std::move(saved.error()));
+  }
+  refresh_archive_drives(index->archives);
+  return index;
+}
+
+Status save_index(const std::filesystem::path& root, ArchiveIndex& index) {
+  if (forget_replaced_thumbnails(index)) {
+    if (auto saved = write_index_file(root, index); !saved) return saved;
+  }
+  store_inline_thumbnails(root, index);
+  return write_index_file(root, index);
+}
+
 Result<ArchiveIndex> snapshot_index(const std::filesystem::path& root) {
   std::lock_guard lock(INDEX_LOCK);
   auto index = load_index(root);
@@ -106,6 +118,9 @@ void remove_interrupted_catalogue_saves(const std::filesystem::path& root) {
   std::lock_guard lock(INDEX_LOCK);
   remove_interrupted_atomic_writes(root, [](std::string_view name) {
     return name == kIndexFileName || name == kTagsFileName;
+  });
+  remove_interrupted_atomic_writes(root / kThumbnailFolderName, [](std::string_view name) {
+    return name.ends_with(".jpg");
   });
 }
 

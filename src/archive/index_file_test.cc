@@ -104,15 +104,18 @@ TEST(LoadIndex, ADamagedOrUnreachableIndexIsReportedAndLeftAlone) {
   EXPECT_EQ(read_file(dir / "empty" / "index.json"), "");
 }
 
-// A save cut off by a kill leaves its temporary file; the start removes those of the catalogue files only.
+// A save cut off by a kill leaves its temporary file; the start removes those of the catalogue files and the
+// stored thumbnails only.
 TEST(RemoveInterruptedCatalogueSaves, RemovesTheTemporaryFilesOfCutOffSaves) {
   TempDir dir;
   const auto root = dir / "root";
   write_file(root / "index.json", "{}");
   const std::string uuid = "0b9e5b62-3f4c-4f0e-9a51-4f1b7d2c8e10";
-  for (const std::string& name : {".index.json." + uuid + ".tmp", ".tags.json." + uuid + ".tmp"}) {
+  for (const std::string& name : {".index.json." + uuid + ".tmp", ".tags.json." + uuid + ".tmp",
+                                  "thumbnails/.a1.jpg." + uuid + ".tmp"}) {
     write_file(root / name, "cut");
   }
+  write_file(root / "thumbnails" / "a1.jpg", "kept");
   const std::vector<std::string> kept = {".index.json.mine.tmp", ".locations.json." + uuid + ".tmp", "index.json",
                                          "index.json." + uuid + ".tmp"};
   for (const std::string& name : kept) write_file(root / name, "kept");
@@ -121,7 +124,9 @@ TEST(RemoveInterruptedCatalogueSaves, RemovesTheTemporaryFilesOfCutOffSaves) {
   remove_interrupted_catalogue_saves(root);
   std::vector<std::string> left = kept;
   left.insert(left.begin(), ".index.json.0b9e5b62-3f4c-4f0e-9a51-4f1b7d2c8e11.tmp");
+  left.push_back("thumbnails");
   EXPECT_EQ(testing::list_folder(root), left);
+  EXPECT_EQ(testing::list_folder(root / "thumbnails"), std::vector<std::string>{"a1.jpg"});
 }
 
 TEST(LoadIndex, AnOlderVersionIsSavedAsTwoEvenWithoutRepairs) {
@@ -218,7 +223,8 @@ TEST(SaveIndex, WritesTheWholeTextOfALargeCatalogue) {
     auto asset = parse_index(R"({"version":2,"collections":[],"assets":[)" +
                              asset_json("a" + std::to_string(i), index.collections[0].id, index.archives[0].id) + "]}")
                      ->assets[0];
-    asset.thumbnail_data_url = SharedText("data:image/jpeg;base64," + std::string(100'000 + i, 'A' + i % 26));
+    // Not a JPEG, so it stays inline.
+    asset.thumbnail_data_url = SharedText("data:image/png;base64," + std::string(100'000 + i, 'A' + i % 26));
     index.assets.push_back(asset);
   }
   std::lock_guard lock(INDEX_LOCK);

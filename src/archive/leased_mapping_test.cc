@@ -108,7 +108,8 @@ TEST(LoadIndexMapped, ThumbnailsOutliveTheFileCutInPlace) {
   asset.id = "a1";
   asset.collection_id = index.collections[0].id;
   asset.archive_id = index.archives[0].id;
-  asset.thumbnail_data_url = SharedText("data:image/jpeg;base64," + std::string(256 * 1024, 'Q'));
+  // Not a JPEG, so the thumbnail store leaves it inline.
+  asset.thumbnail_data_url = SharedText("data:image/png;base64," + std::string(256 * 1024, 'Q'));
   index.assets.push_back(asset);
   std::unique_lock lock(INDEX_LOCK);
   ASSERT_TRUE(save_index(dir.path(), index));

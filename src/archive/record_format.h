@@ -21,6 +21,7 @@ enum class WriteRule : std::uint8_t {
   kStandard,
   kNullWhenAbsent,    // an absent optional is written as null
   kLeftOutWhenEmpty,  // an empty list is left out
+  kCatalogueOnly,     // written in index.json alone, never in an answer
 };
 
 template <class Record>
@@ -118,7 +119,7 @@ struct RecordFormat<Archive> {
 template <>
 struct RecordFormat<Asset> {
   static constexpr std::string_view kName = "Asset";
-  static constexpr std::array<Field<Asset>, 24> kFields{{
+  static constexpr std::array<Field<Asset>, 25> kFields{{
       {"id", kRequired, &Asset::id},
       {"collectionId", kRequired, &Asset::collection_id},
       {"archiveId", kDefault, &Asset::archive_id},
@@ -143,6 +144,7 @@ struct RecordFormat<Asset> {
       {"sourceVolume", kOptional, &Asset::source_volume},
       {"lastScan", kOptional, &Asset::last_scan},
       {"phoneAnchorClaim", kOptional, &Asset::phone_anchor_claim},
+      {"storedThumbnail", kExtension, &Asset::stored_thumbnail, WriteRule::kCatalogueOnly},
   }};
 };
 

@@ -3,51 +3,63 @@
 #include <variant>
 
 #include "archive/record_format.h"
+#include "thumbnail_store/thumbnail_data_url.h"
+#include "thumbnail_store/thumbnail_store.h"
 
 namespace zd::archive {
 namespace {
 
 using json::JsonWriter;
 
-template <class Record>
-void write_record(JsonWriter& writer, const Record& record);
+// Who reads the record, which decides how a stored thumbnail is written: index.json names its version
+// (storedThumbnail), an answer to the pages its address, and a record for anyone else (a backup) carries its data URL
+// as before the store, read from the store as the record is written.
+struct Form {
+  enum class Reader : std::uint8_t { kCatalogue, kPages, kOutside };
+  Reader reader;
+  const std::filesystem::path* archive_root = nullptr;  // the store's, for kOutside
+};
+constexpr Form kCatalogueForm{Form::Reader::kCatalogue};
+constexpr Form kPagesForm{Form::Reader::kPages};
 
-void write_value(JsonWriter& writer, const std::string& text) { writer.string(text); }
-void write_value(JsonWriter& writer, const SharedText& text) { writer.string(text.view()); }
-void write_value(JsonWriter& writer, bool flag) { writer.boolean(flag); }
-void write_value(JsonWriter& writer, std::uint8_t number) { writer.unsigned_integer(number); }
-void write_value(JsonWriter& writer, std::uint32_t number) { writer.unsigned_integer(number); }
-void write_value(JsonWriter& writer, std::uint64_t number) { writer.unsigned_integer(number); }
-void write_value(JsonWriter& writer, std::int32_t number) { writer.integer(number); }
-void write_value(JsonWriter& writer, const LastScan& scan) { write_record(writer, scan); }
-void write_value(JsonWriter& writer, const MetaField& field) { write_record(writer, field); }
-void write_value(JsonWriter& writer, const Library& library) { write_record(writer, library); }
-void write_value(JsonWriter& writer, const Collection& collection) { write_record(writer, collection); }
-void write_value(JsonWriter& writer, const Archive& archive) { write_record(writer, archive); }
-void write_value(JsonWriter& writer, const Asset& asset) { write_record(writer, asset); }
+template <class Record>
+void write_record(JsonWriter& writer, const Record& record, const Form& form);
+
+void write_value(JsonWriter& writer, const std::string& text, const Form&) { writer.string(text); }
+void write_value(JsonWriter& writer, const SharedText& text, const Form&) { writer.string(text.view()); }
+void write_value(JsonWriter& writer, bool flag, const Form&) { writer.boolean(flag); }
+void write_value(JsonWriter& writer, std::uint8_t number, const Form&) { writer.unsigned_integer(number); }
+void write_value(JsonWriter& writer, std::uint32_t number, const Form&) { writer.unsigned_integer(number); }
+void write_value(JsonWriter& writer, std::uint64_t number, const Form&) { writer.unsigned_integer(number); }
+void write_value(JsonWriter& writer, std::int32_t number, const Form&) { writer.integer(number); }
+template <class Record>
+  requires requires { RecordFormat<Record>::kFields; }
+void write_value(JsonWriter& writer, const Record& record, const Form& form) {
+  write_record(writer, record, form);
+}
 
 template <class Element>
-void write_value(JsonWriter& writer, const std::vector<Element>& list) {
+void write_value(JsonWriter& writer, const std::vector<Element>& list, const Form& form) {
   writer.begin_array();
-  for (const Element& element : list) write_value(writer, element);
+  for (const Element& element : list) write_value(writer, element, form);
   writer.end_array();
 }
 
 template <class Record, class Value>
-void write_field(JsonWriter& writer, const Field<Record>& field, const Value& value) {
+void write_field(JsonWriter& writer, const Field<Record>& field, const Value& value, const Form& form) {
   writer.key(field.key);
-  write_value(writer, value);
+  write_value(writer, value, form);
 }
 
 template <class Record, class Element>
-void write_field(JsonWriter& writer, const Field<Record>& field, const std::vector<Element>& list) {
+void write_field(JsonWriter& writer, const Field<Record>& field, const std::vector<Element>& list, const Form& form) {
   if (field.write_rule == WriteRule::kLeftOutWhenEmpty && list.empty()) return;
   writer.key(field.key);
-  write_value(writer, list);
+  write_value(writer, list, form);
 }
 
 template <class Record, class Value>
-void write_field(JsonWriter& writer, const Field<Record>& field, const std::optional<Value>& value) {
+void write_field(JsonWriter& writer, const Field<Record>& field, const std::optional<Value>& value, const Form& form) {
   if (!value) {
     if (field.write_rule == WriteRule::kNullWhenAbsent) {
       writer.key(field.key);
@@ -59,15 +71,34 @@ void write_field(JsonWriter& writer, const Field<Record>& field, const std::opti
     write_duration_seconds(writer, *value);
   } else {
     writer.key(field.key);
-    write_value(writer, *value);
+    write_value(writer, *value, form);
   }
 }
 
+// thumbnailDataUrl: an inline data URL as it is (one the store could not take yet), else the stored thumbnail in the
+// reader's form; null without either, or when the store no longer holds the version named.
+void write_thumbnail(JsonWriter& writer, const Asset& asset, const Form& form) {
+  if (asset.thumbnail_data_url) return writer.string(asset.thumbnail_data_url->view());
+  if (!asset.stored_thumbnail || form.reader == Form::Reader::kCatalogue) return writer.null();
+  if (form.reader == Form::Reader::kPages) return writer.string(thumbnail_address(asset.id, *asset.stored_thumbnail));
+  const auto jpeg = read_stored_thumbnail(*form.archive_root, asset.id, *asset.stored_thumbnail);
+  if (!jpeg) return writer.null();
+  writer.string(jpeg_data_url(*jpeg));
+}
+
 template <class Record>
-void write_record(JsonWriter& writer, const Record& record) {
+void write_record(JsonWriter& writer, const Record& record, const Form& form) {
   writer.begin_object();
   for (const Field<Record>& field : RecordFormat<Record>::kFields) {
-    std::visit([&](auto member) { write_field(writer, field, record.*member); }, field.member);
+    if (field.write_rule == WriteRule::kCatalogueOnly && form.reader != Form::Reader::kCatalogue) continue;
+    if constexpr (std::is_same_v<Record, Asset>) {
+      if (field.member == FieldMember<Asset>(&Asset::thumbnail_data_url)) {
+        writer.key(field.key);
+        write_thumbnail(writer, record, form);
+        continue;
+      }
+    }
+    std::visit([&](auto member) { write_field(writer, field, record.*member, form); }, field.member);
   }
   writer.end_object();
 }
@@ -82,17 +113,18 @@ std::size_t estimated_size(const ArchiveIndex& index) {
 template <class Value>
 std::string compact(const Value& value) {
   JsonWriter writer(json::Layout::kCompact);
-  write_value(writer, value);
+  write_value(writer, value, kPagesForm);
   return writer.take();
 }
 
 }  // namespace
 
-void write_library(JsonWriter& writer, const Library& library) { write_record(writer, library); }
-void write_collection(JsonWriter& writer, const Collection& collection) { write_record(writer, collection); }
-void write_archive(JsonWriter& writer, const Archive& archive) { write_record(writer, archive); }
-void write_asset(JsonWriter& writer, const Asset& asset) { write_record(writer, asset); }
-void write_index(JsonWriter& writer, const ArchiveIndex& index) { write_record(writer, index); }
+void write_library(JsonWriter& writer, const Library& library) { write_record(writer, library, kPagesForm); }
+void write_collection(JsonWriter& writer, const Collection& collection) {
+  write_record(writer, collection, kPagesForm);
+}
+void write_archive(JsonWriter& writer, const Archive& archive) { write_record(writer, archive, kPagesForm); }
+void write_asset(JsonWriter& writer, const Asset& asset) { write_record(writer, asset, kPagesForm); }
 
 void write_duration_seconds(JsonWriter& writer, double seconds) {
   writer.key(kDurationSecondsKey);
@@ -102,16 +134,29 @@ void write_duration_seconds(JsonWriter& writer, double seconds) {
 std::string serialize_index(const ArchiveIndex& index) {
   JsonWriter writer(json::Layout::kPretty);
   writer.reserve(estimated_size(index));
-  write_index(writer, index);
+  write_record(writer, index, kCatalogueForm);
   return writer.take();
 }
 
-void serialize_index_into(const ArchiveIndex& index, const std::function<void(std::string_view)>& drain) {
+namespace {
+
+void write_index_into(const ArchiveIndex& index, const Form& form, const std::function<void(std::string_view)>& drain) {
   constexpr std::size_t kPieceBytes = 1 << 20;
   JsonWriter writer(json::Layout::kPretty);
   writer.drain_into(drain, kPieceBytes);
-  write_index(writer, index);
+  write_record(writer, index, form);
   writer.flush();
+}
+
+}  // namespace
+
+void serialize_index_into(const ArchiveIndex& index, const std::function<void(std::string_view)>& drain) {
+  write_index_into(index, kCatalogueForm, drain);
+}
+
+void serialize_outward_index_into(const ArchiveIndex& index, const std::filesystem::path& archive_root,
+                                  const std::function<void(std::string_view)>& drain) {
+  write_index_into(index, Form{Form::Reader::kOutside, &archive_root}, drain);
 }
 
 std::string answer_json(const Library& library) { return compact(library); }
@@ -121,7 +166,7 @@ std::string answer_json(const Asset& asset) { return compact(asset); }
 std::string answer_json(const ArchiveIndex& index) {
   JsonWriter writer(json::Layout::kCompact);
   writer.reserve(estimated_size(index));
-  write_index(writer, index);
+  write_record(writer, index, kPagesForm);
   return writer.take();
 }
 std::string answer_json(std::span<const Asset> assets) {

@@ -93,6 +93,8 @@ struct Asset {
   std::optional<std::uint32_t> width;
   std::optional<std::uint32_t> height;
   std::optional<double> duration_seconds;
+  // The thumbnail inline, as a JPEG data URL: in catalogues written before the thumbnail store, in records from
+  // backups and packages, and wherever the store could not take it. Saving the catalogue moves it into the store.
   std::optional<SharedText> thumbnail_data_url;
   std::optional<std::string> local_path;
   std::optional<std::string> origin;
@@ -103,6 +105,8 @@ struct Asset {
   std::optional<std::string> source_volume;
   std::optional<LastScan> last_scan;
   std::optional<std::string> phone_anchor_claim;
+  // Present when the thumbnail store holds the thumbnail: its version (thumbnail_version). Kept in index.json alone.
+  std::optional<std::string> stored_thumbnail;
 
   bool operator==(const Asset&) const = default;
 };

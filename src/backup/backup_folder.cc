@@ -80,9 +80,13 @@ Result<FileDescriptor> BackupFolder::open_for_writing(std::string_view relative,
 }
 
 Status BackupFolder::write(std::string_view relative, std::span<const std::uint8_t> bytes, mode_t mode) {
+  return write_from(relative, [bytes](int fd) { return write_all(fd, bytes); }, mode);
+}
+
+Status BackupFolder::write_from(std::string_view relative, const std::function<Status(int fd)>& write, mode_t mode) {
   auto file = open_for_writing(relative, mode);
   if (!file) return fail(std::move(file.error()));
-  return write_all(file->get(), bytes);
+  return write(file->get());
 }
 
 Status BackupFolder::copy(std::string_view relative, const std::filesystem::path& source) {

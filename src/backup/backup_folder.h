@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -25,6 +26,8 @@ class BackupFolder {
   // Writes the bytes to a new file at `relative` ("/"-separated), making its folders; a file already there is
   // unlinked first, never written over in place. `mode` is the new file's (before the umask).
   Status write(std::string_view relative, std::span<const std::uint8_t> bytes, mode_t mode = 0666);
+  // The same, with the content written by `write` (given the new file's descriptor) as it is made.
+  Status write_from(std::string_view relative, const std::function<Status(int fd)>& write, mode_t mode = 0666);
 
   // Copies the regular file at `source` (a link to one is followed) to a new file at `relative`.
   Status copy(std::string_view relative, const std::filesystem::path& source);

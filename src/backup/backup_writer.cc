@@ -19,6 +19,7 @@
 #include "backup/backup_receipt.h"
 #include "backup/backup_replacement.h"
 #include "base/file_descriptor.h"
+#include "base/file_sync.h"
 #include "base/system_error.h"
 #include "base/utf8.h"
 #include "keys/original_key_file.h"
@@ -136,6 +137,23 @@ class AssetWriter {
     return {};
   }
 
+  // The backup's index.json, each stored thumbnail read back inline as it is written, so that they never sit in
+  // memory together: ten thousand photos make well over a gigabyte of data URLs.
+  Status write_index(const fs::path& root, const archive::ArchiveIndex& index) {
+    Sha256 digest;
+    const Status written = folder_.write_from(kIndexFileName, [&](int fd) {
+      Status status;
+      archive::serialize_outward_index_into(index, root, [&](std::string_view piece) {
+        digest.update(bytes_of(piece));
+        if (status) status = write_all(fd, bytes_of(piece));
+      });
+      return status;
+    });
+    if (!written) return written;
+    files_.push_back({std::string(kIndexFileName), digest.finish_hex()});
+    return {};
+  }
+
   Status write_bytes(const std::string& relative, std::span<const std::uint8_t> bytes, mode_t mode) {
     if (auto written = folder_.write(relative, bytes, mode); !written) return written;
     files_.push_back({relative, sha256_hex(bytes)});
@@ -162,11 +180,7 @@ Status write_backup_files(KeyStore& store, const fs::path& root, const archive::
   BackupReceipt receipt;
   receipt.collection_name = part.collection_name;
   AssetWriter writer(store, folder, receipt.files);
-  if (auto written =
-          writer.write_bytes(std::string(kIndexFileName), bytes_of(archive::serialize_index(part.index)), 0666);
-      !written) {
-    return written;
-  }
+  if (auto written = writer.write_index(root, part.index); !written) return written;
   archive::PackageFolders package_folders(root, catalogue.archives);
   for (const archive::Asset& asset : part.index.assets) {
     const auto package_folder = package_folders.of(asset);

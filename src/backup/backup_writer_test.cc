@@ -17,6 +17,7 @@
 #include "keys/original_key_file.h"
 #include "keys/scripted_key_store.h"
 #include "package/package_envelope.h"
+#include "thumbnail_store/thumbnail_data_url.h"
 #include "util/file_digest.h"
 
 namespace zd::backup {
@@ -191,6 +192,37 @@ TEST_F(WriterTest, WritesTheAssetsFilesAndAByteExactReceipt) {
   const auto backed_up = archive::parse_index(index).value();
   EXPECT_EQ(backed_up.assets, archive.catalogue().assets);  // every field, local path included
   EXPECT_EQ(ids_of(backed_up.archives), std::vector<std::string>{"arc-summer"});
+}
+
+// A backup carries every thumbnail inline, to the byte as it did before the thumbnail store: the same Archive backed
+// up with its thumbnails inline (a store that cannot be written keeps them so) and from the store gives the same
+// index.json and the same receipt.
+TEST_F(WriterTest, ThumbnailsFromTheStoreGiveTheBackupOfInlineThumbnails) {
+  for (const char* id : {"a1", "a2"}) {
+    archive.seal(id, media_of(2000));
+    const std::string thumbnail = media_of(50'000, id[1]);
+    archive.catalogue().assets[0].thumbnail_data_url =
+        archive::SharedText(jpeg_data_url(std::vector<std::uint8_t>(thumbnail.begin(), thumbnail.end())));
+  }
+  archive.save();
+  const std::string inline_catalogue = file_bytes(archive.root() / "index.json");
+  write_file(archive.root() / "thumbnails", "a file where the store would be");
+  ASSERT_EQ(write(), 2u);
+  EXPECT_EQ(file_bytes(archive.root() / "index.json"), inline_catalogue);
+  const std::string inline_index = file_bytes(destination / "index.json");
+  const std::string inline_receipt = file_bytes(destination / "receipt.json");
+
+  fs::remove(archive.root() / "thumbnails");
+  destination = destination.parent_path() / "second";
+  ASSERT_EQ(write(), 2u);
+  EXPECT_EQ(list_folder(archive.root() / "thumbnails"), (std::vector<std::string>{"a1.jpg", "a2.jpg"}));
+  EXPECT_EQ(file_bytes(archive.root() / "index.json").find("data:image/jpeg"), std::string::npos);
+  EXPECT_EQ(file_bytes(destination / "index.json"), inline_index);
+  const std::string receipt = file_bytes(destination / "receipt.json");
+  const std::string inline_created_at = created_at_of(inline_receipt);
+  EXPECT_EQ(receipt, std::string(inline_receipt).replace(inline_receipt.find(inline_created_at),
+                                                         inline_created_at.size(), created_at_of(receipt)));
+  EXPECT_EQ(archive::parse_index(inline_index)->assets, archive.catalogue().assets);
 }
 
 // Old packages bring their plain copies; an original whose key cannot be opened comes without its unlock key.

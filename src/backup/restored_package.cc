@@ -66,6 +66,8 @@ Status prepare_restored_asset(archive::Asset& asset, std::span<const std::uint8_
   asset.seal_status = archive::kSealedLocal;
   asset.anchor_reference.reset();
   asset.local_path.reset();
+  // Its thumbnail travels inline; a stored version names a file of another Archive's store.
+  asset.stored_thumbnail.reset();
   asset.filename = last_name_part(asset.filename);
   asset.origin = std::string(origin);
   return {};

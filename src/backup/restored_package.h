@@ -14,8 +14,8 @@ namespace zd::backup {
 inline constexpr std::string_view kBackupRestoreOrigin = "backup-restore";
 
 // Makes a backup's asset record the record of a restored package: the digest its manifest names (lower case),
-// "sealed-local" with no anchor, no local path, the last part of its file name ("imported" when it has none),
-// and `origin`. Fails when the manifest names no valid digest.
+// "sealed-local" with no anchor, no local path, no stored thumbnail, the last part of its file name ("imported" when
+// it has none), and `origin`. Fails when the manifest names no valid digest.
 Status prepare_restored_asset(archive::Asset& asset, std::span<const std::uint8_t> zip, std::string_view origin);
 
 // The inner zip with every anchor claim taken out of its three records: top-level keys about anchors,

@@ -23,6 +23,7 @@ TEST(RestoredPackage, TheAssetTakesTheManifestsDigestAndClaimsNoAnchor) {
   asset.seal_status = "anchored-polygon";
   asset.anchor_reference = "0xabc";
   asset.local_path = "/somewhere/clip.mov";
+  asset.stored_thumbnail = "0123456789abcdef";  // another Archive's store
   asset.phone_anchor_claim = "0xdef";
   asset.title = "Title";
   const auto zip = zip_of({{"sha256", std::string(64, 'C')}}, json::object(), json::object());
@@ -32,6 +33,7 @@ TEST(RestoredPackage, TheAssetTakesTheManifestsDigestAndClaimsNoAnchor) {
   EXPECT_EQ(asset.seal_status, "sealed-local");
   EXPECT_EQ(asset.anchor_reference, std::nullopt);
   EXPECT_EQ(asset.local_path, std::nullopt);
+  EXPECT_EQ(asset.stored_thumbnail, std::nullopt);
   EXPECT_EQ(asset.origin, "backup-restore");
   EXPECT_EQ(asset.phone_anchor_claim, "0xdef");
   EXPECT_EQ(asset.title, "Title");

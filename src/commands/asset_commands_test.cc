@@ -7,6 +7,7 @@
 
 #include "commands/testing/catalogue_files.h"
 #include "commands/testing/command_fixture.h"
+#include "thumbnail_store/thumbnail_data_url.h"
 
 namespace zd {
 namespace {
@@ -17,6 +18,8 @@ using testing::file_bytes;
 using testing::read_catalogue;
 using testing::sample_catalogue;
 using testing::write_catalogue;
+
+const std::vector<std::uint8_t> kJpeg{0xFF, 0xD8, 0xFF, 0xD9};
 
 class AssetCommandsTest : public ::testing::Test {
  protected:
@@ -91,6 +94,7 @@ TEST_F(AssetCommandsTest, DeleteRemovesEveryRecordItsFoldersAndItsTags) {
   auto catalogue = sample_catalogue();
   catalogue.archives[1].storage_path = drive.string();
   catalogue.assets.push_back(catalogue.assets[0]);  // the same id twice
+  for (auto& asset : catalogue.assets) asset.thumbnail_data_url = archive::SharedText(jpeg_data_url(kJpeg));
   write_catalogue(root(), catalogue);
   const auto on_drive = drive / "ZizaroduDava Archive" / "assets" / "asset-1";
   const auto in_root = root() / "assets" / "asset-1";
@@ -108,6 +112,7 @@ TEST_F(AssetCommandsTest, DeleteRemovesEveryRecordItsFoldersAndItsTags) {
   EXPECT_TRUE(std::filesystem::exists(root() / "assets" / "asset-2" / "package.qvn"));
   EXPECT_EQ(file_bytes(outside / "keep.txt"), "keep");
   EXPECT_EQ(file_bytes(tags_file()), R"({"asset-0":["z"],"asset-2":["b"]})");
+  EXPECT_EQ(testing::list_folder(root() / "thumbnails"), std::vector<std::string>{"asset-2.jpg"});
 }
 
 TEST_F(AssetCommandsTest, DeleteLeavesFoldersThatResolveOutsideTheirStorageRoot) {

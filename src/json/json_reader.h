@@ -16,7 +16,9 @@ namespace zd::json {
 
 // How a record reads a key that is missing: the read fails, the field keeps its default, or (for an
 // optional field, which also takes null) it stays absent.
-enum class Presence : std::uint8_t { kRequired, kDefault, kOptional };
+// kExtension: a key that only this program's own files carry, after every other key; missing is absent, and the
+// array form, which only other writers use, ends before it.
+enum class Presence : std::uint8_t { kRequired, kDefault, kOptional, kExtension };
 
 // The deepest nesting of arrays and objects a text may have.
 inline constexpr int kMaxNesting = 128;
@@ -144,9 +146,11 @@ Status JsonReader::read_record(std::string_view name, const Fields& fields, Read
   if (auto entered = enter_container(); !entered) return entered;
 
   if (next == '[') {
+    std::size_t array_fields = 0;
+    while (array_fields < kFieldCount && fields[array_fields].presence != Presence::kExtension) ++array_fields;
     bool first = true;
     std::size_t values = 0;  // the length given, which the error names
-    for (std::size_t field = 0; field < kFieldCount; ++field) {
+    for (std::size_t field = 0; field < array_fields; ++field) {
       auto more = has_next_element(first);
       if (!more) return std::unexpected(std::move(more.error()));
       if (*more) {
@@ -154,7 +158,7 @@ Status JsonReader::read_record(std::string_view name, const Fields& fields, Read
         if (auto value = read_field(field); !value) return value;
       } else if (fields[field].presence != Presence::kDefault) {
         return record_error("invalid length " + std::to_string(values) + ", expected struct " + std::string(name) +
-                                " with " + std::to_string(kFieldCount) + " elements",
+                                " with " + std::to_string(array_fields) + " elements",
                             ']');
       }
     }

@@ -15,6 +15,7 @@
 #include "thumbnail/test_pictures.h"
 #include "thumbnail/thumbnail.h"
 #include "thumbnail/thumbnail_format.h"
+#include "thumbnail_store/thumbnail_store.h"
 
 namespace zd {
 namespace {
@@ -97,7 +98,8 @@ TEST_F(PosterRefreshTest, MarksEachPendingPosterDoneOrTriedOnceAndStoresTheNewPi
   EXPECT_EQ(read_file(originals_.package(video) / kPosterOkFileName), "1");
   EXPECT_FALSE(has(video, kPosterTriedFileName));
   EXPECT_FALSE(is_placeholder_thumbnail(bytes));
-  EXPECT_EQ(index().assets.at(0).thumbnail_data_url, jpeg_data_url(bytes));
+  EXPECT_EQ(index().assets.at(0).stored_thumbnail, thumbnail_version(bytes));
+  EXPECT_EQ(read_stored_thumbnail(originals_.root, video.id, thumbnail_version(bytes)), bytes);
 
   EXPECT_EQ(read_file(originals_.package(pdf) / kPosterTriedFileName), "1");
   EXPECT_FALSE(has(pdf, kPosterOkFileName));

@@ -149,13 +149,14 @@ Result<archive::Asset> file_asset(const SealContext& context, const std::filesys
   const auto expected =
       archive::storage_root_path(root, filed_under == index->archives.end() ? nullptr : &*filed_under);
   if (!same_folder(expected, storage)) return fail(std::string(kArchiveMovedText));
-  archive::insert_asset_front(index->assets, asset);
   const std::filesystem::path package = storage / archive::kAssetsFolderName / asset.id;
+  archive::insert_asset_front(index->assets, std::move(asset));
   if (::rename(building_folder(package).c_str(), package.c_str()) != 0) return fail(last_system_error_text());
   if (auto synced = sync_folder(package.parent_path()); !synced) return fail(std::move(synced.error()));
   if (auto saved = archive::save_index(root, *index); !saved) return fail(std::move(saved.error()));
   reached(context, SealStep::kFiled);
-  return asset;
+  // As saved: its thumbnail now in the store.
+  return std::move(index->assets.front());
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "thumbnail/test_pictures.h"
 #include "thumbnail/thumbnail.h"
 #include "thumbnail/thumbnail_format.h"
+#include "thumbnail_store/thumbnail_store.h"
 #include "util/file_digest.h"
 
 namespace zd::seal {
@@ -121,9 +122,11 @@ TEST_F(SealTest, SealedPackageHoldsTheRecordsOfItsAssetAndGivesTheOriginalBack) 
   expected.seal_status = "sealed-local";
   expected.width = 100;
   expected.height = 50;
-  expected.thumbnail_data_url =
-      archive::SharedText(jpeg_data_url(std::vector<std::uint8_t>(thumbnail.begin(), thumbnail.end())));
+  // The thumbnail is filed in the store, and the answer names its version.
+  const std::vector<std::uint8_t> thumbnail_bytes(thumbnail.begin(), thumbnail.end());
+  expected.stored_thumbnail = thumbnail_version(thumbnail_bytes);
   EXPECT_EQ(asset, expected);
+  EXPECT_EQ(read_stored_thumbnail(root_, asset.id, *expected.stored_thumbnail), thumbnail_bytes);
   EXPECT_EQ(asset.id.size(), 36u);
   EXPECT_EQ(asset.sealed_at.size(), 24u);
 
@@ -147,8 +150,8 @@ TEST_F(SealTest, SealedPackageHoldsTheRecordsOfItsAssetAndGivesTheOriginalBack) 
                 R"(,"version":1,"width":100})");
   EXPECT_EQ(text_of(read_package_entry(*zip, kCertificateEntry).value()),
             R"({"anchorReference":null,"collection":"General","filename":"photo.png",)" + common + note +
-                R"("sealStatus":"sealed-local",)" + sealed + R"(,"thumbnailDataUrl":")" + std::string(asset.thumbnail_data_url->view()) +
-                R"(","version":1})");
+                R"("sealStatus":"sealed-local",)" + sealed + R"(,"thumbnailDataUrl":")" +
+                jpeg_data_url(thumbnail_bytes) + R"(","version":1})");
   EXPECT_EQ(text_of(read_package_entry(*zip, kReceiptEntry).value()),
             R"({"algorithm":"sha256","anchorReference":null,)" + common +
                 R"("relay":"anchor-relay","sealStatus":"sealed-local",)" + sealed + R"(,"version":1})");

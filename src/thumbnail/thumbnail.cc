@@ -3,7 +3,6 @@
 #include <exception>
 #include <optional>
 
-#include "base/base64.h"
 #include "thumbnail/fit_image.h"
 #include "thumbnail/jpeg_writer.h"
 #include "thumbnail/placeholder.h"
@@ -39,10 +38,6 @@ std::vector<std::uint8_t> make_thumbnail(const std::filesystem::path& file, std:
   } catch (const std::exception&) {
     return {};
   }
-}
-
-std::string jpeg_data_url(std::span<const std::uint8_t> bytes) {
-  return std::string(kJpegDataUrlPrefix) + base64_encode(bytes);
 }
 
 }  // namespace zd

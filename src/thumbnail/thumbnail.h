@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "thumbnail/poster.h"
+#include "thumbnail_store/thumbnail_data_url.h"
 
 namespace zd {
 
@@ -16,8 +17,5 @@ namespace zd {
 // kind. Empty only when even the placeholder cannot be encoded.
 std::vector<std::uint8_t> make_thumbnail(const std::filesystem::path& file, std::string_view media_kind,
                                          const PosterTools& tools = {});
-
-// "data:image/jpeg;base64," and the bytes in standard base64 with padding, without line breaks.
-std::string jpeg_data_url(std::span<const std::uint8_t> bytes);
 
 }  // namespace zd

@@ -39,8 +39,6 @@ inline constexpr std::uint64_t kJpegScanBlockBudget = 8 * (kHeldBytesBudget / 12
 // The time one image's thumbnail may take, decoding to encoding; past it, the placeholder. As long as a poster.
 inline constexpr std::chrono::seconds kImageTimeLimit{8};
 
-inline constexpr std::string_view kJpegDataUrlPrefix = "data:image/jpeg;base64,";
-
 // The thumbnail in every package folder.
 inline constexpr std::string_view kThumbnailFileName = "thumbnail.jpg";
 

@@ -29,10 +29,8 @@ std::string_view target_of_temporary(std::string_view name) {
   return name.substr(1, name.size() - 1 - tail);
 }
 
-}  // namespace
-
-Status write_atomic_from(const std::filesystem::path& target, const std::function<Status(int fd)>& write,
-                         mode_t mode) {
+Status replace_file(const std::filesystem::path& target, const std::function<Status(int fd)>& write, mode_t mode,
+                    bool flush) {
   namespace fs = std::filesystem;
   if (target.empty() || target == target.root_path()) return fail("The Archive folder is not valid.");
   const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
@@ -47,19 +45,31 @@ Status write_atomic_from(const std::filesystem::path& target, const std::functio
   if (!file.valid()) return fail(last_system_error_text());
 
   Status written = write(file.get());
-  if (written) written = full_sync(file.get());
+  if (written && flush) written = full_sync(file.get());
   if (written && ::rename(temporary.c_str(), target.c_str()) != 0) written = fail(last_system_error_text());
   file.reset();
   if (!written) {
     ::unlink(temporary.c_str());
     return written;
   }
-  (void)sync_folder(parent);  // the rename is done; a folder that cannot be flushed does not undo it
+  if (flush) (void)sync_folder(parent);  // the rename is done; a folder that cannot be flushed does not undo it
   return {};
+}
+
+}  // namespace
+
+Status write_atomic_from(const std::filesystem::path& target, const std::function<Status(int fd)>& write,
+                         mode_t mode) {
+  return replace_file(target, write, mode, true);
 }
 
 Status write_atomic(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, mode_t mode) {
   return write_atomic_from(target, [bytes](int fd) { return write_all(fd, bytes); }, mode);
+}
+
+Status write_atomic_unflushed(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                              mode_t mode) {
+  return replace_file(target, [bytes](int fd) { return write_all(fd, bytes); }, mode, false);
 }
 
 Status write_atomic(const std::filesystem::path& target, std::string_view text) {

@@ -18,6 +18,11 @@ namespace zd {
 Status write_atomic(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, mode_t mode = 0666);
 Status write_atomic(const std::filesystem::path& target, std::string_view text);
 
+// The same rename without its two flushes, for a batch of files that the caller flushes at once with
+// sync_file_system before anything relies on them: after a crash before that, such a file may be empty.
+Status write_atomic_unflushed(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                              mode_t mode = 0666);
+
 // The same, with the content written into the temporary file by `write` (given its descriptor), for content made
 // as it is written; a failure it answers leaves the target as it was.
 Status write_atomic_from(const std::filesystem::path& target, const std::function<Status(int fd)>& write,

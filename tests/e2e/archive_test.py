@@ -296,10 +296,15 @@ class ArchiveTest(WindowTest):
         shutil.copy(os.path.join(store, "made-by-the-test.jpg"), os.path.join(self.archive_root(), "secret.jpg"))
         os.symlink(os.path.join(self.archive_root(), "secret.jpg"), os.path.join(store, "linked.jpg"))
 
-        served = "thumbnail://localhost/made-by-the-test?v=1"
+        # The version is the first 16 hex digits of the JPEG's SHA-256; other bytes under that name are refused.
+        with open(os.path.join(store, "made-by-the-test.jpg"), "rb") as made:
+            version = hashlib.sha256(made.read()).hexdigest()[:16]
+        served = f"thumbnail://localhost/made-by-the-test?v={version}"
         self.assertEqual(self.driver.run_async(LOAD_IMAGE, served), 40)
-        for refused in ("thumbnail://localhost/missing?v=1", "thumbnail://localhost/linked?v=1",
-                        "thumbnail://localhost/..%2Fsecret?v=1", "thumbnail://elsewhere/made-by-the-test?v=1"):
+        for refused in ("thumbnail://localhost/made-by-the-test?v=0123456789abcdef",
+                        f"thumbnail://localhost/missing?v={version}", f"thumbnail://localhost/linked?v={version}",
+                        f"thumbnail://localhost/..%2Fsecret?v={version}",
+                        f"thumbnail://elsewhere/made-by-the-test?v={version}"):
             self.assertEqual(self.driver.run_async(LOAD_IMAGE, refused), "error", refused)
         self.assertEqual(self.driver.run_async(READ_ADDRESS, served), "refused")
 

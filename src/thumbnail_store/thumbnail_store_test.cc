@@ -1,0 +1,86 @@
+#include "thumbnail_store/thumbnail_store.h"
+
+#include <gtest/gtest.h>
+
+#include "base/testing/temp_dir.h"
+#include "thumbnail_store/thumbnail_data_url.h"
+
+namespace zd {
+namespace {
+
+using testing::list_folder;
+using testing::TempDir;
+
+const std::vector<std::uint8_t> kJpeg{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 0xFF, 0xD9};
+
+TEST(ThumbnailStore, WritesReadsReplacesAndRemovesOneAssetsThumbnail) {
+  TempDir root;
+  const auto version = write_stored_thumbnail(root.path(), "asset-1", kJpeg);
+  ASSERT_TRUE(version) << version.error();
+  EXPECT_EQ(*stored_thumbnail_path(root.path(), "asset-1"), root / "thumbnails" / "asset-1.jpg");
+  EXPECT_EQ(read_stored_thumbnail(root.path(), "asset-1", *version), kJpeg);
+
+  // A new picture gets a new version, the same picture the same one; nothing but the files is left in the folder.
+  const std::vector<std::uint8_t> poster{0xFF, 0xD8, 0x01, 0xFF, 0xD9};
+  const auto replaced = write_stored_thumbnail(root.path(), "asset-1", poster, ThumbnailFlush::kByCaller);
+  ASSERT_TRUE(replaced);
+  EXPECT_NE(*replaced, *version);
+  EXPECT_EQ(*replaced, thumbnail_version(poster));
+  EXPECT_EQ(read_stored_thumbnail(root.path(), "asset-1", *replaced), poster);
+  EXPECT_EQ(list_folder(root / "thumbnails"), std::vector<std::string>{"asset-1.jpg"});
+
+  EXPECT_TRUE(remove_stored_thumbnail(root.path(), "asset-1"));
+  EXPECT_TRUE(remove_stored_thumbnail(root.path(), "asset-1"));
+  EXPECT_FALSE(read_stored_thumbnail(root.path(), "asset-1", *replaced));
+}
+
+// A file whose bytes are not the version asked for (a replacement whose catalogue was never saved, a foreign file)
+// is no thumbnail of that asset: reading it by the older version fails instead of showing the other picture.
+TEST(ThumbnailStore, ReadRefusesBytesOfAnotherVersion) {
+  TempDir root;
+  const auto version = write_stored_thumbnail(root.path(), "asset-1", kJpeg);
+  ASSERT_TRUE(version);
+  ASSERT_TRUE(write_stored_thumbnail(root.path(), "asset-1", std::vector<std::uint8_t>{0xFF, 0xD8, 0x02}));
+  EXPECT_EQ(read_stored_thumbnail(root.path(), "asset-1", *version).error(), kThumbnailNotStoredText);
+  EXPECT_EQ(read_stored_thumbnail(root.path(), "asset-1", "").error(), kThumbnailNotStoredText);
+}
+
+TEST(ThumbnailStore, RefusesIdsThatCouldLeaveTheFolder) {
+  TempDir root;
+  const std::initializer_list<std::string_view> ids{"", "..", "../index", "a/b", "a.jpg", {"a\0b", 3}};
+  for (const std::string_view id : ids) {
+    EXPECT_EQ(stored_thumbnail_path(root.path(), id).error(), kThumbnailNotStoredText) << id;
+    EXPECT_FALSE(write_stored_thumbnail(root.path(), id, kJpeg)) << id;
+    EXPECT_FALSE(read_stored_thumbnail(root.path(), id, thumbnail_version(kJpeg))) << id;
+    EXPECT_FALSE(remove_stored_thumbnail(root.path(), id)) << id;
+  }
+  EXPECT_FALSE(std::filesystem::exists(root / "thumbnails"));
+}
+
+TEST(ThumbnailStore, ReadRefusesALinkInThePlaceOfAThumbnail) {
+  TempDir root;
+  testing::write_file(root / "secret", std::string(kJpeg.begin(), kJpeg.end()));
+  std::filesystem::create_directories(root / "thumbnails");
+  std::filesystem::create_symlink(root / "secret", root / "thumbnails" / "a.jpg");
+  EXPECT_FALSE(read_stored_thumbnail(root.path(), "a", thumbnail_version(kJpeg)));
+}
+
+TEST(ThumbnailStore, AddressCarriesIdAndVersion) {
+  EXPECT_EQ(thumbnail_address("asset-1", "0123abcd"), "thumbnail://localhost/asset-1?v=0123abcd");
+}
+
+// Only a data URL that the JPEG's own data URL spells to the byte gives its JPEG: a stored thumbnail must give back
+// the very text it replaced.
+TEST(ThumbnailDataUrl, GivesTheJpegOnlyOfItsOwnSpelling) {
+  const std::string url = jpeg_data_url(kJpeg);
+  EXPECT_EQ(url, "data:image/jpeg;base64,/9j/4AAQ/9k=");
+  EXPECT_EQ(jpeg_of_data_url(url), kJpeg);
+  for (const std::string_view other :
+       {"data:image/png;base64,/9j/4AAQ/9k=", "data:image/jpeg;base64,/9j/4AAQ/9k", "data:image/jpeg;base64,/9j/4AAQ/9l=",
+        "data:image/jpeg;base64,/9j/\n4AAQ/9k=", "data:image/jpeg,/9j/4AAQ/9k="}) {
+    EXPECT_EQ(jpeg_of_data_url(other), std::nullopt) << other;
+  }
+}
+
+}  // namespace
+}  // namespace zd
