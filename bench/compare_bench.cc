@@ -136,7 +136,7 @@ void library_compare(const fs::path& suspect, bool match) {
   check(zd::start_player(0).has_value(), "the player did not start");
   const auto file = zd::open_regular_file(suspect, zd::FinalLink::kFollow);
   check(file.has_value(), "cannot open the suspect");
-  const auto result = zd::compare_files(sealed().store, sealed().root, sealed().asset, {suspect, *file}, "suspect");
+  const auto result = zd::compare_files(sealed().store, sealed().root, sealed().asset, {suspect, *file}, "suspect", {});
   check(result.has_value(), "compare_files failed");
   check(result->match == match, "unexpected answer");
 }

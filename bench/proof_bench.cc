@@ -7,11 +7,16 @@
 // sides' wall time and CPU time (all threads: the library reads, hashes and
 // encrypts on several), their ratios, and each side's peak resident memory.
 //
+// The key derivation in steps, as it reads outside proofs, against OpenSSL's
+// PBKDF2 in one pass: at the writer's 210,000 rounds and at the 21,000,000 a
+// phone transfer may still ask for; the goal is within 1.1x.
+//
 // PROOF_BENCH_BYTES sets the media size (default 1 GiB), PROOF_BENCH_DIR the
 // folder (default the system's temporary folder). The files are removed at the
 // end.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <array>
@@ -107,7 +112,39 @@ void BM_VerifyProof(benchmark::State &state) {
   report(state, sides, media_bytes());
 }
 
+void BM_DeriveKeyInSteps(benchmark::State &state) {
+  const auto rounds = static_cast<std::uint64_t>(state.range(0));
+  const std::vector<std::uint8_t> salt(16, 1);
+  Sides sides;
+  std::int64_t iteration = 0;
+  for (auto _ : state) {
+    sides.run(
+        iteration++,
+        [&] {
+          std::array<std::uint8_t, 32> key{};
+          check(PKCS5_PBKDF2_HMAC(kUnlockKey.data(), static_cast<int>(kUnlockKey.size()), salt.data(),
+                                  static_cast<int>(salt.size()), static_cast<int>(rounds), EVP_sha256(),
+                                  static_cast<int>(key.size()), key.data()) == 1,
+                "PKCS5_PBKDF2_HMAC failed");
+        },
+        [&] {
+          const auto key = proof_format::derive_key_in_steps(kUnlockKey, salt, rounds,
+                                                             [](std::uint64_t, std::uint64_t) { return true; });
+          check(key && *key, "derive_key_in_steps failed");
+        });
+  }
+  report(state, sides, 0);
+  const bool met = sides.library.seconds <= 1.1 * sides.baseline.seconds;
+  state.SetLabel(std::string("within 1.1x the one-pass derivation ") + (met ? "met" : "not met"));
+}
+
 // Even counts, so that each side goes first equally often.
+BENCHMARK(BM_DeriveKeyInSteps)
+    ->Arg(210000)
+    ->Arg(21000000)
+    ->Iterations(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_WriteProof)
     ->Iterations(4)
     ->Unit(benchmark::kMillisecond)

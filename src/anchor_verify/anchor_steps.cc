@@ -45,7 +45,8 @@ bool is_pending(const archive::Asset& asset) {
 
 // The digest of the asset's decrypted original, after the whole proof file has passed its checks. Nothing of the
 // original is written anywhere.
-Result<std::string> original_digest(KeyStore& store, const std::filesystem::path& root, const archive::Asset& asset) {
+Result<std::string> original_digest(KeyStore& store, const std::filesystem::path& root, const archive::Asset& asset,
+                                    const proof_format::KeyDerivation& derivation) {
   const auto proof = original::original_proof_path(root, asset.id);
   if (!proof) return fail(proof.error());
   if (!regular_file_at(*proof)) return fail(std::string(original::kOriginalNotInArchiveText));
@@ -54,7 +55,7 @@ Result<std::string> original_digest(KeyStore& store, const std::filesystem::path
   const auto file = proof_format::open_file(*proof, O_RDONLY);
   if (!file) return fail(file.error());
   proof_format::FileSource source(file->get(), kOriginalReadBufferBytes);
-  const auto opened = proof_format::read_proof(source, *unlock_key, nullptr);
+  const auto opened = proof_format::read_proof(source, *unlock_key, nullptr, derivation);
   if (!opened) return fail(proof_format::proof_error_text(opened.error()));
   return ascii_lower(opened->media_sha256);
 }
@@ -73,13 +74,14 @@ Result<AnchorPayload> sign_anchor_payload(KeyStore& store, const std::filesystem
 }
 
 Result<archive::Asset> verify_anchor(KeyStore& store, const RelaySettings& settings, const std::filesystem::path& root,
-                                     std::string_view asset_id, std::string_view access_token) {
+                                     std::string_view asset_id, std::string_view access_token,
+                                     const proof_format::KeyDerivation& derivation) {
   auto asset = catalogue_asset(root, asset_id);
   if (!asset) return fail(asset.error());
   if (!is_pending(*asset)) return asset;
   const std::string hash = normalize_tx_hash(*asset->anchor_reference).value();
 
-  const auto digest = original_digest(store, root, *asset);
+  const auto digest = original_digest(store, root, *asset, derivation);
   if (!digest) return fail(digest.error());
   const auto catalogue_digest = normalize_digest(asset->sha256);
   if (!catalogue_digest || *catalogue_digest != *digest) return fail(std::string(kOriginalNoLongerMatches));

@@ -5,6 +5,7 @@
 #include "archive/archive_root.h"
 #include "archive/record_writer.h"
 #include "config/core_settings.h"
+#include "proof_unlock/proof_unlocks.h"
 
 namespace zd {
 namespace {
@@ -26,7 +27,8 @@ Result<CommandBody> verify_anchor_command(const CommandArgs& args, App& app) {
   return [&app, asset_id = *asset_id, access_token = *access_token]() -> Result<std::string> {
     const auto root = archive::archive_root();
     if (!root) return fail(root.error());
-    const auto asset = anchor::verify_anchor(app.key_store, relay_settings(), *root, asset_id, access_token);
+    const auto asset = anchor::verify_anchor(app.key_store, relay_settings(), *root, asset_id, access_token,
+                                                 app.proof_unlocks.watch());
     if (!asset) return fail(asset.error());
     return archive::answer_json(*asset);
   };

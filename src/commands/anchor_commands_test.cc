@@ -16,9 +16,11 @@
 #include "archive/record_writer.h"
 #include "base/hex.h"
 #include "commands/testing/anchor_fixture.h"
+#include "commands/testing/stopped_unlock.h"
 #include "config/core_settings.h"
 #include "keys/signing_key_replacement.h"
 #include "proof_format/src/sign/verify_report.h"
+#include "proof_format/src/testing/asked_rounds.h"
 
 namespace zd {
 namespace {
@@ -248,6 +250,20 @@ TEST_F(AnchorCommands, TheOriginalIsCheckedBeforeAnyRequest) {
   std::filesystem::rename(anchor_.package(id) / "kept.key", key);
   ASSERT_TRUE(verify(id));
   expect_state(id, "anchored-polygon", kHash);
+}
+
+// A restored original asking for 2^32-1 rounds of key derivation, 15 to 25 minutes here: the check after every
+// listing tells its progress and stops when asked, before any request.
+TEST_F(AnchorCommands, AnOriginalWithALongKeyDerivationStopsBeforeAnyRequest) {
+  const std::string id = anchor_.seal("a restored film").id;
+  ASSERT_TRUE(record_pending(id, kHash));
+  proof_format::testing::ask_for_rounds(anchor_.package(id) / "original.qvrproof", UINT32_MAX);
+  const auto stopped = zd::testing::call_and_stop_unlock(anchor_.program, "verify_anchor",
+                                                         args(id, "accessToken", "session-token"));
+  EXPECT_EQ(stopped.answer.error(), "Opening the proof package was stopped.");
+  EXPECT_LT(stopped.answered_after, 2s);
+  EXPECT_TRUE(anchor_.relay.requests().empty());
+  expect_state(id, "sealed-local", kHash);
 }
 
 TEST_F(AnchorCommands, WithoutRelayKeyOrUsableTokenNothingIsSent) {

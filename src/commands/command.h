@@ -34,6 +34,7 @@ class Dialogs;
 class EventSink;
 class KeyStore;
 class Opener;
+class ProofUnlocks;
 class ReadAllowList;
 struct TransferState;
 
@@ -46,6 +47,7 @@ struct App {
   EventSink& events;
   KeyStore& key_store;
   Opener& opener;
+  ProofUnlocks& proof_unlocks;
 };
 
 // A command's work bound to its arguments: the JSON text of the answer, or the error text.

@@ -85,6 +85,7 @@ std::span<const CommandEntry> command_table() {
       {"choose_qvrproof", choose_qvrproof_command},
       {"verify_qvrproof", verify_qvrproof_command},
       {"restore_archive_collection", restore_archive_collection_command},
+      {"stop_proof_unlocks", stop_proof_unlocks_command},
   };
   return commands;
 }

@@ -14,6 +14,7 @@
 #include "platform/event_sink.h"
 #include "platform/linux/gio_opener.h"
 #include "platform/scripted_dialogs.h"
+#include "proof_unlock/proof_unlocks.h"
 
 namespace zd {
 namespace {
@@ -103,7 +104,8 @@ class DispatcherTest : public ::testing::Test {
   NoEvents events_;
   testing::ScriptedKeyStore key_store_;
   GioOpener opener_;
-  App app_{allow_list_, transfer_state_, dialogs_, events_, key_store_, opener_};
+  ProofUnlocks proof_unlocks_{events_};
+  App app_{allow_list_, transfer_state_, dialogs_, events_, key_store_, opener_, proof_unlocks_};
   TaskPool workers_{2};
   TaskPool blocking_{16};
   CommandRuntime runtime_{app_, kTable, workers_, blocking_};

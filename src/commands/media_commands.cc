@@ -7,6 +7,7 @@
 #include "media/media_info_json.h"
 #include "platform/dialogs.h"
 #include "poster_refresh/poster_refresh.h"
+#include "proof_unlock/proof_unlocks.h"
 
 namespace zd {
 namespace {
@@ -65,7 +66,7 @@ Result<CommandBody> select_media_many_command(const CommandArgs&, App& app) {
 
 Result<CommandBody> refresh_video_posters_command(const CommandArgs&, App& app) {
   return [&app]() -> Result<std::string> {
-    const auto count = refresh_video_posters(app.key_store);
+    const auto count = refresh_video_posters(app.key_store, {}, app.proof_unlocks.watch());
     if (!count) return fail(count.error());
     json::JsonWriter writer;
     writer.unsigned_integer(*count);

@@ -3,6 +3,7 @@
 #include "compare/compare_with_original.h"
 #include "json/json_writer.h"
 #include "open_original/open_original.h"
+#include "proof_unlock/proof_unlocks.h"
 
 namespace zd {
 
@@ -10,7 +11,7 @@ Result<CommandBody> open_sealed_file_command(const CommandArgs& args, App& app) 
   auto asset_id = read_text(args, "assetId");
   if (!asset_id) return fail(asset_id.error());
   return [&app, asset_id = std::move(*asset_id)]() -> Result<std::string> {
-    if (auto opened = open_sealed_file(app.key_store, app.opener, asset_id); !opened) return fail(opened.error());
+    if (auto opened = open_sealed_file(app.key_store, app.opener, asset_id, app.proof_unlocks.watch()); !opened) return fail(opened.error());
     return "null";
   };
 }
@@ -25,7 +26,8 @@ Result<CommandBody> compare_with_original_command(const CommandArgs& args, App& 
   return [&app, asset_id = std::move(*asset_id), suspect_path = std::move(*suspect_path),
           suspect_asset_id = std::move(*suspect_asset_id)]() -> Result<std::string> {
     const auto result =
-        compare_with_original(app.key_store, app.read_allow_list, asset_id, suspect_path, suspect_asset_id);
+        compare_with_original(app.key_store, app.read_allow_list, asset_id, suspect_path, suspect_asset_id,
+                              app.proof_unlocks.watch());
     if (!result) return fail(result.error());
     return comparison_result_json(*result);
   };
@@ -35,7 +37,7 @@ Result<CommandBody> open_original_preview_command(const CommandArgs& args, App& 
   auto asset_id = read_text(args, "assetId");
   if (!asset_id) return fail(asset_id.error());
   return [&app, asset_id = std::move(*asset_id)]() -> Result<std::string> {
-    const auto url = open_original_preview(app.key_store, asset_id);
+    const auto url = open_original_preview(app.key_store, asset_id, app.proof_unlocks.watch());
     if (!url) return fail(url.error());
     json::JsonWriter writer;
     writer.string(*url);

@@ -19,6 +19,7 @@
 #include "access/read_allow_list.h"
 #include "commands/testing/catalogue_files.h"
 #include "commands/testing/sealing.h"
+#include "commands/testing/stopped_unlock.h"
 #include "compare/comparison_result.h"
 #include "original/original_texts.h"
 #include "package/zip_writer.h"
@@ -26,6 +27,7 @@
 #include "platform/opener.h"
 #include "playback/player.h"
 #include "playback/raw_client.h"
+#include "proof_format/src/testing/asked_rounds.h"
 #include "seal/seal_format.h"
 #include "util/file_digest.h"
 
@@ -192,6 +194,30 @@ TEST_F(SealedAssets, PreviewFailuresAnswerTheirTextAndServeNothing) {
     EXPECT_EQ(program().call(command, {{"assetId", "a-never"}}).error(), original::kOriginalNotInArchiveText);
   }
   EXPECT_EQ(list_folder(root() / "preview" / changed.id), std::vector<std::string>{});
+}
+
+// A restored package's original may ask for 2^32-1 rounds of key derivation, 15 to 25 minutes here: every command
+// that opens it tells the progress, stops when asked and leaves no partial copy.
+TEST_F(SealedAssets, AnOriginalWithALongKeyDerivationShowsItsProgressAndStops) {
+  const auto restored = zd::testing::seal_new_file(program(), "clip.mov", "restored bytes");
+  ASSERT_TRUE(restored) << restored.error();
+  proof_format::testing::ask_for_rounds(restored->package / "original.qvrproof", UINT32_MAX);
+  const auto other = add("other bytes", "other.mov");
+  const std::pair<const char*, json> calls[] = {
+      {"open_original_preview", {{"assetId", restored->asset.id}}},
+      {"open_sealed_file", {{"assetId", restored->asset.id}}},
+      {"compare_with_original",
+       {{"assetId", other.id}, {"suspectPath", nullptr}, {"suspectAssetId", restored->asset.id}}},
+      {"export_qvrproof", {{"assetId", restored->asset.id}}},
+  };
+  for (const auto& [command, args] : calls) {
+    SCOPED_TRACE(command);
+    const auto stopped = zd::testing::call_and_stop_unlock(program(), command, args);
+    EXPECT_EQ(stopped.first_progress, R"({"done":262145,"total":4294967295})");
+    EXPECT_EQ(stopped.answer.error(), "Opening the proof package was stopped.");
+    EXPECT_LT(stopped.answered_after, std::chrono::seconds(2));
+    EXPECT_EQ(list_folder(root() / "preview" / restored->asset.id), std::vector<std::string>{});
+  }
 }
 
 // Real GIO, with a throwaway desktop application as the default for plain text.

@@ -18,6 +18,7 @@
 #include "proof_format/src/lib/reader.h"
 #include "proof_format/src/sign/verify_report.h"
 #include "proof_export/proof_export.h"
+#include "proof_unlock/proof_unlocks.h"
 
 namespace zd {
 namespace {
@@ -116,7 +117,7 @@ Result<CommandBody> verify_qvrproof_command(const CommandArgs& args, App& app) {
     auto file = proof_format::open_file(*proof, O_RDONLY);
     if (!file) return fail("The proof package could not be read: " + file.error());
     proof_format::FileSource source(file->get(), kVerifyBufferBytes);
-    auto opened = proof_format::read_proof(source, key, nullptr);
+    auto opened = proof_format::read_proof(source, key, nullptr, app.proof_unlocks.watch());
     if (opened) return rows_answer(proof_format::verify_report(opened->meta, std::nullopt));
     if (opened.error().kind != proof_format::ProofErrorKind::Integrity) {
       return fail(proof_format::proof_error_text(opened.error()));
@@ -141,7 +142,8 @@ Result<CommandBody> extract_qvrproof_command(const CommandArgs& args, App& app) 
     const std::string_view key = trim_unicode_space(opening.unlock_key);
     auto file = proof_format::open_file(*proof, O_RDONLY);
     if (!file) return fail(std::move(file.error()));
-    auto extracted = proof_format::extract_proof_media(std::move(*file), key, **destination);
+    auto extracted =
+        proof_format::extract_proof_media(std::move(*file), key, **destination, 0666, app.proof_unlocks.watch());
     if (!extracted) return fail(std::move(extracted.error()));
     return path_answer(**destination);
   };
@@ -152,10 +154,17 @@ Result<CommandBody> export_qvrproof_command(const CommandArgs& args, App& app) {
   if (!asset_id) return fail(asset_id.error());
   return [&app, asset_id = *asset_id]() -> Result<std::string> {
     const std::string proof_page = core_settings().proof_page_url;
-    auto exported = export_proof(app.key_store, app.dialogs, asset_id, proof_page);
+    auto exported = export_proof(app.key_store, app.dialogs, asset_id, proof_page, app.proof_unlocks.watch());
     if (!exported) return fail(std::move(exported.error()));
     if (!*exported) return std::string(kNullAnswer);
     return proof_export_json(**exported);
+  };
+}
+
+Result<CommandBody> stop_proof_unlocks_command(const CommandArgs&, App& app) {
+  return [&app]() -> Result<std::string> {
+    app.proof_unlocks.stop_all();
+    return std::string(kNullAnswer);
   };
 }
 

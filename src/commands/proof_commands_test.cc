@@ -4,7 +4,9 @@
 
 #include "access/granted_paths_for_tests.h"
 #include "commands/testing/command_fixture.h"
+#include "commands/testing/stopped_unlock.h"
 #include "proof_format/src/lib/writer.h"
+#include "proof_format/src/testing/asked_rounds.h"
 
 namespace zd {
 namespace {
@@ -128,6 +130,31 @@ TEST(ProofCommands, ExtractOffersTheStemAndWritesOnlyAVerifiedOriginal) {
   EXPECT_EQ(fixture.call("extract_qvrproof", args(proof, "wrong")).error(),
             "The unlock key does not open this proof package.");
   EXPECT_EQ(testing::list_folder(out), std::vector<std::string>{"clip.bin"});
+}
+
+// A proof may ask for 2^32-1 rounds of key derivation, 15 to 25 minutes here: both commands tell its progress,
+// stop when asked, and leave nothing behind; a read started after the stop runs.
+TEST(ProofCommands, AProofWithALongKeyDerivationShowsItsProgressAndStops) {
+  CommandFixture fixture;
+  const auto inbox = fixture.make_folder("inbox");
+  const auto out = fixture.make_folder("out");
+  const auto costly = write_proof_file(inbox, "costly.qvrproof");
+  proof_format::testing::ask_for_rounds(costly, UINT32_MAX);
+  allow_read(fixture.allow_list(), costly);
+
+  for (const char* command : {"verify_qvrproof", "extract_qvrproof"}) {
+    SCOPED_TRACE(command);
+    fixture.dialogs().add_answers({ScriptedAnswer::chosen({out / "costly.bin"})});
+    const auto stopped = testing::call_and_stop_unlock(fixture, command, args(costly, kKey));
+    EXPECT_EQ(stopped.first_progress, R"({"done":262145,"total":4294967295})");
+    EXPECT_EQ(stopped.answer.error(), "Opening the proof package was stopped.");
+    EXPECT_LT(stopped.answered_after, std::chrono::seconds(2));
+    EXPECT_EQ(testing::list_folder(inbox), (std::vector<std::string>{"costly.qvrproof", "media.txt"}));
+    EXPECT_TRUE(testing::list_folder(out).empty());
+  }
+  const auto proof = write_proof_file(inbox, "clip.qvrproof");
+  allow_read(fixture.allow_list(), proof);
+  EXPECT_EQ(fixture.call("verify_qvrproof", args(proof, kKey)), kRowsOk);
 }
 
 }  // namespace

@@ -12,8 +12,9 @@
 namespace zd {
 
 Result<ComparisonResult> compare_files(KeyStore& store, const std::filesystem::path& root, const archive::Asset& asset,
-                                       SuspectFile suspect, std::string suspect_name) {
-  const auto preview = original::ensure_original_preview(store, root, asset);
+                                       SuspectFile suspect, std::string suspect_name,
+                                       const proof_format::KeyDerivation& derivation) {
+  const auto preview = original::ensure_original_preview(store, root, asset, derivation);
   if (!preview) return fail(preview.error());
   const auto original = sha256_file(*preview);
   if (!original) return fail(original.error());

@@ -8,6 +8,7 @@
 #include "base/result.h"
 #include "compare/comparison_result.h"
 #include "keys/key_store.h"
+#include "proof_format/src/lib/reader.h"
 
 namespace zd {
 
@@ -21,6 +22,7 @@ struct SuspectFile {
 // they are not the same file, and a player URL of each. Writes nothing but the preview copy; any failure answers its
 // text alone.
 Result<ComparisonResult> compare_files(KeyStore& store, const std::filesystem::path& root, const archive::Asset& asset,
-                                       SuspectFile suspect, std::string suspect_name);
+                                       SuspectFile suspect, std::string suspect_name,
+                                       const proof_format::KeyDerivation& derivation);
 
 }  // namespace zd

@@ -27,7 +27,8 @@ std::string suspect_name_of(const std::filesystem::path& canonical) {
 
 Result<ComparisonResult> compare_with_original(KeyStore& store, ReadAllowList& allow_list, std::string_view asset_id,
                                                const std::optional<std::string>& suspect_path,
-                                               const std::optional<std::string>& suspect_asset_id) {
+                                               const std::optional<std::string>& suspect_asset_id,
+                                               const proof_format::KeyDerivation& derivation) {
   const auto root = archive::archive_root();
   if (!root) return fail(root.error());
   const auto index = archive::snapshot_index(*root);
@@ -38,11 +39,11 @@ Result<ComparisonResult> compare_with_original(KeyStore& store, ReadAllowList& a
   if (given(suspect_asset_id)) {
     const auto suspect = std::ranges::find(index->assets, *suspect_asset_id, &archive::Asset::id);
     if (suspect == index->assets.end()) return fail(std::string(kSuspectNotInArchiveText));
-    const auto copy = original::ensure_original_preview(store, *root, *suspect);
+    const auto copy = original::ensure_original_preview(store, *root, *suspect, derivation);
     if (!copy) return fail(copy.error());
     const auto copy_file = open_regular_file(*copy, FinalLink::kFollow);
     if (!copy_file) return fail(copy_file.error());
-    return compare_files(store, *root, *asset, {*copy, *copy_file}, suspect->filename);
+    return compare_files(store, *root, *asset, {*copy, *copy_file}, suspect->filename, derivation);
   }
   if (!given(suspect_path)) return fail(std::string(kChooseFileToCompareText));
 
@@ -53,7 +54,8 @@ Result<ComparisonResult> compare_with_original(KeyStore& store, ReadAllowList& a
   // Reading a FIFO or a device would never end.
   const auto file = open_regular_file(*canonical, FinalLink::kFollow);
   if (!file) return fail(std::string(kChooseFileText));
-  return compare_files(store, *root, *asset, {*canonical, *file}, suspect_name_of(*canonical));
+  return compare_files(store, *root, *asset, {*canonical, *file}, suspect_name_of(*canonical),
+                       derivation);
 }
 
 }  // namespace zd

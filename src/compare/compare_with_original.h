@@ -8,6 +8,7 @@
 #include "base/result.h"
 #include "compare/comparison_result.h"
 #include "keys/key_store.h"
+#include "proof_format/src/lib/reader.h"
 
 namespace zd {
 
@@ -20,6 +21,7 @@ inline constexpr std::string_view kChooseFileText = "Choose a file.";
 // original by compare_files. An empty text counts as none.
 Result<ComparisonResult> compare_with_original(KeyStore& store, ReadAllowList& allow_list, std::string_view asset_id,
                                                const std::optional<std::string>& suspect_path,
-                                               const std::optional<std::string>& suspect_asset_id);
+                                               const std::optional<std::string>& suspect_asset_id,
+                                               const proof_format::KeyDerivation& derivation);
 
 }  // namespace zd

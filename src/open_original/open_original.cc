@@ -18,14 +18,15 @@ struct VerifiedOriginal {
   std::filesystem::path preview;
 };
 
-Result<VerifiedOriginal> verified_original(KeyStore& store, std::string_view asset_id) {
+Result<VerifiedOriginal> verified_original(KeyStore& store, std::string_view asset_id,
+                                           const proof_format::KeyDerivation& derivation) {
   const auto root = archive::archive_root();
   if (!root) return fail(root.error());
   auto index = archive::snapshot_index(*root);
   if (!index) return fail(index.error());
   const auto found = std::ranges::find(index->assets, asset_id, &archive::Asset::id);
   if (found == index->assets.end()) return fail(std::string(archive::kPackageNotInArchiveText));
-  auto preview = original::ensure_original_preview(store, *root, *found);
+  auto preview = original::ensure_original_preview(store, *root, *found, derivation);
   if (!preview) return fail(preview.error());
   return VerifiedOriginal{std::move(*found), std::move(*preview)};
 }
@@ -33,8 +34,9 @@ Result<VerifiedOriginal> verified_original(KeyStore& store, std::string_view ass
 }  // namespace
 
 Result<std::string> open_original_preview(KeyStore& store, std::string_view asset_id,
+                                          const proof_format::KeyDerivation& derivation,
                                           const DocumentConverter& converter) {
-  const auto original = verified_original(store, asset_id);
+  const auto original = verified_original(store, asset_id, derivation);
   if (!original) return fail(original.error());
   if (!needs_html_conversion(original->preview, original->asset.media_kind)) return player_url(original->preview, original->asset.media_kind);
 
@@ -48,8 +50,9 @@ Result<std::string> open_original_preview(KeyStore& store, std::string_view asse
   return player_url(html, original->asset.media_kind);
 }
 
-Status open_sealed_file(KeyStore& store, Opener& opener, std::string_view asset_id) {
-  const auto original = verified_original(store, asset_id);
+Status open_sealed_file(KeyStore& store, Opener& opener, std::string_view asset_id,
+                        const proof_format::KeyDerivation& derivation) {
+  const auto original = verified_original(store, asset_id, derivation);
   if (!original) return fail(original.error());
   return opener.open(original->preview);
 }

@@ -83,7 +83,8 @@ Result<std::string> seal_original(KeyStore& store, const std::filesystem::path& 
 }
 
 Result<proof_format::Opened> extract_original(KeyStore& store, const std::filesystem::path& root,
-                                              std::string_view asset_id, const std::filesystem::path& destination) {
+                                              std::string_view asset_id, const std::filesystem::path& destination,
+                                              const proof_format::KeyDerivation& derivation) {
   const auto proof = original_proof_path(root, asset_id);
   if (!proof) return fail(proof.error());
   std::error_code error;
@@ -92,7 +93,7 @@ Result<proof_format::Opened> extract_original(KeyStore& store, const std::filesy
   if (!key) return fail(key.error());
   auto file = proof_format::open_file(*proof, O_RDONLY);
   if (!file) return fail(file.error());
-  return proof_format::extract_proof_media(std::move(*file), *key, destination, kPlainCopyMode);
+  return proof_format::extract_proof_media(std::move(*file), *key, destination, kPlainCopyMode, derivation);
 }
 
 }  // namespace zd::original

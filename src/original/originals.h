@@ -33,8 +33,10 @@ Result<std::string> seal_original(KeyStore& store, const std::filesystem::path& 
                                   const SealRequest& request);
 
 // Decrypts the asset's original into `destination` (mode 0600, folders made as needed) through a temporary file
-// renamed into place once complete and on the device.
+// renamed into place once complete and on the device. A restored package's proof may ask for any key derivation,
+// which `derivation` bounds and watches.
 Result<proof_format::Opened> extract_original(KeyStore& store, const std::filesystem::path& root,
-                                              std::string_view asset_id, const std::filesystem::path& destination);
+                                              std::string_view asset_id, const std::filesystem::path& destination,
+                                              const proof_format::KeyDerivation& derivation = {});
 
 }  // namespace zd::original

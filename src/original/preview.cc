@@ -82,7 +82,8 @@ std::filesystem::path handed_out(const std::filesystem::path& folder, std::files
 }  // namespace
 
 Result<std::filesystem::path> ensure_original_preview(KeyStore& store, const std::filesystem::path& root,
-                                                      const archive::Asset& asset) {
+                                                      const archive::Asset& asset,
+                                                      const proof_format::KeyDerivation& derivation) {
   if (!is_safe_id(asset.id)) return fail(std::string(archive::kPackageNotInArchiveText));
   const auto folder = root / kPreviewFolderName / asset.id;
   const auto copy = folder / safe_file_name(asset.filename);
@@ -95,7 +96,7 @@ Result<std::filesystem::path> ensure_original_preview(KeyStore& store, const std
   }
   if (auto made = make_private_folder(folder.parent_path()); !made) return fail(made.error());
   if (auto made = make_private_folder(folder); !made) return fail(made.error());
-  const auto opened = extract_original(store, root, asset.id, copy);
+  const auto opened = extract_original(store, root, asset.id, copy, derivation);
   if (!opened) return fail(opened.error());
   if (opened->media_sha256 != ascii_lower(asset.sha256)) {
     remove_quietly(copy);

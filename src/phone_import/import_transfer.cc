@@ -112,7 +112,8 @@ Result<Outcome> import_file(ImportRun& run, const ManifestFile& listed, const st
   auto work = make_work_folder();
   if (!work) return fail(std::move(work.error()));
   auto opened = proof_format::extract_proof_media(std::move(proof->file), run.unlock_key,
-                                                  work->path() / kWorkMediaName, 0600, kMaxProofIterations);
+                                                  work->path() / kWorkMediaName, 0600,
+                                                  {.max_iterations = kMaxProofIterations});
   if (!opened) return fail(std::move(opened.error()));
   if (opened->media_sha256 != *digest) return fail(std::string(kMismatchText));
 

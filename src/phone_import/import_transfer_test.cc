@@ -17,6 +17,7 @@
 #include "commands/testing/command_fixture.h"
 #include "original/originals.h"
 #include "phone_import/testing/transfer_files.h"
+#include "proof_format/src/testing/asked_rounds.h"
 #include "util/app_data_dir.h"
 
 namespace zd {
@@ -194,21 +195,6 @@ void flip_media_byte(const std::filesystem::path& proof) {
   file.put(static_cast<char>(byte ^ 0x01));
 }
 
-// Makes the proof's meta ask for `rounds` of key derivation: its number rewritten and the header's meta length with it.
-void ask_for_rounds(const std::filesystem::path& proof, std::uint32_t rounds) {
-  std::string bytes = testing::read_file(proof);
-  const std::string one = "\"iterations\":1,";
-  const auto at = bytes.find(one);
-  ASSERT_NE(at, std::string::npos);
-  const std::string asked = "\"iterations\":" + std::to_string(rounds) + ",";
-  bytes.replace(at, one.size(), asked);
-  const std::uint32_t meta_len = static_cast<std::uint8_t>(bytes[10]) << 24 | static_cast<std::uint8_t>(bytes[11]) << 16 |
-                                 static_cast<std::uint8_t>(bytes[12]) << 8 | static_cast<std::uint8_t>(bytes[13]);
-  const std::uint32_t grown = meta_len + static_cast<std::uint32_t>(asked.size() - one.size());
-  for (int i = 0; i < 4; ++i) bytes[10 + i] = static_cast<char>(grown >> (24 - 8 * i));
-  testing::write_file(proof, bytes);
-}
-
 TEST(ImportPhoneTransfer, AFileThatFailsIsReportedAndTheOthersAreImported) {
   CommandFixture fixture;
   const TempFolderVariable temp(fixture.make_folder("tmp"));
@@ -235,7 +221,7 @@ TEST(ImportPhoneTransfer, AFileThatFailsIsReportedAndTheOthersAreImported) {
   auto mismatch = proof("mismatch.qvrproof", "what the phone sent");
   mismatch.fingerprint = good.fingerprint;
   auto costly = proof("costly.qvrproof", "costly");
-  ask_for_rounds(folder / "costly.qvrproof", UINT32_MAX);  // about 23 minutes of key derivation
+  proof_format::testing::ask_for_rounds(folder / "costly.qvrproof", UINT32_MAX);  // 15 to 25 minutes of key derivation
   auto short_digest = proof("short.qvrproof", "short");
   short_digest.fingerprint.pop_back();
   testing::write_transfer_proof(elsewhere, {.name = "target.qvrproof", .media = "elsewhere"});

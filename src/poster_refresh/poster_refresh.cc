@@ -41,10 +41,11 @@ bool is_sealed_file(const std::optional<std::string>& path, const archive::Asset
 }
 
 std::optional<std::filesystem::path> poster_source(KeyStore& store, const std::filesystem::path& root,
-                                                   const archive::Asset& asset) {
+                                                   const archive::Asset& asset,
+                                                   const proof_format::KeyDerivation& derivation) {
   if (is_sealed_file(asset.local_path, asset)) return std::filesystem::path(*asset.local_path);
   if (is_sealed_file(asset.source_path, asset)) return std::filesystem::path(*asset.source_path);
-  auto preview = original::ensure_original_preview(store, root, asset);
+  auto preview = original::ensure_original_preview(store, root, asset, derivation);
   if (!preview) return std::nullopt;
   return std::move(*preview);
 }
@@ -69,7 +70,8 @@ std::optional<PendingPoster> poster_pending(archive::PackageFolders& package_fol
   return PendingPoster{.asset = asset, .folder = std::move(*folder)};
 }
 
-Result<std::uint64_t> refresh_video_posters(KeyStore& store, const PosterTools& tools) {
+Result<std::uint64_t> refresh_video_posters(KeyStore& store, const PosterTools& tools,
+                                            const proof_format::KeyDerivation& derivation) {
   const auto root = archive::archive_root();
   if (!root) return fail(root.error());
 
@@ -88,7 +90,7 @@ Result<std::uint64_t> refresh_video_posters(KeyStore& store, const PosterTools& 
   // No lock while the tools run: a render takes seconds.
   std::vector<NewThumbnail> made;
   for (const PendingPoster& candidate : candidates) {
-    const auto source = poster_source(store, *root, candidate.asset);
+    const auto source = poster_source(store, *root, candidate.asset, derivation);
     if (!source) continue;
     const auto poster = quicklook_poster(*source, candidate.asset.media_kind, tools);
     if (!poster) {

@@ -8,6 +8,7 @@
 #include "archive/records.h"
 #include "base/result.h"
 #include "keys/key_store.h"
+#include "proof_format/src/lib/reader.h"
 #include "thumbnail/poster.h"
 
 namespace zd {
@@ -25,6 +26,8 @@ std::optional<PendingPoster> poster_pending(archive::PackageFolders& package_fol
 // thumbnail.jpg and the asset's thumbnailDataUrl and marks the folder done, no picture marks it tried. A source that
 // cannot be found leaves the asset pending. Answers how many catalogue entries got a new thumbnail; fails only when
 // the Archive root cannot be found or the catalogue cannot be loaded or saved.
-Result<std::uint64_t> refresh_video_posters(KeyStore& store, const PosterTools& tools = {});
+// `derivation` bounds and watches the opening of the originals.
+Result<std::uint64_t> refresh_video_posters(KeyStore& store, const PosterTools& tools = {},
+                                            const proof_format::KeyDerivation& derivation = {});
 
 }  // namespace zd

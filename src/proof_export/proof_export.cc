@@ -49,7 +49,8 @@ std::string proof_link(std::string_view proof_page_url, std::string_view unlock_
 }  // namespace
 
 Result<std::optional<ProofExport>> export_proof(KeyStore& store, Dialogs& dialogs, std::string_view asset_id,
-                                                std::string_view proof_page_url) {
+                                                std::string_view proof_page_url,
+                                                const proof_format::KeyDerivation& derivation) {
   auto root = archive::archive_root();
   if (!root) return fail(std::move(root.error()));
   auto index = archive::snapshot_index(*root);
@@ -61,7 +62,7 @@ Result<std::optional<ProofExport>> export_proof(KeyStore& store, Dialogs& dialog
   auto folder = PrivateTempFolder::create("qvn-" + std::string(asset_id) + "-");
   if (!folder) return fail(std::move(folder.error()));
   const std::filesystem::path copy = folder->path() / "send.bin";
-  auto opened = original::extract_original(store, *root, asset_id, copy);
+  auto opened = original::extract_original(store, *root, asset_id, copy, derivation);
   if (!opened) return fail(std::move(opened.error()));
   const std::string sealed_digest = ascii_lower(asset->sha256);
   if (opened->media_sha256 != sealed_digest) return fail(std::string(kChangedBeforeText));

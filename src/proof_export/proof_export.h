@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "proof_format/src/lib/reader.h"
 
 namespace zd {
 
@@ -23,8 +24,10 @@ struct ProofExport {
 
 // Turns the asset's sealed original into a password-protected proof file, signed with this device's key, where the
 // user says. Nothing when the user cancels. `proof_page_url` is the address of the page that opens proof links.
+// `derivation` bounds and watches the opening of the sealed original.
 Result<std::optional<ProofExport>> export_proof(KeyStore& store, Dialogs& dialogs, std::string_view asset_id,
-                                                std::string_view proof_page_url);
+                                                std::string_view proof_page_url,
+                                                const proof_format::KeyDerivation& derivation = {});
 
 // The answer of export_qvrproof, keys in their fixed order.
 std::string proof_export_json(const ProofExport& exported);

@@ -61,7 +61,7 @@ ShellApp::ShellApp(ShellOptions options)
     : options_(options),
       application_(gtk_application_new(kBundleId.data(), G_APPLICATION_DEFAULT_FLAGS)),
       dialogs_(options.dialogs != nullptr ? options.dialogs : &gtk_dialogs_),
-      app_{read_allow_list_, transfer_state_, *dialogs_, events_, key_store_, opener_},
+      app_{read_allow_list_, transfer_state_, *dialogs_, events_, key_store_, opener_, proof_unlocks_},
       workers_(worker_threads()),
       blocking_(kBlockingThreads),
       runtime_{app_, command_table(), workers_, blocking_},

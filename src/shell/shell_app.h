@@ -15,6 +15,7 @@
 #include "phone_import/transfer_state.h"
 #include "platform/linux/gio_opener.h"
 #include "platform/linux/secret_service_store.h"
+#include "proof_unlock/proof_unlocks.h"
 #include "shell/app_scheme.h"
 #include "shell/asset_scheme.h"
 #include "shell/gtk_dialogs.h"
@@ -64,6 +65,7 @@ class ShellApp {
   WebEventSink events_;
   SecretServiceStore key_store_;
   GioOpener opener_;
+  ProofUnlocks proof_unlocks_{events_};
   App app_;
   TaskPool workers_;
   TaskPool blocking_;

@@ -26,6 +26,7 @@ import {
   exportProof,
   extractProofOriginal,
   saveCertificatePdf,
+  stopProofUnlocks,
 } from "../src/data/proofs";
 import { anchorNewSeal, inspectMedia, pickFilesToSeal, sealPath } from "../src/data/seal";
 import { readTags, updateTags } from "../src/data/tags";
@@ -85,6 +86,7 @@ const operations: [string, () => Promise<unknown>, Record<string, unknown>][] = 
   ["choose_qvrproof", () => chooseProofFile(), {}],
   ["verify_qvrproof", () => checkProofFile("/p.qvrproof", "key"), { path: "/p.qvrproof", unlockKey: "key" }],
   ["extract_qvrproof", () => extractProofOriginal("/p.qvrproof", "key"), { path: "/p.qvrproof", unlockKey: "key" }],
+  ["stop_proof_unlocks", () => stopProofUnlocks(), {}],
   ["save_certificate_pdf", () => saveCertificatePdf(new Uint8Array([37, 80, 68, 70, 255]), "a certificate.pdf"),
    { bytes: [37, 80, 68, 70, 255], defaultName: "a certificate.pdf" }],
   ["signing_key_status", () => signingKeyStatus(), {}],

@@ -18,7 +18,8 @@ interface Scripted {
 }
 
 // The core as the pages meet it through the bridge: every call is recorded; answers are scripted per command
-// (a value, a function of the arguments, a refusal text, a delay fixed or per call); an unscripted command is
+// (a value, a function of the arguments that may answer later by a promise, a refusal text, a delay fixed or per
+// call); an unscripted command is
 // refused, so a test sees any call it did not expect. Events reach the page's listeners through `emit`.
 export class FakeCore {
   readonly calls: CoreCall[] = [];
@@ -73,7 +74,7 @@ export class FakeCore {
     const call = this.calls.filter((c) => c.cmd === cmd).length;
     const delay = typeof script.delay === "function" ? script.delay(sent, call) : script.delay;
     if (delay > 0) await new Promise((resolve) => setTimeout(resolve, delay));
-    return JSON.parse(JSON.stringify(script.answer(sent, call) ?? null));
+    return JSON.parse(JSON.stringify((await script.answer(sent, call)) ?? null));
   }
 }
 

@@ -2,6 +2,7 @@ import { describe, expect, test } from "vitest";
 import type { Snapshot } from "../src/data/types";
 import { listWindow } from "../src/layout/listWindow";
 import { normalisePassword } from "../src/proof/password";
+import { unlockProgressText } from "../src/proof/unlock";
 import { archiveFilter, archiveOptions, baseAssetId, listedAssets, otherFiles } from "../src/proof/picker";
 import {
   comparisonNote,
@@ -26,6 +27,15 @@ test.each([
   ["empty", "   ", ""],
 ])("password: %s", (_, typed, stored) => {
   expect(normalisePassword(typed)).toBe(stored);
+});
+
+test.each([
+  ["first step", 262145, 4294967295, "Unlocking the proof (0%)…"],
+  ["a third", 1, 3, "Unlocking the proof (33%)…"],
+  ["almost done is not done", 4294967294, 4294967295, "Unlocking the proof (99%)…"],
+  ["no total", 5, 0, "Unlocking the proof (0%)…"],
+])("unlock progress: %s", (_, done, total, text) => {
+  expect(unlockProgressText({ done, total })).toBe(text);
 });
 
 describe("picker", () => {

@@ -460,6 +460,58 @@ describe("open proof", () => {
     expect(document.querySelector(".proof-open [role=alert]")?.textContent).toBe("The original could not be extracted.");
     expect(page()).toContain("Original saved to /home/u/Downloads/harbour.jpg.");
   });
+
+  // A check held until the core is told to stop, as a proof asking for hours of key derivation is.
+  function holdUntilStopped(cmd: string) {
+    let stopped = () => undefined as void;
+    const held = new Promise<void>((resolve) => (stopped = resolve));
+    core.answer("stop_proof_unlocks", () => void stopped());
+    core.refuse(cmd, "");
+    core.answer(cmd, async () => {
+      await held;
+      throw "Opening the proof package was stopped.";
+    });
+  }
+
+  test("a long key derivation shows its progress and Stop ends it", async () => {
+    holdUntilStopped("verify_qvrproof");
+    await open("/proof-studio");
+    await chooseProof();
+    await typePassword("s3cret");
+    await press("Open and check");
+    await until(() => core.listening("proof-unlock-progress") === 1, "the subscription");
+    expect(document.querySelector(".proof-open [role=status]")).toBeNull();
+    await act(async () => core.emit("proof-unlock-progress", { done: 1073741824, total: 4294967295 }));
+    expect(document.querySelector(".proof-open [role=status]")?.textContent).toBe("Unlocking the proof (25%)… Stop");
+    await press("Stop");
+    await until(() => document.querySelector(".proof-open [role=alert]") !== null, "the stopped check");
+    expect(document.querySelector(".proof-open [role=alert]")?.textContent).toBe("Opening the proof package was stopped.");
+    expect(document.querySelector(".proof-open [role=status]")).toBeNull();
+    expect(core.listening("proof-unlock-progress")).toBe(0);
+    expect(core.callsOf("stop_proof_unlocks")).toEqual([{}]);
+    expect(button("Open and check").disabled).toBe(false);
+  });
+
+  test("leaving the page stops a running key derivation, and only a running one", async () => {
+    core.answer("verify_qvrproof", []);
+    await open("/proof-studio");
+    await chooseProof();
+    await typePassword("s3cret");
+    await press("Open and check");
+    await until(() => !button("Open and check").disabled, "the check");
+    await close();
+    expect(core.commands()).not.toContain("stop_proof_unlocks");
+
+    holdUntilStopped("extract_qvrproof");
+    await open("/proof-studio");
+    await chooseProof();
+    await typePassword("s3cret");
+    await press("Extract original");
+    await until(() => core.listening("proof-unlock-progress") === 1, "the subscription");
+    await act(async () => core.emit("proof-unlock-progress", { done: 262145, total: 4294967295 }));
+    await close();
+    expect(core.callsOf("stop_proof_unlocks")).toEqual([{}]);
+  });
 });
 
 test("the inspector without a result awaits a file and links the certificate of the current asset", async () => {

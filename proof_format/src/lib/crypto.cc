@@ -2,7 +2,6 @@
 
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
-#include <openssl/kdf.h>
 #include <openssl/rand.h>
 
 #include <algorithm>
@@ -29,24 +28,64 @@ Sha256Digest sha256(std::span<const std::uint8_t> bytes) {
   return hash.finish();
 }
 
-Result<ChunkKey> derive_key(std::string_view password, std::span<const std::uint8_t> salt, std::uint64_t iterations) {
-  static constexpr std::string_view kFailedText = "The unlock key could not be turned into a key.";
-  std::unique_ptr<EVP_KDF, void (*)(EVP_KDF*)> kdf(EVP_KDF_fetch(nullptr, "PBKDF2", nullptr), EVP_KDF_free);
-  if (!kdf) return fail(std::string(kFailedText));
-  std::unique_ptr<EVP_KDF_CTX, void (*)(EVP_KDF_CTX*)> context(EVP_KDF_CTX_new(kdf.get()), EVP_KDF_CTX_free);
-  if (!context) return fail(std::string(kFailedText));
-  // OpenSSL refuses a count of 0; PBKDF2 computes its first round whatever the count says.
-  std::uint64_t rounds = std::max<std::uint64_t>(iterations, 1);
+namespace {
+
+constexpr std::string_view kDeriveFailedText = "The unlock key could not be turned into a key.";
+
+using MacContext = std::unique_ptr<EVP_MAC_CTX, void (*)(EVP_MAC_CTX*)>;
+
+// HMAC-SHA256 keyed with the password once; each use starts it again under the same key.
+Result<MacContext> password_mac(std::string_view password) {
+  std::unique_ptr<EVP_MAC, void (*)(EVP_MAC*)> mac(EVP_MAC_fetch(nullptr, "HMAC", nullptr), EVP_MAC_free);
+  if (!mac) return fail(std::string(kDeriveFailedText));
+  MacContext context(EVP_MAC_CTX_new(mac.get()), EVP_MAC_CTX_free);
   char digest_name[] = "SHA256";
   const OSSL_PARAM params[] = {
-      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_PASSWORD, const_cast<char*>(password.data()), password.size()),
-      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<std::uint8_t*>(salt.data()), salt.size()),
-      OSSL_PARAM_construct_uint64(OSSL_KDF_PARAM_ITER, &rounds),
-      OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest_name, 0),
+      OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest_name, 0),
       OSSL_PARAM_construct_end(),
   };
-  ChunkKey key{};
-  if (EVP_KDF_derive(context.get(), key.data(), key.size(), params) != 1) return fail(std::string(kFailedText));
+  if (!context || EVP_MAC_init(context.get(), reinterpret_cast<const unsigned char*>(password.data()),
+                               password.size(), params) != 1) {
+    return fail(std::string(kDeriveFailedText));
+  }
+  return context;
+}
+
+}  // namespace
+
+Result<ChunkKey> derive_key(std::string_view password, std::span<const std::uint8_t> salt, std::uint64_t iterations) {
+  auto key = derive_key_in_steps(password, salt, iterations, {});
+  if (!key) return fail(std::move(key.error()));
+  return **key;
+}
+
+// One 32-byte block is one HMAC chain: U1 = HMAC(P, S || INT(1)), Uj = HMAC(P, Uj-1), and the key is the XOR
+// of them all. The chain is kept across steps, so the steps derive exactly what one pass derives.
+Result<std::optional<ChunkKey>> derive_key_in_steps(std::string_view password, std::span<const std::uint8_t> salt,
+                                                    std::uint64_t iterations, const DerivationProgress& progress) {
+  auto mac = password_mac(password);
+  if (!mac) return fail(std::move(mac.error()));
+  EVP_MAC_CTX* context = mac->get();
+  static constexpr std::uint8_t kFirstBlock[] = {0, 0, 0, 1};
+  ChunkKey link{};
+  if (EVP_MAC_update(context, salt.data(), salt.size()) != 1 ||
+      EVP_MAC_update(context, kFirstBlock, sizeof kFirstBlock) != 1 ||
+      EVP_MAC_final(context, link.data(), nullptr, link.size()) != 1) {
+    return fail(std::string(kDeriveFailedText));
+  }
+  ChunkKey key = link;
+  const std::uint64_t rounds = std::max<std::uint64_t>(iterations, 1);
+  for (std::uint64_t done = 1; done < rounds;) {
+    const std::uint64_t step_end = std::min(rounds, done + kRoundsPerDerivationStep);
+    for (; done < step_end; ++done) {
+      if (EVP_MAC_init(context, nullptr, 0, nullptr) != 1 || EVP_MAC_update(context, link.data(), link.size()) != 1 ||
+          EVP_MAC_final(context, link.data(), nullptr, link.size()) != 1) {
+        return fail(std::string(kDeriveFailedText));
+      }
+      for (std::size_t i = 0; i < key.size(); ++i) key[i] ^= link[i];
+    }
+    if (progress && done < rounds && !progress(done, rounds)) return std::nullopt;
+  }
   return key;
 }
 

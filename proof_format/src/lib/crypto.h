@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -29,9 +31,20 @@ class Sha256 {
 
 Sha256Digest sha256(std::span<const std::uint8_t> bytes);
 
+// Told the rounds done and the rounds in all after each step of a long key derivation; answers false to stop it.
+using DerivationProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
+
+// Rounds between two calls of a derivation's progress: under a tenth of a second here. A derivation of no more
+// rounds, such as the writer's default, never calls it.
+inline constexpr std::uint64_t kRoundsPerDerivationStep = std::uint64_t{1} << 18;
+
 // PBKDF2-HMAC-SHA256 into 32 bytes. An iteration count of 0 derives what 1 derives: the first block is
 // always computed.
 Result<ChunkKey> derive_key(std::string_view password, std::span<const std::uint8_t> salt, std::uint64_t iterations);
+
+// derive_key in steps of kRoundsPerDerivationStep rounds, `progress` told after each; none when it answers false.
+Result<std::optional<ChunkKey>> derive_key_in_steps(std::string_view password, std::span<const std::uint8_t> salt,
+                                                    std::uint64_t iterations, const DerivationProgress& progress);
 
 // AES-256-GCM under one key with a detached tag; the key schedule is set up once for all chunks.
 class ChunkCipher {

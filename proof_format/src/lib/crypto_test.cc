@@ -1,8 +1,12 @@
 #include "proof_format/src/lib/crypto.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
 
 #include "base/hex.h"
+#include "proof_format/src/lib/format.h"
 
 namespace proof_format {
 namespace {
@@ -24,6 +28,50 @@ TEST(DeriveKey, AcceptsEmptyPasswordAndSalt) {
   const auto key = derive_key("", {}, 1);
   ASSERT_TRUE(key);
   EXPECT_NE(*key, *derive_key(" ", {}, 1));
+}
+
+// OpenSSL's own PBKDF2 in one pass, which refuses a count of 0.
+ChunkKey one_pass_key(std::string_view password, std::span<const std::uint8_t> salt, std::uint64_t iterations) {
+  ChunkKey key{};
+  const bool derived =
+      PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(), static_cast<int>(salt.size()),
+                        static_cast<int>(std::max<std::uint64_t>(iterations, 1)), EVP_sha256(),
+                        static_cast<int>(key.size()), key.data()) == 1;
+  EXPECT_TRUE(derived);
+  return key;
+}
+
+TEST(DeriveKey, InStepsDerivesWhatOnePassDerives) {
+  const auto salt = bytes("sixteen byte salt");
+  for (const std::uint64_t rounds : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{2}, std::uint64_t{3},
+                                     std::uint64_t{kDefaultIterations}, kRoundsPerDerivationStep,
+                                     kRoundsPerDerivationStep + 1, 2 * kRoundsPerDerivationStep + 7}) {
+    std::vector<std::uint64_t> told;
+    const auto key = derive_key_in_steps("password", salt, rounds, [&](std::uint64_t done, std::uint64_t total) {
+      EXPECT_EQ(total, rounds);
+      told.push_back(done);
+      return true;
+    });
+    ASSERT_TRUE(key && *key) << rounds;
+    EXPECT_EQ(**key, one_pass_key("password", salt, rounds)) << rounds;
+    // Told after each whole step that leaves rounds to go, and never about the last.
+    std::vector<std::uint64_t> steps;
+    for (std::uint64_t done = kRoundsPerDerivationStep + 1; done < rounds; done += kRoundsPerDerivationStep) {
+      steps.push_back(done);
+    }
+    EXPECT_EQ(told, steps) << rounds;
+  }
+}
+
+TEST(DeriveKey, StopsAtTheFirstStepItsProgressRefuses) {
+  std::uint64_t calls = 0;
+  const auto key = derive_key_in_steps("password", bytes("salt"), UINT32_MAX, [&](std::uint64_t done, std::uint64_t) {
+    ++calls;
+    return done < 2 * kRoundsPerDerivationStep;
+  });
+  ASSERT_TRUE(key);
+  EXPECT_FALSE(*key);
+  EXPECT_EQ(calls, 2u);
 }
 
 TEST(Sha256, MatchesPublishedVectors) {

@@ -14,6 +14,8 @@ std::string proof_error_text(const ProofError& error) {
       return error.detail;
     case ProofErrorKind::TooCostly:
       return "This proof package asks for " + error.detail + " opened here, so it was not opened.";
+    case ProofErrorKind::Stopped:
+      return "Opening the proof package was stopped.";
   }
   return error.detail;
 }

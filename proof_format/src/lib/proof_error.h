@@ -5,10 +5,11 @@
 
 namespace proof_format {
 
-enum class ProofErrorKind { Malformed, WrongKey, Integrity, Io, TooCostly };
+enum class ProofErrorKind { Malformed, WrongKey, Integrity, Io, TooCostly, Stopped };
 
 // Why a proof file could not be read. `detail` is the check's detail for Malformed and Integrity, the
-// system's message for Io, the rounds asked for and the most allowed for TooCostly, and empty for WrongKey.
+// system's message for Io, the rounds asked for and the most allowed for TooCostly, and empty for WrongKey and
+// Stopped (the reader's caller stopped the key derivation).
 struct ProofError {
   ProofErrorKind kind;
   std::string detail;
@@ -21,6 +22,8 @@ struct ProofError {
     return {ProofErrorKind::TooCostly, std::to_string(rounds) + " key-derivation rounds, more than the " +
                                            std::to_string(most)};
   }
+
+  static ProofError stopped() { return {ProofErrorKind::Stopped, {}}; }
 
   bool operator==(const ProofError&) const = default;
 };

@@ -60,7 +60,7 @@ Status check_proof_file(const std::filesystem::path& path, std::string_view unlo
 
 Result<Opened> extract_proof_media(zd::FileDescriptor proof_file, std::string_view unlock_key,
                                    const std::filesystem::path& destination, mode_t file_mode,
-                                   std::uint64_t max_iterations) {
+                                   const KeyDerivation& derivation) {
   const std::filesystem::path folder = destination.parent_path();
   if (!folder.empty()) {
     std::error_code error;
@@ -72,7 +72,7 @@ Result<Opened> extract_proof_media(zd::FileDescriptor proof_file, std::string_vi
 
   FileSource source(proof_file.get(), 0);
   FileSink sink(temporary->fd());
-  auto opened = read_proof(source, unlock_key, &sink, max_iterations);
+  auto opened = read_proof(source, unlock_key, &sink, derivation);
   proof_file.reset();
   if (!opened) return fail(proof_error_text(opened.error()));
   if (auto synced = zd::full_sync(temporary->fd()); !synced) {

@@ -22,11 +22,11 @@ Status check_proof_file(const std::filesystem::path& path, std::string_view unlo
 // Decrypts the media of an open proof file into `destination`, creating its missing folders. The media goes
 // to a temporary file beside the destination that is put on the device and then renamed into place, so the
 // destination is only ever replaced whole. The proof file is closed in every case. The temporary file, and so
-// the destination, is created with `file_mode` before the umask. `max_iterations` bounds the key derivation as
-// read_proof does.
+// the destination, is created with `file_mode` before the umask. `derivation` bounds and reports the key
+// derivation as in read_proof.
 Result<Opened> extract_proof_media(zd::FileDescriptor proof_file, std::string_view unlock_key,
                                    const std::filesystem::path& destination, mode_t file_mode = 0666,
-                                   std::uint64_t max_iterations = UINT32_MAX);
+                                   const KeyDerivation& derivation = {});
 
 // The destination with the extension of its file name replaced by "partial" (photo.jpg: photo.partial); a
 // name without a dot, or whose only dot leads it, gets ".partial" appended.

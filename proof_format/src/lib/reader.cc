@@ -40,7 +40,7 @@ std::expected<RecordHead, ProofError> read_record_head(ByteSource& source, std::
 }  // namespace
 
 std::expected<Opened, ProofError> read_proof(ByteSource& source, std::string_view unlock_key, MediaSink* sink,
-                                             std::uint64_t max_iterations) {
+                                             const KeyDerivation& derivation) {
   using Failure = std::unexpected<ProofError>;
 
   Header header{};
@@ -68,13 +68,14 @@ std::expected<Opened, ProofError> read_proof(ByteSource& source, std::string_vie
   const std::uint64_t media_len = meta_fields->media_len;
   const std::uint64_t plain_chunk_bytes = meta_fields->plain_chunk_bytes;
 
-  if (meta_fields->iterations > max_iterations) {
-    return Failure(ProofError::too_costly(meta_fields->iterations, max_iterations));
+  if (meta_fields->iterations > derivation.max_iterations) {
+    return Failure(ProofError::too_costly(meta_fields->iterations, derivation.max_iterations));
   }
-  const auto key = derive_key(unlock_key, meta_fields->salt, meta_fields->iterations);
+  const auto key = derive_key_in_steps(unlock_key, meta_fields->salt, meta_fields->iterations, derivation.progress);
   if (!key) return Failure(ProofError::io(key.error()));
+  if (!*key) return Failure(ProofError::stopped());
   const Sha256Digest meta_digest = sha256(meta_bytes);
-  ChunkCipher cipher(*key);
+  ChunkCipher cipher(**key);
   const auto aad_for = [&](std::uint64_t index, ChunkKind kind, std::uint64_t offset, std::uint32_t length) {
     return chunk_aad(static_cast<std::uint32_t>(index), static_cast<std::uint32_t>(chunks), kind, offset, length,
                      meta_digest);

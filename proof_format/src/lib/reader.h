@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "proof_format/src/lib/crypto.h"
 #include "proof_format/src/lib/proof_error.h"
 #include "proof_format/src/lib/streams.h"
 
@@ -18,12 +19,19 @@ struct Opened {
   std::uint64_t media_len = 0;
 };
 
+// How far a read may go in deriving the file's key, and who hears of it meanwhile.
+struct KeyDerivation {
+  // A file asking for more rounds fails before any is run.
+  std::uint64_t max_iterations = UINT32_MAX;
+  // Told after each step of a long derivation; answering false stops the read.
+  DerivationProgress progress{};
+};
+
 // Reads and checks a whole proof file: header, canonical meta, geometry, every chunk's nonce, length and
 // authentication, nothing after the last chunk, and the media digest. Each media chunk goes to `sink` (when
 // given) once it has authenticated; what a sink received stays provisional until the read succeeds. The
-// unlock key's bytes are used exactly as given. A file whose key derivation asks for more than `max_iterations`
-// rounds fails before any is run.
+// unlock key's bytes are used exactly as given.
 std::expected<Opened, ProofError> read_proof(ByteSource& source, std::string_view unlock_key, MediaSink* sink,
-                                             std::uint64_t max_iterations = UINT32_MAX);
+                                             const KeyDerivation& derivation = {});
 
 }  // namespace proof_format

@@ -42,7 +42,7 @@ CommandFixture::CommandFixture(std::vector<ScriptedAnswer> dialog_script, KeySto
     : home_(tree_ / "home"),
       dialogs_(std::move(dialog_script)),
       key_store_(make_key_store(key_store)),
-      app_{allow_list_, transfer_state_, dialogs_, events_, *key_store_, opener_} {
+      app_{allow_list_, transfer_state_, dialogs_, events_, *key_store_, opener_, proof_unlocks_} {
   for (const char* name : kEnvironment) {
     const char* value = getenv(name);
     saved_environment_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);

@@ -20,6 +20,7 @@
 #include "platform/event_sink.h"
 #include "platform/linux/gio_opener.h"
 #include "platform/scripted_dialogs.h"
+#include "proof_unlock/proof_unlocks.h"
 
 namespace zd::testing {
 
@@ -88,6 +89,7 @@ class CommandFixture {
   RecordingEvents events_;
   std::unique_ptr<KeyStore> key_store_;
   GioOpener opener_;
+  ProofUnlocks proof_unlocks_{events_};
   App app_;
   // Last, so that they finish their tasks before anything above goes away.
   TaskPool workers_{2};

@@ -15,6 +15,7 @@
 #include "phone_import/transfer_state.h"
 #include "platform/linux/gio_opener.h"
 #include "platform/scripted_dialogs.h"
+#include "proof_unlock/proof_unlocks.h"
 #include "shell/app_scheme.h"
 #include "shell/web_bridge.h"
 #include "shell/web_event_sink.h"
@@ -51,7 +52,8 @@ class BridgedView {
   WebEventSink events_;
   ScriptedKeyStore key_store_;
   GioOpener opener_;
-  App app_{allow_list_, transfer_state_, dialogs_, events_, key_store_, opener_};
+  ProofUnlocks proof_unlocks_{events_};
+  App app_{allow_list_, transfer_state_, dialogs_, events_, key_store_, opener_, proof_unlocks_};
   TaskPool workers_{2};
   TaskPool blocking_{64};
   CommandRuntime runtime_;

@@ -1,5 +1,5 @@
 import { listen } from "../platform/events";
-import type { ArchiveMoveProgress, AssetMoveProgress, PhoneImportProgress } from "./types";
+import type { ArchiveMoveProgress, AssetMoveProgress, PhoneImportProgress, ProofUnlockProgress } from "./types";
 
 export type Unsubscribe = () => void;
 
@@ -34,6 +34,10 @@ export function onArchiveMoveProgress(listener: (progress: ArchiveMoveProgress) 
 
 export function onPhoneImportProgress(listener: (progress: PhoneImportProgress) => void): Unsubscribe {
   return subscribe("phone-import-progress", listener);
+}
+
+export function onProofUnlockProgress(listener: (progress: ProofUnlockProgress) => void): Unsubscribe {
+  return subscribe("proof-unlock-progress", listener);
 }
 
 export interface WindowDrag {

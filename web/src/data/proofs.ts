@@ -76,6 +76,11 @@ export function extractProofOriginal(path: string, unlockKey: string): Promise<R
   return call("extract_qvrproof", { path, unlockKey });
 }
 
+// Stops every proof key derivation the core runs now; the command waiting for it answers that it was stopped.
+export function stopProofUnlocks(): Promise<Result<null>> {
+  return call("stop_proof_unlocks");
+}
+
 export function saveCertificatePdf(bytes: Uint8Array, defaultName: string): Promise<Result<string | null>> {
   return call("save_certificate_pdf", { bytes: Array.from(bytes), defaultName });
 }

@@ -183,6 +183,12 @@ export interface ArchiveMoveProgress {
   total: number;
 }
 
+// Rounds of a proof's key derivation, which a proof may make last many minutes.
+export interface ProofUnlockProgress {
+  done: number;
+  total: number;
+}
+
 export interface PhoneImportProgress {
   done: number;
   total: number;

@@ -1,11 +1,14 @@
-import { useState } from "react";
-import { checkProofFile, chooseProofFile, extractProofOriginal } from "../data/proofs";
-import type { CheckRow } from "../data/types";
+import { useEffect, useRef, useState } from "react";
+import { onProofUnlockProgress } from "../data/events";
+import { checkProofFile, chooseProofFile, extractProofOriginal, stopProofUnlocks } from "../data/proofs";
+import type { CheckRow, ProofUnlockProgress } from "../data/types";
 import { errorText } from "../platform/errorText";
 import { normalisePassword } from "./password";
+import { unlockProgressText } from "./unlock";
 
 // Opens a proof file with its password, checks it, and extracts the original it carries. Its state is the
-// page's own: the password never leaves it.
+// page's own: the password never leaves it. A proof may ask for a key derivation of many minutes: while one runs
+// its progress shows with a Stop button, and leaving the page stops it.
 export function OpenProofPanel() {
   const [path, setPath] = useState<string | null>(null);
   const [password, setPassword] = useState("");
@@ -13,6 +16,26 @@ export function OpenProofPanel() {
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   const [extracted, setExtracted] = useState<string | null>(null);
+  const [unlock, setUnlock] = useState<ProofUnlockProgress | null>(null);
+  const unlocking = useRef(false);
+
+  useEffect(() => {
+    if (!busy) return;
+    const end = onProofUnlockProgress((progress) => {
+      unlocking.current = true;
+      setUnlock(progress);
+    });
+    return () => {
+      end();
+      setUnlock(null);
+      if (unlocking.current) void stopProofUnlocks();
+    };
+  }, [busy]);
+
+  function done() {
+    unlocking.current = false;
+    setBusy(false);
+  }
 
   async function choose() {
     setError(null);
@@ -31,7 +54,7 @@ export function OpenProofPanel() {
     const checked = await checkProofFile(path, password);
     if (checked.ok) setRows(checked.value);
     else setError(errorText(checked.error, "The proof could not be opened."));
-    setBusy(false);
+    done();
   }
 
   async function extract() {
@@ -41,7 +64,7 @@ export function OpenProofPanel() {
     const saved = await extractProofOriginal(path, password);
     if (!saved.ok) setError(errorText(saved.error, "The original could not be extracted."));
     else if (saved.value !== null) setExtracted(saved.value);
-    setBusy(false);
+    done();
   }
 
   const ready = path !== null && password !== "";
@@ -67,6 +90,14 @@ export function OpenProofPanel() {
       <button type="button" disabled={!ready || busy} onClick={check}>
         {busy ? "Checking…" : "Open and check"}
       </button>
+      {unlock !== null && (
+        <p className="proof-note" role="status">
+          {unlockProgressText(unlock)}{" "}
+          <button type="button" className="proof-quiet" onClick={() => void stopProofUnlocks()}>
+            Stop
+          </button>
+        </p>
+      )}
       {error !== null && (
         <p className="proof-error" role="alert">
           {error}
