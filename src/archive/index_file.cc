@@ -44,7 +44,7 @@ Status write_index_file(const std::filesystem::path& root, const ArchiveIndex& i
   std::error_code ec;
   std::filesystem::create_directories(root, ec);
   if (ec) return fail(system_error_text(ec));
-  // Written as it is made, in whole blocks of 2 MiB: a catalogue with thumbnails is a hundred megabytes, which would
+  // Written as it is made, in whole blocks of 2 MiB: a catalogue of 100,000 assets is some 80 MB, which would
   // otherwise be fresh memory, written once and copied again. The page cache keeps each block written whole as one
   // huge page, which a later load maps with one entry instead of 512.
   constexpr std::size_t kBlockBytes = 2 << 20;
