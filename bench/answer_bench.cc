@@ -57,11 +57,11 @@ int run() {
     const bool pays = through_extension < through_reply;
     pays_everywhere = pays_everywhere && pays;
     std::printf("listing of %zu small records (%.1f MB) to the page: through the page extension %.1f ms; through "
-                "the reply (baseline) %.1f ms; ratio %.2fx; the extension pays: %s\n",
+                "the reply (baseline) %.1f ms; ratio %.2fx; the extension pays (goal: below 1x) %s\n",
                 count, static_cast<double>(listing.size()) / 1e6, through_extension, through_reply,
-                through_extension / through_reply, pays ? "yes" : "no");
+                through_extension / through_reply, pays ? "met" : "not met");
   }
-  std::printf("the page extension pays at every size: %s\n", pays_everywhere ? "yes" : "no");
+  std::printf("the page extension pays at every size: %s\n", pays_everywhere ? "met" : "not met");
   return 0;
 }
 
