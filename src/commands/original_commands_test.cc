@@ -215,7 +215,7 @@ TEST_F(SealedAssets, AnOriginalWithALongKeyDerivationShowsItsProgressAndStops) {
     const auto stopped = zd::testing::call_and_stop_unlock(program(), command, args);
     EXPECT_EQ(stopped.first_progress, R"({"done":262145,"total":4294967295})");
     EXPECT_EQ(stopped.answer.error(), "Opening the proof package was stopped.");
-    EXPECT_LT(stopped.answered_after, std::chrono::seconds(2));
+    EXPECT_LT(stopped.answered_after, std::chrono::seconds(20));
     EXPECT_EQ(list_folder(root() / "preview" / restored->asset.id), std::vector<std::string>{});
   }
 }

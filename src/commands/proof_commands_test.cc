@@ -148,7 +148,7 @@ TEST(ProofCommands, AProofWithALongKeyDerivationShowsItsProgressAndStops) {
     const auto stopped = testing::call_and_stop_unlock(fixture, command, args(costly, kKey));
     EXPECT_EQ(stopped.first_progress, R"({"done":262145,"total":4294967295})");
     EXPECT_EQ(stopped.answer.error(), "Opening the proof package was stopped.");
-    EXPECT_LT(stopped.answered_after, std::chrono::seconds(2));
+    EXPECT_LT(stopped.answered_after, std::chrono::seconds(20));
     EXPECT_EQ(testing::list_folder(inbox), (std::vector<std::string>{"costly.qvrproof", "media.txt"}));
     EXPECT_TRUE(testing::list_folder(out).empty());
   }

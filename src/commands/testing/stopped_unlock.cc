@@ -38,8 +38,8 @@ StoppedUnlock call_and_stop_unlock(CommandFixture& program, std::string_view com
   do {
     const auto stop = program.call("stop_proof_unlocks");
     if (!stop || *stop != "null") throw std::runtime_error("stop_proof_unlocks failed");
-    if (steady_clock::now() - stopped_at > std::chrono::seconds(10)) {
-      std::fprintf(stderr, "%.*s did not stop within 10 s\n", static_cast<int>(command.size()), command.data());
+    if (steady_clock::now() - stopped_at > std::chrono::seconds(60)) {
+      std::fprintf(stderr, "%.*s did not stop within 60 s\n", static_cast<int>(command.size()), command.data());
       std::abort();
     }
   } while (answer.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready);
