@@ -15,23 +15,37 @@ std::optional<FileStamp> stamp_of(const std::filesystem::path& root) { return fi
 Result<CatalogueSnapshot> CatalogueSnapshot::take(const std::filesystem::path& root) {
   CatalogueSnapshot snapshot;
   snapshot.stamp_ = stamp_of(root);
+  snapshot.saves_ = index_saves();
   auto index = snapshot_index(root);
   if (!index) return fail(std::move(index.error()));
   snapshot.index_ = std::move(*index);
   return snapshot;
 }
 
-Status CatalogueSnapshot::refresh(const std::filesystem::path& root) {
+bool CatalogueSnapshot::unchanged(const std::filesystem::path& root) const {
   const std::optional<FileStamp> stamp = stamp_of(root);
-  if (stamp && stamp == stamp_) {
+  return stamp && stamp == stamp_ && index_saves() == saves_;
+}
+
+Status CatalogueSnapshot::refresh(const std::filesystem::path& root) {
+  if (unchanged(root)) {
     refresh_archive_drives(index_.archives);
     return {};
   }
+  const std::optional<FileStamp> stamp = stamp_of(root);
+  const std::uint64_t saves = index_saves();
   auto index = snapshot_index(root);
   if (!index) return fail(std::move(index.error()));
   stamp_ = stamp;
+  saves_ = saves;
   index_ = std::move(*index);
   return {};
+}
+
+Result<ArchiveIndex> CatalogueSnapshot::take_for_change(const std::filesystem::path& root) && {
+  if (!unchanged(root)) return load_index(root);
+  refresh_archive_drives(index_.archives);
+  return std::move(index_);
 }
 
 }  // namespace zd::archive

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 
@@ -19,10 +20,20 @@ class CatalogueSnapshot {
   // worked out afresh. A failed load answers its text and leaves the copy as it was.
   Status refresh(const std::filesystem::path& root);
 
+  // With INDEX_LOCK held, for a change prepared before the lock was taken: the catalogue load_index would answer
+  // now, which is this copy itself (its drive flags worked out afresh) while index.json is unchanged since it was
+  // read, else a load. The copy is used up.
+  Result<ArchiveIndex> take_for_change(const std::filesystem::path& root) &&;
+
   const ArchiveIndex& index() const { return index_; }
 
  private:
-  std::optional<FileStamp> stamp_;  // taken before the load, so a change during the load reads as a change
+  // Nothing was saved since the copy was read, by this process or, as far as the file's stamp tells, another.
+  bool unchanged(const std::filesystem::path& root) const;
+
+  // Both taken before the load, so that a change during the load reads as a change.
+  std::optional<FileStamp> stamp_;
+  std::uint64_t saves_ = 0;
   ArchiveIndex index_;
 };
 

@@ -42,5 +42,21 @@ TEST(CatalogueSnapshotTest, ReadsTheFileAgainOnlyWhenItChanged) {
   EXPECT_EQ(snapshot->index().archives.front().name, "Samples_");
 }
 
+// A change prepared on the copy outside the lock is made on the catalogue as it is when the lock is taken.
+TEST(CatalogueSnapshotTest, AChangeTakesTheCopyOnlyWhileNothingWasSavedSince) {
+  testing::TempDir root;
+  ASSERT_TRUE(snapshot_index(root.path()));  // the default catalogue
+  auto unchanged = CatalogueSnapshot::take(root.path()).value();
+  auto outdated = CatalogueSnapshot::take(root.path()).value();
+  const ArchiveIndex before = unchanged.index();
+  std::lock_guard lock(INDEX_LOCK);
+  EXPECT_EQ(std::move(unchanged).take_for_change(root.path()), before);
+
+  ArchiveIndex edited = before;
+  edited.archives.front().name = "Examples";
+  ASSERT_TRUE(save_index(root.path(), edited));
+  EXPECT_EQ(std::move(outdated).take_for_change(root.path()), edited);
+}
+
 }  // namespace
 }  // namespace zd::archive

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <memory>
 
@@ -26,6 +27,8 @@ std::mutex INDEX_LOCK;
 
 namespace {
 
+std::atomic<std::uint64_t> saves{0};
+
 // The thumbnails stay views of the file's bytes; without any, the bytes are let go as the parse ends. Mapped where
 // the file can be, read otherwise, which also words the fault of a file that cannot be read.
 Result<ArchiveIndex> read_index_file(const std::filesystem::path& file) {
@@ -41,6 +44,7 @@ Result<ArchiveIndex> read_index_file(const std::filesystem::path& file) {
 }
 
 Status write_index_file(const std::filesystem::path& root, const ArchiveIndex& index) {
+  ++saves;
   std::error_code ec;
   std::filesystem::create_directories(root, ec);
   if (ec) return fail(system_error_text(ec));
@@ -113,6 +117,20 @@ Result<ArchiveIndex> snapshot_index(const std::filesystem::path& root) {
   if (index) refresh_archive_drives(index->archives);
   return index;
 }
+
+Result<ArchiveIndex> read_index_heads(const std::filesystem::path& root) {
+  const std::filesystem::path file = root / kIndexFileName;
+  auto heads = [&]() -> Result<ArchiveIndex> {
+    if (const auto mapping = LeasedMapping::map(file)) return parse_index_heads(mapping->bytes());
+    auto text = read_text_file(file);
+    if (!text) return fail(std::move(text.error()));
+    return parse_index_heads(*text);
+  }();
+  if (heads) refresh_archive_drives(heads->archives);
+  return heads;
+}
+
+std::uint64_t index_saves() { return saves.load(); }
 
 void remove_interrupted_catalogue_saves(const std::filesystem::path& root) {
   std::lock_guard lock(INDEX_LOCK);

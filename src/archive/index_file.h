@@ -31,6 +31,15 @@ Status save_index(const std::filesystem::path& root, ArchiveIndex& index);
 // A read-only copy of the catalogue: load_index under INDEX_LOCK, which it takes itself.
 Result<ArchiveIndex> snapshot_index(const std::filesystem::path& root);
 
+// The libraries, collections and Archives of index.json as it stands, without its assets: read without INDEX_LOCK
+// (the file is only ever replaced whole), repaired and saved by nothing, the drive flags worked out afresh. For
+// finding where something will be filed before the lock is taken to file it, where the choice is checked again.
+Result<ArchiveIndex> read_index_heads(const std::filesystem::path& root);
+
+// How many catalogue saves this process has made, in any root: a copy read before a save may be out of date even
+// where the file's stamp cannot tell (two saves within one tick of the file system's clock).
+std::uint64_t index_saves();
+
 // Removes the temporary files of index.json, tags.json and stored thumbnail saves that a kill cut off; takes
 // INDEX_LOCK, under which the store is written too. Run at start.
 void remove_interrupted_catalogue_saves(const std::filesystem::path& root);

@@ -215,6 +215,26 @@ TEST(LoadIndex, DriveFlagsAreWorkedOutButNotSaved) {
   EXPECT_EQ(read_file(dir / "index.json"), text);
 }
 
+// The heads as the file holds them: nothing repaired or saved, no default made, the drive flags worked out.
+TEST(ReadIndexHeads, ReadsTheFileAsItIsWithoutItsAssets) {
+  TempDir dir;
+  const std::string text =
+      R"({"version":1,"collections":[{"id":"c1","name":"A","createdAt":"t"}],"archives":[{"id":"r1","name":"A",)"
+      R"("collectionId":"c1","createdAt":"t","storagePath":")" +
+      (dir / "away").string() + R"("}],"assets":[)" + asset_json("a1", "c2", "r9") + "]}";
+  write_file(dir / "index.json", text);
+  const ArchiveIndex heads = read_index_heads(dir.path()).value();
+  EXPECT_EQ(heads.version, 1);
+  EXPECT_TRUE(heads.libraries.empty());
+  ASSERT_EQ(heads.archives.size(), 1u);
+  EXPECT_FALSE(heads.archives[0].drive_online);
+  EXPECT_TRUE(heads.assets.empty());
+  EXPECT_EQ(read_file(dir / "index.json"), text);
+
+  EXPECT_EQ(read_index_heads(dir / "none").error(), "No such file or directory (os error 2)");
+  EXPECT_FALSE(std::filesystem::exists(dir / "none"));
+}
+
 // A catalogue of several megabytes is written in pieces as it is made: the file holds the very bytes of its text.
 TEST(SaveIndex, WritesTheWholeTextOfALargeCatalogue) {
   TempDir dir;

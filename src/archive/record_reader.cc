@@ -23,11 +23,13 @@ struct Source {
   JsonReader reader;
   std::shared_ptr<const void> bytes;
   std::string scratch;
+  bool heads_only = false;  // the asset list is passed over
 };
 
 template <class Record>
 Status read_value(Source& source, Record& record)
   requires requires { RecordFormat<Record>::kFields; };
+Status read_value(Source& source, std::vector<Asset>& assets);
 
 Status read_value(Source& source, std::string& text) { return source.reader.read_string(text); }
 
@@ -93,7 +95,7 @@ void grow(std::vector<Element>& list, std::size_t list_bytes, std::size_t bytes_
 }
 
 template <class Element>
-Status read_value(Source& source, std::vector<Element>& list) {
+Status read_list(Source& source, std::vector<Element>& list) {
   list.clear();
   JsonReader& reader = source.reader;
   const std::size_t start = reader.bytes_read();
@@ -101,6 +103,17 @@ Status read_value(Source& source, std::vector<Element>& list) {
     if (list.size() == list.capacity()) grow(list, reader.bytes_read() - start, reader.bytes_left());
     return read_value(source, list.emplace_back());
   });
+}
+
+template <class Element>
+Status read_value(Source& source, std::vector<Element>& list) {
+  return read_list(source, list);
+}
+
+// Checked as a JSON array and, for a read of the heads, passed over: nearly all of a catalogue is its assets.
+Status read_value(Source& source, std::vector<Asset>& assets) {
+  if (source.heads_only && source.reader.next_opens('[')) return source.reader.skip_value();
+  return read_list(source, assets);
 }
 
 template <class Record>
@@ -120,6 +133,14 @@ Result<ArchiveIndex> parse(Source& source) {
   return index;
 }
 
+// For bytes not yet known to be UTF-8.
+Result<ArchiveIndex> parse_bytes(Source& source, std::string_view bytes) {
+  auto index = parse(source);
+  // A whole read checked every byte but those of strings passed over; a read cut short checks the rest here.
+  if ((!index || source.reader.skipped_invalid_utf8()) && !is_valid_utf8(bytes)) return fail(std::string(kNotUtf8Text));
+  return index;
+}
+
 }  // namespace
 
 Result<ArchiveIndex> parse_index(std::string_view text) {
@@ -134,10 +155,12 @@ Result<ArchiveIndex> parse_index(std::shared_ptr<const void> owner, std::string_
 
 Result<ArchiveIndex> parse_index_bytes(std::shared_ptr<const void> owner, std::string_view bytes) {
   Source source{JsonReader(bytes), std::move(owner), {}};
-  auto index = parse(source);
-  // A whole read checked every byte but those of strings passed over; a read cut short checks the rest here.
-  if ((!index || source.reader.skipped_invalid_utf8()) && !is_valid_utf8(bytes)) return fail(std::string(kNotUtf8Text));
-  return index;
+  return parse_bytes(source, bytes);
+}
+
+Result<ArchiveIndex> parse_index_heads(std::string_view bytes) {
+  Source source{JsonReader(bytes), nullptr, {}, true};
+  return parse_bytes(source, bytes);
 }
 
 Result<ArchiveIndex> parse_index(std::shared_ptr<const std::string> text) {

@@ -19,5 +19,8 @@ Result<ArchiveIndex> parse_index(std::shared_ptr<const std::string> text);
 // The same for bytes not yet known to be UTF-8 (a mapped file's): bytes that are not give kNotUtf8Text, as a read of
 // the file as text would. Checked along the parse, not in a pass of their own: a catalogue is a hundred megabytes.
 Result<ArchiveIndex> parse_index_bytes(std::shared_ptr<const void> owner, std::string_view bytes);
+// The same without the assets: the asset list is checked as JSON and passed over, and comes back empty. For a
+// reader that wants only the libraries, collections and Archives, a small part of the text.
+Result<ArchiveIndex> parse_index_heads(std::string_view bytes);
 
 }  // namespace zd::archive

@@ -123,6 +123,29 @@ TEST(ParseIndexBytes, RefusesBytesThatAreNotUtf8WhereverTheyStand) {
   EXPECT_EQ(parse_index_bytes(nullptr, broken).error(), error_of(broken));
 }
 
+// The heads are read as a whole read gives them; the assets are only checked as JSON, an array, in UTF-8.
+TEST(ParseIndexHeads, ReadsAllButTheAssetsWhichAreCheckedAsJsonOnly) {
+  const std::string text =
+      R"({"version":2,"libraries":[{"id":"l","name":"Home","createdAt":"t"}],"collections":[{"id":"c1",)"
+      R"("name":"N","createdAt":"t"}],"archives":[{"id":"r","name":"N","collectionId":"c1","createdAt":"t"}],)"
+      R"("assets":[{)" + std::string(kAssetRequired) + "}]}";
+  ArchiveIndex whole = parse_index(text).value();
+  whole.assets.clear();
+  EXPECT_EQ(parse_index_heads(text), whole);
+
+  // An asset a whole read refuses is passed over.
+  EXPECT_TRUE(parse_index_heads(replaced(index_with_asset(""), R"("id":"a1",)", "")));
+  const std::string refused[] = {
+      replaced(index_with_asset(""), "}]}", "]}"),
+      replaced(index_with_asset(""), R"("assets":[)", R"("assets":5,"x":[)"),
+      index_with_asset("\"title\":\"caf\xE9\""),
+  };
+  for (const std::string& bytes : refused) {
+    EXPECT_FALSE(parse_index_heads(bytes)) << bytes;
+    EXPECT_EQ(parse_index_heads(bytes).error(), parse_index_bytes(nullptr, bytes).error()) << bytes;
+  }
+}
+
 // A key may be written with escapes; it is still the key, found out of its usual place or in it.
 TEST(ParseIndex, EscapedKeysAreTheSameKeys) {
   auto index = parse_index(R"({"\u0076ersion":2,"c\u006fllections":[],"assets":[{"\u0069d":"a1",)" +

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "archive/catalogue_snapshot.h"
 #include "archive/collections.h"
 #include "archive/drives.h"
 #include "archive/index_file.h"
@@ -52,16 +53,23 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+// The collections and Archives of the catalogue, without the assets that make nearly all of a large one. A root
+// without index.json gets its default catalogue, and a file that cannot be read answers the load's own error.
+Result<archive::ArchiveIndex> catalogue_heads(const std::filesystem::path& root) {
+  if (auto heads = archive::read_index_heads(root)) return heads;
+  return archive::snapshot_index(root);
+}
+
 // The Archive whose storage root takes the package: the one given, else the collection's first Archive as the
 // catalogue has it now, which is where the asset will be filed. None while the collection has no Archive: the one
 // made for it keeps its packages in the Archive root.
 Result<std::optional<archive::Archive>> package_archive(const std::filesystem::path& root,
                                                         std::string_view collection_id, const archive::Archive* given) {
   if (given) return *given;
-  auto index = archive::snapshot_index(root);
-  if (!index) return fail(std::move(index.error()));
-  const auto first = std::ranges::find(index->archives, collection_id, &archive::Archive::collection_id);
-  if (first == index->archives.end()) return std::nullopt;
+  auto heads = catalogue_heads(root);
+  if (!heads) return fail(std::move(heads.error()));
+  const auto first = std::ranges::find(heads->archives, collection_id, &archive::Archive::collection_id);
+  if (first == heads->archives.end()) return std::nullopt;
   return std::move(*first);
 }
 
@@ -130,9 +138,9 @@ archive::Asset new_asset(const SealedFacts& facts, std::string collection_id, st
 Result<archive::Asset> file_asset(const SealContext& context, const std::filesystem::path& root,
                                   const std::filesystem::path& storage, std::string_view collection_id,
                                   std::string_view collection_name, const archive::Archive* given,
-                                  archive::Asset asset) {
+                                  archive::CatalogueSnapshot catalogue, archive::Asset asset) {
   const std::lock_guard lock(archive::INDEX_LOCK);
-  auto index = archive::load_index(root);
+  auto index = std::move(catalogue).take_for_change(root);
   if (!index) return fail(std::move(index.error()));
   reached(context, SealStep::kIndexLoaded);
   if (std::ranges::find(index->collections, collection_id, &archive::Collection::id) == index->collections.end()) {
@@ -170,6 +178,9 @@ Result<archive::Asset> seal_file(const SealContext& context, const std::filesyst
   if (*target) {
     if (auto drive = check_archive_drive(root, **target); !drive) return fail(std::move(drive.error()));
   }
+
+  // The catalogue the asset will be filed in is read while the file is sealed; filing only checks it is current.
+  auto catalogue = std::async(std::launch::async, [&root] { return archive::CatalogueSnapshot::take(root); });
 
   auto info = media::read_media_info(source);
   if (!info) return fail(std::move(info.error()));
@@ -239,6 +250,8 @@ Result<archive::Asset> seal_file(const SealContext& context, const std::filesyst
     return fail(written.error());
   }
   if (auto flushed = flush_package_folder(package); !flushed) return fail(flushed.error());
+  auto read = catalogue.get();
+  if (!read) return fail(std::move(read.error()));
   reached(context, SealStep::kEnvelopeWritten);
 
   archive::Asset asset = new_asset(facts, std::string(collection_id), {}, origin);
@@ -248,7 +261,8 @@ Result<archive::Asset> seal_file(const SealContext& context, const std::filesyst
     asset.source_path = utf8_lossy(source.native());
     asset.source_volume = volume_name(source);
   }
-  auto filed = file_asset(context, root, *storage, collection_id, collection_name, archive, std::move(asset));
+  auto filed =
+      file_asset(context, root, *storage, collection_id, collection_name, archive, std::move(*read), std::move(asset));
   if (filed) unfiled.filed();
   return filed;
 }
@@ -257,7 +271,7 @@ Result<archive::Asset> seal_into_archive(const SealContext& context, const std::
                                          const std::filesystem::path& source, std::string_view archive_id,
                                          const MediaHints& hints, std::optional<std::string_view> origin) {
   if (!is_safe_id(archive_id)) return fail(std::string(archive::kArchiveUnknownText));
-  auto index = archive::snapshot_index(root);
+  auto index = catalogue_heads(root);
   if (!index) return fail(std::move(index.error()));
   const auto archive = std::ranges::find(index->archives, archive_id, &archive::Archive::id);
   if (archive == index->archives.end()) return fail(std::string(archive::kArchiveUnknownText));

@@ -341,6 +341,21 @@ TEST_F(SealTest, AnArchiveThatMovedWhileTheFileWasSealedFilesNothing) {
   EXPECT_TRUE(packages(first / archive::kStorageFolderName).empty());
 }
 
+// The catalogue is read while the file is sealed; an edit saved after that read and before the filing stays.
+TEST_F(SealTest, AnEditMadeWhileTheFileWasSealedSurvivesItsFiling) {
+  const auto first = seal(granted("first.png", png(4, 4)), "col", nullptr);
+  ASSERT_TRUE(first) << first.error();
+  const auto second = seal(granted("second.png", png(5, 5)), "col", nullptr, [&](SealStep step) {
+    if (step != SealStep::kEnvelopeWritten) return;
+    edit([](archive::ArchiveIndex& catalogue) { catalogue.assets.front().title = "The first"; });
+  });
+  ASSERT_TRUE(second) << second.error();
+  const archive::ArchiveIndex after = index();
+  ASSERT_EQ(after.assets.size(), 2u);
+  EXPECT_EQ(after.assets[0].id, second->id);
+  EXPECT_EQ(after.assets[1].title, "The first");
+}
+
 TEST_F(SealTest, TwoSealsAtOnceGiveTwoAssetsTheOneFiledLaterFirst) {
   const fs::path first_file = granted("first.png", png(5, 5));
   const fs::path second_file = granted("second.png", png(9, 9));
