@@ -1,10 +1,12 @@
 #include "archive/index_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "archive/catalogue_heap.h"
@@ -15,6 +17,7 @@
 #include "archive/record_writer.h"
 #include "archive/stored_thumbnails.h"
 #include "archive/tags_file.h"
+#include "base/buffer_pipeline.h"
 #include "base/file_sync.h"
 #include "base/system_error.h"
 #include "thumbnail_store/thumbnail_store.h"
@@ -48,28 +51,36 @@ Status write_index_file(const std::filesystem::path& root, const ArchiveIndex& i
   std::error_code ec;
   std::filesystem::create_directories(root, ec);
   if (ec) return fail(system_error_text(ec));
-  // Written as it is made, in whole blocks of 2 MiB: a catalogue of 100,000 assets is some 80 MB, which would
-  // otherwise be fresh memory, written once and copied again. The page cache keeps each block written whole as one
-  // huge page, which a later load maps with one entry instead of 512.
+  // Written in whole blocks of 2 MiB as it is made, each block by a thread of its own while the next is made, and
+  // sent on to the device at once, so that the closing flush has little left to wait for: a catalogue of 100,000
+  // assets is some 80 MB. The page cache keeps each block written whole as one huge page, which a later load maps
+  // with one entry instead of 512.
   constexpr std::size_t kBlockBytes = 2 << 20;
   return write_atomic_from(root / kIndexFileName, [&](int fd) {
-    Status written;
-    std::string block;
-    block.reserve(kBlockBytes);
-    const auto write_block = [&] {
-      if (written) written = write_all(fd, {reinterpret_cast<const std::uint8_t*>(block.data()), block.size()});
-      block.clear();
-    };
+    off_t written = 0;
+    BufferPipeline pipeline(kBlockBytes, 2, [fd, &written](std::span<const std::uint8_t> block) {
+      if (auto sent = write_all(fd, block); !sent) return sent;
+      (void)::sync_file_range(fd, written, static_cast<off_t>(block.size()), SYNC_FILE_RANGE_WRITE);
+      written += static_cast<off_t>(block.size());
+      return Status();
+    });
+    std::span<std::uint8_t> block = pipeline.next_buffer();
+    std::size_t filled = 0;
     serialize_index_into(index, [&](std::string_view piece) {
       while (!piece.empty()) {
-        const std::size_t taken = std::min(piece.size(), kBlockBytes - block.size());
-        block.append(piece.substr(0, taken));
+        const std::size_t taken = std::min(piece.size(), block.size() - filled);
+        std::memcpy(block.data() + filled, piece.data(), taken);
+        filled += taken;
         piece.remove_prefix(taken);
-        if (block.size() == kBlockBytes) write_block();
+        if (filled == block.size()) {
+          pipeline.queue(filled);
+          block = pipeline.next_buffer();
+          filled = 0;
+        }
       }
     });
-    write_block();
-    return written;
+    pipeline.queue(filled);
+    return pipeline.finish();
   });
 }
 
