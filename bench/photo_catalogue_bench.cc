@@ -4,6 +4,7 @@
 // - index.json at most 15 MB;
 // - update_archive_tags and update_archive_asset_meta, through the command dispatcher, within 100 ms (the median);
 // - a seal of a 5 MB photo into it within 1.3x the same seal into an empty Archive (each in a process of its own);
+//   the same seal into 100,000 small records is printed beside it, without a goal;
 // - the listing within 1.5x one load of index.json under the lock and the answer written.
 // The thumbnails (a few hundred, reused in turn) and the photo are made once and kept in the build folder.
 #include <benchmark/benchmark.h>
@@ -20,10 +21,12 @@
 #include <vector>
 
 #include "archive/index_file.h"
+#include "archive/index_repairs.h"
 #include "archive/record_writer.h"
 #include "commands/listing_commands.h"
 #include "commands/testing/command_fixture.h"
 #include "forked_timing.h"
+#include "generated_catalogue.h"
 #include "keys/scripted_key_store.h"
 #include "photographs.h"
 #include "seal/seal_file.h"
@@ -34,6 +37,7 @@ namespace fs = std::filesystem;
 using namespace zd::bench;
 
 constexpr std::size_t kPhotos = 10'000;
+constexpr std::size_t kSmallRecords = 100'000;
 constexpr double kMB = 1e6;
 
 double megabytes(const fs::path& file) { return static_cast<double>(fs::file_size(file)) / kMB; }
@@ -124,17 +128,17 @@ void BM_UpdateArchiveAssetMeta(benchmark::State& state) {
                      {{"title", "The harbour at dawn"}, {"description", "From the east pier, before the boats left."}});
 }
 
-void BM_SealPhoto(benchmark::State& state) {
+// The seal of the phone photo into `root`'s collection against the same seal into an empty Archive, each in a
+// process of its own.
+void seal_against_empty(benchmark::State& state, const fs::path& root, const zd::archive::Collection& collection,
+                        const fs::path& empty_root) {
   const auto made = phone_photograph();
   check(made.has_value(), "the photo could not be made");
   const fs::path& photo = *made;
-  PhotoArchive& archive = photo_archive();
-  const fs::path empty_root = archive.program.make_folder("empty-archive");
-  const auto seal_into = [&](const fs::path& root) {
+  const auto seal_into = [&](const fs::path& into) {
     zd::testing::ScriptedKeyStore key_store;
-    const auto sealed = zd::seal::seal_file(zd::seal::SealContext{.key_store = key_store}, root, photo,
-                                            archive.collection.id, archive.collection.name, nullptr, {},
-                                            std::nullopt);
+    const auto sealed = zd::seal::seal_file(zd::seal::SealContext{.key_store = key_store}, into, photo,
+                                            collection.id, collection.name, nullptr, {}, std::nullopt);
     check(sealed.has_value(), "the seal failed");
   };
   Sides sides;
@@ -142,10 +146,28 @@ void BM_SealPhoto(benchmark::State& state) {
   for (auto _ : state) {
     fs::remove_all(empty_root);
     fs::create_directories(empty_root);
-    sides.run(iteration++, [&] { seal_into(empty_root); }, [&] { seal_into(archive.root); });
+    sides.run(iteration++, [&] { seal_into(empty_root); }, [&] { seal_into(root); });
   }
   report(state, sides, fs::file_size(photo));
   state.counters["photo_MB"] = megabytes(photo);
+}
+
+void BM_SealPhoto(benchmark::State& state) {
+  PhotoArchive& archive = photo_archive();
+  seal_against_empty(state, archive.root, archive.collection, archive.program.make_folder("empty-archive"));
+}
+
+// The same seal into a catalogue of 100,000 small records, for the curve of the catalogue's size.
+void BM_SealPhotoIntoSmallRecords(benchmark::State& state) {
+  zd::testing::CommandFixture program;
+  const fs::path root = program.make_folder("small-records");
+  auto index = generated_catalogue(kSmallRecords, 0);
+  zd::archive::repair_index(index);
+  {
+    std::lock_guard lock(zd::archive::INDEX_LOCK);
+    check(zd::archive::save_index(root, index).has_value(), "the catalogue could not be written");
+  }
+  seal_against_empty(state, root, index.collections.front(), program.make_folder("empty-archive"));
 }
 
 BENCHMARK(BM_LoadIndexAndAnswer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -153,7 +175,8 @@ BENCHMARK(BM_ListLocalArchive)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 BENCHMARK(BM_UpdateArchiveTags)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_UpdateArchiveAssetMeta)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 // An even count, so that each side goes first equally often.
-BENCHMARK(BM_SealPhoto)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_SealPhoto)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
+BENCHMARK(BM_SealPhotoIntoSmallRecords)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
@@ -195,6 +218,12 @@ int main(int argc, char** argv) {
                 "(goal <= 1.3x): %s\n",
                 counters.at("photo_MB").value, kPhotos, counters.at("library_s").value,
                 counters.at("baseline_s").value, ratio, verdict(ratio <= 1.3));
+  }
+  if (const auto seal = reporter.runs.find("BM_SealPhotoIntoSmallRecords"); seal != reporter.runs.end()) {
+    const auto& counters = seal->second.counters;
+    std::printf("seal of a %.1f MB photo into %zu small records / into an empty Archive: %.3f s / %.3f s = %.2fx\n",
+                counters.at("photo_MB").value, kSmallRecords, counters.at("library_s").value,
+                counters.at("baseline_s").value, counters.at("ratio").value);
   }
   const double listing = seconds("BM_ListLocalArchive");
   const double baseline = seconds("BM_LoadIndexAndAnswer");

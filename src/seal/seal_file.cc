@@ -250,6 +250,7 @@ Result<archive::Asset> seal_file(const SealContext& context, const std::filesyst
     return fail(written.error());
   }
   if (auto flushed = flush_package_folder(package); !flushed) return fail(flushed.error());
+  // Read before the package counts as complete: whatever is saved from here on, filing sees.
   auto read = catalogue.get();
   if (!read) return fail(std::move(read.error()));
   reached(context, SealStep::kEnvelopeWritten);
