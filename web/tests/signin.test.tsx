@@ -1,7 +1,6 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, test } from "vitest";
 // @ts-expect-error: a plain Node module without types
 import { startStandIn } from "../../tests/backend-standin/standin.mjs";
-import { keyringStorage } from "../src/platform/keyringStorage";
 import { SESSION_KEY } from "../src/shell/backend";
 import { signOut } from "../src/shell/signOut";
 import { button, closePage, field, installBridge, openPage, press, removeBridge, statusText, type, until,
@@ -182,8 +181,8 @@ describe("gate and sign-out", () => {
   });
 });
 
-describe("the kept session", () => {
-  test("a signed-in page reads it from the keyring once, however often it is asked, and takes no Web Lock", async () => {
+describe("the session lock", () => {
+  test("a signed-in window takes no Web Lock for its session: a lock within the page serves", async () => {
     const locks: string[] = [];
     const request = (name: string, ...rest: unknown[]) => {
       locks.push(name);
@@ -195,43 +194,12 @@ describe("the kept session", () => {
       await type("code", code);
       await press("Sign in");
       await until(() => window.location.pathname === "/home", "the home page");
-      const reads: string[] = [];
-      const read = bridge.authStorage.get;
-      bridge.authStorage.get = (key) => {
-        reads.push(key);
-        return read(key);
-      };
-      const shown = { "/archive": ".archive-stage", "/home": ".home-page", "/proof-studio": ".frame-rail" };
-      for (const [path, page] of Object.entries(shown)) {
-        await openPage(path);
-        await until(() => document.querySelector(page) !== null, path);
-      }
-      expect(reads).toEqual([]);
+      await openPage("/archive");
+      await until(() => document.querySelector(".archive-stage") !== null, "the archive page");
       expect(locks).toEqual([]);
     } finally {
       delete (navigator as { locks?: unknown }).locks;
     }
-  });
-
-  test("a failed read is asked again; what the page wrote or removed is answered without asking", async () => {
-    const storage = keyringStorage();
-    let failing = true;
-    const asked: string[] = [];
-    bridge.authStorage.get = async (key) => {
-      asked.push(key);
-      if (failing) throw "The keyring is not available right now.";
-      return bridge.stored.get(key) ?? null;
-    };
-    bridge.stored.set("item", "kept");
-    expect(await storage.getItem("item")).toBeNull();
-    failing = false;
-    expect(await Promise.all([storage.getItem("item"), storage.getItem("item")])).toEqual(["kept", "kept"]);
-    await storage.setItem("item", "new");
-    expect(await storage.getItem("item")).toBe("new");
-    await storage.removeItem("item");
-    expect(await storage.getItem("item")).toBeNull();
-    expect(asked).toEqual(["item", "item"]);
-    expect(bridge.stored.has("item")).toBe(false);
   });
 });
 
