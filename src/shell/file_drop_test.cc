@@ -45,7 +45,7 @@ bool pump_until(Done done, std::chrono::seconds limit) {
 }
 
 // WebKit's strings, which may be null.
-std::string_view text(const gchar* value) { return value != nullptr ? value : ""; }
+std::string_view or_empty(const gchar* value) { return value != nullptr ? value : ""; }
 
 GtkWidget* window_at(int x, int y, int width, int height, GtkWidget* child) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -65,9 +65,7 @@ class FileDropTest : public ::testing::Test {
   void SetUp() override {
     scheme_.register_on(context_);
     open_windows();
-    const int loaded = loads_finished_;
-    webkit_web_view_load_uri(view_, "app://localhost/index.html");
-    ASSERT_TRUE(pump_until([&] { return loads_finished_ > loaded; }, 30s)) << "the page did not load";
+    ASSERT_TRUE(loads([&] { webkit_web_view_load_uri(view_, "app://localhost/index.html"); }));
   }
 
   // The drag source window, and the view in a window of its own, showing nothing yet.
@@ -127,6 +125,14 @@ class FileDropTest : public ::testing::Test {
     g_object_unref(context_);
   }
 
+  // Starts a load with `start`, and waits until the view has finished it.
+  template <class Start>
+  bool loads(Start start) {
+    const int before = loads_finished_;
+    start();
+    return pump_until([&] { return loads_finished_ > before; }, 30s);
+  }
+
   void move_to(int x, int y) {
     XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
     XFlush(display_);
@@ -155,7 +161,9 @@ class FileDropTest : public ::testing::Test {
     return !events_.names.empty() && drag_ != nullptr && gdk_drag_context_get_selected_action(drag_) != 0;
   }
 
-  bool on_the_page() { return text(webkit_web_view_get_uri(view_)).starts_with("app://localhost/"); }
+  std::string_view uri() { return or_empty(webkit_web_view_get_uri(view_)); }
+  std::string_view title() { return or_empty(webkit_web_view_get_title(view_)); }
+  bool on_the_page() { return uri().starts_with("app://localhost/"); }
 
   ReadAllowList::Paths granted() {
     ReadAllowList::Paths copy;
@@ -193,7 +201,7 @@ TEST_F(FileDropTest, DroppedFilesAreGrantedOnTheDrop) {
   pump(200ms);
   EXPECT_EQ(events_.names, (std::vector<std::string>{"zd-drag-enter", "zd-drag-drop"}));
   // The view does not open the dropped file in place of the page.
-  EXPECT_TRUE(on_the_page()) << text(webkit_web_view_get_uri(view_));
+  EXPECT_TRUE(on_the_page()) << uri();
 }
 
 // The app's pages as a small page of the test's own, each request held unanswered while `holding_`: a page that is
@@ -242,23 +250,27 @@ TEST_F(SlowPageTest, FilesDroppedBeforeThePageShowsDoNotLeaveTheWindowEmpty) {
   ASSERT_TRUE(pump_until([&] { return loads_failed_ > 0; }, 20s)) << "the drop did not cut the load off";
   holding_ = false;
   answer_held();
-  EXPECT_TRUE(pump_until([&] { return on_the_page() && text(webkit_web_view_get_title(view_)) == "The page"; }, 20s))
-      << "the window shows \"" << text(webkit_web_view_get_uri(view_)) << "\"";
+  EXPECT_TRUE(pump_until([&] { return on_the_page() && title() == "The page"; }, 20s))
+      << "the window shows \"" << uri() << "\"";
 }
 
 // A page can put any file: URI into a drag of its own; only drags from outside the view show files.
 TEST_F(FileDropTest, ADragStartedByThePageGrantsNothing) {
+  // The page's title tells how far its drag has come.
   const std::string page =
       "<div id=d draggable=true style='position:fixed;left:0;top:0;width:400px;height:400px'>drag me</div><script>"
       "d.addEventListener('dragstart', e => e.dataTransfer.setData('text/uri-list', '" + uris_[0] + "'));"
-      "for (const type of ['dragover', 'drop']) document.addEventListener(type, e => e.preventDefault());</script>";
-  webkit_web_view_load_html(view_, page.c_str(), "app://localhost/drag.html");
-  pump(1500ms);
+      "for (const type of ['dragover', 'drop']) document.addEventListener(type, e => {"
+      "  e.preventDefault(); document.title = type; });</script>";
+  ASSERT_TRUE(loads([&] { webkit_web_view_load_html(view_, page.c_str(), "app://localhost/drag.html"); }));
   move_to(450, 50);
   button(true);
   for (int y = 60; y <= 300; y += 20) move_to(450 + y / 2, y);
+  hover_until([&] { return title() == "dragover"; });
+  ASSERT_TRUE(title() == "dragover");
   button(false);
-  pump(1500ms);
+  ASSERT_TRUE(pump_until([&] { return title() == "drop"; }, 20s));
+  pump(200ms);
   EXPECT_TRUE(granted().empty());
   EXPECT_TRUE(events_.names.empty());
 }
@@ -268,10 +280,11 @@ TEST_F(FileDropTest, ADragThatLeavesWithoutDroppingGrantsNothing) {
   hover_until([&] { return !events_.names.empty(); });
   for (int x = 560; x >= 40; x -= 40) move_to(x, 60);
   button(false);  // released over the source: the drag is cancelled
-  pump(500ms);
-  EXPECT_TRUE(granted().empty());
   // A page that heard the files arrive hears them leave. (A slow view may not have asked for the drag's data
   // before it left; then the page heard nothing at all.)
+  pump_until([&] { return events_.names.empty() || events_.names.back() == "zd-drag-leave"; }, 10s);
+  pump(200ms);
+  EXPECT_TRUE(granted().empty());
   if (!events_.names.empty()) {
     EXPECT_EQ(events_.names, (std::vector<std::string>{"zd-drag-enter", "zd-drag-leave"}));
   }
