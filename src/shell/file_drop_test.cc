@@ -7,7 +7,6 @@
 #include <chrono>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -15,9 +14,10 @@
 #include "config/app_context.h"
 #include "shell/app_scheme.h"
 #include "shell/navigation_policy.h"
+#include "shell/testing/main_loop.h"
+#include "shell/testing/pointer.h"
 
 // Last: X11 defines macros (None, True, False) that clash with the headers above.
-#include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 
 namespace zd {
@@ -25,24 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-void pump(std::chrono::milliseconds how_long) {
-  const auto until = std::chrono::steady_clock::now() + how_long;
-  while (std::chrono::steady_clock::now() < until) {
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    std::this_thread::sleep_for(5ms);
-  }
-}
-
-// Runs the main loop until `done`, for at most `limit`: the view answers at its own pace, slowly on a busy
-// machine. Says whether `done` came.
-template <class Done>
-bool pump_until(Done done, std::chrono::seconds limit) {
-  for (const auto deadline = std::chrono::steady_clock::now() + limit; !done(); pump(50ms))
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-  return true;
-}
 
 // WebKit's strings, which may be null.
 std::string_view or_empty(const gchar* value) { return value != nullptr ? value : ""; }
@@ -130,19 +112,11 @@ class FileDropTest : public ::testing::Test {
   bool loads(Start start) {
     const int before = loads_finished_;
     start();
-    return pump_until([&] { return loads_finished_ > before; }, 30s);
+    return testing::iterate_until([&] { return loads_finished_ > before; }, 30s);
   }
 
-  void move_to(int x, int y) {
-    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
-    XFlush(display_);
-    pump(60ms);
-  }
-  void button(bool down) {
-    XTestFakeButtonEvent(display_, 1, down ? True : False, CurrentTime);
-    XFlush(display_);
-    pump(60ms);
-  }
+  void move_to(int x, int y) { testing::move_pointer(display_, x, y); }
+  void button(bool down) { testing::press_button(display_, down); }
   // Presses on the source and drags in steps over the web view.
   void drag_onto_view() {
     move_to(60, 60);
@@ -195,10 +169,10 @@ TEST_F(FileDropTest, DroppedFilesAreGrantedOnTheDrop) {
   ASSERT_TRUE(drop_is_accepted());
   EXPECT_TRUE(granted().empty()) << "hovering granted files";
   button(false);
-  pump_until([&] { return granted().size() == 3; }, 10s);
+  testing::iterate_until([&] { return granted().size() == 3; }, 10s);
   EXPECT_EQ(granted(), (ReadAllowList::Paths{fs::canonical(dir_ / "one.jpg"), fs::canonical(dir_ / "two words.pdf"),
                                              fs::canonical(dir_ / "drei ü.mov")}));
-  pump(200ms);
+  testing::iterate_for(200ms);
   EXPECT_EQ(events_.names, (std::vector<std::string>{"zd-drag-enter", "zd-drag-drop"}));
   // The view does not open the dropped file in place of the page.
   EXPECT_TRUE(on_the_page()) << uri();
@@ -242,15 +216,15 @@ class SlowPageTest : public FileDropTest {
 // refused, but starting it has cut the page's load off. The page still comes.
 TEST_F(SlowPageTest, FilesDroppedBeforeThePageShowsDoNotLeaveTheWindowEmpty) {
   webkit_web_view_load_uri(view_, "app://localhost/index.html");
-  ASSERT_TRUE(pump_until([&] { return !held_.empty(); }, 20s));
+  ASSERT_TRUE(testing::iterate_until([&] { return !held_.empty(); }, 20s));
   drag_onto_view();
   hover_until([&] { return drop_is_accepted(); });
   ASSERT_TRUE(drop_is_accepted());
   button(false);
-  ASSERT_TRUE(pump_until([&] { return loads_failed_ > 0; }, 20s)) << "the drop did not cut the load off";
+  ASSERT_TRUE(testing::iterate_until([&] { return loads_failed_ > 0; }, 20s)) << "the drop did not cut the load off";
   holding_ = false;
   answer_held();
-  EXPECT_TRUE(pump_until([&] { return on_the_page() && title() == "The page"; }, 20s))
+  EXPECT_TRUE(testing::iterate_until([&] { return on_the_page() && title() == "The page"; }, 20s))
       << "the window shows \"" << uri() << "\"";
 }
 
@@ -269,8 +243,8 @@ TEST_F(FileDropTest, ADragStartedByThePageGrantsNothing) {
   hover_until([&] { return title() == "dragover"; });
   ASSERT_TRUE(title() == "dragover");
   button(false);
-  ASSERT_TRUE(pump_until([&] { return title() == "drop"; }, 20s));
-  pump(200ms);
+  ASSERT_TRUE(testing::iterate_until([&] { return title() == "drop"; }, 20s));
+  testing::iterate_for(200ms);
   EXPECT_TRUE(granted().empty());
   EXPECT_TRUE(events_.names.empty());
 }
@@ -282,8 +256,8 @@ TEST_F(FileDropTest, ADragThatLeavesWithoutDroppingGrantsNothing) {
   button(false);  // released over the source: the drag is cancelled
   // A page that heard the files arrive hears them leave. (A slow view may not have asked for the drag's data
   // before it left; then the page heard nothing at all.)
-  pump_until([&] { return events_.names.empty() || events_.names.back() == "zd-drag-leave"; }, 10s);
-  pump(200ms);
+  testing::iterate_until([&] { return events_.names.empty() || events_.names.back() == "zd-drag-leave"; }, 10s);
+  testing::iterate_for(200ms);
   EXPECT_TRUE(granted().empty());
   if (!events_.names.empty()) {
     EXPECT_EQ(events_.names, (std::vector<std::string>{"zd-drag-enter", "zd-drag-leave"}));
