@@ -241,7 +241,7 @@ TEST_F(FileDropTest, ADragStartedByThePageGrantsNothing) {
   button(true);
   for (int y = 60; y <= 300; y += 20) move_to(450 + y / 2, y);
   hover_until([&] { return title() == "dragover"; });
-  ASSERT_TRUE(title() == "dragover");
+  ASSERT_EQ(title(), "dragover");
   button(false);
   ASSERT_TRUE(testing::iterate_until([&] { return title() == "drop"; }, 20s));
   testing::iterate_for(200ms);

@@ -47,7 +47,7 @@ gboolean retry_if_no_page(gpointer data) {
   auto& retry = *static_cast<PageRetry*>(data);
   auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&retry.view));
   if (view == nullptr) return G_SOURCE_REMOVE;
-  // Anything asked for since, even another page, shows here.
+  // Whatever was asked for since shows here, and is left to load.
   const char* shown = webkit_web_view_get_uri(view);
   if (shown == nullptr || *shown == '\0') webkit_web_view_load_uri(view, retry.uri.c_str());
   g_object_unref(view);
