@@ -61,7 +61,9 @@ watch.observe(document, { childList: true, subtree: true });
 """
 
 # The first screen of tiles: when they are in the DOM, and when every thumbnail within the window is loaded and
-# decoded (the frame after the last one's decode). Null when the tiles were there before this script could watch.
+# decoded (the frame after the last one's decode); then when the whole catalogue is shown (the page no longer
+# prepares it: a large catalogue's first screen comes ahead of it). Null when the tiles were there before this
+# script could watch.
 FIRST_SCREEN = """
 const done = arguments[arguments.length - 1];
 if (document.querySelector('.archive-tile') !== null) { done(null); return; }
@@ -69,6 +71,16 @@ const onScreen = () => [...document.querySelectorAll('img.archive-thumb')].filte
   const box = image.getBoundingClientRect();
   return box.bottom > 0 && box.top < innerHeight && box.right > 0 && box.left < innerWidth;
 });
+const preparing = () => [...document.querySelectorAll('.archive-message')].some(m => m.textContent.startsWith('Preparing'));
+const whole = report => {
+  if (!preparing()) { done({ ...report, wholeAt: performance.now() }); return; }
+  const wait = new MutationObserver(() => {
+    if (preparing()) return;
+    wait.disconnect();
+    requestAnimationFrame(() => done({ ...report, wholeAt: performance.now() }));
+  });
+  wait.observe(document, { childList: true, subtree: true });
+};
 const watch = new MutationObserver(() => {
   if (document.querySelector('.archive-tile') === null) return;
   watch.disconnect();
@@ -76,8 +88,8 @@ const watch = new MutationObserver(() => {
     const tiles = { at: performance.now(), count: document.querySelectorAll('.archive-tile').length };
     const images = onScreen();
     Promise.all(images.map(image => image.decode().then(() => image.naturalWidth > 0, () => false)))
-      .then(loaded => requestAnimationFrame(() => done({ tiles, loadedAt: performance.now(), images: images.length,
-                                                         failed: loaded.filter(ok => !ok).length })));
+      .then(loaded => requestAnimationFrame(() => whole({ tiles, loadedAt: performance.now(), images: images.length,
+                                                          failed: loaded.filter(ok => !ok).length })));
   });
 });
 watch.observe(document, { childList: true, subtree: true });
@@ -192,7 +204,7 @@ def verdict(met):
 
 def first_screen(window, rounds, what, target_ms, with_thumbnails):
     """Times the Archive page's first screen and answers the median of its tiles with their thumbnails."""
-    tiles, loaded, listings, counts, images = [], [], [], [], []
+    tiles, loaded, wholes, listings, counts, images = [], [], [], [], [], []
     size = 0
     for _ in range(rounds):
         window.open_page("/archive")
@@ -203,6 +215,7 @@ def first_screen(window, rounds, what, target_ms, with_thumbnails):
             raise SystemExit(f"{shown['failed']} of the first screen's thumbnails did not load")
         tiles.append(shown["tiles"]["at"])
         loaded.append(shown["loadedAt"])
+        wholes.append(shown["wholeAt"])
         counts.append(shown["tiles"]["count"])
         images.append(shown["images"])
         listing = window.run_async(LISTING)
@@ -212,7 +225,8 @@ def first_screen(window, rounds, what, target_ms, with_thumbnails):
         size = listing["bytes"]
     t, shown, listed = median(tiles), median(loaded), median(listings)
     print(f"/archive first screen, {what} ({size / 1e6:.1f} MB answer): {max(counts)} tiles in the DOM "
-          f"{t:.1f} ms after navigation, their {max(images)} thumbnails loaded and decoded at {shown:.1f} ms")
+          f"{t:.1f} ms after navigation, their {max(images)} thumbnails loaded and decoded at {shown:.1f} ms; "
+          f"the whole catalogue shown at {median(wholes):.1f} ms")
     print(f"one listing through the bridge (baseline): {listed:.1f} ms; beyond it: {shown - listed:+.1f} ms "
           f"(ratio {shown / listed:.2f}x)")
     if with_thumbnails and max(images) == 0:
