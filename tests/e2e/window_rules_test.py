@@ -34,11 +34,9 @@ fetch(arguments[0]).then(r => done("answered " + r.status), () => done("failed")
 """
 
 FRAME = """
-const done = arguments[arguments.length - 1];
 const frame = document.createElement('iframe');
 frame.src = arguments[0];
 document.body.append(frame);
-setTimeout(() => { frame.remove(); done(null); }, 500);
 """
 
 COPY_BUTTON = """
@@ -89,8 +87,9 @@ class WindowRulesTest(WindowTest):
         self.assertEqual(self.driver.run_async(FETCH, foreign), "failed")
         self.assertEqual(self.driver.run_async(FETCH, "http://127.0.0.1:47631/p/" + "0" * 32), "failed")
         # The player may be framed (the policy allows it); another origin may not.
-        self.driver.run_async(FRAME, "http://127.0.0.1:47631/p/" + "0" * 32)
-        self.driver.run_async(FRAME, foreign)
+        self.driver.run(FRAME, "http://127.0.0.1:47631/p/" + "0" * 32)
+        self.driver.run(FRAME, foreign)
+        wait_for(lambda: ["frame-src", foreign.rstrip("/")] in self.driver.run("return window.__violations"))
         violations = self.driver.run("return window.__violations")
         directives = [directive for directive, _ in violations]
         self.assertEqual(directives.count("script-src-elem"), 2, violations)
@@ -108,8 +107,8 @@ class WindowRulesTest(WindowTest):
         try:
             self.open_page("/login")
             framed = "/p/" + "1" * 32
-            self.driver.run_async(FRAME, f"http://127.0.0.1:{PLAYER_PORT}{framed}")
-            self.assertIn(framed, PlayerStandIn.asked)
+            self.driver.run(FRAME, f"http://127.0.0.1:{PLAYER_PORT}{framed}")
+            wait_for(lambda: framed in PlayerStandIn.asked)
             shown = "/p/" + "2" * 32
             self.driver.run("location.href = arguments[0]", f"http://127.0.0.1:{PLAYER_PORT}{shown}")
             wait_for(lambda: shown in PlayerStandIn.asked)

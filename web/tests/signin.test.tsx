@@ -181,6 +181,28 @@ describe("gate and sign-out", () => {
   });
 });
 
+describe("the session lock", () => {
+  test("a signed-in window takes no Web Lock for its session: a lock within the page serves", async () => {
+    const locks: string[] = [];
+    const request = (name: string, ...rest: unknown[]) => {
+      locks.push(name);
+      return Promise.resolve((rest[rest.length - 1] as (lock: unknown) => unknown)({ name, mode: "exclusive" }));
+    };
+    Object.defineProperty(navigator, "locks", { value: { request }, configurable: true });
+    try {
+      const code = await requestCode("lee@example.com");
+      await type("code", code);
+      await press("Sign in");
+      await until(() => window.location.pathname === "/home", "the home page");
+      await openPage("/archive");
+      await until(() => document.querySelector(".archive-stage") !== null, "the archive page");
+      expect(locks).toEqual([]);
+    } finally {
+      delete (navigator as { locks?: unknown }).locks;
+    }
+  });
+});
+
 describe("without backend settings", () => {
   beforeEach(() => {
     installBridge(null);

@@ -4,12 +4,6 @@
 
 namespace zd::testing {
 
-bool iterate_until(const std::function<bool()>& done, std::chrono::seconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done() && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, FALSE);
-  return done();
-}
-
 BridgedView::BridgedView(std::span<const CommandEntry> table, bool with_page_extension,
                          const std::filesystem::path& extension_folder)
     : runtime_{app_, table, workers_, blocking_}, scheme_{app_context()} {

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <span>
 #include <string>
 
@@ -17,13 +15,11 @@
 #include "platform/scripted_dialogs.h"
 #include "proof_unlock/proof_unlocks.h"
 #include "shell/app_scheme.h"
+#include "shell/testing/main_loop.h"
 #include "shell/web_bridge.h"
 #include "shell/web_event_sink.h"
 
 namespace zd::testing {
-
-// Runs the GTK thread's main loop until `done` or the time is up; answers `done()`.
-bool iterate_until(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30));
 
 // The embedded page in an offscreen web view whose bridge answers the commands of `table`, for the tests and
 // benches of the bridge; on the GTK thread, in a desktop session. Large answers take the page extension of

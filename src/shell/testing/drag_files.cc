@@ -6,43 +6,31 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "shell/testing/main_loop.h"
+#include "shell/testing/pointer.h"
+
 // Last: X11 defines macros (None, True, False) that clash with the headers above.
-#include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 
 namespace {
 
 using namespace std::chrono_literals;
+using zd::testing::iterate_for;
+using zd::testing::iterate_until;
+using zd::testing::move_pointer;
+using zd::testing::press_button;
 
 struct Drag {
   std::vector<std::string> uris;
+  GdkDragContext* context = nullptr;  // once the drag has begun
   bool ended = false;
   bool failed = false;
+
+  // The view has taken the drag's data and accepted it: a release now drops rather than cancels.
+  bool accepted() const { return context != nullptr && gdk_drag_context_get_selected_action(context) != 0; }
 };
-
-void pump(std::chrono::milliseconds how_long) {
-  const auto until = std::chrono::steady_clock::now() + how_long;
-  while (std::chrono::steady_clock::now() < until) {
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    std::this_thread::sleep_for(5ms);
-  }
-}
-
-void move_to(Display* display, int x, int y) {
-  XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
-  XFlush(display);
-  pump(60ms);
-}
-
-void button(Display* display, bool down) {
-  XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
-  XFlush(display);
-  pump(60ms);
-}
 
 void offer_uris(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint info, guint, gpointer user) {
   auto* drag = static_cast<Drag*>(user);
@@ -83,6 +71,10 @@ int main(int argc, char** argv) {
   GtkTargetEntry targets[] = {{const_cast<gchar*>("text/uri-list"), 0, 0}, {const_cast<gchar*>("text/plain"), 0, 1}};
   gtk_drag_source_set(source, GDK_BUTTON1_MASK, targets, 2, GDK_ACTION_COPY);
   g_signal_connect(source, "drag-data-get", G_CALLBACK(offer_uris), &drag);
+  g_signal_connect(source, "drag-begin", G_CALLBACK(+[](GtkWidget*, GdkDragContext* context, gpointer user) {
+                     static_cast<Drag*>(user)->context = context;
+                   }),
+                   &drag);
   g_signal_connect(source, "drag-end", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer user) {
                      static_cast<Drag*>(user)->ended = true;
                    }),
@@ -98,21 +90,30 @@ int main(int argc, char** argv) {
   gtk_window_set_default_size(GTK_WINDOW(window), 120, 120);
   gtk_window_move(GTK_WINDOW(window), 0, 0);
   gtk_container_add(GTK_CONTAINER(window), source);
+  // The press must find the window in its place.
+  bool shown = false;
+  g_signal_connect(window, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer flag) {
+                     *static_cast<bool*>(flag) = true;
+                     return FALSE;
+                   }),
+                   &shown);
   gtk_widget_show_all(window);
-  pump(500ms);
+  iterate_until([&] { return shown; }, 20s);
 
   Display* display = gdk_x11_get_default_xdisplay();
-  move_to(display, 60, 60);
-  button(display, true);
-  // In steps, then hovering over the target until the view has fetched the drag's data at its own pace.
+  move_pointer(display, 60, 60);
+  press_button(display, true);
+  // In steps, then hovering over the target until the view has fetched the drag's data and accepted it, at its
+  // own pace.
   constexpr int steps = 16;
-  for (int i = 1; i <= steps; ++i) move_to(display, 60 + (x - 60) * i / steps, 60 + (y - 60) * i / steps);
-  for (int i = 0; i < 10; ++i) move_to(display, x + i % 2 * 4, y);
-  button(display, false);
-  for (auto deadline = std::chrono::steady_clock::now() + 10s; !drag.ended && std::chrono::steady_clock::now() < deadline;)
-    pump(50ms);
+  for (int i = 1; i <= steps; ++i) move_pointer(display, 60 + (x - 60) * i / steps, 60 + (y - 60) * i / steps);
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  for (int i = 0; i < 10 || (!drag.accepted() && std::chrono::steady_clock::now() < deadline); ++i)
+    move_pointer(display, x + i % 2 * 4, y);
+  press_button(display, false);
+  iterate_until([&] { return drag.ended; }, 10s);
   gtk_widget_destroy(window);
-  pump(100ms);
+  iterate_for(100ms);
   if (!drag.ended || drag.failed) g_printerr("the files were not dropped\n");
   return drag.ended && !drag.failed ? 0 : 1;
 }

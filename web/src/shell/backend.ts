@@ -1,4 +1,4 @@
-import { createClient, type SupabaseClient } from "@supabase/supabase-js";
+import { createClient, processLock, type SupabaseClient } from "@supabase/supabase-js";
 import { bridge, isDesktop } from "../platform/bridge";
 import { keyringStorage } from "../platform/keyringStorage";
 import { SIGN_IN_UNAVAILABLE } from "./signInInput";
@@ -12,7 +12,9 @@ export function backendConfigured(): boolean {
   return isDesktop() && bridge().backend !== null;
 }
 
-// The one backend client of the window, made on first use from the build's settings.
+// The one backend client of the window, made on first use from the build's settings. The window shows one page at
+// a time, so the client's session lock need not reach other tabs: a lock within the page spares each session
+// read the Web Lock's round trip through the window's process.
 export function backendClient(): SupabaseClient {
   if (client !== null) return client;
   const settings = isDesktop() ? bridge().backend : null;
@@ -24,6 +26,7 @@ export function backendClient(): SupabaseClient {
       persistSession: true,
       autoRefreshToken: true,
       detectSessionInUrl: false,
+      lock: processLock,
     },
   });
   return client;
