@@ -68,13 +68,24 @@ watch.observe(document, { childList: true, subtree: true });
 """
 
 # Watches for the first screen of tiles and answers, as times since `since`, when they are in the DOM and when every
-# thumbnail within the window is loaded and decoded (the frame after the last one's decode).
+# thumbnail within the window is loaded and decoded (the frame after the last one's decode); then when the whole
+# catalogue is shown (the page no longer prepares it: a large catalogue's first screen comes ahead of it).
 WATCH_FIRST_SCREEN = """
 const watchFirstScreen = (since, done) => {
   const onScreen = () => [...document.querySelectorAll('img.archive-thumb')].filter(image => {
     const box = image.getBoundingClientRect();
     return box.bottom > 0 && box.top < innerHeight && box.right > 0 && box.left < innerWidth;
   });
+  const preparing = () => [...document.querySelectorAll('.archive-message')].some(m => m.textContent.startsWith('Preparing'));
+  const whole = report => {
+    if (!preparing()) { done({ ...report, wholeAt: performance.now() - since }); return; }
+    const wait = new MutationObserver(() => {
+      if (preparing()) return;
+      wait.disconnect();
+      requestAnimationFrame(() => done({ ...report, wholeAt: performance.now() - since }));
+    });
+    wait.observe(document, { childList: true, subtree: true });
+  };
   const watch = new MutationObserver(() => {
     if (document.querySelector('.archive-tile') === null) return;
     watch.disconnect();
@@ -82,9 +93,9 @@ const watchFirstScreen = (since, done) => {
       const tiles = { at: performance.now() - since, count: document.querySelectorAll('.archive-tile').length };
       const images = onScreen();
       Promise.all(images.map(image => image.decode().then(() => image.naturalWidth > 0, () => false)))
-        .then(loaded => requestAnimationFrame(() => done({ tiles, loadedAt: performance.now() - since,
-                                                           images: images.length,
-                                                           failed: loaded.filter(ok => !ok).length })));
+        .then(loaded => requestAnimationFrame(() => whole({ tiles, loadedAt: performance.now() - since,
+                                                            images: images.length,
+                                                            failed: loaded.filter(ok => !ok).length })));
     });
   });
   watch.observe(document, { childList: true, subtree: true });
@@ -237,7 +248,7 @@ def by_click_on_home(window):
 def measure_first_screen(window, rounds, show):
     """Shows the Archive page's first screen `rounds` times with `show`, with one listing through the bridge after
     each, and answers the medians."""
-    tiles, loaded, listings, counts, images = [], [], [], [], []
+    tiles, loaded, wholes, listings, counts, images = [], [], [], [], [], []
     size = 0
     for _ in range(rounds):
         shown = show(window)
@@ -247,6 +258,7 @@ def measure_first_screen(window, rounds, show):
             raise SystemExit(f"{shown['failed']} of the first screen's thumbnails did not load")
         tiles.append(shown["tiles"]["at"])
         loaded.append(shown["loadedAt"])
+        wholes.append(shown["wholeAt"])
         counts.append(shown["tiles"]["count"])
         images.append(shown["images"])
         listing = window.run_async(LISTING)
@@ -254,15 +266,15 @@ def measure_first_screen(window, rounds, show):
             raise SystemExit(f"the listing failed: {listing['error']}")
         listings.append(listing["listed"])
         size = listing["bytes"]
-    return {"tiles": median(tiles), "shown": median(loaded), "listed": median(listings), "count": max(counts),
-            "images": max(images), "bytes": size}
+    return {"tiles": median(tiles), "shown": median(loaded), "whole": median(wholes), "listed": median(listings),
+            "count": max(counts), "images": max(images), "bytes": size}
 
 
 def print_first_screen(what, since, measured):
     shown, listed = measured["shown"], measured["listed"]
     print(f"/archive first screen, {what} ({measured['bytes'] / 1e6:.1f} MB answer): {measured['count']} tiles in "
           f"the DOM {measured['tiles']:.1f} ms after {since}, their {measured['images']} thumbnails loaded and decoded "
-          f"at {shown:.1f} ms")
+          f"at {shown:.1f} ms; the whole catalogue shown at {measured['whole']:.1f} ms")
     print(f"one listing through the bridge (baseline): {listed:.1f} ms; beyond it: {shown - listed:+.1f} ms "
           f"(ratio {shown / listed:.2f}x)")
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,11 +14,16 @@
 
 namespace zd {
 
+// Hands the page the first part of a command's answer ahead of the answer: a JSON text of the answer's own shape
+// that holds less of it. Only the page that asked for it receives it, and the answer itself stays whole.
+using FirstPart = std::function<void(std::string json)>;
+
 // The arguments of one request: the command's name (for the error texts) and the JSON value the page sent.
-// Anything but an object reads as an object without keys.
+// Anything but an object reads as an object without keys. `first_part` is empty unless the page asked for one.
 struct CommandArgs {
   std::string_view command;
   const nlohmann::json& values;
+  FirstPart first_part{};
 };
 
 // Each reader takes one argument by its key. A required argument that is missing or null, or any argument of

@@ -21,6 +21,7 @@ struct CommandRequest {
   std::string name;
   nlohmann::json args;
   Responder respond;
+  FirstPart first_part{};  // where the page asked for the answer's first part ahead (arguments.h)
 };
 
 // Where commands run: the wrappers on the workers, the bodies on the blocking pool.

@@ -2,6 +2,7 @@
 
 #include "archive/archive_root.h"
 #include "archive/catalogue_snapshot.h"
+#include "archive/first_screen.h"
 #include "archive/listing_upkeep.h"
 #include "archive/record_writer.h"
 #include "original/migration.h"
@@ -9,7 +10,7 @@
 
 namespace zd {
 
-Result<std::string> list_local_archive(KeyStore& key_store) {
+Result<std::string> list_local_archive(KeyStore& key_store, const FirstPart& first_part) {
   auto root = archive::archive_root();
   if (!root) return fail(std::move(root.error()));
   archive::remove_previews(*root);
@@ -20,11 +21,14 @@ Result<std::string> list_local_archive(KeyStore& key_store) {
     seal::install_welcome_sample(seal::SealContext{.key_store = key_store}, *root, catalogue->index());
   }
   if (auto refreshed = catalogue->refresh(*root); !refreshed) return fail(std::move(refreshed.error()));
+  if (first_part) {
+    if (auto part = archive::first_screen_answer(catalogue->index())) first_part(std::move(*part));
+  }
   return archive::answer_json(catalogue->index());
 }
 
-Result<CommandBody> list_local_archive_command(const CommandArgs&, App& app) {
-  return [&app] { return list_local_archive(app.key_store); };
+Result<CommandBody> list_local_archive_command(const CommandArgs& args, App& app) {
+  return [&app, first_part = args.first_part] { return list_local_archive(app.key_store, first_part); };
 }
 
 }  // namespace zd

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "archive/first_screen.h"
 #include "archive/record_writer.h"
 #include "commands/testing/catalogue_files.h"
 #include "commands/testing/command_fixture.h"
@@ -16,6 +17,9 @@ using namespace std::chrono_literals;
 using testing::CommandFixture;
 using testing::file_bytes;
 using testing::read_catalogue;
+using testing::sample_asset;
+using testing::sample_catalogue;
+using testing::write_catalogue;
 
 TEST(ListingCommandsTest, AFreshInstallationListsTheDefaultCatalogue) {
   CommandFixture fixture;
@@ -66,6 +70,33 @@ TEST(ListingCommandsTest, APreviewHandedOutLatelyStays) {
   EXPECT_EQ(file_bytes(root / "preview" / "lately" / "clip.mov"), "plain");
   EXPECT_FALSE(std::filesystem::exists(root / "preview" / "future"));
   EXPECT_FALSE(std::filesystem::exists(root / "preview" / "earlier"));
+}
+
+// A large catalogue's first screen goes ahead of the answer, taken from the catalogue the answer holds, and only to
+// a page that asked for it; a small catalogue answers whole at once.
+TEST(ListingCommandsTest, ALargeCatalogueSendsItsFirstScreenAheadWhenAskedFor) {
+  CommandFixture fixture;
+  const auto root = fixture.default_archive_root();
+  archive::ArchiveIndex catalogue = sample_catalogue();
+  for (std::size_t i = catalogue.assets.size(); i < archive::kFirstPartFromAssets; ++i) {
+    catalogue.assets.push_back(sample_asset("many-" + std::to_string(i), catalogue.archives[0]));
+  }
+  write_catalogue(root, catalogue);
+  std::vector<std::string> parts;
+  const auto collect = [&parts](std::string part) { parts.push_back(std::move(part)); };
+
+  const std::string answer = fixture.call("list_local_archive", json::object(), collect).value();
+  EXPECT_EQ(answer, archive::answer_json(read_catalogue(root)));
+  ASSERT_EQ(parts.size(), 1u);
+  EXPECT_EQ(parts[0], archive::first_screen_answer(read_catalogue(root)));
+  EXPECT_EQ(json::parse(parts[0])["assets"].size(), archive::kFirstScreenAssets);
+  EXPECT_EQ(fixture.call("list_local_archive"), answer);
+
+  catalogue.assets.resize(archive::kFirstPartFromAssets - 1);
+  write_catalogue(root, catalogue);
+  parts.clear();
+  EXPECT_TRUE(fixture.call("list_local_archive", json::object(), collect));
+  EXPECT_TRUE(parts.empty());
 }
 
 TEST(ListingCommandsTest, ADamagedCatalogueIsReportedAndKept) {

@@ -25,11 +25,33 @@
     return text;
   };
 
-  const invoke = (cmd, args = {}) =>
-    post({ cmd, args }).then(
+  const answer = (posted) =>
+    posted.then(
       (reply) => parse(answerText(reply)),
       (error) => Promise.reject(error instanceof Error ? error.message : String(error)),
     );
+
+  // A caller may take the first part of an answer ahead of the answer (a large catalogue's first screen); the
+  // part comes, if at all, before the answer settles.
+  const firstParts = new Map();
+  let firstPartCount = 0;
+  const takeFirstPart = (number, text) => {
+    const take = firstParts.get(number);
+    firstParts.delete(number);
+    if (take === undefined) return;
+    try {
+      take(parse(text));
+    } catch (error) {
+      console.error(error);
+    }
+  };
+
+  const invoke = (cmd, args = {}, onFirstPart) => {
+    if (typeof onFirstPart !== "function") return answer(post({ cmd, args }));
+    const number = ++firstPartCount;
+    firstParts.set(number, onFirstPart);
+    return answer(post({ cmd, args, firstPart: number })).finally(() => firstParts.delete(number));
+  };
 
   // The backend session, kept in the keyring instead of the view's storage files.
   const sessionCall = (op, name, value) =>
@@ -60,7 +82,7 @@
     }
   };
 
-  Object.defineProperty(window, "__bridge", { value: Object.freeze({ invoke, on, backend, authStorage, _emit: emit, _deliver: deliver }) });
+  Object.defineProperty(window, "__bridge", { value: Object.freeze({ invoke, on, backend, authStorage, _emit: emit, _deliver: deliver, _part: takeFirstPart }) });
 
   // alert returns at once; confirm answers a promise that is true only for OK.
   window.alert = function (message) {

@@ -94,8 +94,13 @@ Result<BridgeRequest> read_bridge_request(std::string_view text, std::string_vie
   nlohmann::json* request = message.contains("request") ? &message["request"] : nullptr;
   if (request == nullptr || !request->is_object()) return fail(std::string(kInvalidRequestText));
   if (const nlohmann::json* name = member(*request, "cmd"); name != nullptr && name->is_string()) {
-    nlohmann::json args = request->contains("args") ? std::move((*request)["args"]) : nlohmann::json::object();
-    return BridgeCommand{name->get<std::string>(), std::move(args)};
+    BridgeCommand command{.name = name->get<std::string>()};
+    if (const nlohmann::json* number = member(*request, "firstPart")) {
+      if (!number->is_number_unsigned() || number->get<std::uint64_t>() == 0) return fail(std::string(kInvalidRequestText));
+      command.first_part = number->get<std::uint64_t>();
+    }
+    command.args = request->contains("args") ? std::move((*request)["args"]) : nlohmann::json::object();
+    return command;
   }
   if (const nlohmann::json* op = member(*request, "sessionStorage")) return read_session_storage(*request, *op);
   const nlohmann::json* dialog = member(*request, "dialog");

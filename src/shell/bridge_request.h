@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -34,6 +36,8 @@ bool is_player_file(std::string_view uri);
 struct BridgeCommand {
   std::string name{};
   nlohmann::json args{};
+  // The page's number for the answer's first part, when it asked for one.
+  std::optional<std::uint64_t> first_part{};
 };
 
 // window.alert and window.confirm of the pages.
@@ -57,7 +61,8 @@ using BridgeRequest = std::variant<BridgeCommand, BridgeAlert, BridgeConfirm, Br
 inline constexpr std::string_view kForbiddenText = "forbidden";
 inline constexpr std::string_view kInvalidRequestText = "The request is not valid.";
 
-// Reads the JSON text a page posted: {"token": t, "request": {"cmd": name, "args": {...}}} or
+// Reads the JSON text a page posted: {"token": t, "request": {"cmd": name, "args": {...}}} (with "firstPart": n, a
+// whole number from 1, when the page asks for the answer's first part) or
 // {"token": t, "request": {"dialog": "alert"|"confirm", "message": text}} or
 // {"token": t, "request": {"sessionStorage": "get"|"set"|"remove", "name": n, "value": text (set only)}}. Anything without this run's token
 // is refused with kForbiddenText; a text that is no JSON, or a malformed request, with kInvalidRequestText.

@@ -23,8 +23,12 @@ TEST(BridgeRequest, ReadsCommandsAndDialogs) {
   EXPECT_EQ(call.name, "set_scan_interval");
   EXPECT_EQ(call.args, nlohmann::json({{"hours", 6}}));
 
+  EXPECT_EQ(call.first_part, std::nullopt);
+
   auto bare = read_bridge_request(message(kToken, R"({"cmd":"list_local_archive"})"), kToken);
   EXPECT_EQ(std::get<BridgeCommand>(bare.value()).args, nlohmann::json::object());
+  auto in_parts = read_bridge_request(message(kToken, R"({"cmd":"list_local_archive","args":{},"firstPart":7})"), kToken);
+  EXPECT_EQ(std::get<BridgeCommand>(in_parts.value()).first_part, 7u);
 
   auto alert = read_bridge_request(message(kToken, R"({"dialog":"alert","message":"Saved."})"), kToken);
   EXPECT_EQ(std::get<BridgeAlert>(alert.value()).message, "Saved.");
@@ -73,7 +77,9 @@ TEST(BridgeRequest, RefusesMalformedRequests) {
         R"({"dialog":"alert","message":1})", R"({"cmd":"desktop_device","cmd":"list_local_archive"})",
         R"({"cmd":"set_scan_interval","args":{"hours":6,"hours":7}})",
         R"({"cmd":"update_archive","args":{"fields":[{"key":"a","value":"b","key":"c"}]}})",
-        R"({"cmd":"update_archive","args":{"fields":[{"key":"a","value":"b","\u006bey":"c"}]}})"}) {
+        R"({"cmd":"update_archive","args":{"fields":[{"key":"a","value":"b","\u006bey":"c"}]}})",
+        R"({"cmd":"list_local_archive","firstPart":0})", R"({"cmd":"list_local_archive","firstPart":-1})",
+        R"({"cmd":"list_local_archive","firstPart":1.5})", R"({"cmd":"list_local_archive","firstPart":"1"})"}) {
     EXPECT_EQ(read_bridge_request(message(kToken, request), kToken).error(), "The request is not valid.") << request;
   }
 }

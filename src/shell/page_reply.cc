@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "json/ascii_json.h"
+#include "shell/bridge_request.h"
 #include "shell/main_thread.h"
 #include "shell/page_message.h"
 #include "shell/sealed_memory_file.h"
@@ -111,6 +112,25 @@ Responder respond_through(std::shared_ptr<PendingReply> reply) {
   return [reply = std::move(reply)](Result<std::string> answer) {
     run_on_main_thread([reply, prepared = prepare_answer(std::move(answer))]() mutable {
       reply->answer(std::move(prepared));
+    });
+  };
+}
+
+FirstPart first_part_to_page(WebKitWebView* view, std::uint64_t number) {
+  std::shared_ptr<WebKitWebView> held(WEBKIT_WEB_VIEW(g_object_ref(view)), [](WebKitWebView* last) {
+    run_on_main_thread([last] { g_object_unref(last); });
+  });
+  return [held = std::move(held), number](std::string part) {
+    run_on_main_thread([held, number, part = std::move(part)] {
+      const char* uri = webkit_web_view_get_uri(held.get());
+      if (uri == nullptr || !is_app_page(uri)) return;
+      GVariantBuilder arguments;
+      g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
+      g_variant_builder_add(&arguments, "{sv}", "number", g_variant_new_double(static_cast<double>(number)));
+      g_variant_builder_add(&arguments, "{sv}", "part", g_variant_new_string(part.c_str()));
+      webkit_web_view_call_async_javascript_function(held.get(), "window.__bridge._part(number, part);", -1,
+                                                     g_variant_builder_end(&arguments), nullptr, nullptr, nullptr,
+                                                     nullptr, nullptr);
     });
   };
 }

@@ -54,6 +54,11 @@ std::shared_ptr<PendingReply> share_reply(WebKitScriptMessageReply* reply, JSCCo
 // system's thread never copies it, then answered on the GTK thread.
 Responder respond_through(std::shared_ptr<PendingReply> reply);
 
+// Hands the page's window.__bridge._part(number, part) each first part of the answer to the request the page
+// numbered `number`, on the GTK thread and only while the view shows the app's pages. Parts go ahead of the
+// reply, which the page script then takes in the order sent.
+FirstPart first_part_to_page(WebKitWebView* view, std::uint64_t number);
+
 // How many large answers the page extension has taken in this process.
 std::uint64_t answers_taken_by_page_extension();
 

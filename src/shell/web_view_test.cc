@@ -38,8 +38,19 @@ Result<CommandBody> large_command(const CommandArgs&, App&) {
   };
 }
 
-const CommandEntry kTable[] = {
-    {"echo_later", echo_later_command}, {"refusing", refusing_command}, {"large", large_command}};
+// Hands a first part ahead, where the page asked for one, then answers after a pause.
+Result<CommandBody> in_parts_command(const CommandArgs& args, App&) {
+  return [first_part = args.first_part]() -> Result<std::string> {
+    if (first_part) first_part(R"({"part":"\u00fc \u2028"})");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return std::string(R"({"whole":true})");
+  };
+}
+
+const CommandEntry kTable[] = {{"echo_later", echo_later_command},
+                               {"refusing", refusing_command},
+                               {"large", large_command},
+                               {"in_parts", in_parts_command}};
 
 void iterate_until(const std::function<bool()>& done) { ASSERT_TRUE(testing::iterate_until(done)) << "timed out"; }
 
@@ -94,6 +105,17 @@ TEST_F(WebViewWithoutExtensionTest, LargeAnswersArriveWhole) {
   const auto taken = answers_taken_by_page_extension();
   EXPECT_EQ(run(kLargeAnswersArriveWhole), "true");
   EXPECT_EQ(answers_taken_by_page_extension(), taken);
+}
+
+// The first part reaches only the call that asked for it, and before that call's answer.
+TEST_F(WebViewTest, AFirstPartComesAheadOfItsAnswer) {
+  EXPECT_EQ(run(R"(
+      const seen = [];
+      const asked = window.__bridge.invoke('in_parts', {}, part => seen.push(part)).then(answer => seen.push(answer));
+      const plain = await window.__bridge.invoke('in_parts', {});
+      await asked;
+      return [seen, plain];)"),
+            R"([[{"part":"ü  "},{"whole":true}],{"whole":true}])");
 }
 
 TEST_F(WebViewTest, EventsReachTheListenersWithTheirPayloadIntact) {

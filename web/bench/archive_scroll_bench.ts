@@ -87,7 +87,14 @@ async function scrollSteps(count: number): Promise<number> {
       createElement(
         WorkspaceContext.Provider,
         { value },
-        createElement(ScrollArea, { scrollTarget: null, onScrollTargetDone: () => undefined, menuFor: null, onMenu: () => undefined }),
+        createElement(ScrollArea, {
+          assets: value.visible,
+          complete: true,
+          scrollTarget: null,
+          onScrollTargetDone: () => undefined,
+          menuFor: null,
+          onMenu: () => undefined,
+        }),
       ),
     ),
   );

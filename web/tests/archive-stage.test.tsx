@@ -298,6 +298,33 @@ describe("virtualised rows", () => {
     expect(document.querySelector("#asset-n1500")).not.toBeNull();
   });
 
+  // The first screen holds the newest files of the whole catalogue: the tiles of everything, or of the address's
+  // Archive, start as the whole catalogue's will; counts wait for it, and a file's address waits for it whole.
+  test.each([
+    ["/archive", ["x1", "x2", "x3"]],
+    ["/archive?archive=a3", ["x3"]],
+    ["/archive?asset=x1", []],
+    ["/archive?library=lib", []],
+  ])("before the whole catalogue, %s shows the first screen's tiles %j without counts", async (path, tiles) => {
+    const waiting = fakeWorkspace({ ready: false, firstScreen: catalogue });
+    await mountStage(waiting, path);
+    const shown = [...document.querySelectorAll(".archive-tile .archive-hit")].map((hit) => hit.id.slice("asset-".length));
+    expect(shown).toEqual(tiles);
+    if (tiles.length > 0) {
+      expect(texts(".archive-month-label")).not.toHaveLength(0);
+      expect(texts(".archive-month-count")).toEqual([]);
+      expect(texts(".archive-message")).toEqual(["Preparing Quorvaneed packages…"]);
+    }
+  });
+
+  test("the first screen gives way to the whole catalogue", async () => {
+    await mountStage(fakeWorkspace({ ready: false, firstScreen: snapshot({ assets: catalogue.assets.slice(0, 1) }) }), "/archive");
+    expect(document.querySelectorAll(".archive-tile")).toHaveLength(1);
+    await updateStage(fakeWorkspace({ ready: true, snapshot: catalogue, visible: catalogue.assets }));
+    expect(document.querySelectorAll(".archive-tile")).toHaveLength(3);
+    expect(texts(".archive-month-count")).toEqual(["2 files", "1 file"]);
+  });
+
   test("timeline day rows show the strip count and a button for the rest", async () => {
     const files = many(45);
     const ws = fakeWorkspace({ ready: true, snapshot: snapshot({ assets: files }), visible: files, view: "timeline" });

@@ -80,6 +80,18 @@ describe("listing re-checks pending anchors", () => {
     expect(checked().slice(16)).toEqual(["p0", "p1", "p2", "p3", "p4", "p5", "p6", "p7"]);
   });
 
+  test("a first screen sent ahead goes repaired to the caller that asked for one", async () => {
+    const part = { ...catalogue([pendingAssets[0]]), libraries: [] };
+    core.sendFirstPart("list_local_archive", part).answer("list_local_archive", catalogue([]));
+    const seen: Snapshot[] = [];
+    await listCatalogue((firstScreen) => seen.push(firstScreen));
+    expect(seen).toHaveLength(1);
+    expect(seen[0].assets.map((a) => a.id)).toEqual(["p0"]);
+    expect(seen[0].libraries.map((l) => l.name)).toEqual(["Home"]);
+    expect((await listCatalogue()).ok).toBe(true);
+    expect(seen).toHaveLength(1);
+  });
+
   test("without a session none is re-checked", async () => {
     core.answer("list_local_archive", catalogue(pendingAssets));
     const listed = await listCatalogue();

@@ -25,12 +25,13 @@ export class FakeCore {
   readonly calls: CoreCall[] = [];
   readonly bridge: FakeBridge;
   private readonly scripts = new Map<string, Scripted>();
+  private readonly firstParts = new Map<string, unknown>();
   private readonly listeners = new Map<string, Set<(payload: unknown) => void>>();
 
   constructor(backend: BackendSettings | null) {
     this.bridge = installBridge(backend);
     forgetAnchorRechecks();
-    this.bridge.invoke = (cmd, args = {}) => this.invoke(cmd, args);
+    this.bridge.invoke = (cmd, args = {}, onFirstPart) => this.invoke(cmd, args, onFirstPart);
     this.bridge.on = (event, listener) => {
       if (!this.listeners.has(event)) this.listeners.set(event, new Set());
       this.listeners.get(event)?.add(listener);
@@ -40,6 +41,12 @@ export class FakeCore {
 
   answer(cmd: string, answer: unknown, delay: Delay = 0): this {
     this.scripts.set(cmd, { answer: typeof answer === "function" ? (answer as Answer) : () => answer, delay });
+    return this;
+  }
+
+  // A first part the command sends ahead of its answer, to a caller that asks for one.
+  sendFirstPart(cmd: string, part: unknown): this {
+    this.firstParts.set(cmd, part);
     return this;
   }
 
@@ -65,13 +72,14 @@ export class FakeCore {
     return this.calls.filter((c) => c.cmd === cmd).map((c) => c.args);
   }
 
-  private async invoke(cmd: string, args: Record<string, unknown>): Promise<unknown> {
+  private async invoke(cmd: string, args: Record<string, unknown>, onFirstPart?: (part: unknown) => void): Promise<unknown> {
     // Arguments cross the bridge as JSON, as they do in the window.
     const sent = JSON.parse(JSON.stringify(args)) as Record<string, unknown>;
     this.calls.push({ cmd, args: sent });
     const script = this.scripts.get(cmd);
     if (script === undefined) throw `no answer scripted for ${cmd}`;
     const call = this.calls.filter((c) => c.cmd === cmd).length;
+    if (onFirstPart !== undefined && this.firstParts.has(cmd)) onFirstPart(JSON.parse(JSON.stringify(this.firstParts.get(cmd))));
     const delay = typeof script.delay === "function" ? script.delay(sent, call) : script.delay;
     if (delay > 0) await new Promise((resolve) => setTimeout(resolve, delay));
     return JSON.parse(JSON.stringify((await script.answer(sent, call)) ?? null));

@@ -75,6 +75,18 @@ describe("mounting", () => {
     expect([workspace.error, workspace.snapshot.assets, workspace.tags]).toEqual([shown, [], {}]);
   });
 
+  test("the listing is asked first; its first screen stands until the whole catalogue is ready", async () => {
+    const part = catalogueOf([film]);
+    core.sendFirstPart("list_local_archive", part).answer("list_local_archive", () => catalogue, 300);
+    ws = await mountWorkspace("/archive");
+    expect(core.commands()[0]).toBe("list_local_archive");
+    await until(() => ws.current().firstScreen !== null, "the first screen");
+    expect([ws.current().ready, ws.current().firstScreen?.assets.map((a) => a.id), ws.current().snapshot.assets]).toEqual([
+      false, ["film"], []]);
+    await until(() => ws.current().ready, "the whole catalogue");
+    expect([ws.current().firstScreen, ws.current().snapshot.assets.map((a) => a.id)]).toEqual([null, ["photo", "film", "song"]]);
+  });
+
   test("the move and drag subscriptions end on unmount", async () => {
     await mount();
     const events = ["asset-move-progress", "archive-move-progress", "zd-drag-enter", "zd-drag-leave", "zd-drag-drop"];

@@ -63,11 +63,12 @@ CommandFixture::~CommandFixture() {
   }
 }
 
-Result<std::string> CommandFixture::call(std::string_view name, nlohmann::json args) {
+Result<std::string> CommandFixture::call(std::string_view name, nlohmann::json args, FirstPart first_part) {
   std::promise<Result<std::string>> answer;
   auto future = answer.get_future();
   CommandRequest request{std::string(name), std::move(args),
-                         [&answer](Result<std::string> result) { answer.set_value(std::move(result)); }};
+                         [&answer](Result<std::string> result) { answer.set_value(std::move(result)); },
+                         std::move(first_part)};
   const CommandRuntime runtime{app_, command_table(), workers_, blocking_};
   if (!dispatch_command(request, runtime)) return fail(command_not_found_text(name));
   return future.get();

@@ -61,8 +61,10 @@ class CommandFixture {
   CommandFixture& operator=(const CommandFixture&) = delete;
 
   // Calls the command as the page does and waits for its answer: the JSON text, or the error text
-  // ("Command {name} not found" for a name the table does not have).
-  Result<std::string> call(std::string_view name, nlohmann::json args = nlohmann::json::object());
+  // ("Command {name} not found" for a name the table does not have). `first_part`, when given, asks for the
+  // answer's first part as the page may.
+  Result<std::string> call(std::string_view name, nlohmann::json args = nlohmann::json::object(),
+                           FirstPart first_part = {});
 
   App& app() { return app_; }
   ReadAllowList& allow_list() { return allow_list_; }

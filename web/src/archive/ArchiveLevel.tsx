@@ -1,4 +1,5 @@
 import { useMemo } from "react";
+import type { Asset } from "../data/types";
 import { Link } from "react-router-dom";
 import { useQueueShape } from "../queue/queueRows";
 import { useProvidedWorkspace } from "../workspace/context";
@@ -19,6 +20,7 @@ const TAG_CHIPS = 16;
 
 export interface ArchiveLevelProps {
   defaultRoot: string | null;
+  firstScreen: Asset[]; // shown until the whole catalogue is ready
   scrollTarget: string | null;
   onScrollTargetDone: () => void;
   menuFor: string | null;
@@ -41,7 +43,7 @@ function Title() {
 }
 
 // The files of the open Archive (or of everything in scope), from the header down to the sample media.
-export function ArchiveLevel({ defaultRoot, scrollTarget, onScrollTargetDone, menuFor, onMenu }: ArchiveLevelProps) {
+export function ArchiveLevel({ defaultRoot, firstScreen, scrollTarget, onScrollTargetDone, menuFor, onMenu }: ArchiveLevelProps) {
   // The queue as of its last change of rows or states: a row's progress does not render the level again.
   const workspace = useProvidedWorkspace();
   const { queue } = useQueueShape();
@@ -140,7 +142,14 @@ export function ArchiveLevel({ defaultRoot, scrollTarget, onScrollTargetDone, me
       {ready && snapshot.assets.length > 0 && visible.length === 0 && (
         <p className="archive-message">Nothing in this Archive matches that search.</p>
       )}
-      <ScrollArea scrollTarget={scrollTarget} onScrollTargetDone={onScrollTargetDone} menuFor={menuFor} onMenu={onMenu} />
+      <ScrollArea
+        assets={ready ? visible : firstScreen}
+        complete={ready}
+        scrollTarget={scrollTarget}
+        onScrollTargetDone={onScrollTargetDone}
+        menuFor={menuFor}
+        onMenu={onMenu}
+      />
       {dragging !== null && (
         <div className="archive-drag" role="status">
           <strong>

@@ -12,6 +12,7 @@ import { addressKey, addressPlan, readAddress, showsLibraryLevel, type AddressPl
 import { ArchiveLevel } from "./ArchiveLevel";
 import type { ArchiveSave, Editor } from "./editor";
 import { EditorSheet } from "./EditorSheet";
+import { firstScreenAssets } from "./firstScreen";
 import { LibraryLevel } from "./LibraryLevel";
 import "./archive.css";
 
@@ -65,6 +66,12 @@ export function ArchiveStage() {
     // Applied once per address: later workspace changes must not apply it again.
   }, [workspace.ready, key]);
 
+  const { ready, firstScreen, filter, tagFilter, query, tags } = workspace;
+  const firstScreenShown = useMemo(
+    () => (ready ? [] : firstScreenAssets(firstScreen, address, { filter, tagFilter, query, tags })),
+    [ready, firstScreen, address, filter, tagFilter, query, tags],
+  );
+
   const forgetScrollTarget = useCallback(() => setScrollTarget(null), []);
   const onMenu = useCallback((assetId: string | null) => setMenuFor(assetId), []);
 
@@ -116,6 +123,7 @@ export function ArchiveStage() {
       ) : (
         <ArchiveLevel
           defaultRoot={defaultRoot}
+          firstScreen={firstScreenShown}
           scrollTarget={scrollTarget}
           onScrollTargetDone={forgetScrollTarget}
           menuFor={menuFor}

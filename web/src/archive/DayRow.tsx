@@ -10,6 +10,7 @@ import { MenuButton } from "./MenuButton";
 export interface DayRowProps {
   assets: Asset[];
   shown: number;
+  complete: boolean; // false while the day's files are only known in part
   collectionName: (id: string) => string | undefined;
   selectedId: string | null;
   moves: Record<string, FileMove>;
@@ -18,7 +19,7 @@ export interface DayRowProps {
   onMenu: (assetId: string | null) => void;
 }
 
-export const DayRow = memo(function DayRow({ assets, shown, collectionName, selectedId, moves, menuFor, onSelect, onMenu }: DayRowProps) {
+export const DayRow = memo(function DayRow({ assets, shown, complete, collectionName, selectedId, moves, menuFor, onSelect, onMenu }: DayRowProps) {
   const date = dayParts(assets[0].sealedAt);
   const strip = assets.slice(0, shown);
   const rest = assets.length - strip.length;
@@ -30,7 +31,7 @@ export const DayRow = memo(function DayRow({ assets, shown, collectionName, sele
         <span className="archive-day-month">{date.monthYear}</span>
       </div>
       <div className="archive-day-body">
-        <div className="archive-day-title">{dayTitle(assets, collectionName)}</div>
+        <div className="archive-day-title">{complete ? dayTitle(assets, collectionName) : ""}</div>
         <div className="archive-day-strip">
           {strip.map((asset) => {
             const selected = asset.id === selectedId;
@@ -58,7 +59,7 @@ export const DayRow = memo(function DayRow({ assets, shown, collectionName, sele
               </div>
             );
           })}
-          {rest > 0 && (
+          {complete && rest > 0 && (
             <button type="button" className="archive-day-more" onClick={() => onSelect(assets[shown].id)}>
               +{rest}
             </button>

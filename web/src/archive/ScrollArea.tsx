@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import type { Asset } from "../data/types";
 import { useWorkspace } from "../workspace/context";
 import { monthLabel, counted } from "./archiveText";
 import { DayRow } from "./DayRow";
@@ -6,6 +7,8 @@ import { canvasHeight, gridMetrics, gridRows, rowsInWindow, scrollTopFor, stripC
 import { Tile } from "./Tile";
 
 export interface ScrollAreaProps {
+  assets: Asset[];
+  complete: boolean; // false while `assets` is only the start of the list: its counts are not known yet
   scrollTarget: string | null;
   onScrollTargetDone: () => void;
   menuFor: string | null;
@@ -24,10 +27,10 @@ function contentWidth(element: HTMLElement): number {
   return element.clientWidth - (parseFloat(style.paddingLeft) || 0) - (parseFloat(style.paddingRight) || 0);
 }
 
-// The grid or timeline of the visible files. Only the rows near the viewport are in the page, however many
-// files the scope holds.
-export function ScrollArea({ scrollTarget, onScrollTargetDone, menuFor, onMenu }: ScrollAreaProps) {
-  const { visible, view, tile, selectedId, moves, snapshot, select } = useWorkspace();
+// The grid or timeline of the given files. Only the rows near the viewport are in the page, however many files
+// the scope holds.
+export function ScrollArea({ assets, complete, scrollTarget, onScrollTargetDone, menuFor, onMenu }: ScrollAreaProps) {
+  const { view, tile, selectedId, moves, snapshot, select } = useWorkspace();
   const area = useRef<HTMLDivElement>(null);
   const [size, setSize] = useState<Size>({ width: 0, height: 0 });
   const [scrollTop, setScrollTop] = useState(0);
@@ -52,8 +55,8 @@ export function ScrollArea({ scrollTarget, onScrollTargetDone, menuFor, onMenu }
   const { inner, columns, tileWidth, rowHeight } = gridMetrics(size.width, tile);
   const measured = size.width > 0;
   const rows = useMemo(
-    () => (!measured ? [] : view === "grid" ? gridRows(visible, columns, rowHeight) : timelineRows(visible)),
-    [measured, visible, view, columns, rowHeight],
+    () => (!measured ? [] : view === "grid" ? gridRows(assets, columns, rowHeight) : timelineRows(assets)),
+    [measured, assets, view, columns, rowHeight],
   );
 
   useEffect(() => {
@@ -86,7 +89,7 @@ export function ScrollArea({ scrollTarget, onScrollTargetDone, menuFor, onMenu }
             {row.kind === "month" ? (
               <div className="archive-month">
                 <span className="archive-month-label">{monthLabel(row.first.sealedAt)}</span>
-                <span className="archive-month-count">{counted(row.count, "file", "files")}</span>
+                {complete && <span className="archive-month-count">{counted(row.count, "file", "files")}</span>}
               </div>
             ) : row.kind === "tiles" ? (
               <div className="archive-tiles" style={{ gap: GAP }}>
@@ -107,6 +110,7 @@ export function ScrollArea({ scrollTarget, onScrollTargetDone, menuFor, onMenu }
               <DayRow
                 assets={row.assets}
                 shown={shown}
+                complete={complete}
                 collectionName={collectionName}
                 selectedId={selectedId}
                 moves={moves}

@@ -34,10 +34,12 @@ async function recheckPendingAnchors(snapshot: Snapshot): Promise<Snapshot> {
 }
 
 // The catalogue, repaired for the pages, with its pending anchors re-checked. Phone copies that wait in the
-// queue are sent alongside, without waiting for them.
-export async function listCatalogue(): Promise<Result<Snapshot>> {
+// queue are sent alongside, without waiting for them. Of a large catalogue the core may send the first screen
+// ahead (the newest files, with every library, collection and Archive), which goes repaired to `onFirstScreen`.
+export async function listCatalogue(onFirstScreen?: (firstScreen: Snapshot) => void): Promise<Result<Snapshot>> {
   void flushPhoneCopies();
-  const answer = await call<unknown>("list_local_archive");
+  const takeFirstScreen = onFirstScreen && ((part: unknown) => onFirstScreen(normaliseSnapshot(part)));
+  const answer = await call<unknown>("list_local_archive", {}, takeFirstScreen);
   if (!answer.ok) return answer;
   return ok(await recheckPendingAnchors(normaliseSnapshot(answer.value)));
 }

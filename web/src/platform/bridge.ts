@@ -5,7 +5,9 @@ export interface BackendSettings {
 }
 
 export interface Bridge {
-  invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
+  // onFirstPart takes the first part of the answer when the core sends one ahead of it (a large listing's first
+  // screen).
+  invoke(cmd: string, args?: Record<string, unknown>, onFirstPart?: (part: unknown) => void): Promise<unknown>;
   on(event: string, listener: (payload: unknown) => void): () => void;
   authStorage: {
     get(key: string): Promise<string | null>;

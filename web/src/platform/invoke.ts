@@ -1,6 +1,7 @@
 import { bridge } from "./bridge";
 
 // Calls a core command with one argument object (camelCase keys). A failure rejects with the core's own text.
-export function invoke<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
-  return bridge().invoke(cmd, args) as Promise<T>;
+// `onFirstPart` takes the first part of the answer, when the core sends one ahead of it.
+export function invoke<T>(cmd: string, args: Record<string, unknown> = {}, onFirstPart?: (part: unknown) => void): Promise<T> {
+  return bridge().invoke(cmd, args, onFirstPart) as Promise<T>;
 }

@@ -4,6 +4,7 @@ import { openOriginalPreview, refreshVideoPosters } from "../data/assets";
 import { listCatalogue } from "../data/catalogue";
 import { onArchiveMoveProgress, onAssetMoveProgress, onWindowDrag, sendSuspectDrop } from "../data/events";
 import { readTags, updateTags } from "../data/tags";
+import type { Snapshot } from "../data/types";
 import { tagCounts } from "../labels/tags";
 import { errorText } from "../platform/errorText";
 import { sealQueue } from "../queue/sealQueue";
@@ -80,13 +81,17 @@ export function WorkspaceProvider({ children }: { children: ReactNode }) {
   useEffect(() => {
     let mounted = true;
     const { update } = store;
+    // The listing first: its catalogue load then waits for no other command's.
+    const showFirstScreen = (firstScreen: Snapshot) => {
+      if (mounted) update((state) => (state.ready ? {} : { firstScreen }));
+    };
+    void listCatalogue(showFirstScreen).then((listed) => {
+      if (!mounted) return;
+      if (listed.ok) update(() => ({ snapshot: listed.value, ready: true, firstScreen: null }));
+      else update(() => ({ error: errorText(listed.error, "The Archive could not be opened."), ready: true, firstScreen: null }));
+    });
     void refreshVideoPosters().then((made) => {
       if (mounted && made.ok && made.value > 0) actions.reload().catch(() => undefined);
-    });
-    void listCatalogue().then((listed) => {
-      if (!mounted) return;
-      if (listed.ok) update(() => ({ snapshot: listed.value, ready: true }));
-      else update(() => ({ error: errorText(listed.error, "The Archive could not be opened."), ready: true }));
     });
     void readTags().then((tags) => mounted && update(() => ({ tags })));
 

@@ -5,6 +5,7 @@ export function initialWorkspaceState(): WorkspaceState {
   return {
     snapshot: { version: CATALOGUE_VERSION, libraries: [], collections: [], archives: [], assets: [] },
     ready: false,
+    firstScreen: null,
     error: null,
     libraryId: "all",
     archiveId: "all",

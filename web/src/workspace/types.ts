@@ -47,6 +47,8 @@ export type PreviewStatus = "idle" | "loading" | "ready" | "failed";
 export interface WorkspaceState {
   snapshot: Snapshot;
   ready: boolean;
+  // Of a large catalogue, the first screen of the first listing, which the Archive page shows until `ready`.
+  firstScreen: Snapshot | null;
   error: string | null;
   libraryId: string; // "all", a library id or "unshelved"
   archiveId: string; // "all" or an Archive id
