@@ -3,7 +3,9 @@
 // moves into the store; then the steady state. Goals, each against its baseline in the same run:
 // - index.json at most 15 MB;
 // - update_archive_tags and update_archive_asset_meta, through the command dispatcher, within 100 ms (the median);
-// - a seal of a 5 MB photo into it within 1.3x the same seal into an empty Archive (each in a process of its own);
+// - a seal of a 5 MB photo into it within 1.3x the same seal into an empty Archive, each in a process of its own:
+//   forked from the bench, and started afresh as the program is (a fork shares the bench's memory, whose pages a
+//   write then copies, a cost no program of a user meets);
 //   the same seal into 100,000 small records is printed beside it, without a goal;
 // - the listing within 1.5x one load of index.json under the lock and the answer written.
 // The thumbnails (a few hundred, reused in turn) and the photo are made once and kept in the build folder.
@@ -20,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "archive/catalogue_heap.h"
 #include "archive/index_file.h"
 #include "archive/index_repairs.h"
 #include "archive/record_writer.h"
@@ -128,28 +131,65 @@ void BM_UpdateArchiveAssetMeta(benchmark::State& state) {
                      {{"title", "The harbour at dawn"}, {"description", "From the east pier, before the boats left."}});
 }
 
+const char* self_path = nullptr;  // this program, started again for a seal of its own
+
+void seal(const fs::path& root, const fs::path& photo, const std::string& collection_id,
+          const std::string& collection_name) {
+  zd::testing::ScriptedKeyStore key_store;
+  const auto sealed = zd::seal::seal_file(zd::seal::SealContext{.key_store = key_store}, root, photo, collection_id,
+                                          collection_name, nullptr, {}, std::nullopt);
+  check(sealed.has_value(), "the seal failed");
+}
+
+// One seal as the first command of a program just started, its heap set up as the program's: prints its seconds.
+int seal_in_started_process(char** argv) {
+  zd::archive::configure_heap_for_catalogue_loads();
+  const auto started = std::chrono::steady_clock::now();
+  seal(argv[2], argv[3], argv[4], argv[5]);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+  std::printf("%.6f\n", took.count());
+  return 0;
+}
+
+double started_seal_seconds(const fs::path& root, const fs::path& photo, const zd::archive::Collection& collection) {
+  const std::string arguments[] = {"--seal", root.string(), photo.string(), collection.id, collection.name};
+  double seconds = 0;
+  check(std::sscanf(run_self(self_path, arguments).c_str(), "%lf", &seconds) == 1, "a started seal failed");
+  return seconds;
+}
+
 // The seal of the phone photo into `root`'s collection against the same seal into an empty Archive, each in a
-// process of its own.
+// process forked from this one, whose memory it shares until it writes there; and each in a process started for it,
+// which shares nothing, as a program the user starts.
 void seal_against_empty(benchmark::State& state, const fs::path& root, const zd::archive::Collection& collection,
                         const fs::path& empty_root) {
   const auto made = phone_photograph();
   check(made.has_value(), "the photo could not be made");
   const fs::path& photo = *made;
-  const auto seal_into = [&](const fs::path& into) {
-    zd::testing::ScriptedKeyStore key_store;
-    const auto sealed = zd::seal::seal_file(zd::seal::SealContext{.key_store = key_store}, into, photo,
-                                            collection.id, collection.name, nullptr, {}, std::nullopt);
-    check(sealed.has_value(), "the seal failed");
-  };
-  Sides sides;
-  std::int64_t iteration = 0;
-  for (auto _ : state) {
+  const auto empty_archive = [&] {
     fs::remove_all(empty_root);
     fs::create_directories(empty_root);
-    sides.run(iteration++, [&] { seal_into(empty_root); }, [&] { seal_into(root); });
+    return empty_root;
+  };
+  Sides sides;
+  double started_baseline = 0;
+  double started_library = 0;
+  std::int64_t iteration = 0;
+  for (auto _ : state) {
+    const fs::path into_empty = empty_archive();
+    sides.run(iteration, [&] { seal(into_empty, photo, collection.id, collection.name); },
+              [&] { seal(root, photo, collection.id, collection.name); });
+    const bool baseline_first = iteration++ % 2 == 0;
+    if (!baseline_first) started_library += started_seal_seconds(root, photo, collection);
+    started_baseline += started_seal_seconds(empty_archive(), photo, collection);
+    if (baseline_first) started_library += started_seal_seconds(root, photo, collection);
   }
   report(state, sides, fs::file_size(photo));
   state.counters["photo_MB"] = megabytes(photo);
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["started_baseline_s"] = started_baseline / runs;
+  state.counters["started_library_s"] = started_library / runs;
+  state.counters["started_ratio"] = started_library / started_baseline;
 }
 
 void BM_SealPhoto(benchmark::State& state) {
@@ -192,6 +232,8 @@ const char* verdict(bool met) { return met ? "met" : "not met"; }
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 6 && std::string_view(argv[1]) == "--seal") return seal_in_started_process(argv);
+  self_path = argv[0];
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RecordingReporter reporter;
@@ -218,12 +260,18 @@ int main(int argc, char** argv) {
                 "(goal <= 1.3x): %s\n",
                 counters.at("photo_MB").value, kPhotos, counters.at("library_s").value,
                 counters.at("baseline_s").value, ratio, verdict(ratio <= 1.3));
+    const double started = counters.at("started_ratio").value;
+    std::printf("the same, each seal in a program started for it: %.3f s / %.3f s = %.2fx (goal <= 1.3x): %s\n",
+                counters.at("started_library_s").value, counters.at("started_baseline_s").value, started,
+                verdict(started <= 1.3));
   }
   if (const auto seal = reporter.runs.find("BM_SealPhotoIntoSmallRecords"); seal != reporter.runs.end()) {
     const auto& counters = seal->second.counters;
-    std::printf("seal of a %.1f MB photo into %zu small records / into an empty Archive: %.3f s / %.3f s = %.2fx\n",
+    std::printf("seal of a %.1f MB photo into %zu small records / into an empty Archive: %.3f s / %.3f s = %.2fx; "
+                "each in a program started for it: %.3f s / %.3f s = %.2fx\n",
                 counters.at("photo_MB").value, kSmallRecords, counters.at("library_s").value,
-                counters.at("baseline_s").value, counters.at("ratio").value);
+                counters.at("baseline_s").value, counters.at("ratio").value, counters.at("started_library_s").value,
+                counters.at("started_baseline_s").value, counters.at("started_ratio").value);
   }
   const double listing = seconds("BM_ListLocalArchive");
   const double baseline = seconds("BM_LoadIndexAndAnswer");
