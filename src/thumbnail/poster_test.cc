@@ -189,14 +189,16 @@ TEST_F(PosterTest, KillsAHangingToolWithEverythingItStartedAfterEightSeconds) {
 }
 
 TEST_F(PosterTest, GivesBothDocumentStepsOneDeadline) {
+  // The office step leaves the PDF step half the time, with seconds to spare on a busy machine; a deadline of its
+  // own would end the PDF step at 9 s, not 6.
   PosterTools tools;
-  tools.time_limit = 2s;
-  tools.office = stand_in("office", "sleep 1.2; echo pdf > \"$8/note.pdf\"");
+  tools.time_limit = 6s;
+  tools.office = stand_in("office", "sleep 3; echo pdf > \"$8/note.pdf\"");
   tools.pdf = stand_in(
-      "pdf", "touch '" + fixture("pdf-started") + "'; sleep 1.2; cp '" + fixture("red.png") + "' \"${10}.png\"");
+      "pdf", "touch '" + fixture("pdf-started") + "'; sleep 30; cp '" + fixture("red.png") + "' \"${10}.png\"");
   const auto started = std::chrono::steady_clock::now();
   EXPECT_FALSE(quicklook_poster("/media/note.docx", "document", tools));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 4s);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 8500ms);
   EXPECT_TRUE(std::filesystem::exists(fixture("pdf-started")));
 }
 
