@@ -289,11 +289,12 @@ def first_screen(window, rounds, what, target_ms):
 
 
 def photo_first_screens(window, rounds, what):
-    """The first screen by a full load and by a click on "/home"; answers the click's measurement."""
-    print_first_screen(what, "navigation (full document load)", measure_first_screen(window, rounds, by_full_load))
+    """The first screen by a full load and by a click on "/home"; answers both measurements."""
+    loaded = measure_first_screen(window, rounds, by_full_load)
+    print_first_screen(what, "navigation (full document load)", loaded)
     clicked = measure_first_screen(window, rounds, by_click_on_home)
     print_first_screen(what, "the click on /home's Archive link", clicked)
-    return clicked
+    return loaded, clicked
 
 
 @contextlib.contextmanager
@@ -317,13 +318,16 @@ def photographs(window, rounds, what, target_ms):
     certificate_save(window, rounds)
     print(f"== first screen of tiles with {what}, with a window manager")
     with window_manager(window):
-        clicked = photo_first_screens(window, rounds, f"{what}, window manager")
+        loaded, clicked = photo_first_screens(window, rounds, f"{what}, window manager")
     if clicked["images"] == 0:
         print(f"first tiles of {what} within {target_ms} ms: no thumbnail on the first screen (the listing answered "
               f"no thumbnail addresses), not met")
-    else:
-        print(f"first tiles of {what} within {target_ms} ms (from the click on /home's Archive link, with a window "
-              f"manager): {clicked['shown']:.1f} ms, {verdict(clicked['shown'] <= target_ms)}")
+        return
+    print(f"first tiles of {what} within {target_ms} ms (from the click on /home's Archive link, with a window "
+          f"manager): {clicked['shown']:.1f} ms, {verdict(clicked['shown'] <= target_ms)}")
+    # The same page opened by a document load, as when the program starts on it: printed with its own verdict.
+    print(f"first tiles of {what} within {target_ms} ms (full document load, with a window manager): "
+          f"{loaded['shown']:.1f} ms, {verdict(loaded['shown'] <= target_ms)}")
 
 
 def certificate_save(window, rounds):
