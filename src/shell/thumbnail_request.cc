@@ -6,8 +6,6 @@
 namespace zd {
 namespace {
 
-constexpr std::string_view kAddressPrefix = "thumbnail://localhost/";
-
 // The value of the query entry "v", if any.
 std::string_view version_in_query(std::string_view query) {
   while (!query.empty()) {
@@ -23,8 +21,8 @@ std::string_view version_in_query(std::string_view query) {
 }  // namespace
 
 std::optional<ThumbnailAddress> parse_thumbnail_address(std::string_view uri) {
-  if (!uri.starts_with(kAddressPrefix)) return std::nullopt;
-  std::string_view rest = uri.substr(kAddressPrefix.size());
+  if (!uri.starts_with(kThumbnailAddressPrefix)) return std::nullopt;
+  std::string_view rest = uri.substr(kThumbnailAddressPrefix.size());
   rest = rest.substr(0, rest.find('#'));
   const std::size_t query = rest.find('?');
   const std::string_view id = rest.substr(0, query);

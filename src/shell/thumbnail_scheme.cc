@@ -1,10 +1,12 @@
 #include "shell/thumbnail_scheme.h"
 
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "archive/archive_root.h"
 #include "shell/thumbnail_request.h"
+#include "thumbnail_store/thumbnail_store.h"
 
 namespace zd {
 namespace {
@@ -48,8 +50,10 @@ void answer(WebKitURISchemeRequest* request, gpointer) {
 }  // namespace
 
 void register_thumbnail_scheme(WebKitWebContext* context) {
-  webkit_web_context_register_uri_scheme(context, "thumbnail", answer, nullptr, nullptr);
-  webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context), "thumbnail");
+  const std::string scheme(kThumbnailScheme);
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), answer, nullptr, nullptr);
+  webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context),
+                                                        scheme.c_str());
 }
 
 }  // namespace zd

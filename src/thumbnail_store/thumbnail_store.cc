@@ -47,8 +47,8 @@ Status remove_stored_thumbnail(const std::filesystem::path& archive_root, std::s
 
 std::string thumbnail_address(std::string_view asset_id, std::string_view version) {
   std::string address;
-  address.reserve(kThumbnailScheme.size() + 13 + asset_id.size() + 3 + version.size());
-  address.append(kThumbnailScheme).append("://localhost/").append(asset_id).append("?v=").append(version);
+  address.reserve(kThumbnailAddressPrefix.size() + asset_id.size() + 3 + version.size());
+  address.append(kThumbnailAddressPrefix).append(asset_id).append("?v=").append(version);
   return address;
 }
 

@@ -18,6 +18,8 @@ namespace zd {
 
 inline constexpr std::string_view kThumbnailFolderName = "thumbnails";
 inline constexpr std::string_view kThumbnailScheme = "thumbnail";
+// How every thumbnail address starts; the asset id follows.
+inline constexpr std::string_view kThumbnailAddressPrefix = "thumbnail://localhost/";
 inline constexpr std::string_view kThumbnailNotStoredText = "The thumbnail is not in this Archive.";
 
 // A stored thumbnail longer than this is not read: the program's own are a few hundred kilobytes.
