@@ -15,12 +15,11 @@ bool is_folder(const std::filesystem::path& path) {
   return std::filesystem::is_directory(path, ec);
 }
 
-// The storage folder of an Archive, trimmed; empty when it has none.
+}  // namespace
+
 std::string_view storage_folder(const Archive& archive) {
   return archive.storage_path ? trim_unicode_space(*archive.storage_path) : std::string_view();
 }
-
-}  // namespace
 
 Status check_writable(const std::filesystem::path& folder) {
   if (!is_folder(folder)) return fail(std::string(kDriveNotConnectedText));

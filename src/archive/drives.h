@@ -23,6 +23,9 @@ inline constexpr std::string_view kFolderNotWritableText =
 // Inside an Archive's storage folder, the folder that holds its packages.
 inline constexpr std::string_view kStorageFolderName = "ZizaroduDava Archive";
 
+// The storage folder of `archive` as its record names it, trimmed; empty for an Archive kept in the Archive root.
+std::string_view storage_folder(const Archive& archive);
+
 // Whether the user may write in `folder`, asked of the system without writing anything: nothing, or one of the
 // three drive texts.
 Status check_writable(const std::filesystem::path& folder);

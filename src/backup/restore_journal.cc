@@ -1,11 +1,13 @@
 #include "backup/restore_journal.h"
 
 #include <mutex>
-#include <system_error>
+#include <set>
 #include <vector>
 
-#include "archive/assets_by_id.h"
+#include "archive/assets_folder.h"
 #include "archive/index_file.h"
+#include "archive/package_dirs.h"
+#include "base/ascii.h"
 #include "util/journal_file.h"
 #include "util/safe_id.h"
 
@@ -14,36 +16,41 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// For each package its asset id and its folder.
-constexpr JournalKind kRestoreJournal{".placing-", ".journal", "ZDRS1\n", 2};
+// For each package its asset id and the storage folder it was placed in.
+constexpr JournalKind kRestoreJournal{".placing-", ".journal", "ZDRS2\n", 2};
 
 }  // namespace
 
 Result<fs::path> write_restore_journal(const fs::path& root,
                                        std::span<const std::pair<std::string, fs::path>> packages) {
   std::vector<std::string> fields;
-  for (const auto& [asset_id, folder] : packages) fields.insert(fields.end(), {asset_id, folder.native()});
+  for (const auto& [asset_id, folder] : packages) {
+    auto storage_folder = archive::storage_folder_of_package(root, folder);
+    if (!storage_folder || folder.filename() != asset_id) {
+      return fail(std::string(archive::kPackageNotInArchiveText));
+    }
+    fields.insert(fields.end(), {asset_id, std::move(*storage_folder)});
+  }
   return write_journal(root, kRestoreJournal, fields);
 }
 
 void drop_restore_journal(const fs::path& journal) { drop_journal(journal); }
 
 void undo_interrupted_restores(const fs::path& root, const archive::ArchiveIndex& catalogue) {
-  const auto catalogued = archive::assets_by_id(catalogue.assets);
+  // Package folders may sit on a drive that ignores case, so an id catalogued in other case names the same folder.
+  std::set<std::string, std::less<>> catalogued;
+  for (const archive::Asset& asset : catalogue.assets) catalogued.insert(ascii_lower(asset.id));
   for (const fs::path& journal : find_journals(root, kRestoreJournal)) {
-    const auto records = read_journal(journal, kRestoreJournal);
-    if (!records) continue;  // not one of ours: left alone
+    const auto content = read_journal(journal, kRestoreJournal);
+    // Not one of ours, or copied here with the Archive folder: its packages are another Archive's.
+    if (!content || !content->written_here) continue;
     bool settled = true;
-    for (const std::vector<std::string>& record : *records) {
+    for (const std::vector<std::string>& record : content->records) {
       const std::string& asset_id = record[0];
-      const fs::path folder = record[1];
-      // Only a folder named for its asset, which the catalogue does not know, can be this run's.
-      if (!is_safe_id(asset_id) || folder.filename() != asset_id || catalogued.contains(asset_id)) {
-        continue;
-      }
-      std::error_code error;
-      fs::remove_all(folder, error);
-      if (error) settled = false;
+      if (!is_safe_id(asset_id) || catalogued.contains(ascii_lower(asset_id))) continue;
+      // A drive away keeps the journal for a run that finds it back.
+      const auto assets = archive::AssetsFolder::open(root, record[1]);
+      if (!assets || !assets->remove_folder(asset_id)) settled = false;
     }
     if (settled) drop_restore_journal(journal);
   }

@@ -4,13 +4,17 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <iostream>
 #include <thread>
 
+#include "archive/package_dirs.h"
 #include "backup/backup_writer.h"
+#include "backup/restore_journal.h"
 #include "backup/testing/sealed_archive.h"
 #include "base/testing/temp_dir.h"
 #include "base/testing/tmpfs_drive.h"
@@ -39,6 +43,15 @@ std::vector<std::string> ids_of(const auto& records) {
   std::vector<std::string> ids;
   for (const auto& record : records) ids.push_back(record.id);
   return ids;
+}
+
+// The journals in the Archive root.
+std::vector<std::string> journals_in(const fs::path& root) {
+  std::vector<std::string> names;
+  for (const std::string& name : zd::testing::list_folder(root)) {
+    if (name.ends_with(".journal")) names.push_back(name);
+  }
+  return names;
 }
 
 // Every path under `folder`, relative and sorted: what a run left behind.
@@ -101,6 +114,35 @@ struct RestoreTest : ::testing::Test {
     testing::forget_original_wrap_key(store());
     program.reset();
     program.emplace(std::vector<ScriptedAnswer>{}, KeyStoreKind::kKeyring);
+  }
+
+  // A backup of "a1" and "a2" whose restore a limit of 1 MiB on the size of a file stops only at the catalogue's
+  // save, once the packages are in place: its thumbnails make index.json larger, as no package file is.
+  void back_up_two_with_large_thumbnails() {
+    archive->seal("a1", "one");
+    archive->seal("a2", "two");
+    back_up();
+    edit_backup_index([](json& index) {
+      for (json& asset : index["assets"]) asset["thumbnailDataUrl"] = std::string(2 << 20, 'a');
+    });
+  }
+
+  // The restore in a child process that the file size limit kills at the catalogue's save.
+  void restore_killed_once_placed(const fs::path& root, std::optional<std::string> target = std::nullopt) {
+    const std::string index_before = file_bytes(root / "index.json");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const rlimit limit{1 << 20, 1 << 20};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      zd::testing::ScriptedKeyStore own_store;
+      (void)restore_backup(own_store, root, backup, target);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    EXPECT_EQ(file_bytes(root / "index.json"), index_before);
   }
 
   std::string extracted(const fs::path& root, const std::string& id) {
@@ -345,38 +387,126 @@ TEST_F(RestoreTest, ARestoreKilledPartWayLeavesTheCatalogueAndTheNextRestoresAll
   EXPECT_EQ(extracted(root, "small"), "small");
 }
 
-// Killed after its packages are in place and before the catalogue is saved (here by the file size limit, which the
-// save alone passes), a restore leaves them journalled: the next run takes them back and restores everything.
+// Killed after its packages are in place and before the catalogue is saved, a restore leaves them journalled: the
+// next run takes them back and restores everything.
 TEST_F(RestoreTest, ARestoreKilledBetweenPlacingAndSavingIsUndoneByTheNextRun) {
-  archive->seal("a1", "one");
-  archive->seal("a2", "two");
-  back_up();
-  edit_backup_index([](json& index) {
-    for (json& asset : index["assets"]) asset["thumbnailDataUrl"] = std::string(2 << 20, 'a');
-  });
+  back_up_two_with_large_thumbnails();
   const fs::path root = other_root();
-  const std::string index_before = file_bytes(root / "index.json");
-
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const rlimit limit{1 << 20, 1 << 20};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    zd::testing::ScriptedKeyStore own_store;
-    (void)restore_backup(own_store, root, backup, std::nullopt);
-    ::_exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
-  EXPECT_EQ(file_bytes(root / "index.json"), index_before);
+  restore_killed_once_placed(root);
   EXPECT_TRUE(fs::is_directory(root / "assets" / "a1") && fs::is_directory(root / "assets" / "a2"));
 
   ASSERT_EQ(restore(root), 2u);
   EXPECT_EQ(extracted(root, "a1"), "one");
   EXPECT_EQ(extracted(root, "a2"), "two");
   EXPECT_EQ(zd::testing::list_folder(root / "assets"), (std::vector<std::string>{"a1", "a2"}));
-  for (const std::string& name : zd::testing::list_folder(root)) EXPECT_FALSE(name.ends_with(".journal")) << name;
+  EXPECT_EQ(journals_in(root), std::vector<std::string>{});
+}
+
+// A journal names each package by its asset id and storage folder, and only a real folder at that place goes:
+// neither a journal of the older format, which named paths, nor a link where a folder of the program's should be,
+// leads a removal anywhere else.
+TEST_F(RestoreTest, AJournalRemovesNothingButThePackageFoldersOfItsRun) {
+  archive->seal("a1", "one");
+  back_up();
+  const fs::path root = archive->root();
+  const fs::path outside = kept / "outside";
+  const fs::path beside = root.parent_path();
+  const std::vector<fs::path> users_folders{outside / "Documents", beside / "IMG_0001", outside / "IMG_0002",
+                                            outside / "store" / "assets" / "IMG_0003"};
+  for (const fs::path& folder : users_folders) write_file(folder / "mine.txt", "mine");
+  fs::create_directory_symlink(outside, root / "assets" / "link");
+  std::string older = "ZDRS1\n";
+  for (const auto& [id, path] : std::vector<std::pair<std::string, fs::path>>{
+           {"Documents", outside / "Documents"},
+           {"IMG_0001", root / "assets" / ".." / ".." / "IMG_0001"},
+           {"IMG_0002", root / "assets" / "link" / "IMG_0002"},
+           {"assets", root / "assets"}}) {
+    older += id + '\0' + path.native() + '\0';
+  }
+  write_file(root / ".placing-older.journal", older);
+  const fs::path drive = kept / "drive";
+  fs::create_directories(drive);
+  fs::create_directory_symlink(outside / "store", drive / "ZizaroduDava Archive");
+  const std::pair<std::string, fs::path> through_link{"IMG_0003",
+                                                      drive / "ZizaroduDava Archive" / "assets" / "IMG_0003"};
+  ASSERT_TRUE(write_restore_journal(root, std::span(&through_link, 1)));
+
+  repair_interrupted_restores(root);
+  EXPECT_EQ(restore(root), 0u);
+  for (const fs::path& folder : users_folders) EXPECT_EQ(file_bytes(folder / "mine.txt"), "mine") << folder;
+  EXPECT_EQ(extracted(root, "a1"), "one");
+  EXPECT_EQ(journals_in(root), std::vector<std::string>{".placing-older.journal"});
+}
+
+// A journal copied with the Archive folder names the packages of the folder it came from: a start on the copy
+// leaves them, in that folder's own assets or on a drive both use.
+TEST_F(RestoreTest, AJournalCopiedWithTheArchiveFolderLeavesTheOriginalsPackages) {
+  back_up_two_with_large_thumbnails();
+  const fs::path drive = kept / "drive";
+  fs::create_directories(drive);
+  for (const bool on_drive : {false, true}) {
+    const fs::path root = kept / (on_drive ? "stored-on-drive" : "stored-in-root");
+    auto catalogue = zd::testing::sample_catalogue();
+    catalogue.assets.clear();
+    if (on_drive) catalogue.archives[1].storage_path = drive.native();
+    zd::testing::write_catalogue(root, catalogue);
+    restore_killed_once_placed(root, "arc-summer");
+    const fs::path copy = root.native() + " copy";
+    fs::copy(root, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+
+    repair_interrupted_restores(root);
+    ASSERT_EQ(restore(root, "arc-summer"), 2u);
+    repair_interrupted_restores(copy);
+    for (const char* id : {"a1", "a2"}) {
+      EXPECT_TRUE(open_package(archive::package_dir(root, id).value())) << id << (on_drive ? " on the drive" : "");
+    }
+    EXPECT_EQ(journals_in(copy).size(), 1u);
+  }
+}
+
+// A restore killed once placed, into an Archive whose drive is away at the next start: the journal waits for the
+// drive, and the start that finds the storage folder back takes the packages back.
+TEST_F(RestoreTest, AJournalWaitsWhileItsDriveIsAway) {
+  back_up_two_with_large_thumbnails();
+  std::string refusal;
+  auto drive = zd::testing::TmpfsDrive::mount(&refusal);
+  if (!drive) std::cout << "Only a storage folder taken away: no drive could be mounted: " << refusal << "\n";
+  enum class Away { kFolderRenamed, kDriveUnplugged, kDriveUnmountedFolderLeft };
+  for (const Away away : {Away::kFolderRenamed, Away::kDriveUnplugged, Away::kDriveUnmountedFolderLeft}) {
+    if (away != Away::kFolderRenamed && !drive) continue;
+    const auto name = std::to_string(static_cast<int>(away));
+    const fs::path folder = away == Away::kFolderRenamed ? kept / "folder" : drive->path();
+    fs::create_directories(folder);
+    const fs::path root = kept / ("root-" + name);
+    auto catalogue = zd::testing::sample_catalogue();
+    catalogue.assets.clear();
+    catalogue.archives[1].storage_path = folder.native();
+    zd::testing::write_catalogue(root, catalogue);
+    restore_killed_once_placed(root, "arc-summer");
+    ASSERT_EQ(journals_in(root).size(), 1u) << name;
+
+    const fs::path moved_away = folder.native() + ".away";
+    switch (away) {
+      case Away::kFolderRenamed: fs::rename(folder, moved_away); break;
+      case Away::kDriveUnplugged: ASSERT_TRUE(drive->unplug()); break;
+      case Away::kDriveUnmountedFolderLeft: ASSERT_EQ(::umount2(folder.c_str(), 0), 0); break;
+    }
+    repair_interrupted_restores(root);
+    EXPECT_EQ(journals_in(root).size(), 1u) << name;
+
+    if (away == Away::kFolderRenamed) {
+      fs::rename(moved_away, folder);
+      repair_interrupted_restores(root);
+      EXPECT_EQ(journals_in(root), std::vector<std::string>{}) << name;
+      for (const char* id : {"a1", "a2"}) EXPECT_FALSE(fs::exists(folder / "ZizaroduDava Archive" / "assets" / id));
+    } else {
+      ASSERT_TRUE(drive->plug_in());  // empty, as a tmpfs comes back
+    }
+    EXPECT_EQ(restore(root, "arc-summer"), 2u) << name;
+    EXPECT_EQ(extracted(root, "a2"), "two") << name;
+    fs::remove_all(kept / "extracted");
+    fs::remove_all(folder / "ZizaroduDava Archive");
+  }
 }
 
 // On a full drive the restore answers the system's text and leaves nothing of itself, whether the drive fills

@@ -140,8 +140,8 @@ Result<archive::Archive> move_archive_storage(const fs::path& root, std::string_
 
   std::vector<AssetMove> journalled;
   for (const PackageToMove& package : packages) {
-    journalled.push_back({*package.asset, package.source, new_root / archive::kAssetsFolderName / package.asset->id,
-                          std::nullopt});
+    const fs::path destination = new_root / archive::kAssetsFolderName / package.asset->id;
+    journalled.push_back({*package.asset, package.source, destination, std::nullopt, !exists_unfollowed(destination)});
   }
   auto journal = write_move_journal(root, journalled);
   if (!journal) return fail(std::move(journal.error()));

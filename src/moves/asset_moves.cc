@@ -158,12 +158,14 @@ void emit_asset_move_progress(EventSink& events, const AssetMoveProgress& progre
   events.emit(kAssetMoveEvent, payload.take());
 }
 
-fs::path moving_folder(const AssetMove& move) {
-  return move.destination.parent_path() / ("." + move.asset.id + ".moving");
-}
+std::string moving_name(std::string_view asset_id) { return "." + std::string(asset_id) + ".moving"; }
+
+fs::path moving_folder(const AssetMove& move) { return move.destination.parent_path() / moving_name(move.asset.id); }
+
+std::string removing_name(std::string_view asset_id) { return "." + std::string(asset_id) + ".removing"; }
 
 fs::path removing_folder(const fs::path& source, std::string_view asset_id) {
-  return source.parent_path() / ("." + std::string(asset_id) + ".removing");
+  return source.parent_path() / removing_name(asset_id);
 }
 
 std::unique_ptr<BackgroundCopy> start_package_copy(const AssetMove& move) {

@@ -33,6 +33,8 @@ struct AssetMove {
   std::filesystem::path source;
   std::filesystem::path destination;  // <target storage root>/assets/<asset id>
   std::optional<MoveOutcome> outcome;  // set once the package has been handled
+  // False for a package folder that was at the destination before the move: never the move's to remove.
+  bool destination_was_free = true;
 };
 
 // The payload of "asset-move-progress".
@@ -56,10 +58,12 @@ Result<std::vector<archive::Asset>> move_assets_into(const std::filesystem::path
                                                      std::string_view target_id, KeyStore& store, EventSink* events);
 
 // The temporary folder of a copy: ".<asset id>.moving" beside the destination.
+std::string moving_name(std::string_view asset_id);
 std::filesystem::path moving_folder(const AssetMove& move);
 
 // The hidden name a copied package's source takes once the move is committed, until it is removed:
 // ".<asset id>.removing" beside it.
+std::string removing_name(std::string_view asset_id);
 std::filesystem::path removing_folder(const std::filesystem::path& source, std::string_view asset_id);
 
 // Starts copying the package into its temporary folder (unflushed) on a thread of its own, with its "copying"

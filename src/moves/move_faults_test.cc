@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <iostream>
+#include <tuple>
 
 #include "base/testing/tmpfs_drive.h"
 #include "moves/archive_move.h"
@@ -24,6 +25,8 @@ using nlohmann::json;
 using testing::media_of;
 using testing::MoveFixture;
 using zd::testing::list_folder;
+using zd::testing::read_file;
+using zd::testing::write_file;
 using zd::testing::TmpfsDrive;
 
 // Hands each event to the parent process as one line and goes on only once the parent answers.
@@ -140,6 +143,99 @@ TEST(MoveFaults, AnArchiveMoveKilledMidWayChangesNothing) {
 
   auto moved = move_archive_storage(f.root, "arc-summer", target, f.program.app().key_store, f.program.events());
   ASSERT_TRUE(moved) << moved.error();
+  for (const char* id : {"a1", "a2", "a3"}) {
+    EXPECT_EQ(f.package_of(id), target.folder / "ZizaroduDava Archive" / "assets" / id);
+    EXPECT_TRUE(open_package(f.package_of(id))) << id;
+  }
+}
+
+// An Archive move killed before its commit: the next start removes the copies the move made, and no package folder
+// that was at the destination before it, wherever the kill came.
+TEST(MoveFaults, AnArchiveMoveKilledBeforeItsCommitRemovesOnlyWhatItMade) {
+  const struct {
+    const char* step;
+    int done;
+  } kills[] = {{"copying", 1}, {"checking", 3}};
+  for (const auto& kill : kills) {
+    MoveFixture f;
+    for (const char* id : {"a1", "a2", "a3"}) f.add_asset(id, "arc-summer", media_of(50'000), false);
+    const std::string bytes = f.save();
+    const StorageTarget target{"loc-1", f.program.make_folder("Target")};
+    const fs::path target_assets = target.folder / "ZizaroduDava Archive" / "assets";
+    for (const char* id : {"a2", "a3"}) write_file(target_assets / id / "mine.txt", "mine");
+
+    EXPECT_TRUE(run_until_killed(
+        [&](EventSink& events) {
+          (void)move_archive_storage(f.root, "arc-summer", target, f.program.app().key_store, events);
+        },
+        [&](const json& event) { return event["step"] == kill.step && event["done"] == kill.done; }));
+    repair_interrupted_asset_moves(f.root);
+    EXPECT_EQ(list_folder(target_assets), (std::vector<std::string>{"a2", "a3"})) << kill.step;
+    for (const char* id : {"a2", "a3"}) EXPECT_EQ(read_file(target_assets / id / "mine.txt"), "mine") << id;
+    EXPECT_EQ(f.index_bytes(), bytes);
+    for (const char* id : {"a1", "a2", "a3"}) EXPECT_TRUE(open_package(f.package_of(id))) << id;
+  }
+}
+
+// A journal names each package by its asset id and storage folders, and only real folders at those places are
+// touched: neither a journal of the older format, which named paths, nor a link where a folder of the program's
+// should be, leads a removal or a rename anywhere else.
+TEST(MoveFaults, AJournalTouchesNothingButThePackageFoldersOfItsMove) {
+  MoveFixture f;
+  f.add_asset("a1", "arc-summer", "first", false);
+  f.add_asset("a2", "arc-summer", "second", false);
+  f.save();
+  const fs::path outside = f.program.make_folder("Outside");
+  const fs::path beside = f.root.parent_path();
+  const std::vector<fs::path> users_folders{outside / "Documents", beside / "IMG_0001", outside / "IMG_0002",
+                                            outside / "store" / "assets" / "a1"};
+  for (const fs::path& folder : users_folders) write_file(folder / "mine.txt", "mine");
+  const fs::path a1 = f.root / "assets" / "a1";
+  const fs::path a2 = f.root / "assets" / "a2";
+  fs::create_directory_symlink(outside, f.root / "assets" / "link");
+  std::string older = "ZDMV1\n";
+  for (const auto& [id, source, destination] : std::vector<std::tuple<std::string, fs::path, fs::path>>{
+           {"a1", a1, outside / "Documents"},
+           {"a2", f.root / "assets" / ".." / ".." / "IMG_0001", a2},
+           {"a1", a1, f.root / "assets" / "link" / "IMG_0002"}}) {
+    older += id + '\0' + source.native() + '\0' + destination.native() + '\0';
+  }
+  write_file(f.root / ".asset-moves-older.journal", older);
+  const fs::path drive = f.program.make_folder("Drive");
+  fs::create_directory_symlink(outside / "store", drive / "ZizaroduDava Archive");
+  const AssetMove through_link{f.index.assets[0], a1, drive / "ZizaroduDava Archive" / "assets" / "a1",
+                               MoveOutcome::kCopied};
+  ASSERT_TRUE(write_move_journal(f.root, std::span(&through_link, 1)));
+
+  repair_interrupted_asset_moves(f.root);
+  for (const fs::path& folder : users_folders) EXPECT_EQ(read_file(folder / "mine.txt"), "mine") << folder;
+  for (const char* id : {"a1", "a2"}) EXPECT_TRUE(open_package(f.package_of(id))) << id;
+  std::vector<std::string> journals;
+  for (const std::string& name : list_folder(f.root)) {
+    if (name.ends_with(".journal")) journals.push_back(name);
+  }
+  EXPECT_EQ(journals, std::vector<std::string>{".asset-moves-older.journal"});
+}
+
+// A journal copied with the Archive folder names the places of the folder it came from: a start on the copy
+// leaves the packages the original has moved since.
+TEST(MoveFaults, AJournalCopiedWithTheArchiveFolderLeavesTheOriginalsPackages) {
+  MoveFixture f;
+  f.archive("arc-summer").storage_path = f.program.make_folder("First").string();
+  for (const char* id : {"a1", "a2", "a3"}) f.add_asset(id, "arc-summer", media_of(50'000), false);
+  f.save();
+  const StorageTarget target{"loc-2", f.program.make_folder("Second")};
+  EXPECT_TRUE(run_until_killed(
+      [&](EventSink& events) {
+        (void)move_archive_storage(f.root, "arc-summer", target, f.program.app().key_store, events);
+      },
+      [](const json& event) { return event["step"] == "copying" && event["done"] == 2; }));
+  const fs::path copy = f.root.native() + " copy";
+  fs::copy(f.root, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+
+  repair_interrupted_asset_moves(f.root);
+  ASSERT_TRUE(move_archive_storage(f.root, "arc-summer", target, f.program.app().key_store, f.program.events()));
+  repair_interrupted_asset_moves(copy);
   for (const char* id : {"a1", "a2", "a3"}) {
     EXPECT_EQ(f.package_of(id), target.folder / "ZizaroduDava Archive" / "assets" / id);
     EXPECT_TRUE(open_package(f.package_of(id))) << id;

@@ -1,7 +1,10 @@
 #include "util/journal_file.h"
 
+#include <sys/stat.h>
+
 #include <system_error>
 
+#include "base/system_error.h"
 #include "util/atomic_file.h"
 #include "util/read_file.h"
 #include "util/uuid.h"
@@ -17,10 +20,30 @@ bool is_journal_name(std::string_view name, const JournalKind& kind) {
   return name.starts_with(kind.prefix) && name.ends_with(kind.suffix);
 }
 
+// "<device>:<inode>" of the folder, as the journal records it.
+std::optional<std::string> folder_identity(const fs::path& folder) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) return std::nullopt;
+  return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+}
+
+// Takes the next NUL-ended field off `text`; none when no NUL ends it.
+std::optional<std::string_view> take_field(std::string_view& text) {
+  const std::size_t end = text.find('\0');
+  if (end == std::string_view::npos) return std::nullopt;
+  const std::string_view field = text.substr(0, end);
+  text.remove_prefix(end + 1);
+  return field;
+}
+
 }  // namespace
 
 Result<fs::path> write_journal(const fs::path& folder, const JournalKind& kind, std::span<const std::string> fields) {
+  const auto identity = folder_identity(folder);
+  if (!identity) return fail(last_system_error_text());
   std::string bytes(kind.magic);
+  bytes += *identity;
+  bytes += '\0';
   for (const std::string& field : fields) {
     bytes += field;
     bytes += '\0';
@@ -48,22 +71,26 @@ std::vector<fs::path> find_journals(const fs::path& folder, const JournalKind& k
   return journals;
 }
 
-std::optional<std::vector<std::vector<std::string>>> read_journal(const fs::path& journal, const JournalKind& kind) {
+std::optional<JournalContent> read_journal(const fs::path& journal, const JournalKind& kind) {
   const auto bytes = read_file_bytes(journal, kMaxJournalBytes, FinalLink::kRefuse);
   if (!bytes) return std::nullopt;
   std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   if (!text.starts_with(kind.magic)) return std::nullopt;
   text.remove_prefix(kind.magic.size());
-  std::vector<std::vector<std::string>> records;
+  const auto identity = take_field(text);
+  if (!identity) return std::nullopt;
+  JournalContent content;
+  content.written_here = folder_identity(journal.parent_path()) == *identity;
   while (!text.empty()) {
-    if (records.empty() || records.back().size() == kind.fields_per_record) records.emplace_back();
-    const std::size_t end = text.find('\0');
-    if (end == std::string_view::npos) return std::nullopt;
-    records.back().emplace_back(text.substr(0, end));
-    text.remove_prefix(end + 1);
+    if (content.records.empty() || content.records.back().size() == kind.fields_per_record) {
+      content.records.emplace_back();
+    }
+    const auto field = take_field(text);
+    if (!field) return std::nullopt;
+    content.records.back().emplace_back(*field);
   }
-  if (!records.empty() && records.back().size() != kind.fields_per_record) return std::nullopt;
-  return records;
+  if (!content.records.empty() && content.records.back().size() != kind.fields_per_record) return std::nullopt;
+  return content;
 }
 
 }  // namespace zd

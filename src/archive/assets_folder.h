@@ -1,0 +1,49 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/file_descriptor.h"
+#include "base/result.h"
+
+namespace zd::archive {
+
+// A storage folder as a journal names it: empty for the Archive root, whose packages lie in <root>/assets, else the
+// folder whose "ZizaroduDava Archive" holds them.
+
+// The storage folder of one of the program's package folders (<storage root>/assets/<asset id>); none for a path of
+// any other shape.
+std::optional<std::string> storage_folder_of_package(const std::filesystem::path& root,
+                                                     const std::filesystem::path& package_folder);
+
+// The assets folder of a storage folder, opened for a repair: the Archive root or the storage folder as named (the
+// user may keep it behind a link), then "ZizaroduDava Archive" and "assets" without following a link. The package
+// folders in it are judged and changed by name through the opened folder, never through a link, so that a repair
+// reaches only what the program's own naming puts there.
+class AssetsFolder {
+ public:
+  // None while the storage folder or its "ZizaroduDava Archive" is missing (a drive away: nothing can be judged
+  // now). One that holds nothing when a link or a file stands where a folder of the program's should be, or there is
+  // no "assets" yet.
+  static std::optional<AssetsFolder> open(const std::filesystem::path& root, std::string_view storage_folder);
+
+  // A real folder by that name, no link to one.
+  bool holds_folder(std::string_view name) const;
+  // Both are one folder, by device and inode.
+  bool is_same_folder(const AssetsFolder& other) const;
+
+  // Removes the real folder of that name with all it holds, never following a link; anything else by that name is
+  // left. Fails with the system's text.
+  Status remove_folder(std::string_view name) const;
+  // Renames the real folder of that name to the same name in `to`, never over anything there.
+  Status move_folder_to(std::string_view name, const AssetsFolder& to) const;
+
+ private:
+  explicit AssetsFolder(FileDescriptor folder) : folder_(std::move(folder)) {}
+
+  FileDescriptor folder_;  // none: holds nothing
+};
+
+}  // namespace zd::archive
