@@ -152,11 +152,8 @@ TEST(MoveFaults, AnArchiveMoveKilledMidWayChangesNothing) {
 // An Archive move killed before its commit: the next start removes the copies the move made, and no package folder
 // that was at the destination before it, wherever the kill came.
 TEST(MoveFaults, AnArchiveMoveKilledBeforeItsCommitRemovesOnlyWhatItMade) {
-  const struct {
-    const char* step;
-    int done;
-  } kills[] = {{"copying", 1}, {"checking", 3}};
-  for (const auto& kill : kills) {
+  // Each of the nine events before the commit: "copying", "checking" and the check passed, of three packages.
+  for (int kill_at = 0; kill_at < 9; ++kill_at) {
     MoveFixture f;
     for (const char* id : {"a1", "a2", "a3"}) f.add_asset(id, "arc-summer", media_of(50'000), false);
     const std::string bytes = f.save();
@@ -168,9 +165,9 @@ TEST(MoveFaults, AnArchiveMoveKilledBeforeItsCommitRemovesOnlyWhatItMade) {
         [&](EventSink& events) {
           (void)move_archive_storage(f.root, "arc-summer", target, f.program.app().key_store, events);
         },
-        [&](const json& event) { return event["step"] == kill.step && event["done"] == kill.done; }));
+        [&, seen = 0](const json&) mutable { return seen++ == kill_at; }));
     repair_interrupted_asset_moves(f.root);
-    EXPECT_EQ(list_folder(target_assets), (std::vector<std::string>{"a2", "a3"})) << kill.step;
+    EXPECT_EQ(list_folder(target_assets), (std::vector<std::string>{"a2", "a3"})) << kill_at;
     for (const char* id : {"a2", "a3"}) EXPECT_EQ(read_file(target_assets / id / "mine.txt"), "mine") << id;
     EXPECT_EQ(f.index_bytes(), bytes);
     for (const char* id : {"a1", "a2", "a3"}) EXPECT_TRUE(open_package(f.package_of(id))) << id;
