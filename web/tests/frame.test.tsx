@@ -291,7 +291,7 @@ describe("archive command bar", () => {
   });
 
   test.each([
-    ["one item", 1, null, true, ["Imported 1 item from the browser. They are marked Imported — unsigned."]],
+    ["one item", 1, null, true, ["Imported 1 item from the browser. It is marked Imported — unsigned."]],
     ["a cancelled dialog", null, null, false, []],
     ["a failure without text", undefined, "", false, ["The browser backup could not be imported."]],
     ["a failure with text", undefined, "This is not a browser backup.", false, ["This is not a browser backup."]],
