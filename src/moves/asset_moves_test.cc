@@ -82,7 +82,7 @@ TEST(AssetMoves, BetweenArchivesOfOneFolderOnlyTheCatalogueChanges) {
 TEST(AssetMoves, RenamesOnOneDriveAndUndoesOnFailure) {
   MoveFixture f;
   const auto other = f.program.make_folder("Other");
-  f.archive("arc-raw").storage_path = other.string();
+  zd::testing::keep_archive_on(f.archive("arc-raw"), other);
   f.add_asset("a1", "arc-summer", "one");
   f.add_asset("a2", "arc-summer", "two");
   const std::string bytes = f.save();
@@ -139,7 +139,7 @@ TEST(AssetMoves, CopiesToAnotherDriveWithProgress) {
   const auto drive = mount_drive("64m");
   if (!drive) GTEST_SKIP();
   MoveFixture f;
-  f.archive("arc-raw").storage_path = drive->path().string();
+  zd::testing::keep_archive_on(f.archive("arc-raw"), drive->path());
   const auto small = f.add_asset("a1", "arc-summer", media_of(100'000));
   const auto large = f.add_asset("big", "arc-summer", media_of(20 * 1024 * 1024));
   f.save();
@@ -195,7 +195,7 @@ TEST(AssetMoves, CopyFailuresUndoEveryMove) {
   auto drive = mount_drive();
   if (!drive) GTEST_SKIP();
   MoveFixture f;
-  f.archive("arc-raw").storage_path = drive->path().string();
+  zd::testing::keep_archive_on(f.archive("arc-raw"), drive->path());
   f.add_asset("a1", "arc-summer", "one");
   f.add_asset("a2", "arc-summer", "two");
   f.add_asset("a3", "arc-summer", media_of(3000));
@@ -281,7 +281,7 @@ TEST(AssetMoves, AnAssetDeletedDuringItsMoveLeavesNoCopy) {
   const auto drive = mount_drive();
   if (!drive) GTEST_SKIP();
   MoveFixture f;
-  f.archive("arc-raw").storage_path = drive->path().string();
+  zd::testing::keep_archive_on(f.archive("arc-raw"), drive->path());
   f.add_asset("a1", "arc-summer", media_of(10'000));
   f.add_asset("a2", "arc-summer", media_of(10'000));
   f.save();
@@ -302,7 +302,7 @@ TEST(AssetMoves, TheCommitRefusesAnAssetAnotherMoveMovedMeanwhile) {
   const auto drive = mount_drive();
   if (!drive) GTEST_SKIP();
   MoveFixture f;
-  f.archive("arc-welcome").storage_path = drive->path().string();
+  zd::testing::keep_archive_on(f.archive("arc-welcome"), drive->path());
   f.add_asset("y", "arc-summer", "why");
   f.add_asset("x", "arc-summer", "ex");
   f.save();
