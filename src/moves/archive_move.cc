@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <mutex>
 #include <span>
 #include <system_error>
@@ -15,7 +14,6 @@
 #include "archive/package_dirs.h"
 #include "archive/storage_identity.h"
 #include "base/file_sync.h"
-#include "base/system_error.h"
 #include "base/utf8.h"
 #include "json/json_writer.h"
 #include "moves/check_queue.h"
@@ -74,12 +72,6 @@ std::string missing_packages_text(std::span<const std::string> filenames) {
   return filenames.size() == 1
              ? "Nothing was moved: the sealed copy of " + names + " is missing from this Archive's folder."
              : "Nothing was moved: the sealed copies of " + names + " are missing from this Archive's folder.";
-}
-
-// The move stops before anything changed, so a full drive is said as such.
-std::string nothing_moved_text(std::string error) {
-  if (error == system_error_text(ENOSPC) || error == system_error_text(EDQUOT)) return std::string(kNoRoomText);
-  return error;
 }
 
 // The new storage root names the Archive before the catalogue points at it, so that its drive counts as connected.

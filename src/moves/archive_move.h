@@ -14,8 +14,6 @@
 namespace zd::moves {
 
 inline constexpr std::string_view kArchiveMoveEvent = "archive-move-progress";
-inline constexpr std::string_view kNoRoomText =
-    "There is not enough free space where the Archive is moving to, so nothing was moved.";
 
 // The payload of "archive-move-progress".
 struct ArchiveMoveProgress {

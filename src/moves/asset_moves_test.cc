@@ -9,6 +9,7 @@
 
 #include "archive/record_writer.h"
 #include "base/testing/tmpfs_drive.h"
+#include "moves/package_copy.h"
 #include "moves/testing/move_fixture.h"
 #include "moves/tree_removal.h"
 #include "package/package_envelope.h"
@@ -216,14 +217,14 @@ TEST(AssetMoves, CopyFailuresUndoEveryMove) {
   unchanged();
   EXPECT_EQ(try_move(f, {"a1", "a1"}, "arc-raw").error(), "The other Archive already holds a package for a1.mov.");
   unchanged();
-  EXPECT_EQ(try_move(f, {"a2", "big"}, "arc-raw").error(), "No space left on device (os error 28)");
+  EXPECT_EQ(try_move(f, {"a2", "big"}, "arc-raw").error(), kNoRoomText);
   unchanged();
   // Copies run side by side, yet the first move's failure is the one answered, and the moves after it are undone
   // without a word. The second failure takes no room on the drive, so that it cannot fail the first copy too.
   EXPECT_EQ(try_move(f, {"a3", "hollow"}, "arc-raw").error(), "The moved original no longer matches its seal.");
   unchanged();
   const std::size_t before_full = f.events().size();
-  EXPECT_EQ(try_move(f, {"big", "a1", "a2"}, "arc-raw").error(), "No space left on device (os error 28)");
+  EXPECT_EQ(try_move(f, {"big", "a1", "a2"}, "arc-raw").error(), kNoRoomText);
   unchanged();
   const auto full_events = f.events();
   for (std::size_t i = before_full; i < full_events.size(); ++i) {

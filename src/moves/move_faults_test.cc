@@ -13,6 +13,7 @@
 #include "moves/archive_move.h"
 #include "moves/asset_moves.h"
 #include "moves/move_journal.h"
+#include "moves/package_copy.h"
 #include "moves/testing/move_fixture.h"
 #include "package/package_envelope.h"
 
