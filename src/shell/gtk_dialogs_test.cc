@@ -189,9 +189,13 @@ TEST_F(GtkDialogsTest, AFileDialogOpensInDocumentsThenWhereTheUserChoseLast) {
         [&](GtkWindow* dialog) {
           if (!GTK_IS_FILE_CHOOSER(dialog)) return false;
           auto* chooser = GTK_FILE_CHOOSER(dialog);
-          // Where it opened, before the choice below moves it.
-          if (!seen) opened_in.push_back(current_folder(chooser));
-          seen = true;
+          // Where it opened, once it has loaded, before the choice below moves it.
+          if (!seen) {
+            const auto folder = current_folder(chooser);
+            if (folder.empty()) return false;
+            opened_in.push_back(folder);
+            seen = true;
+          }
           const std::string path = (dir_ / "a.jpg").string();
           gtk_file_chooser_select_filename(chooser, path.c_str());
           gchar* selected = gtk_file_chooser_get_filename(chooser);
