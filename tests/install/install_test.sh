@@ -49,8 +49,7 @@ for size in 16 24 32 48 64 128 256 512; do
 done
 
 echo "== desktop-file-validate"
-desktop-file-validate "$prefix/share/applications/$app_id.desktop
-share/doc/zizarodudava/copyright"
+desktop-file-validate "$prefix/share/applications/$app_id.desktop"
 echo "passed"
 echo "== appstreamcli validate"
 appstreamcli validate --no-net "$prefix/share/metainfo/$app_id.metainfo.xml"
@@ -71,8 +70,7 @@ for _ in $(seq 150); do
 done
 [ -n "$window" ] || fail "the installed program opened no window"
 
-wm_class=$(sed -n 's/^StartupWMClass=//p' "$prefix/share/applications/$app_id.desktop
-share/doc/zizarodudava/copyright")
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$prefix/share/applications/$app_id.desktop")
 xprop -id "$window" WM_CLASS | grep -q "\"$wm_class\"\$" || fail "WM_CLASS is $(xprop -id "$window" WM_CLASS)"
 # The theme gives the window every size it has; the built-in fallback is one 32 x 32 image.
 icon_sizes=$(xprop -id "$window" _NET_WM_ICON | grep -o 'Icon (' | wc -l)
