@@ -448,7 +448,7 @@ TEST_F(RestoreTest, AJournalCopiedWithTheArchiveFolderLeavesTheOriginalsPackages
     const fs::path root = kept / (on_drive ? "stored-on-drive" : "stored-in-root");
     auto catalogue = zd::testing::sample_catalogue();
     catalogue.assets.clear();
-    if (on_drive) catalogue.archives[1].storage_path = drive.native();
+    if (on_drive) zd::testing::keep_archive_on(catalogue.archives[1], drive);
     zd::testing::write_catalogue(root, catalogue);
     restore_killed_once_placed(root, "arc-summer");
     const fs::path copy = root.native() + " copy";
@@ -465,7 +465,7 @@ TEST_F(RestoreTest, AJournalCopiedWithTheArchiveFolderLeavesTheOriginalsPackages
 }
 
 // A restore killed once placed, into an Archive whose drive is away at the next start: the journal waits for the
-// drive, and the start that finds the storage folder back takes the packages back.
+// drive, and the start that finds the storage folder back takes the packages back, so that the backup restores.
 TEST_F(RestoreTest, AJournalWaitsWhileItsDriveIsAway) {
   back_up_two_with_large_thumbnails();
   std::string refusal;
@@ -480,7 +480,7 @@ TEST_F(RestoreTest, AJournalWaitsWhileItsDriveIsAway) {
     const fs::path root = kept / ("root-" + name);
     auto catalogue = zd::testing::sample_catalogue();
     catalogue.assets.clear();
-    catalogue.archives[1].storage_path = folder.native();
+    zd::testing::keep_archive_on(catalogue.archives[1], folder);
     zd::testing::write_catalogue(root, catalogue);
     restore_killed_once_placed(root, "arc-summer");
     ASSERT_EQ(journals_in(root).size(), 1u) << name;
@@ -494,18 +494,16 @@ TEST_F(RestoreTest, AJournalWaitsWhileItsDriveIsAway) {
     repair_interrupted_restores(root);
     EXPECT_EQ(journals_in(root).size(), 1u) << name;
 
-    if (away == Away::kFolderRenamed) {
-      fs::rename(moved_away, folder);
-      repair_interrupted_restores(root);
-      EXPECT_EQ(journals_in(root), std::vector<std::string>{}) << name;
-      for (const char* id : {"a1", "a2"}) EXPECT_FALSE(fs::exists(folder / "ZizaroduDava Archive" / "assets" / id));
-    } else {
-      ASSERT_TRUE(drive->plug_in());  // empty, as a tmpfs comes back
+    if (away != Away::kFolderRenamed) {
+      ASSERT_TRUE(drive->plug_in());  // empty, as a tmpfs comes back: not this Archive's drive
+      continue;
     }
-    EXPECT_EQ(restore(root, "arc-summer"), 2u) << name;
-    EXPECT_EQ(extracted(root, "a2"), "two") << name;
-    fs::remove_all(kept / "extracted");
-    fs::remove_all(folder / "ZizaroduDava Archive");
+    fs::rename(moved_away, folder);
+    repair_interrupted_restores(root);
+    EXPECT_EQ(journals_in(root), std::vector<std::string>{});
+    for (const char* id : {"a1", "a2"}) EXPECT_FALSE(fs::exists(folder / "ZizaroduDava Archive" / "assets" / id));
+    EXPECT_EQ(restore(root, "arc-summer"), 2u);
+    EXPECT_EQ(extracted(root, "a2"), "two");
   }
 }
 

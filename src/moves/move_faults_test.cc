@@ -219,7 +219,7 @@ TEST(MoveFaults, AJournalTouchesNothingButThePackageFoldersOfItsMove) {
 // leaves the packages the original has moved since.
 TEST(MoveFaults, AJournalCopiedWithTheArchiveFolderLeavesTheOriginalsPackages) {
   MoveFixture f;
-  f.archive("arc-summer").storage_path = f.program.make_folder("First").string();
+  zd::testing::keep_archive_on(f.archive("arc-summer"), f.program.make_folder("First"));
   for (const char* id : {"a1", "a2", "a3"}) f.add_asset(id, "arc-summer", media_of(50'000), false);
   f.save();
   const StorageTarget target{"loc-2", f.program.make_folder("Second")};
