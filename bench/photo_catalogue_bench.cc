@@ -122,6 +122,15 @@ void BM_ListingAgainstLoad(benchmark::State& state) {
   report_pairs(state, pairs);
 }
 
+// The generated catalogue of `assets` records, saved as index.json of `root`.
+zd::archive::ArchiveIndex saved_generated_catalogue(const fs::path& root, std::size_t assets) {
+  auto index = generated_catalogue(assets, 0);
+  zd::archive::repair_index(index);
+  std::lock_guard lock(zd::archive::INDEX_LOCK);
+  check(zd::archive::save_index(root, index).has_value(), "the catalogue could not be written");
+  return index;
+}
+
 // Each call edits another asset, through the program's dispatcher as the page calls it. A call saves the
 // catalogue and flushes it, so one call may meet the disk's other work: the median and the slowest are kept.
 void call_on_each_asset(benchmark::State& state, zd::testing::CommandFixture& program,
@@ -146,14 +155,9 @@ void BM_UpdateArchiveTags(benchmark::State& state) {
   const auto assets = static_cast<std::size_t>(state.range(0));
   zd::testing::CommandFixture program;
   const fs::path root = program.default_archive_root();
-  auto index = generated_catalogue(assets, 0);
-  zd::archive::repair_index(index);
-  {
-    std::lock_guard lock(zd::archive::INDEX_LOCK);
-    check(zd::archive::save_index(root, index).has_value(), "the catalogue could not be written");
-    check(zd::write_atomic(root / zd::archive::kTagsFileName, generated_tags(index)).has_value(),
-          "the tags could not be written");
-  }
+  const auto index = saved_generated_catalogue(root, assets);
+  check(zd::write_atomic(root / zd::archive::kTagsFileName, generated_tags(index)).has_value(),
+        "the tags could not be written");
   std::vector<std::string> ids;
   for (const auto& asset : index.assets) ids.push_back(asset.id);
   state.counters["tags_MB"] = megabytes(root / zd::archive::kTagsFileName);
@@ -237,12 +241,7 @@ void BM_SealPhoto(benchmark::State& state) {
 void BM_SealPhotoIntoSmallRecords(benchmark::State& state) {
   zd::testing::CommandFixture program;
   const fs::path root = program.make_folder("small-records");
-  auto index = generated_catalogue(kSmallRecords, 0);
-  zd::archive::repair_index(index);
-  {
-    std::lock_guard lock(zd::archive::INDEX_LOCK);
-    check(zd::archive::save_index(root, index).has_value(), "the catalogue could not be written");
-  }
+  const auto index = saved_generated_catalogue(root, kSmallRecords);
   seal_against_program_made(state, root, index.collections.front(), program.make_folder("made-archives"));
 }
 
