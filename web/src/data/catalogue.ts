@@ -52,7 +52,7 @@ export async function listCatalogue(
     onFirstScreen &&
     ((part: unknown) => {
       const firstScreen = normaliseSnapshot(part);
-      const pictures = askForThumbnails(firstScreen.assets.slice(0, firstScreenThumbnails).map((a) => a.thumbnailDataUrl));
+      const pictures = askForThumbnails(firstScreen.assets.slice(0, firstScreenThumbnails));
       onFirstScreen(firstScreen);
       return Promise.race([pictures, new Promise<void>((resolve) => setTimeout(resolve, FIRST_SCREEN_PICTURES_MS))]);
     });

@@ -1,4 +1,5 @@
 import { safeThumbnail } from "./safeValues";
+import type { Asset } from "./types";
 
 // Images asked for ahead of the tiles, kept here until they settle so that none is dropped half-loaded.
 const asking = new Set<HTMLImageElement>();
@@ -16,13 +17,13 @@ function settled(image: HTMLImageElement): Promise<void> {
   });
 }
 
-// Asks the image cache for the thumbnails the store serves at `addresses` (others are skipped: a data URL needs no
+// Asks the image cache for the assets' thumbnails that the store serves (others are skipped: a data URL needs no
 // load), so that a tile drawn with one of them takes it from the cache. Answers when each has loaded and decoded,
 // or failed.
-export function askForThumbnails(addresses: readonly unknown[]): Promise<void> {
+export function askForThumbnails(assets: readonly Asset[]): Promise<void> {
   const loads: Promise<void>[] = [];
-  for (const address of addresses) {
-    const source = safeThumbnail(address);
+  for (const asset of assets) {
+    const source = safeThumbnail(asset.thumbnailDataUrl);
     if (source === null || !source.startsWith("thumbnail:")) continue;
     const image = new Image();
     image.decoding = "async";
