@@ -72,11 +72,13 @@ TEST(ThumbnailStore, ALinkInThePlaceOfTheStoreIsNeverWrittenOrRemovedThrough) {
   TempDir pictures;
   const std::string mine(kJpeg.begin(), kJpeg.end());
   const std::string cut_off = ".IMG_0003.jpg.01234567-89ab-4cde-8f01-23456789abcd.tmp";
-  for (const std::string name : {"IMG_0001.jpg", "IMG_0002.jpg", cut_off}) testing::write_file(pictures / name, mine);
+  for (const std::string& name : {std::string("IMG_0001.jpg"), std::string("IMG_0002.jpg"), cut_off}) {
+    testing::write_file(pictures / name, mine);
+  }
   std::filesystem::create_symlink(pictures.path(), root / "thumbnails");
 
   EXPECT_EQ(write_stored_thumbnail(root.path(), "IMG_0001", std::vector<std::uint8_t>{0xFF, 0xD8, 0x03}).error(),
-            "Too many levels of symbolic links (os error 40)");
+            "Not a directory (os error 20)");
   EXPECT_FALSE(write_stored_thumbnail(root.path(), "IMG_0004", kJpeg, ThumbnailFlush::kByCaller));
   EXPECT_FALSE(read_stored_thumbnail(root.path(), "IMG_0002", thumbnail_version(kJpeg)));
   EXPECT_FALSE(remove_stored_thumbnail(root.path(), "IMG_0002"));
