@@ -175,4 +175,9 @@ std::string moved_package_gone_text(std::string_view filename) {
   return "The moved package of " + std::string(filename) + " is no longer in its new place, so the move was undone.";
 }
 
+std::string nothing_moved_text(std::string error) {
+  if (error == system_error_text(ENOSPC) || error == system_error_text(EDQUOT)) return std::string(kNoRoomText);
+  return error;
+}
+
 }  // namespace zd::moves
