@@ -2,22 +2,17 @@
 // mounts is seen outside its process. Without the rights for that (or with threads already running) it is skipped.
 #include <gtest/gtest.h>
 #include <sched.h>
-#include <signal.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "backup/backup_check.h"
 #include "backup/backup_format.h"
 #include "backup/backup_writer.h"
 #include "backup/testing/sealed_archive.h"
 #include "commands/testing/catalogue_files.h"
-#include "keys/scripted_key_store.h"
 
 namespace zd::backup {
 namespace {
@@ -143,17 +138,7 @@ TEST(BackupThroughAMount, ABackupKilledInADrivesTopFolderIsSettledByTheNext) {
   for (int trial = 0; trial < 16; ++trial) {
     archive.catalogue().assets[0].title = "Edit " + std::to_string(trial);
     archive.save();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      zd::testing::ScriptedKeyStore own_store;
-      (void)write_backup(own_store, archive.root(), drive, {});
-      ::_exit(0);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(trial * 2));
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    testing::kill_backup_after(archive.root(), drive, std::chrono::milliseconds(trial * 2));
     ASSERT_EQ(write_backup(program.app().key_store, archive.root(), drive, {}), 1u) << "killed after " << trial * 2;
     EXPECT_TRUE(check_backup(drive)) << "killed after " << trial * 2 << " ms";
     EXPECT_EQ(list_folder(drive), (std::vector<std::string>{"assets", "index.json", "receipt.json"}));

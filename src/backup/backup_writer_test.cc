@@ -2,15 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <linux/capability.h>
-#include <signal.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include "archive/record_reader.h"
 #include "backup/backup_check.h"
@@ -322,17 +320,7 @@ TEST_F(WriterTest, ABackupKilledAtAnyMomentLeavesAWholeBackup) {
   for (int trial = 0; trial < 24; ++trial) {
     archive.catalogue().assets[0].title = "Edit " + std::to_string(trial);
     archive.save();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      zd::testing::ScriptedKeyStore own_store;
-      (void)write_backup(own_store, archive.root(), destination, {});
-      ::_exit(0);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(trial * 2));
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    testing::kill_backup_after(archive.root(), destination, std::chrono::milliseconds(trial * 2));
     EXPECT_TRUE(check_backup(destination)) << "killed after " << trial * 2 << " ms";
   }
   ASSERT_EQ(write(), 1u);
