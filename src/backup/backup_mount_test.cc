@@ -1,7 +1,6 @@
 // Backups through mounts made for the test: each test enters a mount namespace of its own first, so nothing it
 // mounts is seen outside its process. Without the rights for that (or with threads already running) it is skipped.
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/mount.h>
 
 #include <cerrno>
@@ -12,6 +11,7 @@
 #include "backup/backup_format.h"
 #include "backup/backup_writer.h"
 #include "backup/testing/sealed_archive.h"
+#include "base/testing/private_mounts.h"
 #include "commands/testing/catalogue_files.h"
 
 namespace zd::backup {
@@ -21,22 +21,16 @@ namespace fs = std::filesystem;
 using testing::media_of;
 using testing::SealedArchive;
 using zd::testing::CommandFixture;
+using zd::testing::enter_private_mounts;
 using zd::testing::file_bytes;
 using zd::testing::KeyStoreKind;
 using zd::testing::list_folder;
 using zd::testing::write_file;
 
-std::string private_mounts_refused() {
-  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-    return std::string("no mount namespace of its own here: ") + std::strerror(errno);
-  }
-  return {};
-}
-
 // A bind mount reaches the Archive by a path no string comparison connects with it: the backup must still be
 // refused, or it would empty the originals it copies onto themselves and replace index.json and the envelopes.
 TEST(BackupThroughAMount, ABindMountOfTheArchiveIsRefusedAndTheArchiveKept) {
-  if (const std::string refused = private_mounts_refused(); !refused.empty()) GTEST_SKIP() << refused;
+  if (const std::string refused = enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
   CommandFixture program{{}, KeyStoreKind::kKeyring};
   SealedArchive archive{program};
   archive.seal("a1", media_of(100'000));
@@ -63,7 +57,7 @@ TEST(BackupThroughAMount, ABindMountOfTheArchiveIsRefusedAndTheArchiveKept) {
 
 // A drive that fills up during the second backup into a folder leaves the first one whole and nothing beside it.
 TEST(BackupThroughAMount, AFullDriveLeavesTheOlderBackupRestorable) {
-  if (const std::string refused = private_mounts_refused(); !refused.empty()) GTEST_SKIP() << refused;
+  if (const std::string refused = enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
   CommandFixture program{{}, KeyStoreKind::kKeyring};
   SealedArchive archive{program};
   const fs::path drive = program.make_folder("drive");
@@ -84,7 +78,7 @@ TEST(BackupThroughAMount, AFullDriveLeavesTheOlderBackupRestorable) {
 
 // A drive mounted inside the backup folder is the user's: a new backup leaves it mounted and every file on it.
 TEST(BackupThroughAMount, ADriveMountedInsideTheBackupFolderKeepsEveryFile) {
-  if (const std::string refused = private_mounts_refused(); !refused.empty()) GTEST_SKIP() << refused;
+  if (const std::string refused = enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
   CommandFixture program{{}, KeyStoreKind::kKeyring};
   SealedArchive archive{program};
   const fs::path destination = program.make_folder("backups") / "first";
@@ -107,7 +101,7 @@ TEST(BackupThroughAMount, ADriveMountedInsideTheBackupFolderKeepsEveryFile) {
 // A drive's top folder has no place beside it: the new backup is written inside it first, so that a drive that
 // fills up fails before anything of the older backup is touched, and nothing is left behind.
 TEST(BackupThroughAMount, ADrivesTopFolderThatFillsUpKeepsTheOlderBackup) {
-  if (const std::string refused = private_mounts_refused(); !refused.empty()) GTEST_SKIP() << refused;
+  if (const std::string refused = enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
   CommandFixture program{{}, KeyStoreKind::kKeyring};
   SealedArchive archive{program};
   const fs::path drive = program.make_folder("drive");
@@ -128,7 +122,7 @@ TEST(BackupThroughAMount, ADrivesTopFolderThatFillsUpKeepsTheOlderBackup) {
 // A backup into a drive's top folder killed at any moment: the next backup finishes or clears what it left, and the
 // drive then holds one whole backup and nothing else.
 TEST(BackupThroughAMount, ABackupKilledInADrivesTopFolderIsSettledByTheNext) {
-  if (const std::string refused = private_mounts_refused(); !refused.empty()) GTEST_SKIP() << refused;
+  if (const std::string refused = enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
   CommandFixture program{{}, KeyStoreKind::kKeyring};
   SealedArchive archive{program};
   const fs::path drive = program.make_folder("drive");
