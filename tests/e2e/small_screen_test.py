@@ -36,10 +36,10 @@ return [...document.querySelectorAll('.archive-menu-button')].flatMap(button => 
 """
 
 
-def start_small_screen():
-    """An X server of SCREEN's size; answers its process. DISPLAY then names it."""
+def start_screen(size):
+    """An X server of `size` (width, height); answers its process. DISPLAY then names it."""
     read, write = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", f"{size[0]}x{size[1]}x24",
                                "-nolisten", "tcp"], pass_fds=[write], stderr=subprocess.DEVNULL)
     os.close(write)
     with os.fdopen(read) as f:
@@ -71,7 +71,7 @@ class SmallScreenTest(WindowTest):
     @classmethod
     def setUpClass(cls):
         cls.display = os.environ["DISPLAY"]
-        cls.screen = [start_small_screen()]
+        cls.screen = [start_screen(SCREEN)]
         super().setUpClass()
 
     @classmethod
