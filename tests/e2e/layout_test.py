@@ -75,6 +75,8 @@ return {control: (focused.getAttribute('aria-label') || focused.textContent.trim
         style: style.outlineStyle, width: parseFloat(style.outlineWidth), contrast: (light + 0.05) / (dark + 0.05)};
 """
 
+CLICK_STUDIO_LINK = "[...document.querySelectorAll('.frame-nav-link')].find(a => a.textContent === arguments[0]).click()"
+
 IN_DIALOG = "return document.activeElement?.closest('[role=dialog]')?.getAttribute('aria-label') ?? null"
 FOCUSED = ("const e = document.activeElement; "
            "return e === null || e === document.body ? null : (e.getAttribute('aria-label') || e.textContent.trim());")
@@ -200,16 +202,26 @@ class PagesOnASmallScreen(OwnScreen):
         self.assertIn(f"Quorvaneed — Local {SEALED}", self.texts_of(".archive-status span"))
 
     def test_the_certificate_studio_opens_at_the_sheets_top(self):
+        # The stage and inspector stay from page to page: a page left scrolled must not open the next one scrolled.
         self.open_archive()
-        self.driver.run("document.querySelector('.archive-scroll').scrollTop = 10000")
         self.driver.run("document.querySelector('.archive-hit').click()")
         wait_for(lambda: self.text_of(".inspector-name") is not None)
         self.driver.run("document.querySelector('.frame-inspector').scrollTop = 10000")
         self.click_button("Open Certificate", ".frame-inspector")
         wait_for(lambda: self.rect(".certificate-sheet") is not None)
-        self.shot("certificate-studio")
-        self.assertGreaterEqual(self.rect(".certificate-sheet")["top"], self.rect(".frame-stage")["top"])
         self.assertEqual(self.driver.run("return document.querySelector('.frame-inspector').scrollTop"), 0)
+
+        self.driver.run("document.querySelector('.frame-stage').scrollTop = 10000")
+        self.driver.run(CLICK_STUDIO_LINK, "Proof Studio")
+        wait_for(lambda: self.rect(".proof-stage") is not None)
+        self.driver.run("document.querySelector('.frame-stage').scrollTop = 10000")
+        self.driver.run(CLICK_STUDIO_LINK, "Certificate Studio")
+        wait_for(lambda: self.rect(".certificate-sheet") is not None)
+        self.shot("certificate-studio")
+        sheet, stage = self.rect(".certificate-sheet"), self.rect(".frame-stage")
+        print(f"certificate studio at {self.SCREEN}: sheet top {sheet['top']:.0f} px, stage top {stage['top']:.0f} px",
+              flush=True)
+        self.assertGreaterEqual(sheet["top"], stage["top"])
 
     def first_asset(self):
         archive = self.prepared()

@@ -11,7 +11,8 @@ import "./frame.css";
 // The rail, command bar, stage and inspector around the four Archive and studio pages; it stays mounted while
 // the user moves between them.
 export function AppFrame() {
-  const mode = frameMode(useLocation().pathname);
+  const { pathname } = useLocation();
+  const mode = frameMode(pathname);
   const { CommandBar, Inspector } = MODE_PARTS[mode];
   const [paletteOpen, setPaletteOpen] = useState(false);
   const closePalette = useCallback(() => setPaletteOpen(false), []);
@@ -21,7 +22,7 @@ export function AppFrame() {
   // The stage and inspector stay mounted from page to page: each page opens at its top, not where the last one was.
   useLayoutEffect(() => {
     for (const column of [stage.current, inspector.current]) if (column !== null) column.scrollTop = 0;
-  }, [mode]);
+  }, [pathname]);
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
