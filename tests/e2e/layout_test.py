@@ -181,9 +181,6 @@ class PagesOnASmallScreen(OwnScreen):
         self.assertGreater(self.driver.run(SCROLLS, ".archive-scroll"), 0)
         self.assertGreaterEqual(grid["bottom"], stage["bottom"] - 24)
 
-        self.assertEqual([c for c in self.driver.run(BAR_CONTROLS) if not c["reached"]], [])
-        placeholder = self.driver.run(PLACEHOLDER_FITS)
-        self.assertLessEqual(placeholder["text"], placeholder["room"])
 
         # On a laptop's screen the selected file's actions are in view without scrolling the inspector, its title
         # set; a smaller screen scrolls the inspector.
@@ -193,6 +190,12 @@ class PagesOnASmallScreen(OwnScreen):
               flush=True)
         if self.SCREEN[1] >= 800:
             self.assertLessEqual(send["bottom"], inspector["bottom"])
+
+    def test_the_command_bar_keeps_to_its_column(self):
+        self.open_archive()
+        self.assertEqual([c for c in self.driver.run(BAR_CONTROLS) if not c["reached"]], [])
+        placeholder = self.driver.run(PLACEHOLDER_FITS)
+        self.assertLessEqual(placeholder["text"], placeholder["room"])
 
     def test_the_archives_chips_and_counts_are_its_own(self):
         self.open_archive()
