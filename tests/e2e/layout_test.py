@@ -12,7 +12,7 @@ import os
 import harness
 import media
 from harness import WindowTest, wait_for
-from small_screen_test import start_screen, start_window_manager, window_frame
+from small_screen_test import OwnScreen, window_frame
 
 SEALED = 12
 COLLECTION = "Layout"
@@ -85,31 +85,6 @@ FOCUSED = ("const e = document.activeElement; "
 def within(frame, screen):
     x, y, width, height = frame
     return x >= 0 and y >= 0 and x + width <= screen[0] and y + height <= screen[1]
-
-
-class OwnScreen:
-    """A test class's X server of SCREEN's size, with a window manager when MANAGED."""
-
-    SCREEN = None
-    MANAGED = False
-
-    @classmethod
-    def setUpClass(cls):
-        cls.display = os.environ["DISPLAY"]
-        cls.screen = [start_screen(cls.SCREEN)]
-        if cls.MANAGED:
-            cls.screen.append(start_window_manager())
-        super().setUpClass()
-
-    @classmethod
-    def tearDownClass(cls):
-        try:
-            super().tearDownClass()
-        finally:
-            for process in reversed(cls.screen):
-                process.terminate()
-                process.wait(timeout=20)
-            os.environ["DISPLAY"] = cls.display
 
 
 class PagesOnASmallScreen(OwnScreen):

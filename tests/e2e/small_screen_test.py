@@ -67,11 +67,19 @@ def window_frame():
             value("Width") + left + right, value("Height") + top + bottom)
 
 
-class SmallScreenTest(WindowTest):
+class OwnScreen:
+    """A window test class's X server of SCREEN's size, with a window manager when MANAGED; `screen` lists the
+    processes to end with the class."""
+
+    SCREEN = None
+    MANAGED = False
+
     @classmethod
     def setUpClass(cls):
         cls.display = os.environ["DISPLAY"]
-        cls.screen = [start_screen(SCREEN)]
+        cls.screen = [start_screen(cls.SCREEN)]
+        if cls.MANAGED:
+            cls.screen.append(start_window_manager())
         super().setUpClass()
 
     @classmethod
@@ -83,6 +91,10 @@ class SmallScreenTest(WindowTest):
                 process.terminate()
                 process.wait(timeout=20)
             os.environ["DISPLAY"] = cls.display
+
+
+class SmallScreenTest(OwnScreen, WindowTest):
+    SCREEN = SCREEN
 
     def test_a_new_window_fits_the_screen(self):
         wait_for(lambda: window_frame()[2] == SCREEN[0])
