@@ -167,6 +167,51 @@ TEST_F(GtkDialogsTest, ManyFilesChooserAnswersEveryChosenFile) {
   EXPECT_EQ(answer.paths, (std::vector<std::filesystem::path>{dir_ / "a.jpg", dir_ / "b.pdf"}));
 }
 
+std::filesystem::path current_folder(GtkFileChooser* chooser) {
+  gchar* folder = gtk_file_chooser_get_current_folder(chooser);
+  std::filesystem::path path = folder == nullptr ? "" : folder;
+  g_free(folder);
+  return path;
+}
+
+// A dialog opens in the user's own folders, never the program's working folder, and then where they chose last.
+TEST_F(GtkDialogsTest, AFileDialogOpensInDocumentsThenWhereTheUserChoseLast) {
+  testing::write_file(dir_ / "a.jpg", "a");
+  const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+  std::error_code error;
+  const std::filesystem::path first =
+      documents != nullptr && std::filesystem::is_directory(documents, error) ? documents : g_get_home_dir();
+  std::vector<std::filesystem::path> opened_in;
+  for (int round = 0; round < 2; ++round) {
+    bool seen = false;
+    const auto answer = while_dialog<ChooserAnswer>(
+        [&] { return wait_for_chooser(dialogs_, {.mode = ChooserMode::kOpenOne, .title = "Open proof"}); },
+        [&](GtkWindow* dialog) {
+          if (!GTK_IS_FILE_CHOOSER(dialog)) return false;
+          auto* chooser = GTK_FILE_CHOOSER(dialog);
+          // Where it opened, once it has loaded, before the choice below moves it.
+          if (!seen) {
+            const auto folder = current_folder(chooser);
+            if (folder.empty()) return false;
+            opened_in.push_back(folder);
+            seen = true;
+          }
+          const std::string path = (dir_ / "a.jpg").string();
+          gtk_file_chooser_select_filename(chooser, path.c_str());
+          gchar* selected = gtk_file_chooser_get_filename(chooser);
+          const bool ready = selected != nullptr && path == selected;
+          g_free(selected);
+          if (ready) gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+          return ready;
+        });
+    EXPECT_EQ(answer.paths, std::vector<std::filesystem::path>{dir_ / "a.jpg"});
+  }
+  ASSERT_EQ(opened_in.size(), 2u);
+  EXPECT_EQ(opened_in[0], first);
+  EXPECT_NE(opened_in[0], std::filesystem::current_path());
+  EXPECT_EQ(opened_in[1], dir_.path());
+}
+
 // The chooser asks for local files only, yet an item without a path of this computer can still arrive (through
 // a portal); with that request lifted here, a resource of GTK itself stands for one.
 TEST_F(GtkDialogsTest, AChosenItemThatIsNoLocalFileAnswersTheError) {

@@ -14,6 +14,7 @@
 #include "shell/file_drop.h"
 #include "shell/instance_lock.h"
 #include "shell/navigation_policy.h"
+#include "shell/quit_guard.h"
 #include "shell/shell_resources.h"
 #include "shell/thumbnail_scheme.h"
 #include "shell/web_storage.h"
@@ -64,7 +65,7 @@ ShellApp::ShellApp(ShellOptions options)
       app_{read_allow_list_, transfer_state_, *dialogs_, events_, key_store_, opener_, proof_unlocks_},
       workers_(worker_threads()),
       blocking_(kBlockingThreads),
-      runtime_{app_, command_table(), workers_, blocking_},
+      runtime_{app_, command_table(), workers_, blocking_, running_work_},
       bridge_(runtime_, *dialogs_, std::string(kProductName)) {
   g_signal_connect(application_, "activate", G_CALLBACK(on_activate), this);
 }
@@ -180,6 +181,7 @@ Status ShellApp::open_main_window(const WindowConfig& window, const WebStorage& 
   g_object_add_weak_pointer(G_OBJECT(main_window_), reinterpret_cast<gpointer*>(&main_window_));
   gtk_container_add(GTK_CONTAINER(main_window_), GTK_WIDGET(view_));
   gtk_dialogs_.set_parent(GTK_WINDOW(main_window_));
+  ask_before_closing(GTK_WINDOW(main_window_), running_work_, *dialogs_);
 
   const std::string start = std::string(kPagesOrigin) + "/" + window.start_page;
   webkit_web_view_load_uri(view_, start.c_str());

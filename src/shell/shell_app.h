@@ -69,6 +69,7 @@ class ShellApp {
   App app_;
   TaskPool workers_;
   TaskPool blocking_;
+  RunningWork running_work_;
   CommandRuntime runtime_;
   WebBridge bridge_;
 
