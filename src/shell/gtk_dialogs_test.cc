@@ -99,6 +99,17 @@ std::string message_text(GtkWindow* dialog) {
   return copy;
 }
 
+// Selects `path` and accepts it. The chooser loads its folder in the background: it answers once it has selected
+// the file, and says whether it has.
+bool accept_when_selected(GtkFileChooser* chooser, const std::filesystem::path& path) {
+  gtk_file_chooser_select_filename(chooser, path.c_str());
+  gchar* selected = gtk_file_chooser_get_filename(chooser);
+  const bool ready = selected != nullptr && path == selected;
+  g_free(selected);
+  if (ready) gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+  return ready;
+}
+
 class GtkDialogsTest : public ::testing::Test {
  protected:
   testing::TempDir dir_;
@@ -127,14 +138,7 @@ TEST_F(GtkDialogsTest, MediaFileChooserFiltersWithoutCaseAndGrantsTheChoice) {
         EXPECT_TRUE(shows(filters[0], "CLIP.MP4"));
         EXPECT_TRUE(shows(filters[0], "scan.Jpeg"));
         EXPECT_FALSE(shows(filters[0], "notes.md"));
-        const std::string path = (dir_ / "clip.MP4").string();
-        gtk_file_chooser_select_filename(chooser, path.c_str());
-        // The chooser loads its folder in the background: answer once it has selected the file.
-        gchar* selected = gtk_file_chooser_get_filename(chooser);
-        const bool ready = selected != nullptr && path == selected;
-        g_free(selected);
-        if (ready) gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
-        return ready;
+        return accept_when_selected(chooser, dir_ / "clip.MP4");
       });
   ASSERT_TRUE(picked && *picked) << (picked ? "cancelled" : picked.error());
   EXPECT_EQ(**picked, dir_ / "clip.MP4");
@@ -196,13 +200,7 @@ TEST_F(GtkDialogsTest, AFileDialogOpensInDocumentsThenWhereTheUserChoseLast) {
             opened_in.push_back(folder);
             seen = true;
           }
-          const std::string path = (dir_ / "a.jpg").string();
-          gtk_file_chooser_select_filename(chooser, path.c_str());
-          gchar* selected = gtk_file_chooser_get_filename(chooser);
-          const bool ready = selected != nullptr && path == selected;
-          g_free(selected);
-          if (ready) gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
-          return ready;
+          return accept_when_selected(chooser, dir_ / "a.jpg");
         });
     EXPECT_EQ(answer.paths, std::vector<std::filesystem::path>{dir_ / "a.jpg"});
   }

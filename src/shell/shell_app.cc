@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "archive/archive_lock.h"
 #include "archive/archive_root.h"
 #include "archive/index_file.h"
 #include "backup/restore_journal.h"
@@ -89,8 +90,10 @@ Status ShellApp::build(AppConfig config) {
   data_dir_ = std::move(*data_dir);
   instance_lock_ = std::move(*lock);
   // What the end of the last run cut off: packages of an asset move go back where the catalogue says they are,
-  // packages a restore placed but never filed go, and so do unfinished seals and catalogue saves.
+  // packages a restore placed but never filed go, and so do unfinished seals and catalogue saves. Only in an Archive
+  // folder this program holds: another program's work there is under way, not cut off.
   if (auto root = archive::archive_root()) {
+    if (auto held = archive::hold_archive_folder(*root); !held) return fail(std::move(held.error()));
     archive::remove_interrupted_catalogue_saves(*root);
     moves::repair_interrupted_asset_moves(*root);
     backup::repair_interrupted_restores(*root);

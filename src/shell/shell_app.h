@@ -40,8 +40,8 @@ class ShellApp {
   ShellApp(const ShellApp&) = delete;
   ShellApp& operator=(const ShellApp&) = delete;
 
-  // Registers the application in the session. The first instance then takes the instance lock; a later one
-  // only hands over to it when it runs.
+  // Registers the application in the session. The first instance then takes the instance lock and holds its
+  // Archive folder, refused while another program holds it; a later one only hands over to it when it runs.
   Status build(AppConfig config);
 
   // Runs the event loop until the application ends; answers the exit status.
