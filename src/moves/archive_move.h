@@ -10,6 +10,7 @@
 #include "base/result.h"
 #include "keys/key_store.h"
 #include "platform/event_sink.h"
+#include "proof_format/src/lib/reader.h"
 
 namespace zd::moves {
 
@@ -37,9 +38,10 @@ void emit_archive_move_progress(EventSink& events, const ArchiveMoveProgress& pr
 // Archive root when there is no target) and switches the Archive's record over, all under INDEX_LOCK. Each copy
 // is opened and its original checked before the catalogue is saved; the old packages go only after that save. A
 // failure leaves index.json and the old packages as they were. Two roots that are one folder only change the
-// record.
-Result<archive::Archive> move_archive_storage(const std::filesystem::path& root, std::string_view archive_id,
-                                              const std::optional<StorageTarget>& target, KeyStore& store,
-                                              EventSink& events);
+// record. Each original's key is derived as `derivation` allows.
+Result<archive::Archive> move_archive_storage(
+    const std::filesystem::path& root, std::string_view archive_id, const std::optional<StorageTarget>& target,
+    KeyStore& store, EventSink& events,
+    const proof_format::KeyDerivation& derivation = {.max_iterations = proof_format::kMaxUnwatchedIterations});
 
 }  // namespace zd::moves
