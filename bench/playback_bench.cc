@@ -2,6 +2,8 @@
 // client and a new connection per request: throughput of 1 MiB and 64 MiB ranges, requests per second of 4 KiB
 // ranges. Each iteration sends the same requests to nginx and then to the player; the counters give both times
 // and their ratio. A last run measures what 64 clients that stop reading add to the resident memory.
+// BM_ReconnectingClients: 64 clients that connect, send nothing and connect again whenever the player drops them,
+// for 10 s, while a 4 KiB range with a valid token is asked for every 100 ms. Goal: every one answered within 1 s.
 //
 // PLAYBACK_BENCH_DIR sets the folder of the file (default the system's temporary folder); it is removed at the end.
 #include <benchmark/benchmark.h>
@@ -12,6 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -190,6 +195,69 @@ void BM_StalledClients(benchmark::State& state) {
   }
 }
 
+// The 4 KiB range as one client asks for it; the seconds until the player closed the connection, and whether it
+// answered.
+struct Probe {
+  double seconds;
+  bool answered;
+};
+
+Probe probe(const Server& server) {
+  const auto start = std::chrono::steady_clock::now();
+  const std::string answer = zd::testing::request_raw(
+      server.port, "GET " + server.target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: bytes=0-4095\r\n\r\n");
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+          answer.starts_with("HTTP/1.1 206 ")};
+}
+
+// Connects, sends nothing and waits until the player drops the connection, again and again until `stop`.
+void reconnect_until(const Server& server, const std::atomic<bool>& stop, std::atomic<int>& connections) {
+  while (!stop) {
+    // Receives give up after a second, so that the end of the run is seen.
+    const auto socket = zd::testing::connect_to_loopback(server.port, 1s);
+    if (!socket.valid()) {
+      std::this_thread::sleep_for(1ms);
+      continue;
+    }
+    ++connections;
+    char byte;
+    while (!stop && ::recv(socket.get(), &byte, 1, 0) < 0 && (errno == EAGAIN || errno == EINTR)) {
+    }
+  }
+}
+
+void BM_ReconnectingClients(benchmark::State& state) {
+  make_file();
+  const Server player = player_server();
+  timed_requests(player, 4096, 8);
+  int probes = 0, answered_in_time = 0, connections_made = 0;
+  double slowest = 0;
+  for (auto _ : state) {
+    std::atomic<bool> stop{false};
+    std::atomic<int> connections{0};
+    {
+      std::vector<std::jthread> clients;
+      for (int i = 0; i < 64; ++i) clients.emplace_back([&] { reconnect_until(player, stop, connections); });
+      std::this_thread::sleep_for(1s);  // every slot taken by now
+      const auto end = std::chrono::steady_clock::now() + 10s;
+      while (std::chrono::steady_clock::now() < end) {
+        const Probe result = probe(player);
+        ++probes;
+        if (result.answered && result.seconds <= 1) ++answered_in_time;
+        slowest = std::max(slowest, result.seconds);
+        std::this_thread::sleep_for(100ms);
+      }
+      stop = true;
+    }
+    connections_made += connections;
+  }
+  state.counters["probes"] = probes;
+  state.counters["answered_within_1s"] = answered_in_time;
+  state.counters["slowest_s"] = slowest;
+  state.counters["idle_connections"] = connections_made;
+  state.SetLabel(std::string("every probe answered within 1 s ") + (answered_in_time == probes ? "met" : "not met"));
+}
+
 BENCHMARK(BM_Ranges)
     ->ArgNames({"bytes", "requests"})
     ->Args({1 << 20, 200})
@@ -200,6 +268,7 @@ BENCHMARK(BM_Ranges)
     ->UseRealTime();
 // Once: its measure is of one moment, not a rate.
 BENCHMARK(BM_StalledClients)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReconnectingClients)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

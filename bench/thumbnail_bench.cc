@@ -4,7 +4,9 @@
 // decoded RGB bytes.
 // BM_HostilePicture times make_thumbnail, in a process of its own, on small files that claim large pictures: the
 // ones that once held a seal for a minute, and the largest each budget still lets through. Goal: none takes more
-// than 2 s or a peak of 256 MB resident (each file is about 1 MB or less).
+// than 2 s or a peak of 256 MB resident (each file is about 1 MB or less). PNGs of compressed text chunks (each
+// chunk inflating to nearly 8 MB) and a 48 MP progressive photo beside its baseline twin have the goal of 10 s
+// and 512 MB.
 // BM_Poster* time each poster tool on media made here (a 2-s clip, a one-page PDF, an RTF); a poster has 8 s.
 //
 // THUMBNAIL_BENCH_DIR sets the folder (default the system's temporary folder); it is removed at the end.
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -53,32 +56,32 @@ void check(bool ok, const char* what) {
   if (!ok) throw std::runtime_error(what);
 }
 
-// A camera-like JPEG: smooth light with fine grain, 4:2:0 at quality 90, as libjpeg writes by default.
-void make_photo() {
-  if (fs::exists(photo_path())) return;
-  fs::create_directories(bench_folder());
-  std::FILE* out = std::fopen(photo_path().c_str(), "wb");
-  check(out != nullptr, "cannot write the photo");
+// A camera-like JPEG: smooth light with fine grain, 4:2:0 at quality 90, as libjpeg writes by default, baseline or
+// with libjpeg's progressive scans.
+std::vector<std::uint8_t> camera_like_jpeg(std::uint32_t width, std::uint32_t height, bool progressive) {
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
   jpeg_compress_struct info{};
   jpeg_error_mgr errors{};
   info.err = jpeg_std_error(&errors);
   jpeg_create_compress(&info);
-  jpeg_stdio_dest(&info, out);
-  info.image_width = kWidth;
-  info.image_height = kHeight;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = width;
+  info.image_height = height;
   info.input_components = 3;
   info.in_color_space = JCS_RGB;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, 90, TRUE);
+  if (progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
-  std::vector<std::uint8_t> row(kWidth * 3);
+  std::vector<std::uint8_t> row(std::size_t{width} * 3);
   std::uint32_t grain = 12345;
-  for (std::uint32_t y = 0; y < kHeight; ++y) {
-    for (std::uint32_t x = 0; x < kWidth; ++x) {
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
       grain = grain * 1103515245 + 12345;
       const int noise = static_cast<int>((grain >> 16) & 15) - 8;
-      row[x * 3] = static_cast<std::uint8_t>(std::clamp(static_cast<int>(x * 200 / kWidth) + 30 + noise, 0, 255));
-      row[x * 3 + 1] = static_cast<std::uint8_t>(std::clamp(static_cast<int>(y * 180 / kHeight) + 40 + noise, 0, 255));
+      row[x * 3] = static_cast<std::uint8_t>(std::clamp(static_cast<int>(x * 200 / width) + 30 + noise, 0, 255));
+      row[x * 3 + 1] = static_cast<std::uint8_t>(std::clamp(static_cast<int>(y * 180 / height) + 40 + noise, 0, 255));
       row[x * 3 + 2] = static_cast<std::uint8_t>(std::clamp(static_cast<int>((x + y) % 512 / 3) + noise, 0, 255));
     }
     JSAMPROW pointer = row.data();
@@ -86,7 +89,14 @@ void make_photo() {
   }
   jpeg_finish_compress(&info);
   jpeg_destroy_compress(&info);
-  std::fclose(out);
+  std::vector<std::uint8_t> bytes(buffer, buffer + size);
+  std::free(buffer);
+  return bytes;
+}
+
+void make_photo() {
+  if (fs::exists(photo_path())) return;
+  zd::testing::write_bytes(photo_path(), camera_like_jpeg(kWidth, kHeight, false));
 }
 
 // libjpeg-turbo alone: the whole picture decoded into one RGB buffer, made and touched beforehand so that the
@@ -170,6 +180,8 @@ struct Hostile {
   const char* name;
   std::vector<std::uint8_t> (*make)();
   bool fitted;
+  double goal_seconds = 2;
+  double goal_mb = 256;
 };
 
 // Each iteration makes the thumbnail in a process of its own; a thumbnail other than the one expected fails the run.
@@ -197,8 +209,10 @@ void BM_HostilePicture(benchmark::State& state, const Hostile& hostile) {
   state.counters["slowest_s"] = slowest;
   state.counters["slowest_cpu_s"] = slowest_cpu;
   state.counters["peak_MB"] = peak_mb;
-  state.SetLabel(std::string(hostile.fitted ? "fitted" : "placeholder") + ", 2 s and 256 MB " +
-                 (slowest <= 2 && peak_mb <= 256 ? "met" : "not met"));
+  char goal[64];
+  std::snprintf(goal, sizeof goal, ", %g s and %g MB ", hostile.goal_seconds, hostile.goal_mb);
+  state.SetLabel(std::string(hostile.fitted ? "fitted" : "placeholder") + goal +
+                 (slowest <= hostile.goal_seconds && peak_mb <= hostile.goal_mb ? "met" : "not met"));
 }
 
 using zd::testing::blank_jpeg;
@@ -229,6 +243,13 @@ const Hostile kHostile[] = {
   {"grey-16384x16384.jpg", [] { return blank_jpeg(16384, 16384); }, true},
   {"colour-13377x13377.jpg", [] { return zd::testing::blank_colour_jpeg(13377, 13377); }, true},
   {"grey-20000x15000.jpg", [] { return blank_jpeg(20000, 15000); }, true},
+  // Once 11.5 s and 524 MB, 32 s and 961 MB, 57 s and 3.0 GB, each ending in the placeholder.
+  {"ztxt-65-chunks.png", [] { return zd::testing::png_with_text_chunks("zTXt", 65, 7'900'000); }, true, 10, 512},
+  {"itxt-120-chunks.png", [] { return zd::testing::png_with_text_chunks("iTXt", 120, 7'900'000); }, true, 10, 512},
+  {"ztxt-390-chunks.png", [] { return zd::testing::png_with_text_chunks("zTXt", 390, 7'900'000); }, true, 10, 512},
+  // Once the placeholder beside its twin's thumbnail.
+  {"photo-48mp-progressive.jpg", [] { return camera_like_jpeg(8000, 6000, true); }, true, 10, 512},
+  {"photo-48mp-baseline.jpg", [] { return camera_like_jpeg(8000, 6000, false); }, true, 10, 512},
 };
 // clang-format on
 

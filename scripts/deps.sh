@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package that building, testing and running ZizaroduDava need.
-# Safe to run again: apt skips what is already there. With --bench, also what only the benchmarks need.
+# Safe to run again: apt skips what is already there. With --bench, also what only the benchmarks need; with --fuzz,
+# what only the fuzz targets need.
 set -euo pipefail
 
 packages=(
@@ -40,6 +41,8 @@ packages=(
 # The web server the player's benchmark measures against, and the photographs the catalogue benchmarks make their
 # thumbnails from (scripts/bench.sh only).
 [ "${1:-}" = "--bench" ] && packages+=(nginx-light mate-backgrounds)
+# The fuzz preset's compiler and its libFuzzer runtime (scripts/fuzz.sh only).
+[ "${1:-}" = "--fuzz" ] && packages+=(clang libclang-rt-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 
 target=${1:?name a fuzz target: media_header_fuzz, playback_request_fuzz or thumbnail_fuzz}
 seconds=${2:-600}
+scripts/deps.sh --fuzz
 cmake --preset fuzz >/dev/null
 cmake --build build/fuzz --target "$target"
 binary=$(find build/fuzz/src -name "$target" -type f -executable | head -n 1)

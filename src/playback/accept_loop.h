@@ -5,7 +5,7 @@
 namespace zd {
 
 // Accepts connections on the listener forever, each served on a thread of its own; at most 64 are served at once
-// and any more are closed at once.
+// (ConnectionThreads tells which connection gives way when all are taken).
 [[noreturn]] void player_accept_loop(FileDescriptor listener);
 
 }  // namespace zd

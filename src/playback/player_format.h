@@ -27,7 +27,8 @@ inline constexpr std::chrono::seconds kSendTimeout{30};
 // Bodies go out in pieces of this size from the open file.
 inline constexpr std::size_t kSendPiece = 65536;
 
-// Connections served at once; more are closed as soon as they are accepted.
+// Connections served at once. Beyond, a new one takes the place of the oldest still sending its request head, or
+// is closed as soon as it is accepted when every one is being answered.
 inline constexpr int kMaxConnections = 64;
 // How long a connection thread that has served waits for the next connection before it ends.
 inline constexpr std::chrono::seconds kIdleThreadLife{60};

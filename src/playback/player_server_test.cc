@@ -238,17 +238,42 @@ TEST_F(PlayerServer, ASilentOrTricklingClientIsDroppedWithoutAnswerAfterFiveSeco
   EXPECT_LT(waited, 15s);
 }
 
-TEST_F(PlayerServer, ServesAtMost64ConnectionsAtOnce) {
-  const std::uint16_t port = url_port(*player_url(dir_ / "x", "video"));
+// Connections that send nothing hold every slot: a new request takes the place of the oldest of them, which is
+// closed without an answer, and the thread that answered it takes the next ones.
+TEST_F(PlayerServer, ANewRequestTakesThePlaceOfAConnectionStillSendingItsHead) {
+  testing::write_file(dir_ / "clip.webm", "0123456789");
+  const std::string request = get("/p/" + serve(dir_ / "clip.webm", "video"));
   std::vector<FileDescriptor> silent;
-  for (int i = 0; i < 64; ++i) silent.push_back(testing::connect_to_loopback(port));
-  // The 65th is closed as soon as it is accepted, before the silent ones time out.
-  EXPECT_EQ(request_raw(port, get("/health")), "");
-  silent.clear();
+  for (int i = 0; i < 64; ++i) silent.push_back(testing::connect_to_loopback(port_, 30s));
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(request_raw(port_, request), file_answer("200 OK", "video/webm", 10) + "0123456789") << i;
+  EXPECT_EQ(testing::receive_all(silent.front().get()), "");
+}
+
+// Connections being answered keep their slots: with 64 clients that stopped reading a large file, the 65th is
+// closed as soon as it is accepted, and served again once they are gone.
+TEST_F(PlayerServer, ServesAtMost64ConnectionsAtOnce) {
+  {
+    FILE* file = std::fopen((dir_ / "big.mov").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(::ftruncate(::fileno(file), 64 << 20), 0);
+    std::fclose(file);
+  }
+  const std::string request = get("/p/" + serve(dir_ / "big.mov", "video"));
+  std::vector<FileDescriptor> stalled;
+  for (int i = 0; i < 64; ++i) {
+    stalled.push_back(testing::connect_to_loopback(port_));
+    testing::send_raw(stalled.back().get(), request);
+    // Its first bytes show that its thread is answering.
+    char first[16];
+    ASSERT_GT(::recv(stalled.back().get(), first, sizeof first, MSG_WAITALL), 0) << i;
+  }
+  EXPECT_EQ(request_raw(port_, get("/health")), "");
+  stalled.clear();
   std::string answer;
   for (int attempt = 0; attempt < 50 && answer.empty(); ++attempt) {
     std::this_thread::sleep_for(20ms);
-    answer = request_raw(port, get("/health"));
+    answer = request_raw(port_, get("/health"));
   }
   EXPECT_EQ(answer, short_answer("204 No Content"));
 }

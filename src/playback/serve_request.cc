@@ -13,11 +13,9 @@
 
 namespace zd {
 
-void serve_player_request(FileDescriptor connection) {
-  const int socket = connection.get();
-  const auto bytes = receive_request_head(socket);
-  if (!bytes || !limit_send_waits(socket)) return;
-  const RequestHead head = parse_request_head(*bytes);
+void answer_player_request(int socket, std::string_view head_bytes) {
+  if (!limit_send_waits(socket)) return;
+  const RequestHead head = parse_request_head(head_bytes);
 
   const PlayerRoute route = route_player_target(head.target);
   if (route.kind == PlayerRoute::Kind::Health) {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "base/file_descriptor.h"
+#include <string_view>
 
 namespace zd {
 
-// Reads one request head from the connection, answers it and closes the connection. A client silent for 5
-// seconds before its head is complete, or one that stops reading for 30, is dropped without more.
-void serve_player_request(FileDescriptor connection);
+// Answers the request head read from the connection (receive_request_head); the caller then closes it. A client
+// that stops reading for 30 seconds is dropped without more.
+void answer_player_request(int socket, std::string_view head_bytes);
 
 }  // namespace zd

@@ -9,7 +9,10 @@
 #include <jpeglib.h>
 // clang-format on
 
+#include <algorithm>
+#include <fstream>
 #include <string>
+#include <string_view>
 
 #include "base/testing/temp_dir.h"
 #include "thumbnail/file_stream.h"
@@ -50,13 +53,27 @@ class SizeSink final : public RowSink {
   PixelSize size;
 };
 
-Deadline in_time() { return std::chrono::steady_clock::now() + kImageTimeLimit; }
+// What these tests decide must not depend on how fast a busy machine decodes; the deadline has its own test.
+constexpr Deadline kNoDeadline = Deadline::max();
 
 PixelSize announced_size(const std::vector<std::uint8_t>& bytes) {
   const FileStream stream = stream_of(bytes);
   SizeSink sink;
-  (void)read_image(stream.get(), image_format_from_content(bytes).value(), sink, in_time());
+  (void)read_image(stream.get(), image_format_from_content(bytes).value(), sink, kNoDeadline);
   return sink.size;
+}
+
+// A JPEG grown to `size` bytes by APP15 segments after its start, which decoders pass over.
+std::vector<std::uint8_t> padded_jpeg(std::vector<std::uint8_t> jpeg, std::size_t size) {
+  std::vector<std::uint8_t> padding;
+  while (jpeg.size() + padding.size() < size) {
+    const std::size_t body = std::min<std::size_t>(65533, size - jpeg.size() - padding.size());
+    padding.insert(padding.end(), {0xFF, 0xEF, static_cast<std::uint8_t>((body + 2) >> 8),
+                                   static_cast<std::uint8_t>(body + 2)});
+    padding.insert(padding.end(), body, 0);
+  }
+  jpeg.insert(jpeg.begin() + 2, padding.begin(), padding.end());
+  return jpeg;
 }
 
 // A small PNG whose header claims width x height of `depth`-bit samples of `colour_type`.
@@ -115,14 +132,21 @@ TEST(DecodeBudget, TheHeaderDecidesWhatIsDecoded) {
       {"GIF screen beyond it", gif_of_screen(8193, 4096), kRefused},
       {"GIF screen 65535^2", gif_of_screen(65535, 65535), kRefused},
       {"GIF image beyond it on a small screen", gif_image_claiming(8193, 4096), kRefused},
-      // The coefficients of 6000^2 grey take 69 MiB, those of 7200^2 99 MiB.
+      // The coefficients of 6000^2 grey take 69 MiB, those of 7200^2 99 MiB: in a small file, beyond 96 MiB; in a
+      // file of 2 MiB within 64 times its size. Those of 17000^2 take 551 MiB, beyond 512 MiB whatever the file.
       {"progressive JPEG 6000^2", blank_jpeg(6000, 6000, 2), {6000, 6000}},
       {"progressive JPEG 7200^2", blank_jpeg(7200, 7200, 2), kRefused},
+      {"progressive JPEG 7200^2 of 2 MiB", padded_jpeg(blank_jpeg(7200, 7200, 2), 2 << 20), {7200, 7200}},
+      {"progressive JPEG 7200^2 of 1.5 MiB", padded_jpeg(blank_jpeg(7200, 7200, 2), 3 << 19), kRefused},
+      {"progressive JPEG 17000^2 of 16 MiB", padded_jpeg(blank_jpeg(17000, 17000, 2), 16 << 20), kRefused},
       {"JPEG of 300 scans", blank_jpeg(16, 16, 300), {16, 16}},
       {"JPEG of 301 scans", blank_jpeg(16, 16, 301), kRefused},
-      // 512 x 512 blocks: 24 scans read 8 x 96 MiB / 128 blocks, one more is too many.
+      // 512 x 512 blocks: 24 scans read 8 x 96 MiB / 128 blocks, one more is too many; in a file of 3 MiB, 48 scans
+      // read 8 x 192 MiB / 128.
       {"JPEG of 24 scans of 4096^2", blank_jpeg(4096, 4096, 24), {4096, 4096}},
       {"JPEG of 25 scans of 4096^2", blank_jpeg(4096, 4096, 25), kRefused},
+      {"JPEG of 48 scans of 4096^2 of 3 MiB", padded_jpeg(blank_jpeg(4096, 4096, 48), 3 << 20), {4096, 4096}},
+      {"JPEG of 49 scans of 4096^2 of 3 MiB", padded_jpeg(blank_jpeg(4096, 4096, 49), 3 << 20), kRefused},
   };
   for (const auto& c : cases) EXPECT_EQ(announced_size(c.bytes), c.size) << c.picture;
 }
@@ -130,7 +154,8 @@ TEST(DecodeBudget, TheHeaderDecidesWhatIsDecoded) {
 TEST(DecodeBudget, AHugeJpegIsDecodedAtAnEighthAndFitted) {
   TempDir dir;
   write_bytes(dir / "huge.jpg", blank_jpeg(20000, 15000));
-  const std::optional<RgbImage> thumbnail = testing::decode_picture(fit_image_to_jpeg(dir / "huge.jpg").value());
+  const std::optional<RgbImage> thumbnail =
+      testing::decode_picture(fit_image_to_jpeg(dir / "huge.jpg", kNoDeadline).value());
   ASSERT_TRUE(thumbnail);
   EXPECT_EQ((PixelSize{thumbnail->width, thumbnail->height}), (PixelSize{760, 570}));
   // Zero coefficients are mid-grey; the thumbnail JPEG keeps it within a step.
@@ -154,7 +179,30 @@ TEST(DecodeBudget, EachReaderStopsAtItsDeadline) {
     const FileStream late = stream_of(bytes);
     EXPECT_FALSE(read_image(late.get(), format, sink, std::chrono::steady_clock::now() - std::chrono::seconds(1)));
     const FileStream in_good_time = stream_of(bytes);
-    EXPECT_TRUE(read_image(in_good_time.get(), format, sink, in_time()));
+    EXPECT_TRUE(read_image(in_good_time.get(), format, sink, kNoDeadline));
+  }
+}
+
+double resident_mib(std::string_view field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with(field)) return std::stod(line.substr(field.size())) / 1024;
+  return 0;
+}
+
+// A PNG's text is passed over unread: 24 chunks of nearly 8 MB each were once inflated and held whole, 190 MB,
+// before the first row was read.
+TEST(DecodeBudget, APngsTextChunksAreNeitherInflatedNorKept) {
+  for (const char* type : {"zTXt", "iTXt"}) {
+    const std::vector<std::uint8_t> bytes = testing::png_with_text_chunks(type, 24, 7'900'000);
+    std::ofstream clear_peak("/proc/self/clear_refs");
+    clear_peak << "5" << std::flush;
+    if (!clear_peak) GTEST_SKIP() << "the peak of resident memory cannot be reset here";
+    const double before = resident_mib("VmRSS:");
+    const std::optional<RgbImage> picture = testing::decode_picture(bytes);
+    EXPECT_LT(resident_mib("VmHWM:") - before, 32) << type;
+    ASSERT_TRUE(picture) << type;
+    EXPECT_EQ(picture->pixels, std::vector<std::uint8_t>(8 * 8 * 3, 0)) << type;
   }
 }
 
@@ -219,7 +267,8 @@ TEST(DecodeBudget, OrdinaryPicturesKeepTheirThumbnails) {
       {"small.png", "b40eb710458b3469a06872185d5a95778f9fdd24566865271473e7e1533f8e07"},
       {"screen.gif", "182c8f4609053bdb6b362c3bb6f164b8a3007dc20d7d40a3d5079a387539b20c"},
   };
-  for (const auto& c : cases) EXPECT_EQ(sha256_hex(fit_image_to_jpeg(dir / c.name).value()), c.digest) << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(sha256_hex(fit_image_to_jpeg(dir / c.name, kNoDeadline).value()), c.digest) << c.name;
 }
 
 }  // namespace

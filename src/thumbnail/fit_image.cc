@@ -5,7 +5,6 @@
 
 #include "thumbnail/file_stream.h"
 #include "thumbnail/jpeg_writer.h"
-#include "thumbnail/thumbnail_format.h"
 #include "thumbnail/triangle_resampler.h"
 
 namespace zd {
@@ -47,18 +46,18 @@ class FitSink final : public RowSink {
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> fit_image_to_jpeg(std::FILE* file, ImageFormat format) {
+std::optional<std::vector<std::uint8_t>> fit_image_to_jpeg(std::FILE* file, ImageFormat format, Deadline deadline) {
   FitSink sink;
-  if (!read_image(file, format, sink, std::chrono::steady_clock::now() + kImageTimeLimit)) return std::nullopt;
+  if (!read_image(file, format, sink, deadline)) return std::nullopt;
   return encode_thumbnail_jpeg(sink.take_result());
 }
 
-std::optional<std::vector<std::uint8_t>> fit_image_to_jpeg(const std::filesystem::path& file) {
+std::optional<std::vector<std::uint8_t>> fit_image_to_jpeg(const std::filesystem::path& file, Deadline deadline) {
   const std::optional<ImageFormat> format = image_format_from_extension(file);
   if (!format) return std::nullopt;
   const FileStream stream = open_regular_file(file, Links::kFollow);
   if (stream == nullptr) return std::nullopt;
-  return fit_image_to_jpeg(stream.get(), *format);
+  return fit_image_to_jpeg(stream.get(), *format, deadline);
 }
 
 }  // namespace zd

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -7,14 +8,17 @@
 #include <vector>
 
 #include "thumbnail/image_readers.h"
+#include "thumbnail/thumbnail_format.h"
 
 namespace zd {
 
 // The thumbnail JPEG of an image file: decoded by the decoder its extension names, fitted within 760x760 (pixels
-// unchanged when the fitted size is its own), encoded. Nothing when any step fails.
-std::optional<std::vector<std::uint8_t>> fit_image_to_jpeg(const std::filesystem::path& file);
+// unchanged when the fitted size is its own), encoded. Nothing when any step fails or the deadline passes first.
+std::optional<std::vector<std::uint8_t>> fit_image_to_jpeg(
+    const std::filesystem::path& file, Deadline deadline = std::chrono::steady_clock::now() + kImageTimeLimit);
 
 // The same steps for a picture already open.
-std::optional<std::vector<std::uint8_t>> fit_image_to_jpeg(std::FILE* file, ImageFormat format);
+std::optional<std::vector<std::uint8_t>> fit_image_to_jpeg(
+    std::FILE* file, ImageFormat format, Deadline deadline = std::chrono::steady_clock::now() + kImageTimeLimit);
 
 }  // namespace zd

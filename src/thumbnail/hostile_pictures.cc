@@ -6,6 +6,7 @@
 #include <array>
 #include <initializer_list>
 #include <stdexcept>
+#include <string>
 
 namespace zd::testing {
 namespace {
@@ -17,6 +18,15 @@ void put16(std::vector<std::uint8_t>& out, std::uint32_t value) {
 void put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
   put16(out, value >> 16);
   put16(out, value & 0xFFFF);
+}
+
+// A PNG chunk: length, type, body and the CRC of type and body.
+void put_png_chunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<std::uint8_t>& body) {
+  put32(out, static_cast<std::uint32_t>(body.size()));
+  const std::size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), body.begin(), body.end());
+  put32(out, static_cast<std::uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
 }
 
 // Entropy-coded bits, most significant first, with a zero byte stuffed after each 0xFF and the last byte padded
@@ -198,21 +208,37 @@ std::vector<std::uint8_t> blank_png(std::uint32_t width, std::uint32_t height, i
   deflateEnd(&z);
 
   std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  const auto put_chunk = [&](const char* type, const std::vector<std::uint8_t>& body) {
-    put32(out, static_cast<std::uint32_t>(body.size()));
-    const std::size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), body.begin(), body.end());
-    put32(out, static_cast<std::uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
-  };
   std::vector<std::uint8_t> header;
   put32(header, width);
   put32(header, height);
   header.insert(header.end(), {static_cast<std::uint8_t>(bit_depth), static_cast<std::uint8_t>(colour_type), 0, 0,
                                static_cast<std::uint8_t>(interlaced ? 1 : 0)});
-  put_chunk("IHDR", header);
-  put_chunk("IDAT", data);
-  put_chunk("IEND", {});
+  put_png_chunk(out, "IHDR", header);
+  put_png_chunk(out, "IDAT", data);
+  put_png_chunk(out, "IEND", {});
+  return out;
+}
+
+std::vector<std::uint8_t> png_with_text_chunks(std::string_view type, int chunks, std::uint32_t text_bytes) {
+  const std::vector<std::uint8_t> text(text_bytes, 'a');
+  std::vector<std::uint8_t> deflated(compressBound(text_bytes));
+  uLongf deflated_size = deflated.size();
+  if (compress2(deflated.data(), &deflated_size, text.data(), text_bytes, 9) != Z_OK)
+    throw std::runtime_error("deflate");
+  deflated.resize(deflated_size);
+  // Keyword "Comment"; a zTXt then names its compression method, an iTXt its compression flag and method and an
+  // empty language tag and translated keyword.
+  const std::string_view fields = type == "iTXt" ? std::string_view("Comment\0\1\0\0\0", 12)
+                                                 : std::string_view("Comment\0\0", 9);
+  std::vector<std::uint8_t> body(fields.begin(), fields.end());
+  body.insert(body.end(), deflated.begin(), deflated.end());
+
+  const std::vector<std::uint8_t> picture = blank_png(8, 8, 8, 0, false);
+  constexpr std::size_t kAfterHeader = 8 + 25;  // the signature and the IHDR chunk
+  std::vector<std::uint8_t> out(picture.begin(), picture.begin() + kAfterHeader);
+  const std::string chunk_type(type);
+  for (int i = 0; i < chunks; ++i) put_png_chunk(out, chunk_type.c_str(), body);
+  out.insert(out.end(), picture.begin() + kAfterHeader, picture.end());
   return out;
 }
 

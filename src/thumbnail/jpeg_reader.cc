@@ -1,5 +1,6 @@
 // libjpeg reports errors by longjmp: the frame that calls setjmp holds only plain C objects, so nothing with a
 // destructor is skipped.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,7 @@ namespace {
 struct ScanWatch {
   jpeg_progress_mgr manager;  // first: libjpeg's pointer to it is a pointer to the whole
   Deadline deadline;
+  std::uint64_t scan_block_budget;
   bool multiple_scans;
   int counted_scan;
   std::uint64_t scan_blocks;  // the blocks of every scan so far
@@ -31,7 +33,7 @@ void watch_scans(j_common_ptr common) {
           std::uint64_t{info->cur_comp_info[i]->width_in_blocks} * info->cur_comp_info[i]->height_in_blocks;
   }
   if (info->input_scan_number > kJpegScanLimit ||
-      (watch->multiple_scans && watch->scan_blocks > kJpegScanBlockBudget) ||
+      (watch->multiple_scans && watch->scan_blocks > watch->scan_block_budget) ||
       std::chrono::steady_clock::now() > watch->deadline)
     (*common->err->error_exit)(common);
 }
@@ -54,12 +56,24 @@ void choose_scale(j_decompress_ptr info) {
   jpeg_calc_output_dimensions(info);
 }
 
+// What the decoder may hold, its coefficients above all: more for a larger file, whose size makes a larger picture
+// plausible. The file's bytes from where it is read on; a stream that cannot tell gets the smallest budget.
+std::uint64_t held_bytes_budget(std::FILE* file) {
+  const long start = std::ftell(file);
+  if (start < 0 || std::fseek(file, 0, SEEK_END) != 0) return kHeldBytesBudget;
+  const long end = std::ftell(file);
+  if (std::fseek(file, start, SEEK_SET) != 0 || end < start) return kHeldBytesBudget;
+  const std::uint64_t file_bytes = static_cast<std::uint64_t>(end - start);
+  return std::clamp(file_bytes * kJpegHeldBytesPerFileByte, kHeldBytesBudget, kDecodeMemoryLimit);
+}
+
 }  // namespace
 
 bool read_jpeg(std::FILE* file, RowSink& sink, Deadline deadline) {
   jpeg_decompress_struct info{};
   JpegErrors errors{};
-  ScanWatch watch{{}, deadline, false, 0, 0};
+  const std::uint64_t held_budget = held_bytes_budget(file);
+  ScanWatch watch{{}, deadline, kJpegScansOfEachBlock * (held_budget / kJpegBlockBytes), false, 0, 0};
   watch.manager.progress_monitor = watch_scans;
   info.err = use_jpeg_errors(errors);
   if (setjmp(errors.jump)) {
@@ -68,7 +82,7 @@ bool read_jpeg(std::FILE* file, RowSink& sink, Deadline deadline) {
   }
   jpeg_create_decompress(&info);
   // Beyond this libjpeg would need a backing store, which it has none of: the picture is refused.
-  info.mem->max_memory_to_use = static_cast<long>(kHeldBytesBudget);
+  info.mem->max_memory_to_use = static_cast<long>(held_budget);
   info.progress = &watch.manager;
   jpeg_stdio_src(&info, file);
   jpeg_read_header(&info, TRUE);

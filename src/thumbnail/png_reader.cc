@@ -44,6 +44,11 @@ bool within_budget(png_structp png, png_infop info) {
 bool read_header(png_structp png, png_infop info, std::FILE* file, PngLayout* layout) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_init_io(png, file);
+  // Only IHDR, PLTE, tRNS and the image data make the picture: every other chunk is passed over unread, so that
+  // text chunks are never inflated and kept while the header is read, outside every budget and deadline.
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+  png_set_chunk_cache_max(png, kPngKeptChunkLimit);
+  png_set_chunk_malloc_max(png, kPngChunkBytesLimit);
   png_read_info(png, info);
   if (!within_budget(png, info)) return false;
   png_set_expand(png);  // palette to RGB, grey below 8 bits to 8, transparency to alpha

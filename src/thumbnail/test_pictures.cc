@@ -9,7 +9,6 @@
 
 #include "thumbnail/file_stream.h"
 #include "thumbnail/image_readers.h"
-#include "thumbnail/thumbnail_format.h"
 
 namespace zd::testing {
 namespace {
@@ -118,8 +117,8 @@ std::optional<RgbImage> decode_picture(std::span<const std::uint8_t> bytes) {
   const std::optional<ImageFormat> format = image_format_from_content(bytes);
   const FileStream stream = stream_of(bytes);
   CollectSink sink;
-  const Deadline deadline = std::chrono::steady_clock::now() + kImageTimeLimit;
-  if (!format || stream == nullptr || !read_image(stream.get(), *format, sink, deadline)) return std::nullopt;
+  // However long a busy machine takes.
+  if (!format || stream == nullptr || !read_image(stream.get(), *format, sink, Deadline::max())) return std::nullopt;
   return std::move(sink.image);
 }
 

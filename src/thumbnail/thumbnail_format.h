@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -26,16 +27,26 @@ inline constexpr std::uint64_t kJpegFullSizePixelBudget = 1ull << 28;
 // A PNG's samples as the file holds them, palette expanded, all inflated by zlib, which is where its time goes: a
 // 67 MP picture of 8-bit RGB, 201 MP of grey.
 inline constexpr std::uint64_t kPngSampleBytesBudget = 192ull * 1024 * 1024;
+// libpng's chunk limits, set whatever its build chose: a chunk other than the image data longer than this refuses
+// the picture, and no more than this many are ever kept.
+inline constexpr std::uint32_t kPngKeptChunkLimit = 1000;
+inline constexpr std::size_t kPngChunkBytesLimit = 8'000'000;
 // No side longer than this, JPEG's and GIF's own limit, so that a row and the resampler's rows stay small.
 inline constexpr std::uint32_t kSideLimit = 65535;
 // What a decoder holds whole: an interlaced PNG or a GIF as RGB (32 M pixels), a progressive JPEG's coefficients
-// (a 33 MP photo with halved chroma).
+// (a 33 MP photo with halved chroma) unless its file is large enough for more.
 inline constexpr std::uint64_t kHeldBytesBudget = 96ull * 1024 * 1024;
+// A progressive JPEG may hold coefficients of this many times its file's size, up to kDecodeMemoryLimit: a camera's
+// photo has 3/8 of a bit a pixel and more, so a 48 MP one (8000 x 6000 with halved chroma, 138 MiB of
+// coefficients) of 2.2 MiB and more is decoded, while a small file claiming a huge picture stays within
+// kHeldBytesBudget.
+inline constexpr std::uint64_t kJpegHeldBytesPerFileByte = 64;
 // A JPEG of more scans is refused: real progressive ones have about ten, and each scan is a pass over the picture.
 inline constexpr int kJpegScanLimit = 300;
-// The blocks a JPEG of several scans may read over all its scans together: 8 scans of the largest picture whose
-// coefficients fit kHeldBytesBudget (64 coefficients of 2 bytes a block). Real ones read a block in 4 to 6 scans.
-inline constexpr std::uint64_t kJpegScanBlockBudget = 8 * (kHeldBytesBudget / 128);
+// The blocks a JPEG of several scans may read over all its scans together: this many scans of the largest picture
+// whose coefficients (64 of 2 bytes a block) fit what it may hold. Real ones read a block in 4 to 6 scans.
+inline constexpr std::uint64_t kJpegScansOfEachBlock = 8;
+inline constexpr std::uint64_t kJpegBlockBytes = 128;
 // The time one image's thumbnail may take, decoding to encoding; past it, the placeholder. As long as a poster.
 inline constexpr std::chrono::seconds kImageTimeLimit{8};
 
