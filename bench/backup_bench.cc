@@ -320,6 +320,8 @@ void BM_CheckDeepPaths(benchmark::State &state) {
     many_run = timed([&] { (void)zd::backup::check_backup(many); });
   }
   state.counters["deep_200_s"] = few_run.seconds;
+  state.counters["deep_200_cpu_s"] = few_run.cpu_seconds;
+  state.counters["deep_64MiB_cpu_s"] = many_run.cpu_seconds;
   state.counters["deep_200_peak_growth_MiB"] = few_run.peak_growth_mib;
   state.counters["deep_64MiB_s"] = many_run.seconds;
   state.counters["deep_64MiB_peak_growth_MiB"] = many_run.peak_growth_mib;

@@ -207,6 +207,7 @@ void BM_OutsideZips(benchmark::State& state) {
         check(c.imports ? imported.has_value() && *imported == 1 : !imported.has_value(), c.zip);
       });
       state.counters[std::string(c.counter) + "_s"] = run.seconds;
+      state.counters[std::string(c.counter) + "_cpu_s"] = run.cpu_seconds;
       state.counters[std::string(c.counter) + "_peak_growth_MiB"] = run.peak_growth_mib;
       met = met && run.seconds <= 10 && run.peak_growth_mib * 1.048576 <= 512;
     }
