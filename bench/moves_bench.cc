@@ -137,7 +137,7 @@ void BM_AssetMoveToTmpfs(benchmark::State& state) {
     std::lock_guard lock(zd::archive::INDEX_LOCK);
     auto index = zd::archive::load_index(a.root);
     check(index.has_value(), "load_index failed");
-    index->archives[2].storage_path = drive->path().string();
+    zd::testing::keep_archive_on(index->archives[2], drive->path());
     check(zd::archive::save_index(a.root, *index).has_value(), "save_index failed");
   }
   const fs::path copy = drive->path() / "copy";

@@ -27,12 +27,20 @@ inline constexpr std::string_view kStorageFolderName = "ZizaroduDava Archive";
 // three drive texts.
 Status check_writable(const std::filesystem::path& folder);
 
+// Whether the drive of `archive` is connected: no storage folder, or one whose "ZizaroduDava Archive" names this
+// Archive (storage_identity.h). A root made before roots named their Archives counts while it is there.
+bool drive_online(const Archive& archive);
+
 // Sets `driveOnline` and `storageWritable` of each Archive from its storage folder as it is now; both are true for
-// an Archive without one.
+// an Archive without one, and neither while its drive is away.
 void refresh_archive_drives(std::span<Archive> archives);
 
+// Each storage root that is there and names no Archive yet, made before roots did, is named for every Archive of
+// the catalogue kept there; a root that cannot be written stays as it is. The caller holds INDEX_LOCK.
+void name_unnamed_storage_roots(std::span<const Archive> archives);
+
 // Where the packages of `archive` live: the Archive root for none or an Archive without a storage folder, else
-// "ZizaroduDava Archive" inside that folder, which must be connected and writable.
+// "ZizaroduDava Archive" inside that folder, whose drive must be connected and writable.
 Result<std::filesystem::path> archive_storage_root(const std::filesystem::path& root, const Archive* archive);
 
 // The same folder, whether or not its drive is connected now.

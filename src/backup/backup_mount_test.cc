@@ -1,7 +1,6 @@
 // Backups through mounts made for the test: each test enters a mount namespace of its own first, so nothing it
 // mounts is seen outside its process. Without the rights for that (or with threads already running) it is skipped.
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/mount.h>
 
 #include <cerrno>
@@ -11,6 +10,7 @@
 #include "backup/backup_format.h"
 #include "backup/backup_writer.h"
 #include "backup/testing/sealed_archive.h"
+#include "base/testing/private_mounts.h"
 #include "commands/testing/catalogue_files.h"
 
 namespace zd::backup {
@@ -20,21 +20,15 @@ namespace fs = std::filesystem;
 using testing::media_of;
 using testing::SealedArchive;
 using zd::testing::CommandFixture;
+using zd::testing::enter_private_mounts;
 using zd::testing::file_bytes;
 using zd::testing::KeyStoreKind;
 using zd::testing::list_folder;
 
-std::string private_mounts_refused() {
-  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-    return std::string("no mount namespace of its own here: ") + std::strerror(errno);
-  }
-  return {};
-}
-
 // A bind mount reaches the Archive by a path no string comparison connects with it: the backup must still be
 // refused, or it would empty the originals it copies onto themselves and replace index.json and the envelopes.
 TEST(BackupThroughAMount, ABindMountOfTheArchiveIsRefusedAndTheArchiveKept) {
-  if (const std::string refused = private_mounts_refused(); !refused.empty()) GTEST_SKIP() << refused;
+  if (const std::string refused = enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
   CommandFixture program{{}, KeyStoreKind::kKeyring};
   SealedArchive archive{program};
   archive.seal("a1", media_of(100'000));
@@ -61,7 +55,7 @@ TEST(BackupThroughAMount, ABindMountOfTheArchiveIsRefusedAndTheArchiveKept) {
 
 // A drive that fills up during the second backup into a folder leaves the first one whole and nothing beside it.
 TEST(BackupThroughAMount, AFullDriveLeavesTheOlderBackupRestorable) {
-  if (const std::string refused = private_mounts_refused(); !refused.empty()) GTEST_SKIP() << refused;
+  if (const std::string refused = enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
   CommandFixture program{{}, KeyStoreKind::kKeyring};
   SealedArchive archive{program};
   const fs::path drive = program.make_folder("drive");

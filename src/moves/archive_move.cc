@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <span>
 #include <system_error>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "archive/drives.h"
 #include "archive/index_file.h"
 #include "archive/package_dirs.h"
+#include "archive/storage_identity.h"
 #include "base/file_sync.h"
 #include "base/utf8.h"
 #include "json/json_writer.h"
@@ -56,6 +58,27 @@ struct PackageToMove {
   const archive::Asset* asset;
   fs::path source;
 };
+
+// The names of the packages not found, a few in full, so that the user knows which to look for.
+std::string missing_packages_text(std::span<const std::string> filenames) {
+  constexpr std::size_t kNamed = 3;
+  const std::size_t named = filenames.size() > kNamed + 1 ? kNamed : filenames.size();
+  std::string names;
+  for (std::size_t i = 0; i < named; ++i) {
+    if (i > 0) names += i + 1 == named && named == filenames.size() ? " and " : ", ";
+    names += filenames[i];
+  }
+  if (named < filenames.size()) names += " and " + std::to_string(filenames.size() - named) + " more";
+  return filenames.size() == 1
+             ? "Nothing was moved: the sealed copy of " + names + " is missing from this Archive's folder."
+             : "Nothing was moved: the sealed copies of " + names + " are missing from this Archive's folder.";
+}
+
+// The new storage root names the Archive before the catalogue points at it, so that its drive counts as connected.
+Status name_new_root(const fs::path& new_root, const std::optional<StorageTarget>& target, const std::string& id) {
+  if (!target) return {};
+  return archive::name_archives_in_storage_root(new_root, std::span(&id, 1));
+}
 
 bool exists_unfollowed(const fs::path& path) {
   struct stat info {};
@@ -123,20 +146,30 @@ Result<archive::Archive> move_archive_storage(const fs::path& root, std::string_
     new_root = target->folder / archive::kStorageFolderName;
   }
   const fs::path old_root = old_storage_root(root, record);
+  const bool has_assets =
+      std::ranges::find(index->assets, record.id, &archive::Asset::archive_id) != index->assets.end();
+  if (has_assets && !archive::drive_online(record)) return fail(std::string(archive::kDriveNotConnectedText));
 
   if (same_path(old_root, new_root)) {
+    if (auto named = name_new_root(new_root, target, record.id); !named) return fail(std::move(named.error()));
     point_at(*found, target);
     if (auto saved = archive::save_index(root, *index); !saved) return fail(std::move(saved.error()));
     return *found;
   }
 
   std::vector<PackageToMove> packages;
+  std::vector<std::string> missing;
   for (const archive::Asset& asset : index->assets) {
     if (asset.archive_id != record.id) continue;
     auto source = archive::default_package_dir(old_root, asset.id);
     if (!source) return fail(std::move(source.error()));
-    if (is_folder(*source)) packages.push_back({&asset, std::move(*source)});
+    if (is_folder(*source)) {
+      packages.push_back({&asset, std::move(*source)});
+    } else {
+      missing.push_back(asset.filename);
+    }
   }
+  if (!missing.empty()) return fail(missing_packages_text(missing));
 
   std::vector<AssetMove> journalled;
   for (const PackageToMove& package : packages) {
@@ -192,7 +225,7 @@ Result<archive::Archive> move_archive_storage(const fs::path& root, std::string_
     if (!same_path(package.source, destination)) {
       if (!exists_unfollowed(destination)) copies.made(destination);
       if (auto copied_tree = copy_package_tree(package.source, destination); !copied_tree) {
-        return stop(copied_tree.error());
+        return stop(nothing_moved_text(copied_tree.error()));
       }
     }
     ++copied;
@@ -212,7 +245,10 @@ Result<archive::Archive> move_archive_storage(const fs::path& root, std::string_
   if (auto passed = take_all(); !passed) return fail(passed.error());
   // The copies reach the device, with one flush of their drive, before the catalogue points at them.
   if (total > 0) {
-    if (auto flushed = sync_file_system(new_root); !flushed) return fail(flushed.error());
+    if (auto flushed = sync_file_system(new_root); !flushed) return fail(nothing_moved_text(flushed.error()));
+  }
+  if (auto named = name_new_root(new_root, target, record.id); !named) {
+    return fail(nothing_moved_text(std::move(named.error())));
   }
 
   const auto switched = std::ranges::find(index->archives, archive_id, &archive::Archive::id);

@@ -37,8 +37,9 @@ void emit_archive_move_progress(EventSink& events, const ArchiveMoveProgress& pr
 // Moves every package of the Archive from its present storage root to the target's "ZizaroduDava Archive" (or the
 // Archive root when there is no target) and switches the Archive's record over, all under INDEX_LOCK. Each copy
 // is opened and its original checked before the catalogue is saved; the old packages go only after that save. A
-// failure leaves index.json and the old packages as they were. Two roots that are one folder only change the
-// record. Each original's key is derived as `derivation` allows.
+// failure leaves index.json and the old packages as they were. Nothing moves while the Archive's drive is away or
+// any of its packages is missing (they are named). The new root names the Archive (storage_identity.h). Two roots
+// that are one folder only change the record. Each original's key is derived as `derivation` allows.
 Result<archive::Archive> move_archive_storage(
     const std::filesystem::path& root, std::string_view archive_id, const std::optional<StorageTarget>& target,
     KeyStore& store, EventSink& events,

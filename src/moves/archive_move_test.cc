@@ -54,8 +54,6 @@ TEST(ArchiveMove, MovesEveryPackageOutAndBackWithItsEvents) {
   auto second = f.add_asset("a2", "arc-summer", media_of(1000, 3));
   f.index.assets.back().sha256 = second.sha256 = upper(second.sha256);
   f.add_asset("other", "arc-raw", "raw");
-  archive::Asset lost = zd::testing::sample_asset("lost", f.archive("arc-summer"));
-  f.index.assets.push_back(lost);  // no package folder: neither moved nor counted
   fs::create_directory_symlink("/tmp", f.root / "assets" / "a1" / "link");
   f.save();
 
@@ -154,6 +152,44 @@ TEST(ArchiveMove, RefusalsLeaveEverythingAsItWas) {
             "The package is not in this Archive.");
   EXPECT_EQ(f.index_bytes(), with_bad_id);
   EXPECT_FALSE(fs::exists(fine / "ZizaroduDava Archive" / "assets"));
+}
+
+// Packages not where the Archive keeps them stop the move before anything is copied, and are named.
+TEST(ArchiveMove, MissingPackagesAreNamedAndNothingMoves) {
+  MoveFixture f;
+  f.add_asset("a1", "arc-summer", "first");
+  const archive::Asset kept = f.index.assets.front();
+  const fs::path target = f.program.make_folder("Target");
+  const struct {
+    std::vector<std::string> missing;
+    std::string_view text;
+  } cases[] = {
+      {{"Garden.jpg"}, "Nothing was moved: the sealed copy of Garden.jpg is missing from this Archive's folder."},
+      {{"Garden.jpg", "Field.jpg"},
+       "Nothing was moved: the sealed copies of Garden.jpg and Field.jpg are missing from this Archive's folder."},
+      {{"1.jpg", "2.jpg", "3.jpg", "4.jpg"},
+       "Nothing was moved: the sealed copies of 1.jpg, 2.jpg, 3.jpg and 4.jpg are missing from this Archive's folder."},
+      {{"1.jpg", "2.jpg", "3.jpg", "4.jpg", "5.jpg"},
+       "Nothing was moved: the sealed copies of 1.jpg, 2.jpg, 3.jpg and 2 more are missing from this Archive's "
+       "folder."},
+  };
+  for (const auto& [missing, text] : cases) {
+    f.index.assets = {kept};
+    for (std::size_t i = 0; i < missing.size(); ++i) {
+      archive::Asset lost = zd::testing::sample_asset("lost-" + std::to_string(i), f.archive("arc-summer"));
+      lost.filename = missing[i];
+      f.index.assets.push_back(lost);
+    }
+    const std::string bytes = f.save();
+    const auto moved = move_archive_storage(f.root, "arc-summer", StorageTarget{"loc", target},
+                                            f.program.app().key_store, f.program.events());
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(moved.error(), text);
+    EXPECT_EQ(f.index_bytes(), bytes);
+    EXPECT_TRUE(open_package(f.root / "assets" / "a1"));
+    EXPECT_EQ(list_folder(target), std::vector<std::string>{});
+    EXPECT_TRUE(f.events().empty());
+  }
 }
 
 // A copy that does not check out stops the move: the copies made so far stay, the rest is untouched.

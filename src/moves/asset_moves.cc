@@ -247,7 +247,7 @@ Result<std::vector<archive::Asset>> move_assets_into(const fs::path& root, std::
   const auto give_up = [&](std::string error) -> Result<std::vector<archive::Asset>> {
     undo_asset_moves(moves);
     drop_move_journal(*journal);
-    return fail(std::move(error));
+    return fail(nothing_moved_text(std::move(error)));
   };
   // Copies run ahead on their own threads, a few at once; each is taken back in order, its events passed on, and
   // checked beside the next ones. A move counts as copied once its check passed. Events and the failure answered

@@ -9,6 +9,7 @@
 
 #include "archive/record_writer.h"
 #include "base/testing/tmpfs_drive.h"
+#include "moves/package_copy.h"
 #include "moves/testing/move_fixture.h"
 #include "moves/tree_removal.h"
 #include "package/package_envelope.h"
@@ -82,7 +83,7 @@ TEST(AssetMoves, BetweenArchivesOfOneFolderOnlyTheCatalogueChanges) {
 TEST(AssetMoves, RenamesOnOneDriveAndUndoesOnFailure) {
   MoveFixture f;
   const auto other = f.program.make_folder("Other");
-  f.archive("arc-raw").storage_path = other.string();
+  zd::testing::keep_archive_on(f.archive("arc-raw"), other);
   f.add_asset("a1", "arc-summer", "one");
   f.add_asset("a2", "arc-summer", "two");
   const std::string bytes = f.save();
@@ -139,7 +140,7 @@ TEST(AssetMoves, CopiesToAnotherDriveWithProgress) {
   const auto drive = mount_drive("64m");
   if (!drive) GTEST_SKIP();
   MoveFixture f;
-  f.archive("arc-raw").storage_path = drive->path().string();
+  zd::testing::keep_archive_on(f.archive("arc-raw"), drive->path());
   const auto small = f.add_asset("a1", "arc-summer", media_of(100'000));
   const auto large = f.add_asset("big", "arc-summer", media_of(20 * 1024 * 1024));
   f.save();
@@ -195,7 +196,7 @@ TEST(AssetMoves, CopyFailuresUndoEveryMove) {
   auto drive = mount_drive();
   if (!drive) GTEST_SKIP();
   MoveFixture f;
-  f.archive("arc-raw").storage_path = drive->path().string();
+  zd::testing::keep_archive_on(f.archive("arc-raw"), drive->path());
   f.add_asset("a1", "arc-summer", "one");
   f.add_asset("a2", "arc-summer", "two");
   f.add_asset("a3", "arc-summer", media_of(3000));
@@ -216,14 +217,14 @@ TEST(AssetMoves, CopyFailuresUndoEveryMove) {
   unchanged();
   EXPECT_EQ(try_move(f, {"a1", "a1"}, "arc-raw").error(), "The other Archive already holds a package for a1.mov.");
   unchanged();
-  EXPECT_EQ(try_move(f, {"a2", "big"}, "arc-raw").error(), "No space left on device (os error 28)");
+  EXPECT_EQ(try_move(f, {"a2", "big"}, "arc-raw").error(), kNoRoomText);
   unchanged();
   // Copies run side by side, yet the first move's failure is the one answered, and the moves after it are undone
   // without a word. The second failure takes no room on the drive, so that it cannot fail the first copy too.
   EXPECT_EQ(try_move(f, {"a3", "hollow"}, "arc-raw").error(), "The moved original no longer matches its seal.");
   unchanged();
   const std::size_t before_full = f.events().size();
-  EXPECT_EQ(try_move(f, {"big", "a1", "a2"}, "arc-raw").error(), "No space left on device (os error 28)");
+  EXPECT_EQ(try_move(f, {"big", "a1", "a2"}, "arc-raw").error(), kNoRoomText);
   unchanged();
   const auto full_events = f.events();
   for (std::size_t i = before_full; i < full_events.size(); ++i) {
@@ -281,7 +282,7 @@ TEST(AssetMoves, AnAssetDeletedDuringItsMoveLeavesNoCopy) {
   const auto drive = mount_drive();
   if (!drive) GTEST_SKIP();
   MoveFixture f;
-  f.archive("arc-raw").storage_path = drive->path().string();
+  zd::testing::keep_archive_on(f.archive("arc-raw"), drive->path());
   f.add_asset("a1", "arc-summer", media_of(10'000));
   f.add_asset("a2", "arc-summer", media_of(10'000));
   f.save();
@@ -302,7 +303,7 @@ TEST(AssetMoves, TheCommitRefusesAnAssetAnotherMoveMovedMeanwhile) {
   const auto drive = mount_drive();
   if (!drive) GTEST_SKIP();
   MoveFixture f;
-  f.archive("arc-welcome").storage_path = drive->path().string();
+  zd::testing::keep_archive_on(f.archive("arc-welcome"), drive->path());
   f.add_asset("y", "arc-summer", "why");
   f.add_asset("x", "arc-summer", "ex");
   f.save();

@@ -13,6 +13,7 @@
 #include "moves/archive_move.h"
 #include "moves/asset_moves.h"
 #include "moves/move_journal.h"
+#include "moves/package_copy.h"
 #include "moves/testing/move_fixture.h"
 #include "package/package_envelope.h"
 
@@ -111,9 +112,9 @@ std::string answer_without_privileges(const std::vector<fs::path>& trees, const 
   return text;
 }
 
-std::optional<TmpfsDrive> mount_drive() {
+std::optional<TmpfsDrive> mount_drive(std::string_view size = "4m") {
   std::string refusal;
-  auto drive = TmpfsDrive::mount(&refusal);
+  auto drive = TmpfsDrive::mount(&refusal, size);
   if (!drive) std::cout << "No second drive: " << refusal << "\n";
   return drive;
 }
@@ -153,8 +154,8 @@ TEST(MoveFaults, AnAssetMoveKilledMidWayIsRepairedAtTheNextStart) {
   if (!drive) GTEST_SKIP();
   MoveFixture f;
   fs::create_directories(drive->path() / "A");
-  f.archive("arc-summer").storage_path = (drive->path() / "A").string();
-  f.archive("arc-raw").storage_path = drive->path().string();
+  zd::testing::keep_archive_on(f.archive("arc-summer"), drive->path() / "A");
+  zd::testing::keep_archive_on(f.archive("arc-raw"), drive->path());
   f.add_asset("a1", "arc-summer", media_of(10'000), false);
   f.add_asset("a2", "arc-welcome", media_of(20'000), false);
   const std::string bytes = f.save();
@@ -206,11 +207,28 @@ TEST(MoveFaults, AnAssetMoveKilledMidWayIsRepairedAtTheNextStart) {
   EXPECT_FALSE(fs::exists(*journal));
 }
 
+// A drive too small for the Archive: the copies made go again and the answer says that nothing moved.
+TEST(MoveFaults, AFullDriveMovesNothingAndSaysSo) {
+  auto drive = mount_drive("1m");
+  if (!drive) GTEST_SKIP();
+  MoveFixture f;
+  f.add_asset("a1", "arc-summer", media_of(10'000), false);
+  f.add_asset("a2", "arc-summer", media_of(2'000'000));
+  const std::string bytes = f.save();
+  const auto moved = move_archive_storage(f.root, "arc-summer", StorageTarget{"loc", drive->path()},
+                                          f.program.app().key_store, f.program.events());
+  ASSERT_FALSE(moved);
+  EXPECT_EQ(moved.error(), kNoRoomText);
+  EXPECT_EQ(f.index_bytes(), bytes);
+  for (const char* id : {"a1", "a2"}) EXPECT_TRUE(open_package(f.package_of(id))) << id;
+  EXPECT_EQ(list_folder(drive->path() / "ZizaroduDava Archive" / "assets"), std::vector<std::string>{});
+}
+
 TEST(MoveFaults, AnUnreadablePackageIsRefusedWithTheSystemText) {
   auto drive = mount_drive();
   if (!drive) GTEST_SKIP();
   MoveFixture f;
-  f.archive("arc-raw").storage_path = drive->path().string();
+  zd::testing::keep_archive_on(f.archive("arc-raw"), drive->path());
   f.add_asset("a0", "arc-summer", "first", false);
   f.add_asset("a1", "arc-summer", "second", false);
   const std::string bytes = f.save();

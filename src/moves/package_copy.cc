@@ -166,4 +166,9 @@ Status copy_tree_with_progress(const std::filesystem::path& source, const std::f
   return copy_folder(source, destination, [&progress](int in, int out) { return copy_in_kernel(in, out, progress); });
 }
 
+std::string nothing_moved_text(std::string error) {
+  if (error == system_error_text(ENOSPC) || error == system_error_text(EDQUOT)) return std::string(kNoRoomText);
+  return error;
+}
+
 }  // namespace zd::moves

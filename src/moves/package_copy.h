@@ -3,10 +3,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "base/result.h"
 
 namespace zd::moves {
+
+// A move that stops on a full drive leaves everything as it was, and says so rather than the system's text.
+inline constexpr std::string_view kNoRoomText =
+    "There is not enough free space on the destination drive, so nothing was moved.";
+std::string nothing_moved_text(std::string error);
 
 // Both copies make the destination folder and its missing parents, walk the source in listing order without
 // following links, copy regular folders and files and skip everything else (links, sockets, pipes, devices). A

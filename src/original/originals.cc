@@ -26,8 +26,7 @@ constexpr mode_t kPlainCopyMode = 0600;
 }  // namespace
 
 Result<std::filesystem::path> original_proof_path(const std::filesystem::path& root, std::string_view asset_id) {
-  auto folder = archive::package_dir(root, asset_id);
-  if (!folder) folder = archive::default_package_dir(root, asset_id);
+  const auto folder = archive::package_dir(root, asset_id);
   if (!folder) return fail(folder.error());
   return *folder / kProofFileName;
 }

@@ -10,8 +10,8 @@
 
 namespace zd::original {
 
-// original.qvrproof in the asset's package folder, or under root/assets when the catalogue cannot place it. Only
-// an id that fails is_safe_id is refused.
+// original.qvrproof in the asset's package folder, or the locator's refusal: an id that fails is_safe_id, or the
+// drive text of an Archive whose drive is away or not writable.
 Result<std::filesystem::path> original_proof_path(const std::filesystem::path& root, std::string_view asset_id);
 
 // The unlock key of the asset's original.qvrproof, from its original.key.

@@ -25,6 +25,11 @@ bool exists_quietly(const std::filesystem::path& path) {
   return std::filesystem::exists(path, error);
 }
 
+bool is_folder(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(path, error);
+}
+
 bool is_refreshed_kind(std::string_view media_kind) {
   return media_kind == "pdf" || media_kind == "document" || media_kind == "video";
 }
@@ -63,7 +68,8 @@ struct NewThumbnail {
 
 std::optional<PendingPoster> poster_pending(archive::PackageFolders& package_folders, const archive::Asset& asset) {
   auto folder = package_folders.of(asset);
-  if (!folder) return std::nullopt;
+  // A package that is not there gets no poster: writing one would make its folder anew.
+  if (!folder || !is_folder(*folder)) return std::nullopt;
   if (exists_quietly(*folder / kPosterOkFileName) || exists_quietly(*folder / kPosterTriedFileName)) {
     return std::nullopt;
   }

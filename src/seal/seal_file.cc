@@ -93,6 +93,17 @@ std::filesystem::path building_folder(const std::filesystem::path& package) {
   return package.parent_path() / ("." + package.filename().native() + std::string(kBuildingSuffix));
 }
 
+// Only the assets folder and the package's own are made: a storage root that is gone since the drive check, with
+// its drive, is not made again on the computer's own disk.
+Status make_building_folder(const std::filesystem::path& storage, const std::filesystem::path& building) {
+  std::error_code made;
+  std::filesystem::create_directory(storage / archive::kAssetsFolderName, made);
+  if (!made) std::filesystem::create_directory(building, made);
+  if (made == std::errc::no_such_file_or_directory) return fail(std::string(archive::kDriveNotConnectedText));
+  if (made) return fail(system_error_text(made));
+  return {};
+}
+
 // Removes the package folders of a seal that did not end in a filed asset.
 class UnfiledPackage {
  public:
@@ -197,9 +208,7 @@ Result<archive::Asset> seal_file(const SealContext& context, const std::filesyst
   if (!storage) return fail(std::move(storage.error()));
   UnfiledPackage unfiled(*storage / archive::kAssetsFolderName / id);
   const std::filesystem::path package = building_folder(*storage / archive::kAssetsFolderName / id);
-  std::error_code made;
-  std::filesystem::create_directories(package, made);
-  if (made) return fail(system_error_text(made));
+  if (auto made = make_building_folder(*storage, package); !made) return fail(std::move(made.error()));
   reached(context, SealStep::kFolderMade);
 
   // The thumbnail is drawn while the original is written; nothing of it reaches the folder before the original.

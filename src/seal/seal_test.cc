@@ -14,6 +14,7 @@
 #include "archive/index_file.h"
 #include "archive/package_dirs.h"
 #include "archive/record_writer.h"
+#include "commands/testing/catalogue_files.h"
 #include "commands/testing/sealing.h"
 #include "keys/original_key_format.h"
 #include "media/media_kind.h"
@@ -275,7 +276,7 @@ TEST_F(SealTest, ArchiveArgumentsAreCheckedAgainstTheCatalogue) {
 
 TEST_F(SealTest, WithoutAnArchiveThePackageGoesWhereTheCollectionsFirstArchiveKeepsItsPackages) {
   const fs::path storage = program_.make_folder("drive");
-  edit([&](archive::ArchiveIndex& catalogue) { catalogue.archives[0].storage_path = storage.string(); });
+  edit([&](archive::ArchiveIndex& catalogue) { zd::testing::keep_archive_on(catalogue.archives[0], storage); });
   const auto sealed = zd::testing::seal_new_file(
       program_, "a.png", png(8, 8), SealTarget{.collection_id = welcome().collection_id, .collection_name = "General"});
   ASSERT_TRUE(sealed) << sealed.error();
@@ -329,11 +330,11 @@ TEST_F(SealTest, AFileChangedBetweenHashAndOriginalLeavesNoFolderAndTheCatalogue
 TEST_F(SealTest, AnArchiveThatMovedWhileTheFileWasSealedFilesNothing) {
   const fs::path first = program_.make_folder("first-drive");
   const fs::path second = program_.make_folder("second-drive");
-  edit([&](archive::ArchiveIndex& catalogue) { catalogue.archives[0].storage_path = first.string(); });
+  edit([&](archive::ArchiveIndex& catalogue) { zd::testing::keep_archive_on(catalogue.archives[0], first); });
   const archive::Archive target = welcome();
   const auto sealed = seal(granted("a.png", png(4, 4)), target.collection_id, &target, [&](SealStep step) {
     if (step == SealStep::kEnvelopeWritten) {
-      edit([&](archive::ArchiveIndex& catalogue) { catalogue.archives[0].storage_path = second.string(); });
+      edit([&](archive::ArchiveIndex& catalogue) { zd::testing::keep_archive_on(catalogue.archives[0], second); });
     }
   });
   EXPECT_EQ(sealed.error(), kArchiveMovedText);

@@ -4,8 +4,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "archive/drives.h"
 #include "archive/record_reader.h"
 #include "archive/record_writer.h"
+#include "archive/storage_identity.h"
 
 namespace zd::testing {
 
@@ -63,6 +65,13 @@ archive::ArchiveIndex sample_catalogue() {
                     make_archive("arc-raw", "Raw", "col-travel", 2)};
   index.assets = {sample_asset("asset-1", index.archives[1]), sample_asset("asset-2", index.archives[2])};
   return index;
+}
+
+void keep_archive_on(archive::Archive& archive, const std::filesystem::path& folder) {
+  archive.storage_path = folder.string();
+  const auto named = archive::name_archives_in_storage_root(folder / archive::kStorageFolderName,
+                                                            std::span(&archive.id, 1));
+  if (!named) throw std::runtime_error(named.error());
 }
 
 std::string write_catalogue(const std::filesystem::path& root, const archive::ArchiveIndex& index) {

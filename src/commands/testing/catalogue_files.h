@@ -19,6 +19,9 @@ archive::ArchiveIndex sample_catalogue();
 archive::Library sample_library(std::string id, std::string name, std::int32_t sort_order);
 archive::Asset sample_asset(std::string id, const archive::Archive& archive);
 
+// Keeps the Archive's packages in `folder`, whose storage root names it as a move there would.
+void keep_archive_on(archive::Archive& archive, const std::filesystem::path& folder);
+
 // Writes index.json into `root` (made when missing) and answers its bytes.
 std::string write_catalogue(const std::filesystem::path& root, const archive::ArchiveIndex& index);
 
