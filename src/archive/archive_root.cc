@@ -1,5 +1,7 @@
 #include "archive/archive_root.h"
 
+#include "archive/archive_lock.h"
+
 #include "base/system_error.h"
 #include "base/utf8.h"
 #include "util/app_data_dir.h"
@@ -8,7 +10,9 @@
 
 namespace zd::archive {
 
-Result<std::filesystem::path> archive_root() {
+namespace {
+
+Result<std::filesystem::path> chosen_or_default_root() {
   auto data_dir = app_data_dir();
   if (!data_dir) return fail(std::move(data_dir.error()));
   if (const auto text = read_text_file(*data_dir / kArchiveLocationFileName)) {
@@ -20,6 +24,15 @@ Result<std::filesystem::path> archive_root() {
   std::error_code ec;
   std::filesystem::create_directories(root, ec);
   if (ec) return fail(system_error_text(ec));
+  return root;
+}
+
+}  // namespace
+
+Result<std::filesystem::path> archive_root() {
+  auto root = chosen_or_default_root();
+  if (!root) return root;
+  if (auto held = follow_archive_folder(*root); !held) return fail(std::move(held.error()));
   return root;
 }
 

@@ -13,7 +13,8 @@ inline constexpr std::string_view kArchiveLocationFileName = "archive-location.t
 inline constexpr std::string_view kDefaultRootName = "archive";
 
 // The folder archive-location.txt names (trimmed, as written) while it exists; otherwise the default root, made
-// when missing. Worked out afresh at every call.
+// when missing. Worked out afresh at every call; a process that holds its Archive folder moves the hold along, and
+// a folder another program holds is refused.
 Result<std::filesystem::path> archive_root();
 
 // Makes `folder` the Archive root from the next call of archive_root on: archive-location.txt in `data_dir` names

@@ -149,9 +149,7 @@ void remove_interrupted_catalogue_saves(const std::filesystem::path& root) {
   remove_interrupted_atomic_writes(root, [](std::string_view name) {
     return name == kIndexFileName || name == kTagsFileName;
   });
-  remove_interrupted_atomic_writes(root / kThumbnailFolderName, [](std::string_view name) {
-    return name.ends_with(".jpg");
-  });
+  remove_interrupted_thumbnail_writes(root);
 }
 
 }  // namespace zd::archive

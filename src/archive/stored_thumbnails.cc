@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/file_sync.h"
 #include "thumbnail_store/thumbnail_data_url.h"
 #include "thumbnail_store/thumbnail_store.h"
 
@@ -54,7 +53,7 @@ std::size_t store_inline_thumbnails(const std::filesystem::path& root, ArchiveIn
     if (version) stored.push_back({asset, std::move(*version)});
   }
   if (stored.empty()) return 0;
-  if (flush == ThumbnailFlush::kByCaller && !sync_file_system(root / kThumbnailFolderName)) return 0;
+  if (flush == ThumbnailFlush::kByCaller && !flush_stored_thumbnails(root)) return 0;
   for (auto& [asset, version] : stored) {
     asset->stored_thumbnail = std::move(version);
     asset->thumbnail_data_url.reset();

@@ -36,12 +36,11 @@ struct StagedPackage {
 
 class Restorer {
  public:
-  Restorer(KeyStore& store, const fs::path& root, const fs::path& folder, const VerifiedEntries& verified,
-           ArchiveIndex& catalogue, const archive::Archive* target)
+  Restorer(KeyStore& store, const fs::path& root, const CheckedBackup& backup, ArchiveIndex& catalogue,
+           const archive::Archive* target)
       : store_(store),
         root_(root),
-        folder_(folder),
-        verified_(verified),
+        backup_(backup),
         target_(target),
         package_folders_(root, catalogue.archives) {
     for (const Asset& asset : catalogue.assets) present_ids_.insert(ascii_lower(asset.id));
@@ -53,9 +52,9 @@ class Restorer {
     if (!is_safe_id(asset.id) || present_ids_.contains(ascii_lower(asset.id))) return std::nullopt;
     const std::string prefix = std::string(kAssetsFolderName) + "/" + asset.id + "/";
     const std::string package_entry = prefix + std::string(kPackageFileName);
-    if (!verified_.contains(package_entry)) return std::nullopt;
+    if (!backup_.verified.contains(package_entry)) return std::nullopt;
 
-    auto zip = read_backup_entry(folder_ / package_entry, kSmallEntryLimit);
+    auto zip = read_checked_entry(backup_, package_entry, kSmallEntryLimit);
     if (!zip) return fail(std::move(zip.error()));
     if (!prepare_restored_asset(asset, *zip, kBackupRestoreOrigin)) return std::nullopt;
     auto reset = reset_package_anchor(*zip);
@@ -75,15 +74,15 @@ class Restorer {
 
     StagedPackage package{.asset = std::move(asset), .staged = *staged, .placed = *placed};
     const std::string original_entry = prefix + std::string(kOriginalFileName);
-    if (verified_.contains(original_entry) && is_file(folder_ / original_entry)) {
-      if (auto copied = copy_backup_original(folder_ / original_entry, *staged / kOriginalFileName); !copied) {
+    if (backup_.verified.contains(original_entry) && is_file(backup_.folder / original_entry)) {
+      if (auto copied = copy_backup_original(backup_, original_entry, *staged / kOriginalFileName); !copied) {
         return fail(std::move(copied.error()));
       }
       // Without its unlock key the original stays sealed but the package is still restored.
       const std::string unlock_entry = prefix + std::string(kUnlockFileName);
-      if (verified_.contains(unlock_entry)) (void)rewrap_restored_unlock(store_, folder_ / unlock_entry, *staged);
-    } else if (is_plain_folder(folder_ / (prefix + std::string(kMediaFolderName)))) {
-      const fs::path copy = folder_ / (prefix + std::string(kMediaFolderName)) / package.asset.filename;
+      if (backup_.verified.contains(unlock_entry)) (void)rewrap_restored_unlock(store_, backup_, unlock_entry, *staged);
+    } else if (is_plain_folder(backup_.folder / (prefix + std::string(kMediaFolderName)))) {
+      const fs::path copy = backup_.folder / (prefix + std::string(kMediaFolderName)) / package.asset.filename;
       auto restored = restore_plain_copy(copy, *staged, package.asset);
       if (!restored) return fail(std::move(restored.error()));
       package.plain_copy = *restored;
@@ -100,8 +99,7 @@ class Restorer {
 
   KeyStore& store_;
   const fs::path& root_;
-  const fs::path& folder_;
-  const VerifiedEntries& verified_;
+  const CheckedBackup& backup_;
   const archive::Archive* target_;
   archive::PackageFolders package_folders_;  // the catalogue's Archives stay as they are while it stages
   std::set<std::string, std::less<>> present_ids_;
@@ -141,7 +139,12 @@ Result<std::size_t> restore_backup(KeyStore& store, const fs::path& root, const 
                                    const std::optional<std::string>& target_archive_id) {
   const auto verified = check_backup(folder);
   if (!verified) return fail(verified.error());
-  const auto index_bytes = read_backup_entry(folder / kIndexFileName, kSmallEntryLimit);
+  return restore_checked_backup(store, root, {folder, *verified}, target_archive_id);
+}
+
+Result<std::size_t> restore_checked_backup(KeyStore& store, const fs::path& root, const CheckedBackup& checked,
+                                           const std::optional<std::string>& target_archive_id) {
+  const auto index_bytes = read_checked_entry(checked, kIndexFileName, kSmallEntryLimit);
   if (!index_bytes) return fail(index_bytes.error());
   const auto backup = archive::parse_index({reinterpret_cast<const char*>(index_bytes->data()), index_bytes->size()});
   if (!backup) return fail(backup.error());
@@ -158,7 +161,7 @@ Result<std::size_t> restore_backup(KeyStore& store, const fs::path& root, const 
 
   undo_interrupted_restores(root, *catalogue);
   PackageStaging run(root);
-  Restorer restorer(store, root, folder, *verified, *catalogue, target);
+  Restorer restorer(store, root, checked, *catalogue, target);
   std::vector<StagedPackage> packages;
   for (const Asset& asset : backup->assets) {
     auto staged = restorer.stage(asset, run);

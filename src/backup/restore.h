@@ -7,6 +7,7 @@
 #include <string>
 
 #include "archive/records.h"
+#include "backup/restore_files.h"
 #include "base/result.h"
 #include "keys/key_store.h"
 
@@ -27,5 +28,10 @@ void merge_backup_catalogue(archive::ArchiveIndex& catalogue, const archive::Arc
 Result<std::size_t> restore_backup(KeyStore& store, const std::filesystem::path& root,
                                    const std::filesystem::path& folder,
                                    const std::optional<std::string>& target_archive_id);
+
+// The same for a backup checked already: every file it uses must still have the digest the check found.
+Result<std::size_t> restore_checked_backup(KeyStore& store, const std::filesystem::path& root,
+                                           const CheckedBackup& checked,
+                                           const std::optional<std::string>& target_archive_id);
 
 }  // namespace zd::backup

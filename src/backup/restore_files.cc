@@ -73,16 +73,32 @@ void remove_quietly(const fs::path& path) {
 
 }  // namespace
 
-Status copy_backup_original(const fs::path& source, const fs::path& destination) {
+Result<std::vector<std::uint8_t>> read_checked_entry(const CheckedBackup& backup, std::string_view listed,
+                                                     std::uint64_t limit) {
+  const auto expected = backup.verified.find(listed);
+  if (expected == backup.verified.end()) return fail(integrity_text(listed));
+  auto bytes = read_backup_entry(backup.folder / listed, limit);
+  if (!bytes) return fail(std::move(bytes.error()));
+  if (sha256_hex(*bytes) != expected->second) return fail(integrity_text(listed));
+  return bytes;
+}
+
+Status copy_backup_original(const CheckedBackup& backup, std::string_view listed, const fs::path& destination) {
+  const auto expected = backup.verified.find(listed);
+  if (expected == backup.verified.end()) return fail(integrity_text(listed));
+  const fs::path source = backup.folder / listed;
   if (auto made = make_folders(destination.parent_path()); !made) return made;
   auto from = open_backup_entry(source);
   if (!from) return fail(std::move(from.error()));
   const FileDescriptor to = open_new_file(destination);
   if (!to.valid()) return fail(last_system_error_text());
-  const Streamed copied = stream_entry(from->get(), to.get(), kOriginalEntryLimit, nullptr);
+  Sha256 hasher;
+  const Streamed copied = stream_entry(from->get(), to.get(), kOriginalEntryLimit, &hasher);
   switch (copied.end) {
     case StreamEnd::kDone:
-      return {};
+      if (hasher.finish_hex() == expected->second) return {};
+      remove_quietly(destination);
+      return fail(integrity_text(listed));
     case StreamEnd::kTooLarge:
       remove_quietly(destination);
       return fail(too_large_text(source.native()));
@@ -93,8 +109,9 @@ Status copy_backup_original(const fs::path& source, const fs::path& destination)
   return {};
 }
 
-Status rewrap_restored_unlock(KeyStore& store, const fs::path& unlock_entry, const fs::path& package_folder) {
-  const auto bytes = read_backup_entry(unlock_entry, kUnlockEntryLimit);
+Status rewrap_restored_unlock(KeyStore& store, const CheckedBackup& backup, std::string_view listed,
+                              const fs::path& package_folder) {
+  const auto bytes = read_checked_entry(backup, listed, kUnlockEntryLimit);
   if (!bytes) return fail(bytes.error());
   const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   if (!is_valid_utf8(text)) return fail("The unlock key of the original is not text.");

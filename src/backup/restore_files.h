@@ -4,20 +4,35 @@
 #include <filesystem>
 #include <string_view>
 
+#include <vector>
+
 #include "archive/records.h"
+#include "backup/backup_check.h"
 #include "base/result.h"
 #include "keys/key_store.h"
 
 namespace zd::backup {
 
-// Copies the backup's original to `destination` (folders made as needed) in 1 MiB pieces, never past 2 GiB. It lands
-// in a staging folder, flushed whole before it is placed, so the copy itself is not flushed. A copy that grew too
-// large is removed.
-Status copy_backup_original(const std::filesystem::path& source, const std::filesystem::path& destination);
+// A checked backup: its folder and the digest the check found for each listed file. A file read to be used is held
+// to that digest, so that one swapped in after the check is refused rather than used.
+struct CheckedBackup {
+  const std::filesystem::path& folder;
+  const VerifiedEntries& verified;
+};
 
-// Wraps the backup's unlock key text (at most 256 bytes of UTF-8, trimmed) with this computer's original-wrap key
-// into original.key of the package folder.
-Status rewrap_restored_unlock(KeyStore& store, const std::filesystem::path& unlock_entry,
+// The whole content of the listed entry, at most `limit` bytes, when it still has the digest the check found.
+Result<std::vector<std::uint8_t>> read_checked_entry(const CheckedBackup& backup, std::string_view listed,
+                                                     std::uint64_t limit);
+
+// Copies the backup's listed original to `destination` (folders made as needed) in 1 MiB pieces, never past 2 GiB,
+// hashed on the way and held to the check's digest. It lands in a staging folder, flushed whole before it is placed,
+// so the copy itself is not flushed. A copy that grew too large or differs is removed.
+Status copy_backup_original(const CheckedBackup& backup, std::string_view listed,
+                            const std::filesystem::path& destination);
+
+// Wraps the backup's listed unlock key text (at most 256 bytes of UTF-8, trimmed) with this computer's original-wrap
+// key into original.key of the package folder.
+Status rewrap_restored_unlock(KeyStore& store, const CheckedBackup& backup, std::string_view listed,
                               const std::filesystem::path& package_folder);
 
 // Restores the backup's legacy plain copy `source` of `asset` as media/<filename> in the package folder, streamed

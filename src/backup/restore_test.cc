@@ -302,6 +302,40 @@ TEST_F(RestoreTest, ADamagedBackupIsRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(tree_of(root), before);
 }
 
+// A file swapped in after the check, though itself a good backup file, is refused rather than used.
+TEST_F(RestoreTest, AFileSwappedAfterTheCheckIsRefused) {
+  archive->seal("a1", "first");
+  archive->seal("a2", "second");
+  back_up();
+  const fs::path root = other_root();
+  const auto before = tree_of(root);
+  const std::string index_before = file_bytes(root / "index.json");
+  json renamed = json::parse(file_bytes(backup / "index.json"));
+  for (json& asset : renamed["assets"]) asset["filename"] = "swapped.jpg";
+
+  const struct {
+    std::string listed;
+    std::string swapped_in;
+  } cases[] = {
+      {"index.json", renamed.dump(2)},
+      {"assets/a1/package.qvn", file_bytes(backup / "assets/a2/package.qvn")},
+      {"assets/a1/original.qvrproof", file_bytes(backup / "assets/a2/original.qvrproof")},
+  };
+  for (const auto& c : cases) {
+    const auto verified = check_backup(backup);
+    ASSERT_TRUE(verified) << verified.error();
+    const std::string kept_bytes = file_bytes(backup / c.listed);
+    write_file(kept / "swap", c.swapped_in);
+    fs::rename(kept / "swap", backup / c.listed);
+    EXPECT_EQ(restore_checked_backup(store(), root, {backup, *verified}, std::nullopt).error(),
+              "The backup failed its integrity check on " + c.listed + ".");
+    EXPECT_EQ(file_bytes(root / "index.json"), index_before) << c.listed;
+    EXPECT_EQ(tree_of(root), before) << c.listed;
+    write_file(backup / c.listed, kept_bytes);
+  }
+  EXPECT_EQ(restore(root).value(), 2u);
+}
+
 // Killed part-way, a restore leaves index.json as it was; the next one clears the staging and restores all.
 TEST_F(RestoreTest, ARestoreKilledPartWayLeavesTheCatalogueAndTheNextRestoresAll) {
   archive->seal("big", "big");

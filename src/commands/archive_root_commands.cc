@@ -1,5 +1,6 @@
 #include "commands/archive_root_commands.h"
 
+#include "archive/archive_lock.h"
 #include "archive/archive_root.h"
 #include "archive/index_file.h"
 #include "archive/storage_locations.h"
@@ -31,6 +32,7 @@ Result<CommandBody> choose_archive_folder_command(const CommandArgs&, App& app) 
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) return fail(system_error_text(ec));
+    if (auto held = archive::follow_archive_folder(folder); !held) return fail(std::move(held.error()));
     auto data_dir = app_data_dir();
     if (!data_dir) return fail(std::move(data_dir.error()));
     if (auto written = archive::write_archive_location(*data_dir, folder); !written) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "archive/archive_lock.h"
+#include "archive/archive_root.h"
 #include "archive/record_reader.h"
+#include "archive/testing/other_program.h"
 #include "base/testing/tmpfs_drive.h"
 #include "commands/testing/command_fixture.h"
 
@@ -83,6 +86,25 @@ TEST(ArchiveRootCommands, ChooseAnArchiveFolder) {
   EXPECT_EQ(fixture.call("archive_location"), text_json(empty));
   // Written whole through a temporary sibling: nothing else is left in the data folder.
   for (const std::string& name : testing::list_folder(fixture.data_dir())) EXPECT_FALSE(name.ends_with(".tmp")) << name;
+}
+
+// Once the program holds its Archive folder, as from its start, a folder another program holds is not chosen, and
+// a chosen one is held in its place.
+TEST(ArchiveRootCommands, AFolderAnotherProgramHoldsIsNotChosen) {
+  CommandFixture fixture;
+  ASSERT_TRUE(archive::hold_archive_folder(archive::archive_root().value()));
+  const auto taken = fixture.make_folder("Taken");
+  const auto free = fixture.make_folder("Free");
+  const archive::testing::OtherProgram other(taken);
+  ASSERT_TRUE(other.held());
+  fixture.dialogs().add_answers({ScriptedAnswer::chosen({taken}), ScriptedAnswer::chosen({free})});
+  EXPECT_EQ(fixture.call("choose_archive_folder").error(), archive::archive_in_use_text(taken));
+  EXPECT_FALSE(std::filesystem::exists(fixture.data_dir() / "archive-location.txt"));
+  EXPECT_EQ(testing::list_folder(taken), std::vector<std::string>{});
+
+  EXPECT_EQ(fixture.call("choose_archive_folder"), text_json(free));
+  EXPECT_FALSE(archive::testing::free_for_others(free));
+  EXPECT_TRUE(archive::testing::free_for_others(fixture.default_archive_root()));
 }
 
 TEST(ArchiveRootCommands, ARootOnADriveThatGoesAway) {

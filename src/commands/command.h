@@ -27,6 +27,7 @@
 
 #include "base/result.h"
 #include "commands/arguments.h"
+#include "commands/running_work.h"
 
 namespace zd {
 
@@ -59,6 +60,7 @@ using CommandWrapper = Result<CommandBody> (*)(const CommandArgs& args, App& app
 struct CommandEntry {
   std::string_view name;
   CommandWrapper wrapper;
+  WorkKind work = WorkKind::kNone;  // counted while it runs, when a quit would cut it off
 };
 
 }  // namespace zd

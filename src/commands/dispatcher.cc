@@ -40,6 +40,14 @@ void run_command_task(CommandWrapper wrapper, std::string_view name, App& app, T
 bool dispatch_command(CommandRequest& request, const CommandRuntime& runtime) {
   const auto entry = std::ranges::find(runtime.table, std::string_view(request.name), &CommandEntry::name);
   if (entry == runtime.table.end()) return false;
+  if (entry->work != WorkKind::kNone) {
+    runtime.running.begin(entry->work);
+    request.respond = [respond = std::move(request.respond), &running = runtime.running,
+                       work = entry->work](Result<std::string> answer) {
+      running.end(work);
+      respond(std::move(answer));
+    };
+  }
   runtime.workers.submit([wrapper = entry->wrapper, name = entry->name, &app = runtime.app, &blocking = runtime.blocking,
                           request = std::move(request)]() mutable {
     run_command_task(wrapper, name, app, blocking, request);

@@ -9,6 +9,7 @@
 
 #include "base/result.h"
 #include "commands/command.h"
+#include "commands/running_work.h"
 #include "commands/task_pool.h"
 
 namespace zd {
@@ -24,12 +25,14 @@ struct CommandRequest {
   FirstPart first_part{};  // where the page asked for the answer's first part ahead (arguments.h)
 };
 
-// Where commands run: the wrappers on the workers, the bodies on the blocking pool.
+// Where commands run: the wrappers on the workers, the bodies on the blocking pool; `running` counts the work a
+// quit would cut off from dispatch to answer.
 struct CommandRuntime {
   App& app;
   std::span<const CommandEntry> table;
   TaskPool& workers;
   TaskPool& blocking;
+  RunningWork& running;
 };
 
 // Matches the name exactly against the table. On a match the request moves into a new task of that command

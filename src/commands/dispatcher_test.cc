@@ -74,7 +74,19 @@ Result<CommandBody> rendezvous_command(const CommandArgs&, App&) {
   };
 }
 
+// Holds its body until released, as a long backup does.
+std::promise<void> work_released;
+std::shared_future<void> work_release = work_released.get_future().share();
+
+Result<CommandBody> held_work_command(const CommandArgs&, App&) {
+  return []() -> Result<std::string> {
+    work_release.wait();
+    return "null";
+  };
+}
+
 const CommandEntry kTable[] = {
+    {"backup_archive", held_work_command, WorkKind::kBackup},
     {"set_scan_interval", hours_command},    {"update_archive", update_command},
     {"list_local_archive", listing_command}, {"scan_originals", offline_command},
     {"verify_anchor", crashing_command},     {"seal_media_file", rendezvous_command},
@@ -108,13 +120,28 @@ class DispatcherTest : public ::testing::Test {
   App app_{allow_list_, transfer_state_, dialogs_, events_, key_store_, opener_, proof_unlocks_};
   TaskPool workers_{2};
   TaskPool blocking_{16};
-  CommandRuntime runtime_{app_, kTable, workers_, blocking_};
+  RunningWork running_;
+  CommandRuntime runtime_{app_, kTable, workers_, blocking_, running_};
 };
 
 TEST_F(DispatcherTest, NamesMatchExactly) {
   EXPECT_EQ(call("list_local_archive", json::object()).value(), "{\"version\":2}");
   for (const char* name : {"List_local_archive", "list_local_archive ", "list_local", "desktop_device", ""})
     EXPECT_EQ(call(name, json::object()).error(), std::string("Command ") + name + " not found");
+}
+
+// Closing the window asks while such work runs: it counts from dispatch until the page has its answer.
+TEST_F(DispatcherTest, WorkAQuitWouldCutOffCountsUntilItIsAnswered) {
+  EXPECT_EQ(running_.any(), WorkKind::kNone);
+  auto backup = start("backup_archive", json::object());
+  EXPECT_EQ(running_.any(), WorkKind::kBackup);
+  EXPECT_EQ(call("list_local_archive", json::object()).value(), "{\"version\":2}");
+  EXPECT_EQ(running_.any(), WorkKind::kBackup);
+  work_released.set_value();
+  ASSERT_EQ(backup.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(backup.get().value(), "null");
+  EXPECT_EQ(running_.any(), WorkKind::kNone);
+  EXPECT_FALSE(quit_question(WorkKind::kBackup).empty());
 }
 
 TEST_F(DispatcherTest, ExtraArgumentsAreIgnored) {

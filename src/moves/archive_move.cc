@@ -251,6 +251,11 @@ Result<archive::Archive> move_archive_storage(const fs::path& root, std::string_
     return fail(nothing_moved_text(std::move(named.error())));
   }
 
+  for (const PackageToMove& package : packages) {
+    if (!moved_package_in_place(new_root / archive::kAssetsFolderName / package.asset->id)) {
+      return fail(moved_package_gone_text(package.asset->filename));
+    }
+  }
   const auto switched = std::ranges::find(index->archives, archive_id, &archive::Archive::id);
   if (switched == index->archives.end()) return fail(std::string(archive::kArchiveUnknownText));
   point_at(*switched, target);

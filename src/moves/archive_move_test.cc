@@ -256,6 +256,36 @@ TEST(ArchiveMove, AnOriginalsKeyDerivationIsBoundedAndStoppable) {
 }
 
 // The location's "ZizaroduDava Archive" is the Archive root through a link: one folder, so only the record changes.
+// Takes a copied package away once every package is checked, as another program's start on the same Archive could.
+class TakeAwayBeforeTheCommit final : public EventSink {
+ public:
+  explicit TakeAwayBeforeTheCommit(fs::path package) : package_(std::move(package)) {}
+  void emit(std::string_view, std::string payload_json) override {
+    const json payload = json::parse(payload_json);
+    if (payload["step"] == "checking" && payload["done"] == payload["total"]) fs::remove_all(package_);
+  }
+
+ private:
+  fs::path package_;
+};
+
+TEST(ArchiveMove, APackageGoneBeforeTheCommitUndoesTheMove) {
+  MoveFixture f;
+  f.add_asset("a1", "arc-summer", media_of(1000));
+  f.add_asset("a2", "arc-summer", media_of(1000, 2));
+  f.save();
+  const std::string index_before = f.index_bytes();
+  const auto folder = f.program.make_folder("Drive Folder");
+  TakeAwayBeforeTheCommit events(folder / "ZizaroduDava Archive" / "assets" / "a1");
+  const auto moved = move_archive_storage(f.root, "arc-summer", StorageTarget{"loc-1", folder},
+                                          f.program.app().key_store, events);
+  EXPECT_EQ(moved.error(), "The moved package of a1.mov is no longer in its new place, so the move was undone.");
+  EXPECT_EQ(f.index_bytes(), index_before);
+  EXPECT_TRUE(open_package(f.package_of("a1")));
+  EXPECT_TRUE(open_package(f.package_of("a2")));
+  EXPECT_EQ(list_folder(folder / "ZizaroduDava Archive" / "assets"), std::vector<std::string>{});
+}
+
 TEST(ArchiveMove, RootsThatAreOneFolderThroughALinkKeepEveryPackage) {
   MoveFixture f;
   f.add_asset("a1", "arc-summer", media_of(70'000));

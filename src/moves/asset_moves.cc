@@ -211,6 +211,12 @@ Result<std::vector<archive::Asset>> commit_asset_moves(const fs::path& root, std
       return fail(move.asset.filename + " was moved by another move meanwhile, so this move was undone.");
     }
   }
+  for (const AssetMove& move : moves) {
+    const bool brought = move.outcome == MoveOutcome::kCopied || move.outcome == MoveOutcome::kRenamed;
+    if (brought && assets.contains(move.asset.id) && !moved_package_in_place(move.destination)) {
+      return fail(moved_package_gone_text(move.asset.filename));
+    }
+  }
   std::vector<archive::Asset> moved;
   for (const AssetMove& move : moves) {
     const auto asset = assets.find(move.asset.id);

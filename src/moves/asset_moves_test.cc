@@ -261,6 +261,21 @@ TEST(AssetMoves, TheCommitRefusesATargetWhoseStorageChanged) {
   EXPECT_EQ(f.saved().assets[0].archive_id, "arc-summer");
 }
 
+// A package taken from its new place before the commit (another program's start undoing "its" move) is never
+// filed there: the catalogue keeps the asset where it was.
+TEST(AssetMoves, TheCommitRefusesAPackageNoLongerInItsNewPlace) {
+  MoveFixture f;
+  const auto other = f.program.make_folder("Other");
+  f.archive("arc-raw").storage_path = other.string();
+  f.add_asset("a1", "arc-summer", "one");
+  f.save();
+  AssetMove move{f.index.assets[0], f.root / "assets" / "a1", other / "ZizaroduDava Archive" / "assets" / "a1",
+                 MoveOutcome::kRenamed};
+  EXPECT_EQ(commit_asset_moves(f.root, std::span(&move, 1), f.archive("arc-raw")).error(),
+            "The moved package of a1.mov is no longer in its new place, so the move was undone.");
+  EXPECT_EQ(f.saved().assets[0].archive_id, "arc-summer");
+}
+
 // Deletes an asset from the catalogue through the program at the first "checking" event.
 class DeleteWhileChecking final : public EventSink {
  public:

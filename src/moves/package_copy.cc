@@ -166,6 +166,15 @@ Status copy_tree_with_progress(const std::filesystem::path& source, const std::f
   return copy_folder(source, destination, [&progress](int in, int out) { return copy_in_kernel(in, out, progress); });
 }
 
+bool moved_package_in_place(const std::filesystem::path& destination) {
+  struct stat info {};
+  return ::lstat(destination.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string moved_package_gone_text(std::string_view filename) {
+  return "The moved package of " + std::string(filename) + " is no longer in its new place, so the move was undone.";
+}
+
 std::string nothing_moved_text(std::string error) {
   if (error == system_error_text(ENOSPC) || error == system_error_text(EDQUOT)) return std::string(kNoRoomText);
   return error;

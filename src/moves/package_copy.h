@@ -38,4 +38,12 @@ Status copy_tree_with_progress(const std::filesystem::path& source, const std::f
 // drive that follows reports any error.
 void start_writeback(const std::filesystem::path& tree);
 
+// Whether a moved package is still a folder at `destination`, not followed if a link: checked just before a commit
+// points the catalogue at it, since something outside this move (another program on the same Archive) may have
+// taken it away meanwhile.
+bool moved_package_in_place(const std::filesystem::path& destination);
+
+// The answer of a move whose package was no longer in its new place at the commit.
+std::string moved_package_gone_text(std::string_view filename);
+
 }  // namespace zd::moves

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <memory>
 
+#include "shell/dialog_folder.h"
 #include "shell/main_thread.h"
 
 namespace zd {
@@ -126,6 +127,9 @@ void GtkDialogs::choose(ChooserRequest request, std::function<void(ChooserAnswer
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_local_only(chooser, TRUE);
     gtk_file_chooser_set_select_multiple(chooser, request.mode == ChooserMode::kOpenMany);
+    const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+    const auto start = dialog_start_folder(last_folder_, documents == nullptr ? "" : documents, g_get_home_dir());
+    if (!start.empty()) gtk_file_chooser_set_current_folder(chooser, start.c_str());
     for (const FileFilter& filter : request.filters) {
       GtkFileFilter* gtk_filter = gtk_file_filter_new();
       gtk_file_filter_set_name(gtk_filter, filter.name.c_str());
@@ -138,10 +142,17 @@ void GtkDialogs::choose(ChooserRequest request, std::function<void(ChooserAnswer
       gtk_file_chooser_set_current_name(chooser, request.default_name.c_str());
     }
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-    keep_completion(dialog, ChooserDone(std::move(done)));
+    keep_completion(dialog, ChooserDone([this, done = std::move(done)](ChooserAnswer answer) {
+      remember_folder(answer);
+      done(std::move(answer));
+    }));
     g_signal_connect(dialog, "response", G_CALLBACK(on_chooser_response), nullptr);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
   });
+}
+
+void GtkDialogs::remember_folder(const ChooserAnswer& answer) {
+  if (!answer.paths.empty()) last_folder_ = folder_of_choice(answer.paths.front());
 }
 
 void GtkDialogs::message(MessageRequest request, std::function<void()> done) {

@@ -2,12 +2,14 @@
 
 #include <gtk/gtk.h>
 
+#include <filesystem>
+
 #include "platform/dialogs.h"
 
 namespace zd {
 
 // The native dialogs: GtkFileChooserNative and GtkMessageDialog, always shown asynchronously on the GTK
-// thread, modal for the main window once it exists.
+// thread, modal for the main window once it exists. A file dialog opens where the user last chose from.
 class GtkDialogs : public Dialogs {
  public:
   void set_parent(GtkWindow* parent);
@@ -17,7 +19,11 @@ class GtkDialogs : public Dialogs {
   void confirm(ConfirmRequest request, std::function<void(bool)> done) override;
 
  private:
-  GtkWindow* parent_ = nullptr;  // only touched on the GTK thread
+  void remember_folder(const ChooserAnswer& answer);
+
+  // Only touched on the GTK thread.
+  GtkWindow* parent_ = nullptr;
+  std::filesystem::path last_folder_;
 };
 
 }  // namespace zd

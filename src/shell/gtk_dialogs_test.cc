@@ -99,6 +99,17 @@ std::string message_text(GtkWindow* dialog) {
   return copy;
 }
 
+// Selects `path` and accepts it. The chooser loads its folder in the background: it answers once it has selected
+// the file, and says whether it has.
+bool accept_when_selected(GtkFileChooser* chooser, const std::filesystem::path& path) {
+  gtk_file_chooser_select_filename(chooser, path.c_str());
+  gchar* selected = gtk_file_chooser_get_filename(chooser);
+  const bool ready = selected != nullptr && path == selected;
+  g_free(selected);
+  if (ready) gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+  return ready;
+}
+
 class GtkDialogsTest : public ::testing::Test {
  protected:
   testing::TempDir dir_;
@@ -127,14 +138,7 @@ TEST_F(GtkDialogsTest, MediaFileChooserFiltersWithoutCaseAndGrantsTheChoice) {
         EXPECT_TRUE(shows(filters[0], "CLIP.MP4"));
         EXPECT_TRUE(shows(filters[0], "scan.Jpeg"));
         EXPECT_FALSE(shows(filters[0], "notes.md"));
-        const std::string path = (dir_ / "clip.MP4").string();
-        gtk_file_chooser_select_filename(chooser, path.c_str());
-        // The chooser loads its folder in the background: answer once it has selected the file.
-        gchar* selected = gtk_file_chooser_get_filename(chooser);
-        const bool ready = selected != nullptr && path == selected;
-        g_free(selected);
-        if (ready) gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
-        return ready;
+        return accept_when_selected(chooser, dir_ / "clip.MP4");
       });
   ASSERT_TRUE(picked && *picked) << (picked ? "cancelled" : picked.error());
   EXPECT_EQ(**picked, dir_ / "clip.MP4");
@@ -165,6 +169,45 @@ TEST_F(GtkDialogsTest, ManyFilesChooserAnswersEveryChosenFile) {
       });
   EXPECT_EQ(answer.error, std::nullopt);
   EXPECT_EQ(answer.paths, (std::vector<std::filesystem::path>{dir_ / "a.jpg", dir_ / "b.pdf"}));
+}
+
+std::filesystem::path current_folder(GtkFileChooser* chooser) {
+  gchar* folder = gtk_file_chooser_get_current_folder(chooser);
+  std::filesystem::path path = folder == nullptr ? "" : folder;
+  g_free(folder);
+  return path;
+}
+
+// A dialog opens in the user's own folders, never the program's working folder, and then where they chose last.
+TEST_F(GtkDialogsTest, AFileDialogOpensInDocumentsThenWhereTheUserChoseLast) {
+  testing::write_file(dir_ / "a.jpg", "a");
+  const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+  std::error_code error;
+  const std::filesystem::path first =
+      documents != nullptr && std::filesystem::is_directory(documents, error) ? documents : g_get_home_dir();
+  std::vector<std::filesystem::path> opened_in;
+  for (int round = 0; round < 2; ++round) {
+    bool seen = false;
+    const auto answer = while_dialog<ChooserAnswer>(
+        [&] { return wait_for_chooser(dialogs_, {.mode = ChooserMode::kOpenOne, .title = "Open proof"}); },
+        [&](GtkWindow* dialog) {
+          if (!GTK_IS_FILE_CHOOSER(dialog)) return false;
+          auto* chooser = GTK_FILE_CHOOSER(dialog);
+          // Where it opened, once it has loaded, before the choice below moves it.
+          if (!seen) {
+            const auto folder = current_folder(chooser);
+            if (folder.empty()) return false;
+            opened_in.push_back(folder);
+            seen = true;
+          }
+          return accept_when_selected(chooser, dir_ / "a.jpg");
+        });
+    EXPECT_EQ(answer.paths, std::vector<std::filesystem::path>{dir_ / "a.jpg"});
+  }
+  ASSERT_EQ(opened_in.size(), 2u);
+  EXPECT_EQ(opened_in[0], first);
+  EXPECT_NE(opened_in[0], std::filesystem::current_path());
+  EXPECT_EQ(opened_in[1], dir_.path());
 }
 
 // The chooser asks for local files only, yet an item without a path of this computer can still arrive (through

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "archive/archive_lock.h"
 #include "archive/archive_root.h"
 #include "archive/index_file.h"
 #include "backup/restore_journal.h"
@@ -14,6 +15,7 @@
 #include "shell/file_drop.h"
 #include "shell/instance_lock.h"
 #include "shell/navigation_policy.h"
+#include "shell/quit_guard.h"
 #include "shell/shell_resources.h"
 #include "shell/thumbnail_scheme.h"
 #include "shell/web_storage.h"
@@ -64,7 +66,7 @@ ShellApp::ShellApp(ShellOptions options)
       app_{read_allow_list_, transfer_state_, *dialogs_, events_, key_store_, opener_, proof_unlocks_},
       workers_(worker_threads()),
       blocking_(kBlockingThreads),
-      runtime_{app_, command_table(), workers_, blocking_},
+      runtime_{app_, command_table(), workers_, blocking_, running_work_},
       bridge_(runtime_, *dialogs_, std::string(kProductName)) {
   g_signal_connect(application_, "activate", G_CALLBACK(on_activate), this);
 }
@@ -88,8 +90,10 @@ Status ShellApp::build(AppConfig config) {
   data_dir_ = std::move(*data_dir);
   instance_lock_ = std::move(*lock);
   // What the end of the last run cut off: packages of an asset move go back where the catalogue says they are,
-  // packages a restore placed but never filed go, and so do unfinished seals and catalogue saves.
+  // packages a restore placed but never filed go, and so do unfinished seals and catalogue saves. Only in an Archive
+  // folder this program holds: another program's work there is under way, not cut off.
   if (auto root = archive::archive_root()) {
+    if (auto held = archive::hold_archive_folder(*root); !held) return fail(std::move(held.error()));
     archive::remove_interrupted_catalogue_saves(*root);
     moves::repair_interrupted_asset_moves(*root);
     backup::repair_interrupted_restores(*root);
@@ -180,6 +184,7 @@ Status ShellApp::open_main_window(const WindowConfig& window, const WebStorage& 
   g_object_add_weak_pointer(G_OBJECT(main_window_), reinterpret_cast<gpointer*>(&main_window_));
   gtk_container_add(GTK_CONTAINER(main_window_), GTK_WIDGET(view_));
   gtk_dialogs_.set_parent(GTK_WINDOW(main_window_));
+  ask_before_closing(GTK_WINDOW(main_window_), running_work_, *dialogs_);
 
   const std::string start = std::string(kPagesOrigin) + "/" + window.start_page;
   webkit_web_view_load_uri(view_, start.c_str());

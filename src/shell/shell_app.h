@@ -40,8 +40,8 @@ class ShellApp {
   ShellApp(const ShellApp&) = delete;
   ShellApp& operator=(const ShellApp&) = delete;
 
-  // Registers the application in the session. The first instance then takes the instance lock; a later one
-  // only hands over to it when it runs.
+  // Registers the application in the session. The first instance then takes the instance lock and holds its
+  // Archive folder, refused while another program holds it; a later one only hands over to it when it runs.
   Status build(AppConfig config);
 
   // Runs the event loop until the application ends; answers the exit status.
@@ -69,6 +69,7 @@ class ShellApp {
   App app_;
   TaskPool workers_;
   TaskPool blocking_;
+  RunningWork running_work_;
   CommandRuntime runtime_;
   WebBridge bridge_;
 

@@ -1,5 +1,11 @@
 #include "thumbnail_store/thumbnail_store.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "base/system_error.h"
 #include "util/atomic_file.h"
 #include "util/file_digest.h"
@@ -7,42 +13,98 @@
 #include "util/safe_id.h"
 
 namespace zd {
+namespace {
+
+// "<asset id>.jpg"; an id that fails is_safe_id is refused.
+Result<std::string> stored_thumbnail_name(std::string_view asset_id) {
+  if (!is_safe_id(asset_id)) return fail(std::string(kThumbnailNotStoredText));
+  return std::string(asset_id) + ".jpg";
+}
+
+// Whether opening the store makes its folder when it is missing.
+enum class StoreOpening : std::uint8_t { kExisting, kMadeWhenMissing };
+
+// The store's folder, or the errno of the failed opening.
+struct OpenedStore {
+  FileDescriptor folder;
+  int error = 0;
+};
+
+// <archive root>/thumbnails opened only as a real folder of the root: a link in its place leads to a folder the
+// program never made, so it is not followed, and every write and removal acts inside the opened folder.
+OpenedStore open_thumbnail_folder(const std::filesystem::path& archive_root, StoreOpening opening) {
+  const FileDescriptor root(::open(archive_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!root.valid()) return {{}, errno};
+  const std::string name(kThumbnailFolderName);
+  const auto open_store = [&] {
+    return FileDescriptor(::openat(root.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  };
+  FileDescriptor store = open_store();
+  if (!store.valid() && errno == ENOENT && opening == StoreOpening::kMadeWhenMissing) {
+    if (::mkdirat(root.get(), name.c_str(), 0777) != 0 && errno != EEXIST) return {{}, errno};
+    store = open_store();
+  }
+  if (!store.valid()) return {{}, errno};
+  return {std::move(store)};
+}
+
+}  // namespace
 
 Result<std::filesystem::path> stored_thumbnail_path(const std::filesystem::path& archive_root,
                                                     std::string_view asset_id) {
-  if (!is_safe_id(asset_id)) return fail(std::string(kThumbnailNotStoredText));
-  return archive_root / kThumbnailFolderName / (std::string(asset_id) + ".jpg");
+  auto name = stored_thumbnail_name(asset_id);
+  if (!name) return fail(std::move(name.error()));
+  return archive_root / kThumbnailFolderName / *name;
 }
 
 std::string thumbnail_version(std::span<const std::uint8_t> jpeg) { return sha256_hex(jpeg).substr(0, 16); }
 
 Result<std::string> write_stored_thumbnail(const std::filesystem::path& archive_root, std::string_view asset_id,
                                            std::span<const std::uint8_t> jpeg, ThumbnailFlush flush) {
-  auto path = stored_thumbnail_path(archive_root, asset_id);
-  if (!path) return fail(std::move(path.error()));
-  const Status written =
-      flush == ThumbnailFlush::kNow ? write_atomic(*path, jpeg) : write_atomic_unflushed(*path, jpeg);
-  if (!written) return fail(written.error());
+  auto name = stored_thumbnail_name(asset_id);
+  if (!name) return fail(std::move(name.error()));
+  const OpenedStore store = open_thumbnail_folder(archive_root, StoreOpening::kMadeWhenMissing);
+  if (store.error != 0) return fail(system_error_text(store.error));
+  const AtomicFlush when = flush == ThumbnailFlush::kNow ? AtomicFlush::kNow : AtomicFlush::kByCaller;
+  if (auto written = write_atomic_in(store.folder.get(), *name, jpeg, when); !written) return fail(written.error());
   return thumbnail_version(jpeg);
 }
 
 Result<std::vector<std::uint8_t>> read_stored_thumbnail(const std::filesystem::path& archive_root,
                                                         std::string_view asset_id, std::string_view version) {
-  auto path = stored_thumbnail_path(archive_root, asset_id);
-  if (!path) return fail(std::move(path.error()));
+  auto name = stored_thumbnail_name(asset_id);
+  if (!name) return fail(std::move(name.error()));
+  const OpenedStore store = open_thumbnail_folder(archive_root, StoreOpening::kExisting);
+  if (store.error != 0) return fail(system_error_text(store.error));
   // The program only ever renames files into the store, so a link there is none of its own.
-  auto jpeg = read_file_bytes(*path, kStoredThumbnailMaxBytes, FinalLink::kRefuse);
+  const FileDescriptor file(::openat(store.folder.get(), name->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!file.valid()) return fail(last_system_error_text());
+  auto jpeg = read_open_file_bytes(file.get(), kStoredThumbnailMaxBytes);
   if (jpeg && thumbnail_version(*jpeg) != version) return fail(std::string(kThumbnailNotStoredText));
   return jpeg;
 }
 
 Status remove_stored_thumbnail(const std::filesystem::path& archive_root, std::string_view asset_id) {
-  auto path = stored_thumbnail_path(archive_root, asset_id);
-  if (!path) return fail(std::move(path.error()));
-  std::error_code error;
-  std::filesystem::remove(*path, error);
-  if (error) return fail(system_error_text(error));
+  auto name = stored_thumbnail_name(asset_id);
+  if (!name) return fail(std::move(name.error()));
+  const OpenedStore store = open_thumbnail_folder(archive_root, StoreOpening::kExisting);
+  if (store.error == ENOENT) return {};
+  if (store.error != 0) return fail(system_error_text(store.error));
+  if (::unlinkat(store.folder.get(), name->c_str(), 0) != 0 && errno != ENOENT) return fail(last_system_error_text());
   return {};
+}
+
+Status flush_stored_thumbnails(const std::filesystem::path& archive_root) {
+  const OpenedStore store = open_thumbnail_folder(archive_root, StoreOpening::kExisting);
+  if (store.error != 0) return fail(system_error_text(store.error));
+  if (::syncfs(store.folder.get()) != 0) return fail(last_system_error_text());
+  return {};
+}
+
+void remove_interrupted_thumbnail_writes(const std::filesystem::path& archive_root) {
+  const OpenedStore store = open_thumbnail_folder(archive_root, StoreOpening::kExisting);
+  if (store.error != 0) return;
+  remove_interrupted_atomic_writes_in(store.folder.get(), [](std::string_view name) { return name.ends_with(".jpg"); });
 }
 
 std::string thumbnail_address(std::string_view asset_id, std::string_view version) {

@@ -15,6 +15,8 @@ namespace zd {
 // The thumbnail store: each asset's thumbnail JPEG as <archive root>/thumbnails/<asset id>.jpg, beside index.json
 // (so tiles still show while a storage drive is offline) and out of it (so the catalogue stays small). A file counts
 // only once the catalogue names its version: a file the catalogue does not name yet may be a half-finished write.
+// The store is reached only as a real folder of the root, never through a link in its place: each function opens it
+// so and acts inside it by its descriptor.
 
 inline constexpr std::string_view kThumbnailFolderName = "thumbnails";
 inline constexpr std::string_view kThumbnailScheme = "thumbnail";
@@ -34,7 +36,7 @@ Result<std::filesystem::path> stored_thumbnail_path(const std::filesystem::path&
 std::string thumbnail_version(std::span<const std::uint8_t> jpeg);
 
 // When a stored thumbnail reaches the device: at once (write, flush, rename, flush the folder), or with the
-// caller's one sync_file_system after a batch, before it saves the catalogue that names them.
+// caller's one flush_stored_thumbnails after a batch, before it saves the catalogue that names them.
 enum class ThumbnailFlush : std::uint8_t { kNow, kByCaller };
 
 // Replaces the asset's stored thumbnail atomically and answers its version.
@@ -50,6 +52,12 @@ Result<std::vector<std::uint8_t>> read_stored_thumbnail(const std::filesystem::p
 
 // Removes the asset's stored thumbnail; one that is not there is no failure.
 Status remove_stored_thumbnail(const std::filesystem::path& archive_root, std::string_view asset_id);
+
+// Flushes the drive of the store, for a batch written with ThumbnailFlush::kByCaller.
+Status flush_stored_thumbnails(const std::filesystem::path& archive_root);
+
+// Removes the temporary files of thumbnail writes a kill cut off; only where no writer can be running.
+void remove_interrupted_thumbnail_writes(const std::filesystem::path& archive_root);
 
 // What the pages load a stored thumbnail by: thumbnail://localhost/<asset id>?v=<version>.
 std::string thumbnail_address(std::string_view asset_id, std::string_view version);

@@ -65,6 +65,44 @@ TEST(ThumbnailStore, ReadRefusesALinkInThePlaceOfAThumbnail) {
   EXPECT_FALSE(read_stored_thumbnail(root.path(), "a", thumbnail_version(kJpeg)));
 }
 
+// A link in the place of the store leads to a folder the program never made (a user's pictures): nothing in it is
+// read, written over or removed, not even what looks like a cut-off write of the store's own.
+TEST(ThumbnailStore, ALinkInThePlaceOfTheStoreIsNeverWrittenOrRemovedThrough) {
+  TempDir root;
+  TempDir pictures;
+  const std::string mine(kJpeg.begin(), kJpeg.end());
+  const std::string cut_off = ".IMG_0003.jpg.01234567-89ab-4cde-8f01-23456789abcd.tmp";
+  for (const std::string& name : {std::string("IMG_0001.jpg"), std::string("IMG_0002.jpg"), cut_off}) {
+    testing::write_file(pictures / name, mine);
+  }
+  std::filesystem::create_symlink(pictures.path(), root / "thumbnails");
+
+  EXPECT_EQ(write_stored_thumbnail(root.path(), "IMG_0001", std::vector<std::uint8_t>{0xFF, 0xD8, 0x03}).error(),
+            "Not a directory (os error 20)");
+  EXPECT_FALSE(write_stored_thumbnail(root.path(), "IMG_0004", kJpeg, ThumbnailFlush::kByCaller));
+  EXPECT_FALSE(read_stored_thumbnail(root.path(), "IMG_0002", thumbnail_version(kJpeg)));
+  EXPECT_FALSE(remove_stored_thumbnail(root.path(), "IMG_0002"));
+  EXPECT_FALSE(flush_stored_thumbnails(root.path()));
+  remove_interrupted_thumbnail_writes(root.path());
+
+  EXPECT_EQ(list_folder(pictures.path()), (std::vector<std::string>{cut_off, "IMG_0001.jpg", "IMG_0002.jpg"}));
+  for (const std::string name : {"IMG_0001.jpg", "IMG_0002.jpg"}) EXPECT_EQ(testing::read_file(pictures / name), mine);
+  EXPECT_TRUE(std::filesystem::is_symlink(root / "thumbnails"));
+}
+
+// The store's own cut-off writes go at start; a finished thumbnail and other files stay.
+TEST(ThumbnailStore, RemovesOnlyItsOwnCutOffWrites) {
+  TempDir root;
+  const auto version = write_stored_thumbnail(root.path(), "a", kJpeg);
+  ASSERT_TRUE(version);
+  const std::string uuid = "01234567-89ab-4cde-8f01-23456789abcd";
+  testing::write_file(root / "thumbnails" / (".b.jpg." + uuid + ".tmp"), "cut");
+  testing::write_file(root / "thumbnails" / (".notes.txt." + uuid + ".tmp"), "other");
+  remove_interrupted_thumbnail_writes(root.path());
+  EXPECT_EQ(list_folder(root / "thumbnails"), (std::vector<std::string>{".notes.txt." + uuid + ".tmp", "a.jpg"}));
+  EXPECT_EQ(read_stored_thumbnail(root.path(), "a", *version), kJpeg);
+}
+
 TEST(ThumbnailStore, AddressCarriesIdAndVersion) {
   EXPECT_EQ(thumbnail_address("asset-1", "0123abcd"), "thumbnail://localhost/asset-1?v=0123abcd");
 }

@@ -1,6 +1,8 @@
 #include "util/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,8 +31,29 @@ std::string_view target_of_temporary(std::string_view name) {
   return name.substr(1, name.size() - 1 - tail);
 }
 
-Status replace_file(const std::filesystem::path& target, const std::function<Status(int fd)>& write, mode_t mode,
-                    bool flush) {
+Status replace_file_in(int folder, const std::string& name, const std::function<Status(int fd)>& write, mode_t mode,
+                       AtomicFlush flush) {
+  const std::string temporary = "." + name + "." + new_uuid_v4() + std::string(kTemporarySuffix);
+  FileDescriptor file(
+      ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+  if (!file.valid()) return fail(last_system_error_text());
+
+  Status written = write(file.get());
+  if (written && flush == AtomicFlush::kNow) written = full_sync(file.get());
+  if (written && ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
+    written = fail(last_system_error_text());
+  }
+  file.reset();
+  if (!written) {
+    ::unlinkat(folder, temporary.c_str(), 0);
+    return written;
+  }
+  // The rename is done; a folder that cannot be flushed does not undo it.
+  if (flush == AtomicFlush::kNow) (void)full_sync(folder);
+  return {};
+}
+
+Status replace_file(const std::filesystem::path& target, const std::function<Status(int fd)>& write, mode_t mode) {
   namespace fs = std::filesystem;
   if (target.empty() || target == target.root_path()) return fail("The Archive folder is not valid.");
   const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
@@ -38,58 +61,54 @@ Status replace_file(const std::filesystem::path& target, const std::function<Sta
   std::error_code ec;
   fs::create_directories(parent, ec);
   if (ec) return fail(system_error_text(ec));
-
-  const fs::path temporary =
-      parent / ("." + target.filename().string() + "." + new_uuid_v4() + std::string(kTemporarySuffix));
-  FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
-  if (!file.valid()) return fail(last_system_error_text());
-
-  Status written = write(file.get());
-  if (written && flush) written = full_sync(file.get());
-  if (written && ::rename(temporary.c_str(), target.c_str()) != 0) written = fail(last_system_error_text());
-  file.reset();
-  if (!written) {
-    ::unlink(temporary.c_str());
-    return written;
-  }
-  if (flush) (void)sync_folder(parent);  // the rename is done; a folder that cannot be flushed does not undo it
-  return {};
+  const FileDescriptor folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.valid()) return fail(last_system_error_text());
+  return replace_file_in(folder.get(), target.filename().native(), write, mode, AtomicFlush::kNow);
 }
 
 }  // namespace
 
 Status write_atomic_from(const std::filesystem::path& target, const std::function<Status(int fd)>& write,
                          mode_t mode) {
-  return replace_file(target, write, mode, true);
+  return replace_file(target, write, mode);
 }
 
 Status write_atomic(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, mode_t mode) {
   return write_atomic_from(target, [bytes](int fd) { return write_all(fd, bytes); }, mode);
 }
 
-Status write_atomic_unflushed(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
-                              mode_t mode) {
-  return replace_file(target, [bytes](int fd) { return write_all(fd, bytes); }, mode, false);
+Status write_atomic_in(int folder, std::string_view name, std::span<const std::uint8_t> bytes, AtomicFlush flush,
+                       mode_t mode) {
+  return replace_file_in(folder, std::string(name), [bytes](int fd) { return write_all(fd, bytes); }, mode, flush);
 }
 
 Status write_atomic(const std::filesystem::path& target, std::string_view text) {
   return write_atomic(target, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-void remove_interrupted_atomic_writes(const std::filesystem::path& folder,
-                                      const std::function<bool(std::string_view name)>& is_target) {
-  namespace fs = std::filesystem;
-  std::vector<fs::path> left;
-  std::error_code error;
-  std::error_code ignored;
-  for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-    const std::string name = entry->path().filename().native();
+void remove_interrupted_atomic_writes_in(int folder, const std::function<bool(std::string_view name)>& is_target) {
+  DIR* listing = ::fdopendir(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+  if (listing == nullptr) return;
+  // Read from the start whoever read the folder before; the duplicate shares its position.
+  ::rewinddir(listing);
+  std::vector<std::string> left;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name(entry->d_name);
     const std::string_view target = target_of_temporary(name);
-    if (!target.empty() && is_target(target) && entry->symlink_status(ignored).type() == fs::file_type::regular) {
-      left.push_back(entry->path());
+    struct stat info {};
+    if (!target.empty() && is_target(target) && ::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode)) {
+      left.emplace_back(name);
     }
   }
-  for (const fs::path& file : left) fs::remove(file, ignored);
+  ::closedir(listing);
+  for (const std::string& name : left) ::unlinkat(folder, name.c_str(), 0);
+}
+
+void remove_interrupted_atomic_writes(const std::filesystem::path& folder,
+                                      const std::function<bool(std::string_view name)>& is_target) {
+  const FileDescriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (opened.valid()) remove_interrupted_atomic_writes_in(opened.get(), is_target);
 }
 
 }  // namespace zd

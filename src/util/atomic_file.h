@@ -18,10 +18,15 @@ namespace zd {
 Status write_atomic(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, mode_t mode = 0666);
 Status write_atomic(const std::filesystem::path& target, std::string_view text);
 
-// The same rename without its two flushes, for a batch of files that the caller flushes at once with
-// sync_file_system before anything relies on them: after a crash before that, such a file may be empty.
-Status write_atomic_unflushed(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
-                              mode_t mode = 0666);
+// Whether an atomic write flushes the file and its folder itself, or leaves that to the caller's one
+// sync_file_system after a batch of files, before anything relies on them: after a crash before that, such a file
+// may be empty.
+enum class AtomicFlush : std::uint8_t { kNow, kByCaller };
+
+// The same replacement of `name` inside a folder the caller opened, reaching nothing through a path: the temporary
+// file is made new and never through a link.
+Status write_atomic_in(int folder, std::string_view name, std::span<const std::uint8_t> bytes, AtomicFlush flush,
+                       mode_t mode = 0666);
 
 // The same, with the content written into the temporary file by `write` (given its descriptor), for content made
 // as it is written; a failure it answers leaves the target as it was.
@@ -32,5 +37,8 @@ Status write_atomic_from(const std::filesystem::path& target, const std::functio
 // target name `<name>` `is_target` accepts. Only for files whose writers cannot be running.
 void remove_interrupted_atomic_writes(const std::filesystem::path& folder,
                                       const std::function<bool(std::string_view name)>& is_target);
+
+// The same inside a folder the caller opened.
+void remove_interrupted_atomic_writes_in(int folder, const std::function<bool(std::string_view name)>& is_target);
 
 }  // namespace zd

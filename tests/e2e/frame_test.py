@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The app frame in the real window: the real keyring's key line, the palette by keyboard (a jump to each page), a
-signing-key replacement through the native confirmation, sign-out.
+signing-key replacement through the native confirmation, sign-out, and no sign-out in a build without a backend.
 
 Usage: frame_test.py PROGRAM STANDIN_SCRIPT. Outside a desktop session it runs itself inside tests/desktop-session.sh.
 """
@@ -112,6 +112,22 @@ class FrameTest(WindowTest):
             self.assertEqual((now["user_id"], now["install_id"]), (was["user_id"], was["install_id"]))
         finally:
             self.forget_session()
+
+
+
+class FrameWithoutBackendTest(WindowTest):
+    with_backend = False
+
+    def test_no_sign_out_where_there_is_no_session(self):
+        self.open_page("/archive")
+        wait_for(lambda: self.text_of(".archive-stage") is not None)
+        wait_for(lambda: self.text_of(".frame-key-line") is not None)
+        self.assertEqual(self.driver.run("return document.querySelectorAll('.frame-sign-out').length"), 0)
+        self.open_page("/home")
+        wait_for(lambda: self.text_of(".home-menu-toggle") is not None)
+        self.click(".home-menu-toggle")
+        wait_for(lambda: self.text_of(".home-menu-drawer") is not None)
+        self.assertEqual(self.driver.run("return document.querySelectorAll('.home-menu-sign-out').length"), 0)
 
 
 if __name__ == "__main__":

@@ -49,7 +49,10 @@ class CommandRefused(AssertionError):
 
 
 class WindowTest(unittest.TestCase):
-    """One program, stand-in and set of XDG folders per test class."""
+    """One program, stand-in and set of XDG folders per test class. A class with `with_backend = False` runs the
+    program as a build without backend settings does."""
+
+    with_backend = True
 
     @classmethod
     def setUpClass(cls):
@@ -58,8 +61,9 @@ class WindowTest(unittest.TestCase):
         cls.standin = subprocess.Popen(["node", STANDIN, KEY], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                        text=True)
         cls.backend = json.loads(cls.standin.stdout.readline())["url"]
-        cls.env = dict(os.environ, ZD_TEST_BACKEND_URL=cls.backend, ZD_TEST_BACKEND_KEY=KEY,
-                       ZD_TEST_DIALOG_LOG=os.path.join(cls.folder, "dialogs.log"))
+        cls.env = dict(os.environ, ZD_TEST_DIALOG_LOG=os.path.join(cls.folder, "dialogs.log"))
+        if cls.with_backend:
+            cls.env.update(ZD_TEST_BACKEND_URL=cls.backend, ZD_TEST_BACKEND_KEY=KEY)
         for name in ("XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"):
             cls.env[name] = os.path.join(cls.folder, name.lower())
             os.makedirs(cls.env[name])

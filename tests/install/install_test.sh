@@ -2,7 +2,8 @@
 # Installs the build into a throwaway prefix and checks what a desktop finds there: the program, its page
 # extension, the desktop entry and the metainfo (with Debian's validators), the icon at every size. The installed
 # program then starts: its window carries the entry's StartupWMClass and the theme's icon, and its web process
-# loads the installed page extension. Uninstalling leaves no file behind.
+# loads the installed page extension. Uninstalling leaves no file behind, and no folder the install made, while a
+# folder that was there before stays.
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR (inside tests/desktop-session.sh).
 set -euo pipefail
 build=$1
@@ -11,22 +12,28 @@ app_id=com.quorvane.file
 
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/zd-install.XXXXXX")
 manifest=$build/install_manifest.txt
-# The build tree's own manifest (from a user's install) comes back at the end.
+folders=$build/install_folders.txt
+# The build tree's own records (from a user's install) come back at the end; this install starts without them.
 [ -f "$manifest" ] && cp "$manifest" "$prefix.manifest"
+[ -f "$folders" ] && mv "$folders" "$prefix.folders"
 program_pid=
 cleanup() {
   [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null && wait "$program_pid" 2>/dev/null
   if [ -f "$prefix.manifest" ]; then mv "$prefix.manifest" "$manifest"; else rm -f "$manifest"; fi
+  if [ -f "$prefix.folders" ]; then mv "$prefix.folders" "$folders"; else rm -f "$folders"; fi
   rm -rf "$prefix"
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# A folder of the prefix that was there before the install, as share/applications usually is.
+mkdir -p "$prefix/share/applications"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 expected="bin/zizarodudava
 lib/zizarodudava/web-extensions/zd_page_extension.so
-share/applications/$app_id.desktop"
+share/applications/$app_id.desktop
+share/doc/zizarodudava/copyright"
 for size in 16 24 32 48 64 128 256 512; do
   expected+=$'\n'"share/icons/hicolor/${size}x${size}/apps/$app_id.png"
 done
@@ -83,5 +90,6 @@ program_pid=
 cmake -D MANIFEST="$manifest" -P "$source/cmake/uninstall.cmake" >/dev/null
 left=$(find "$prefix" -path "$prefix/home" -prune -o ! -type d -print | grep -v '/output.txt$' || true)
 [ -z "$left" ] || fail "left after uninstalling: $left"
-[ ! -e "$prefix/lib/zizarodudava" ] || fail "the page extension's folder is left"
+folders_left=$(cd "$prefix" && find . -mindepth 1 -type d ! -path ./home ! -path './home/*' | sed 's|^\./||' | LC_ALL=C sort)
+[ "$folders_left" = $'share\nshare/applications' ] || fail "folders left after uninstalling:"$'\n'"$folders_left"
 echo "installed, started and uninstalled"

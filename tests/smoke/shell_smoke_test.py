@@ -223,6 +223,33 @@ class ShellSmokeTest(unittest.TestCase):
         self.assertIn("ZizaroduDava failed to start: it is already running in another session",
                       other.stderr.decode())
 
+    def test_a_second_program_on_the_same_archive_folder_leaves_it_untouched(self):
+        # Another data folder naming this program's Archive folder, as a second account on a shared folder would.
+        root = os.path.join(self.env["XDG_DATA_HOME"], "com.quorvane.file", "archive")
+        save_under_way = os.path.join(root, ".index.json.01234567-89ab-4cde-8f01-23456789abcd.tmp")
+        with open(save_under_way, "w") as f:
+            f.write("a catalogue save of the running program")
+        other_data = os.path.join(self.folder, "other_data_home")
+        os.makedirs(os.path.join(other_data, "com.quorvane.file"))
+        with open(os.path.join(other_data, "com.quorvane.file", "archive-location.txt"), "w") as f:
+            f.write(root)
+        env = dict(self.env, XDG_DATA_HOME=other_data, DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/bus")
+        other = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            _, stderr = other.communicate(timeout=60)
+        except subprocess.TimeoutExpired:
+            other.kill()
+            other.communicate()
+            self.fail("a second program started on the Archive folder in use")
+        try:
+            self.assertEqual(other.returncode, 101, stderr.decode())
+            self.assertIn("ZizaroduDava failed to start: The Archive folder %s is in use by another ZizaroduDava "
+                          "that is running, so it was left untouched." % root, stderr.decode())
+            self.assertTrue(os.path.exists(save_under_way), "the second program's start-up repairs ran")
+        finally:
+            if os.path.exists(save_under_way):
+                os.remove(save_under_way)
+
     def test_without_a_display_it_says_how_to_start(self):
         env = {k: v for k, v in self.env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         alone = subprocess.run([PROGRAM], env=env, timeout=30, capture_output=True)

@@ -125,7 +125,7 @@ describe("every operation sends its command with exactly its keys", () => {
   // Read from the core's own command table and from the page sources, so neither list can be a copy of this one.
   test("every command the pages call is one the core answers, and each is exercised here", () => {
     const table = readFileSync(join(__dirname, "../../src/commands/command_table.cc"), "utf8");
-    const answered = new Set([...table.matchAll(/\{"([a-z_]+)", [a-z_]+_command\}/g)].map((m) => m[1]));
+    const answered = new Set([...table.matchAll(/\{"([a-z_]+)", [a-z_]+_command[,}]/g)].map((m) => m[1]));
     const called = new Set(
       pageSources(join(__dirname, "../src")).flatMap((file) =>
         [...readFileSync(file, "utf8").matchAll(/\bcall(?:<.*?>)?\(\s*"([a-z_]+)"/g)].map((m) => m[1]),

@@ -136,7 +136,7 @@ describe("notices", () => {
 
   test.each([
     [0, "Nothing new to import. Items already in this Archive are kept as they are."],
-    [1, "Imported 1 item from the browser. They are marked Imported — unsigned."],
+    [1, "Imported 1 item from the browser. It is marked Imported — unsigned."],
     [12, "Imported 12 items from the browser. They are marked Imported — unsigned."],
   ])("a browser backup of %i: %s", (count, notice) => {
     expect(browserBackupNotice(count)).toBe(notice);

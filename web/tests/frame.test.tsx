@@ -7,7 +7,7 @@ import { buttonNamed, click, keyDown, location, mountFrame, router, text, typeIn
 import { removeBridge, until } from "./harness";
 import { fakeWorkspace } from "./fakeWorkspace";
 import { KEY, signIn, startStandIn, type StandIn } from "./standIn";
-import { DEVICE, KEY_STATUS } from "./coreAnswers";
+import { DEVICE, KEY_STATUS, PROOF_EXPORT } from "./coreAnswers";
 
 const NO_KEY = "No signing key yet. One is made on this computer when you make your first signed proof.";
 const KEY_42 = KEY_STATUS.address;
@@ -291,7 +291,7 @@ describe("archive command bar", () => {
   });
 
   test.each([
-    ["one item", 1, null, true, ["Imported 1 item from the browser. They are marked Imported — unsigned."]],
+    ["one item", 1, null, true, ["Imported 1 item from the browser. It is marked Imported — unsigned."]],
     ["a cancelled dialog", null, null, false, []],
     ["a failure without text", undefined, "", false, ["The browser backup could not be imported."]],
     ["a failure with text", undefined, "This is not a browser backup.", false, ["This is not a browser backup."]],
@@ -372,6 +372,21 @@ describe("signing key panel", () => {
     expect(text(".frame-key-status")).toEqual(statuses);
   });
 
+  test("the first signed proof makes the key: the panel reads it again without a restart", async () => {
+    core.answer("signing_key_status", null);
+    core.answer("export_qvrproof", PROOF_EXPORT);
+    await mountFrame("/archive", fakeWorkspace());
+    await until(() => line().length === 1, "the key line");
+    expect(line()).toEqual([NO_KEY]);
+    core.answer("signing_key_status", KEY_STATUS);
+    const { exportProof } = await import("../src/data/proofs");
+    await act(async () => {
+      await exportProof("asset-1");
+    });
+    await until(() => line()[0] !== NO_KEY, "the key line read again");
+    expect(line()).toEqual(["0xab12cd…34ef · Keyring, this computer only"]);
+  });
+
   test("declining the replacement changes nothing and shows nothing; a failure keeps the old line", async () => {
     core.answer("replace_signing_key", null);
     await mountFrame("/archive", fakeWorkspace());
@@ -413,23 +428,25 @@ describe("account area", () => {
 
   const account = () => text(".frame-account-email");
 
-  test("without backend settings: no account line, no registration, and Sign out leads to sign-in", async () => {
+  // Without settings there is no session to end, and the sign-in page could not lead back.
+  test("without backend settings: no account line, no registration, and no Sign out", async () => {
     await mountFrame("/archive", fakeWorkspace());
     await until(() => text(".frame-key-line").length === 1, "the key panel");
     expect(account()).toEqual([]);
     expect(document.body.textContent).not.toContain("Signed in");
-    await click(buttonNamed("Sign out"));
-    await until(() => location() === "/login", "the sign-in page");
+    expect(document.querySelector(".frame-sign-out")).toBeNull();
     expect(core.commands()).not.toContain("desktop_device");
   });
 
-  test("with settings but no session: no account line and no registration", async () => {
+  test("with settings but no session: no account line and no registration; Sign out leads to sign-in", async () => {
     useCore({ url: standIn.url, key: KEY });
     await mountFrame("/archive", fakeWorkspace());
     await until(() => text(".frame-key-line").length === 1, "the key panel");
     await act(async () => new Promise((resolve) => setTimeout(resolve, 100)));
     expect(account()).toEqual([]);
     expect(core.commands()).not.toContain("desktop_device");
+    await click(buttonNamed("Sign out"));
+    await until(() => location() === "/login", "the sign-in page");
   });
 
   test("with a session: its e-mail, this device registered, again after a key replacement; Sign out leads to sign-in", async () => {

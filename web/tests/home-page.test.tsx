@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, test } from "vitest";
 import type { Asset, Library } from "../src/data/types";
 import { closePage, openPage, press, removeBridge, until } from "./harness";
 import { FakeCore, makeAsset, txHash } from "./fakeCore";
+import { KEY, signIn, startStandIn } from "./standIn";
 
 const HOME: Library = { id: "lib-home", name: "Home", accent: "#00D26A", fields: [], createdAt: "t", sortOrder: 0 };
 
@@ -136,7 +137,7 @@ describe("the menu", () => {
       ["/home", "Home", "Libraries, collections, and recently Quorvaneed"],
     ]);
     expect(document.querySelector(".home-menu-account")).toBeNull();
-    expect(texts(".home-menu button").at(-1)).toBe("Sign out");
+    expect(document.querySelector(".home-menu-sign-out")).toBeNull();
   });
 
   test("closes on Escape and on a press outside, not on a press inside", async () => {
@@ -157,9 +158,21 @@ describe("the menu", () => {
     expect(menuOpen()).toBe(false);
   });
 
-  test("signing out goes to the sign-in page", async () => {
-    await press("☰  Menu");
-    await press("Sign out");
-    await until(() => window.location.pathname === "/login", "the sign-in page");
+  test("with backend settings, signing out goes to the sign-in page", async () => {
+    const standIn = await startStandIn();
+    try {
+      await closePage();
+      removeBridge();
+      core = new FakeCore({ url: standIn.url, key: KEY });
+      core.answer("list_local_archive", catalogue());
+      await signIn(standIn, "lee@example.com");
+      await openHome();
+      await press("☰  Menu");
+      expect(texts(".home-menu button").at(-1)).toBe("Sign out");
+      await press("Sign out");
+      await until(() => window.location.pathname === "/login", "the sign-in page");
+    } finally {
+      standIn.close();
+    }
   });
 });

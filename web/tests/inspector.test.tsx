@@ -135,6 +135,10 @@ describe("guide", () => {
     expect(text()).toContain("1 Archive · 2 files");
     expect(text()).toContain("Pick an Archive to open its files.");
 
+    await rerender(fakeWorkspace({ snapshot: { ...snapshot, assets: assets.slice(1) }, libraryId: "lib-1" }));
+    expect(text()).toContain("1 Archive · 1 file");
+    expect(text()).not.toContain("1 files");
+
     await rerender(fakeWorkspace({ snapshot, archiveId: "arc-1" }));
     expect(text()).toContain("0 files");
     expect(text()).toContain("Drop files here or press + Quorvane files to add the first one.");
@@ -276,6 +280,8 @@ describe("Send proof", () => {
     expect(text()).toContain("Proof saved to /home/u/clip.qvrproof. Signed by 0xowner.");
     expect(text()).toContain("https://proof.example/open/#k");
     expect(text()).toContain("pass-123");
+    // The proof opens in the Proof Studio here: there is no Viewer on this system.
+    expect(text()).toContain("Password. Paste this into the Proof Studio. It opens the file.");
     expect(text()).toContain("This proof is 25 MiB or larger.");
     expect(text()).toContain("Sign in to keep a record of this export.");
     await click("Copy password");

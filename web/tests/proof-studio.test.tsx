@@ -458,7 +458,33 @@ describe("open proof", () => {
     await press("Extract original");
     await until(() => document.querySelector(".proof-open [role=alert]") !== null, "the failure");
     expect(document.querySelector(".proof-open [role=alert]")?.textContent).toBe("The original could not be extracted.");
-    expect(page()).toContain("Original saved to /home/u/Downloads/harbour.jpg.");
+    expect(page()).not.toContain("Original saved to");
+  });
+
+  test("each check answers for itself: an earlier verdict and saved original go when a proof is checked", async () => {
+    answerComparison(() => ({ match: false, actual: DIFFERENT }));
+    core.answer("choose_suspect", { filename: "copy.jpg", localPath: "/home/u/copy.jpg", byteSize: 1, mediaKind: "image", mimeType: "image/jpeg" });
+    core.answer("extract_qvrproof", "/home/u/Downloads/harbour.jpg");
+    await open("/proof-studio?asset=x");
+    await press("Choose a suspect file");
+    await until(() => shown.result !== null, "the comparison");
+    expect(document.querySelector("aside")?.textContent).toContain("Mismatch");
+    await chooseProof();
+    await typePassword("s3cret");
+    await press("Extract original");
+    await until(() => page().includes("Original saved to"), "the saved path");
+
+    core.refuse("verify_qvrproof", "The password does not open this proof.");
+    await press("Open and check");
+    await until(() => document.querySelector(".proof-open [role=alert]") !== null, "the refusal");
+    expect(page()).not.toContain("Original saved to");
+    core.answer("verify_qvrproof", [{ name: "File", status: "pass", detail: "The file is intact." }]);
+    await press("Open and check");
+    await until(() => page().includes("File — pass"), "the rows");
+    expect(shown.result).toBeNull();
+    const inspector = document.querySelector("aside")?.textContent ?? "";
+    expect(inspector).not.toContain("Mismatch");
+    expect(inspector).toContain("Awaiting a file");
   });
 
   // A check held until the core is told to stop, as a proof asking for hours of key derivation is.

@@ -233,11 +233,19 @@ describe("the queue in the workspace", () => {
   test("the section: head line, batch tags, actions", async () => {
     await mounted();
     core.refuse("update_archive_tags", "The tag file is locked.");
-    core.refuse("seal_media_file", "Disk full.", 100);
+    // The seal is held until the running state has been read, however slow the machine.
+    let release = () => undefined as void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    core.answer("seal_media_file", async () => {
+      await held;
+      throw "Disk full.";
+    });
     await settle(() => ws.current().enqueuePaths(["/in/1.jpg", "/in/big.mov"]));
     expect(document.querySelector(".queue-title")?.textContent).toBe("Quorvane queue");
+    await until(() => core.callsOf("seal_media_file").length === 1, "the seal to start");
     expect(document.querySelector(".queue-line")?.textContent)
       .toBe("1 in progress · 0 Quorvaneed — Local · into General · keeps working while you browse");
+    release();
     await until(() => document.querySelector('[data-state="failed"]') !== null, "the failed seal");
     expect(document.querySelector('[data-state="failed"] [role="alert"]')?.textContent).toBe("Disk full.");
     expect(document.querySelector('[data-state="too-large"] .queue-state')?.textContent).toBe("Too large");

@@ -204,7 +204,7 @@ describe("operations", () => {
     ["restore of nothing new", op((w) => w.restoreArchive("arc-welcome")), (c) => c.answer("restore_archive", 0),
      "Nothing new to restore. Items already in this Archive are kept as they are."],
     ["restore of one", op((w) => w.restoreArchive("arc-welcome")), (c) => c.answer("restore_archive", 1),
-     "Restored 1 item. They are marked Restored — unsigned."],
+     "Restored 1 item. It is marked Restored — unsigned."],
     ["restore of three", op((w) => w.restoreArchive("arc-welcome")), (c) => c.answer("restore_archive", 3),
      "Restored 3 items. They are marked Restored — unsigned."],
     ["restore cancelled", op((w) => w.restoreArchive("arc-welcome")), (c) => c.answer("restore_archive", null), null],

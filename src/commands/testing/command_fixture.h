@@ -96,6 +96,7 @@ class CommandFixture {
   // Last, so that they finish their tasks before anything above goes away.
   TaskPool workers_{2};
   TaskPool blocking_{8};
+  RunningWork running_;
 };
 
 }  // namespace zd::testing

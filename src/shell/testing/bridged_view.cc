@@ -6,7 +6,7 @@ namespace zd::testing {
 
 BridgedView::BridgedView(std::span<const CommandEntry> table, bool with_page_extension,
                          const std::filesystem::path& extension_folder)
-    : runtime_{app_, table, workers_, blocking_}, scheme_{app_context()} {
+    : runtime_{app_, table, workers_, blocking_, running_}, scheme_{app_context()} {
   context_ = webkit_web_context_new_ephemeral();
   if (with_page_extension) WebBridge::load_page_extension(context_, extension_folder);
   scheme_.register_on(context_);

@@ -52,6 +52,7 @@ class BridgedView {
   App app_{allow_list_, transfer_state_, dialogs_, events_, key_store_, opener_, proof_unlocks_};
   TaskPool workers_{2};
   TaskPool blocking_{64};
+  RunningWork running_;
   CommandRuntime runtime_;
   WebBridge bridge_{runtime_, dialogs_, "ZizaroduDava"};
   AppScheme scheme_;

@@ -1,6 +1,7 @@
 import { checkTransaction } from "../backend/anchor";
 import { logExport } from "../backend/exportLog";
 import { call } from "./call";
+import { signingKeyUsed } from "./keys";
 import { archiveLocation, listCatalogue } from "./catalogue";
 import { fail, ok, type Result } from "./result";
 import type { CheckRow, ComparisonResult, MediaInfo, ProofExport } from "./types";
@@ -40,6 +41,7 @@ export async function exportProof(assetId: string): Promise<Result<ExportedProof
   const exported = await call<ProofExport | null>("export_qvrproof", { assetId });
   if (!exported.ok) return exported;
   if (exported.value === null) return ok(null);
+  signingKeyUsed();
   const listed = await listCatalogue();
   const asset = listed.ok ? listed.value.assets.find((a) => a.id === assetId) : undefined;
   const logged = asset === undefined ? null : await logExport(asset, "proof_package", null);

@@ -3,6 +3,7 @@ import { useNavigate } from "react-router-dom";
 import { registerDevice } from "../backend/device";
 import { onSessionChange, sessionEmail } from "../backend/session";
 import { isDesktop } from "../platform/bridge";
+import { backendConfigured } from "../shell/backend";
 import { signOut } from "../shell/signOut";
 import { SigningKeyPanel } from "./SigningKeyPanel";
 import { useOnce } from "./useOnce";
@@ -13,7 +14,8 @@ async function readAccount(): Promise<string | null> {
   return email;
 }
 
-// The account line appears only while there is a session: without backend settings there never is one.
+// The account line appears only while there is a session, and Sign out only where one can exist: without backend
+// settings there never is one, and the sign-in page would have no way back.
 export function AccountArea() {
   const navigate = useNavigate();
   const [email, setEmail] = useState<string | null>(null);
@@ -23,9 +25,11 @@ export function AccountArea() {
     <div className="frame-account">
       {isDesktop() && <SigningKeyPanel />}
       {email !== null && <div className="frame-account-email">{email === "" ? "Signed in" : email}</div>}
-      <button type="button" className="frame-sign-out" onClick={() => void signOut(navigate)}>
-        Sign out
-      </button>
+      {backendConfigured() && (
+        <button type="button" className="frame-sign-out" onClick={() => void signOut(navigate)}>
+          Sign out
+        </button>
+      )}
     </div>
   );
 }

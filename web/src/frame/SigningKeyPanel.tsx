@@ -1,6 +1,6 @@
-import { useState } from "react";
+import { useEffect, useState } from "react";
 import { registerDevice } from "../backend/device";
-import { replaceSigningKey, signingKeyStatus } from "../data/keys";
+import { onSigningKeyUsed, replaceSigningKey, signingKeyStatus } from "../data/keys";
 import type { Result } from "../data/result";
 import type { SigningKeyStatus } from "../data/types";
 import { errorText } from "../platform/errorText";
@@ -19,6 +19,13 @@ export function SigningKeyPanel() {
   const [replacing, setReplacing] = useState(false);
   const [message, setMessage] = useState<Message | null>(null);
   useOnce(signingKeyStatus, (answer) => setKey({ read: true, answer }));
+  useEffect(
+    () =>
+      onSigningKeyUsed(() => {
+        void signingKeyStatus().then((answer) => setKey({ read: true, answer }));
+      }),
+    [],
+  );
 
   async function replace() {
     setReplacing(true);

@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import { Link, useNavigate } from "react-router-dom";
+import { backendConfigured } from "../shell/backend";
 import { signOut } from "../shell/signOut";
 import { useAccountLine } from "./useAccountLine";
 
@@ -53,9 +54,11 @@ export function MenuDrawer() {
               <small>{account}</small>
             </div>
           )}
-          <button type="button" className="home-menu-sign-out" onClick={() => void signOut(navigate)}>
-            Sign out
-          </button>
+          {backendConfigured() && (
+            <button type="button" className="home-menu-sign-out" onClick={() => void signOut(navigate)}>
+              Sign out
+            </button>
+          )}
         </nav>
       )}
     </div>

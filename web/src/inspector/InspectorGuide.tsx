@@ -1,11 +1,8 @@
 import { useNavigate } from "react-router-dom";
+import { counted } from "../archive/archiveText";
 import { UNSHELVED } from "../data/constants";
 import { archivesOfLibrary } from "../data/shelf";
 import { useWorkspace } from "../workspace/context";
-
-function files(n: number): string {
-  return n === 1 ? `${n} file` : `${n} files`;
-}
 
 // What the inspector shows with no file selected: the scoped Archive, the scoped library, or how to start.
 export function InspectorGuide() {
@@ -20,7 +17,7 @@ export function InspectorGuide() {
       <section className="inspector-guide">
         <p className="inspector-eyebrow">Archive</p>
         <h2>{archive?.name ?? "Archive"}</h2>
-        <p>{files(n)}</p>
+        <p>{counted(n, "file", "files")}</p>
         <p className="inspector-hint">
           {n === 0
             ? "Drop files here or press + Quorvane files to add the first one."
@@ -39,7 +36,7 @@ export function InspectorGuide() {
       <section className="inspector-guide">
         <p className="inspector-eyebrow">Library</p>
         <h2>{name}</h2>
-        <p>{`${archives.length} ${archives.length === 1 ? "Archive" : "Archives"} · ${total} files`}</p>
+        <p>{`${counted(archives.length, "Archive", "Archives")} · ${counted(total, "file", "files")}`}</p>
         <p className="inspector-hint">Pick an Archive to open its files.</p>
         <div className="inspector-guide-archives">
           {archives.map((archive) => (

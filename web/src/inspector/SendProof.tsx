@@ -53,7 +53,7 @@ export function SendProof({ assetId }: { assetId: string | null }) {
               <p className="inspector-secret">{result.link}</p>
             </>
           )}
-          <p className="inspector-send-label">Password. Paste this into the Viewer. It opens the file.</p>
+          <p className="inspector-send-label">Password. Paste this into the Proof Studio. It opens the file.</p>
           <p className="inspector-secret">{result.unlockKey}</p>
           <div className="inspector-send-actions">
             {result.link !== "" && (

@@ -8,8 +8,9 @@ import { unlockProgressText } from "./unlock";
 
 // Opens a proof file with its password, checks it, and extracts the original it carries. Its state is the
 // page's own: the password never leaves it. A proof may ask for a key derivation of many minutes: while one runs
-// its progress shows with a Stop button, and leaving the page stops it.
-export function OpenProofPanel() {
+// its progress shows with a Stop button, and leaving the page stops it. Each check or extraction clears what an
+// earlier one said, so that a saved original's line never stands under a later failure.
+export function OpenProofPanel({ onCheck }: { onCheck: () => void }) {
   const [path, setPath] = useState<string | null>(null);
   const [password, setPassword] = useState("");
   const [rows, setRows] = useState<CheckRow[] | null>(null);
@@ -48,9 +49,11 @@ export function OpenProofPanel() {
 
   async function check() {
     if (path === null) return;
+    onCheck();
     setBusy(true);
     setError(null);
     setRows(null);
+    setExtracted(null);
     const checked = await checkProofFile(path, password);
     if (checked.ok) setRows(checked.value);
     else setError(errorText(checked.error, "The proof could not be opened."));
@@ -61,6 +64,7 @@ export function OpenProofPanel() {
     if (path === null) return;
     setBusy(true);
     setError(null);
+    setExtracted(null);
     const saved = await extractProofOriginal(path, password);
     if (!saved.ok) setError(errorText(saved.error, "The original could not be extracted."));
     else if (saved.value !== null) setExtracted(saved.value);

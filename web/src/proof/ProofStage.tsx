@@ -86,6 +86,12 @@ export function ProofStage() {
     setProofResult(null);
   }
 
+  // A proof being checked is the question on screen now: an earlier comparison's verdict would stand beside it.
+  function openProof() {
+    comparison.forget();
+    setProofResult(null);
+  }
+
   function pickAsset(picked: Asset) {
     setChoice((was) => ({ ...was, asset: picked.id }));
     select(picked.id);
@@ -157,7 +163,7 @@ export function ProofStage() {
       ) : (
         <p className="proof-note">{PICK_NOTE}</p>
       )}
-      {isDesktop() && <OpenProofPanel />}
+      {isDesktop() && <OpenProofPanel onCheck={openProof} />}
     </div>
   );
 }

@@ -116,7 +116,9 @@ export function workspaceOperations(store: WorkspaceStore, flags: MoveFlags): Wo
       notice(
         restored === 0
           ? "Nothing new to restore. Items already in this Archive are kept as they are."
-          : `Restored ${restored} item${restored === 1 ? "" : "s"}. They are marked Restored — unsigned.`,
+          : restored === 1
+            ? "Restored 1 item. It is marked Restored — unsigned."
+            : `Restored ${restored} items. They are marked Restored — unsigned.`,
       );
     },
 

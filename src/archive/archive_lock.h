@@ -1,0 +1,26 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "base/result.h"
+
+namespace zd::archive {
+
+// One Archive folder, one program: a program locks the folder it works in (an flock on the folder itself, so nothing
+// is written into it) for as long as it works there, and a second program, from another data folder or account,
+// stays out of it, start-up repairs included.
+
+// What a program answers for an Archive folder another running program holds.
+std::string archive_in_use_text(const std::filesystem::path& root);
+
+// Holds `root` for this process from now on, letting go of the folder held before; the folder held already is no
+// change. Refused with archive_in_use_text while another program holds it. A folder on a file system without locks is
+// held unlocked.
+Status hold_archive_folder(const std::filesystem::path& root);
+
+// Once this process holds an Archive folder, moves the hold to `root` when that is another folder (the chosen one
+// changed, or its drive went away or came back); without a hold, nothing. archive_root calls it on every answer.
+Status follow_archive_folder(const std::filesystem::path& root);
+
+}  // namespace zd::archive
