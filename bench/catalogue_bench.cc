@@ -201,8 +201,8 @@ void print_peak_memory(bool thumbnails, const char* label) {
   counting.store(false);
   const auto held = static_cast<double>(heap_peak.load());
   const auto text_bytes = static_cast<double>(source.text->size());
-  std::printf("peak heap during parse_index (%s): %.1f MB for %.1f MB of text = %.2fx (goal <= 2.5x)\n", label,
-              held / 1e6, text_bytes / 1e6, held / text_bytes);
+  std::printf("peak heap during parse_index (%s): %.1f MB for %.1f MB of text = %.2fx (goal <= 2.5x): %s\n", label,
+              held / 1e6, text_bytes / 1e6, held / text_bytes, held / text_bytes <= 2.5 ? "met" : "not met");
 }
 
 }  // namespace
@@ -220,12 +220,15 @@ int main(int argc, char** argv) {
     const double ours = seconds("BM_ParseIndex");
     if (ours == 0) continue;
     if (const double fresh = seconds("BM_SimdjsonDom"); fresh > 0) {
-      std::printf("parse_index / simdjson DOM, fresh parser (%s): %.2fx (goal <= 3x)\n", label, ours / fresh);
+      std::printf("parse_index / simdjson DOM, fresh parser (%s): %.2fx (goal <= 3x): %s\n", label, ours / fresh,
+                  ours / fresh <= 3 ? "met" : "not met");
     }
     if (const double reused = seconds("BM_SimdjsonDomReusedParser"); reused > 0) {
-      std::printf("parse_index / simdjson DOM, reused parser (%s): %.2fx (goal <= 2x)\n", label, ours / reused);
+      std::printf("parse_index / simdjson DOM, reused parser (%s): %.2fx (goal <= 2x): %s\n", label, ours / reused,
+                  ours / reused <= 2 ? "met" : "not met");
       if (const double copy = seconds("BM_CopyAssets"); copy > 0) {
-        std::printf("  building the asset records alone (a copy of them) / simdjson reused: %.2fx\n", copy / reused);
+        std::printf("  building the asset records alone (a copy of them) / simdjson reused: %.2fx; no goal\n",
+                    copy / reused);
       }
     }
   }

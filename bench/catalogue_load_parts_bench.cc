@@ -121,7 +121,7 @@ bool print_part(const char* part, std::size_t assets, const Times& with, const T
   const double first = without.first_ms / with.first_ms;
   const double whole = session(without) / session(with);
   std::printf("%s at %zu small records: without it the first load %.1f ms CPU against %.1f ms (%.2fx), a later "
-              "load %.1f ms against %.1f ms (%.2fx), a session of %d loads %.2fx\n",
+              "load %.1f ms against %.1f ms (%.2fx), a session of %d loads %.2fx; no goal\n",
               part, assets, without.first_ms, with.first_ms, first, without.later_ms, with.later_ms,
               without.later_ms / with.later_ms, kSessionLoads, whole);
   return first >= 1.25 || whole >= 1.1;
@@ -162,8 +162,8 @@ int main(int argc, char** argv) {
     Times times[std::size(kVariantNames)];
     for (std::size_t variant = 0; variant < std::size(kVariantNames); ++variant) {
       times[variant] = {least(first[variant]), least(later[variant])};
-      std::printf("%zu small records, %s: first load %.1f ms CPU, later load %.1f ms CPU\n", assets, kVariantNames[variant],
-                  times[variant].first_ms, times[variant].later_ms);
+      std::printf("%zu small records, %s: first load %.1f ms CPU, later load %.1f ms CPU; no goal\n", assets,
+                  kVariantNames[variant], times[variant].first_ms, times[variant].later_ms);
     }
     for (std::size_t part = 0; part < std::size(kParts); ++part) {
       pays[part] = print_part(kParts[part].name, assets, times[static_cast<int>(Variant::kAsBuilt)],
@@ -174,6 +174,6 @@ int main(int argc, char** argv) {
   for (std::size_t part = 0; part < std::size(kParts); ++part) {
     std::printf("%s pays for itself (without it, at one size at least, a first load 25%% slower or a session 10%% "
                 "slower): %s\n",
-                kParts[part].name, pays[part] ? "keep" : "remove");
+                kParts[part].name, pays[part] ? "met (keep it)" : "not met (remove it)");
   }
 }

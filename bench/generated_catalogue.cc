@@ -1,8 +1,12 @@
 #include "generated_catalogue.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "archive/tags_file.h"
 
 namespace zd::bench {
 namespace {
@@ -42,32 +46,59 @@ ArchiveIndex generated_catalogue(std::size_t asset_count, std::size_t thumbnail_
   }
   index.assets.reserve(asset_count);
   for (std::size_t i = 0; i < asset_count; ++i) {
+    const std::string number = std::to_string(1000 + i);
+    // One file in ten a phone video, the rest camera photos.
+    const bool video = i % 10 == 9;
     Asset asset;
     asset.id = uuid_like(state);
     asset.collection_id = index.collections[i % index.collections.size()].id;
     asset.archive_id = uuid_like(state);
-    asset.filename = "IMG_" + std::to_string(1000 + i) + " \u00e9t\u00e9.jpg";
-    asset.byte_size = next_random(state) % 50'000'000;
-    asset.media_kind = "image";
-    asset.mime_type = "image/jpeg";
+    asset.filename = video ? "VID_" + number + ".mp4" : "IMG_" + number + ".jpg";
+    asset.byte_size = 2'000'000 + next_random(state) % 5'000'000;
+    asset.media_kind = video ? "video" : "image";
+    asset.mime_type = video ? "video/mp4" : "image/jpeg";
     asset.sha256 = random_text(state, "0123456789abcdef", 64);
     asset.sealed_at = "2026-03-14T09:26:53.589Z";
-    asset.seal_status = i % 3 == 0 ? "anchored-polygon" : "sealed-local";
-    if (i % 3 == 0) asset.anchor_reference = "0x" + random_text(state, "0123456789abcdef", 64);
-    asset.width = 4032;
-    asset.height = 3024;
-    if (i % 4 == 0) asset.duration_seconds = static_cast<double>(next_random(state) % 100000) / 1000;
+    // One in five anchored.
+    const bool anchored = i % 5 == 0;
+    asset.seal_status = anchored ? archive::kAnchoredPolygon : archive::kSealedLocal;
+    if (anchored) asset.anchor_reference = "0x" + random_text(state, "0123456789abcdef", 64);
+    asset.width = video ? 1920 : 4032;
+    asset.height = video ? 1080 : 3024;
+    if (video) asset.duration_seconds = static_cast<double>(next_random(state) % 100000) / 1000;
     if (thumbnail_bytes > 0) {
       asset.thumbnail_data_url = archive::SharedText(
           "data:image/jpeg;base64," +
           random_text(state, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/", thumbnail_bytes));
     }
-    asset.source_path = "/home/someone/Pictures/2026/IMG_" + std::to_string(1000 + i) + ".jpg";
-    asset.title = "A \"quoted\" title\twith a tab";
-    asset.last_scan = archive::LastScan{"2026-03-15T10:00:00.000Z", "match"};
+    // A few titled, fewer described, and one in ten sealed from an originals folder, which a scan then checked.
+    if (i % 8 == 0) asset.title = "Harbour at dawn " + number;
+    if (i % 40 == 0) asset.description = "From the east pier, before the boats left.";
+    if (i % 10 == 3) {
+      asset.source_path = "/home/someone/Pictures/Originals/" + asset.filename;
+      asset.source_volume = "Home";
+      asset.last_scan = archive::LastScan{"2026-03-15T10:00:00.000Z", "match"};
+    }
     index.assets.push_back(std::move(asset));
   }
   return index;
+}
+
+std::string generated_tags(const ArchiveIndex& index) {
+  static constexpr std::string_view kWords[] = {"family", "holiday", "2026", "beach", "birthday", "garden",
+                                                "work",   "friends", "city", "winter", "school",   "food"};
+  std::uint64_t state = 0xD1B54A32D192ED03ull;
+  nlohmann::json tags = nlohmann::json::object();
+  for (const Asset& asset : index.assets) {
+    std::vector<std::string> chosen;
+    const std::size_t count = 3 + next_random(state) % 3;
+    while (chosen.size() < count) {
+      const std::string word(kWords[next_random(state) % std::size(kWords)]);
+      if (std::ranges::find(chosen, word) == chosen.end()) chosen.push_back(word);
+    }
+    archive::set_asset_tags(tags, asset.id, chosen, false);
+  }
+  return archive::serialize_tags(tags);
 }
 
 }  // namespace zd::bench

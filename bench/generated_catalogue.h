@@ -1,13 +1,20 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "archive/records.h"
 
 namespace zd::bench {
 
 // A catalogue of `asset_count` assets in 20 collections, each asset with a thumbnail data URL of `thumbnail_bytes`
-// (none for 0), made from a fixed sequence so that every run measures the same bytes.
+// (none for 0), made from a fixed sequence so that every run measures the same bytes. The records are those a seal
+// writes (camera photos, one in ten a video with its duration), with the optional fields in the shares users have
+// them: one in five anchored, one in eight titled, one in forty described, one in ten sealed from an originals
+// folder with its source path and last scan.
 archive::ArchiveIndex generated_catalogue(std::size_t asset_count, std::size_t thumbnail_bytes);
+
+// tags.json for every asset of `index`: 3 to 5 tags each, from a fixed sequence.
+std::string generated_tags(const archive::ArchiveIndex& index);
 
 }  // namespace zd::bench

@@ -294,31 +294,34 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   const double file_mb = static_cast<double>(setup().text.size()) / 1e6;
-  const auto ratio = [&](const char* what, const char* ours_name, const char* baseline_name, const char* goal) {
+  const auto verdict = [](bool met) { return met ? "met" : "not met"; };
+  // A goal of 0 is none. The goals are on the wall time.
+  const auto ratio = [&](const char* what, const char* ours_name, const char* baseline_name, double goal) {
     const auto ours = reporter.of(ours_name);
     const auto baseline = reporter.of(baseline_name);
-    if (ours.wall > 0 && baseline.wall > 0) {
-      std::printf("%s: %.2fx wall, %.2fx CPU (goal <= %s)\n", what, ours.wall / baseline.wall, ours.cpu / baseline.cpu,
-                  goal);
-    }
+    if (ours.wall <= 0 || baseline.wall <= 0) return;
+    const double wall = ours.wall / baseline.wall;
+    std::printf("%s: %.2fx wall, %.2fx CPU", what, wall, ours.cpu / baseline.cpu);
+    if (goal > 0) std::printf(" (goal <= %.1fx): %s\n", goal, verdict(wall <= goal));
+    else std::printf("; no goal\n");
   };
-  ratio("load_index / (sized read + parse)", "BM_LoadIndex", "BM_SizedReadAndParse", "1.3x");
-  ratio("(appending read + parse) / (sized read + parse)", "BM_AppendingReadAndParse", "BM_SizedReadAndParse", "-");
-  ratio("allowed_roots + check_read_access / load_index", "BM_CheckReadAccess", "BM_LoadIndex", "1.2x");
-  ratio("save_index / write_atomic of the same bytes", "BM_SaveIndex", "BM_WriteAtomic", "1.5x");
+  ratio("load_index / (sized read + parse)", "BM_LoadIndex", "BM_SizedReadAndParse", 1.3);
+  ratio("(appending read + parse) / (sized read + parse)", "BM_AppendingReadAndParse", "BM_SizedReadAndParse", 0);
+  ratio("allowed_roots + check_read_access / load_index", "BM_CheckReadAccess", "BM_LoadIndex", 1.2);
+  ratio("save_index / write_atomic of the same bytes", "BM_SaveIndex", "BM_WriteAtomic", 1.5);
   const FirstLoad first = measure_first_loads(argv[0]);
   const auto later = reporter.of("BM_LoadIndex");  // in milliseconds, like every time here
-  std::printf("first load of a process: %.1f ms wall, %.1f ms CPU; a later load: %.1f ms wall, %.1f ms CPU\n",
+  std::printf("first load of a process: %.1f ms wall, %.1f ms CPU; a later load: %.1f ms wall, %.1f ms CPU; no goal\n",
               first.median_ms, first.median_cpu_ms, later.wall, later.cpu);
   std::printf("peak memory of the first-load process: %.1f MB for a %.1f MB file = %.2fx, of which its own (not the "
-              "page cache's) with the catalogue loaded: %.1f MB\n",
+              "page cache's) with the catalogue loaded: %.1f MB; no goal\n",
               first.peak_rss_mb, file_mb, first.peak_rss_mb / file_mb, first.private_mb);
   if (first.median_ms > 0 && later.wall > 0) {
-    std::printf("first load / a later load: %.2fx wall, %.2fx CPU (goal <= 1.5x)\n", first.median_ms / later.wall,
-                first.median_cpu_ms / later.cpu);
+    std::printf("first load / a later load: %.2fx wall, %.2fx CPU (goal <= 1.5x): %s\n", first.median_ms / later.wall,
+                first.median_cpu_ms / later.cpu, verdict(first.median_ms / later.wall <= 1.5));
     std::printf("first load / the next load of the same process, median of %d processes: %.2fx wall, %.2fx CPU "
-                "(goal <= 1.5x)\n",
-                kFirstLoadRuns, first.median_ratio, first.median_cpu_ratio);
+                "(goal <= 1.5x): %s\n",
+                kFirstLoadRuns, first.median_ratio, first.median_cpu_ratio, verdict(first.median_ratio <= 1.5));
   }
   benchmark::Shutdown();
 }

@@ -1,12 +1,10 @@
 // The listing the pages ask for against the least a listing can do, one load of index.json under the lock and the
-// answer written, both measured in this run: at 1,000, 10,000 and 100,000 small records (what a catalogue holds
+// answer written, both measured in this run in alternating pairs: at 1,000, 10,000 and 100,000 small records (what a catalogue holds
 // once its thumbnails live in the thumbnail store) and at 2,000 assets with inline thumbnails (a catalogue not yet
 // moved). Prints the curve, one line per size (goal <= 1.5x), and the peak memory of a process listing 100,000
 // assets against the size of its index.json (goal <= 3x).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,11 +15,12 @@
 
 #include "archive/catalogue_heap.h"
 #include "archive/index_file.h"
-#include "archive/record_writer.h"
 #include "base/testing/temp_dir.h"
 #include "commands/listing_commands.h"
 #include "forked_timing.h"
 #include "generated_catalogue.h"
+#include "listing_baseline.h"
+#include "paired_runs.h"
 #include "keys/scripted_key_store.h"
 
 namespace {
@@ -64,44 +63,36 @@ std::filesystem::path use_catalogue(std::size_t which) {
 }
 
 // The first listing of a catalogue does its one-time upkeep (every asset's package checked once): it is timed
-// apart, and the benchmarks measure the listings after it.
+// apart, and the pairs measure the listings after it.
 std::map<std::size_t, double> first_listing_seconds;
 
-void list_once(zd::KeyStore& key_store, benchmark::State& state) {
-  if (auto answer = zd::list_local_archive(key_store); !answer) {
-    state.SkipWithError(answer.error().c_str());
-  } else {
+constexpr int kPairs = 12;
+
+double list_once(zd::KeyStore& key_store) {
+  return zd::bench::seconds_of([&] {
+    auto answer = zd::list_local_archive(key_store);
+    zd::bench::check(answer.has_value(), "the listing failed");
     benchmark::DoNotOptimize(answer);
-  }
+  });
 }
 
-void BM_LoadIndexAndAnswer(benchmark::State& state) {
-  const std::filesystem::path root = use_catalogue(static_cast<std::size_t>(state.range(0)));
-  for (auto _ : state) {
-    std::string answer;
-    {
-      std::lock_guard lock(zd::archive::INDEX_LOCK);
-      auto index = zd::archive::load_index(root);
-      if (!index) {
-        state.SkipWithError(index.error().c_str());
-        break;
-      }
-      answer = zd::archive::answer_json(*index);
-    }
-    benchmark::DoNotOptimize(answer);
-  }
-}
-
-void BM_ListLocalArchive(benchmark::State& state) {
+// One pair per iteration: the listing and its baseline, in turn first.
+void BM_ListingAgainstLoad(benchmark::State& state) {
   const auto which = static_cast<std::size_t>(state.range(0));
-  use_catalogue(which);
+  const std::filesystem::path root = use_catalogue(which);
   zd::testing::ScriptedKeyStore key_store;
-  if (!first_listing_seconds.contains(which)) {
-    const auto start = std::chrono::steady_clock::now();
-    list_once(key_store, state);
-    first_listing_seconds[which] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-  for (auto _ : state) list_once(key_store, state);
+  if (!first_listing_seconds.contains(which)) first_listing_seconds[which] = list_once(key_store);
+  const auto load_and_answer = [&] {
+    return zd::bench::seconds_of(
+        [&] { zd::bench::check(zd::bench::load_index_and_answer(root).has_value(), "the catalogue did not load"); });
+  };
+  zd::bench::PairedRuns pairs;
+  for (auto _ : state) pairs.run(pairs.baseline.size(), load_and_answer, [&] { return list_once(key_store); });
+  state.counters["ratio"] = pairs.median_ratio();
+  state.counters["baseline_ms"] = zd::bench::median(pairs.baseline) * 1000;
+  state.counters["listing_ms"] = zd::bench::median(pairs.library) * 1000;
+  state.counters["slowest_baseline_ms"] = zd::bench::slowest(pairs.baseline) * 1000;
+  state.counters["slowest_listing_ms"] = zd::bench::slowest(pairs.library) * 1000;
 }
 
 void sizes(benchmark::internal::Benchmark* bench) {
@@ -110,39 +101,27 @@ void sizes(benchmark::internal::Benchmark* bench) {
   }
 }
 
-// Each figure is the least of several repetitions: the one the rest of a shared machine disturbed least.
-double least(const std::vector<double>& values) { return *std::ranges::min_element(values); }
-
-void measured(benchmark::internal::Benchmark* bench) {
-  bench->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2)->Repetitions(6);
-  bench->ComputeStatistics("least", least)->ReportAggregatesOnly();
-}
-
-BENCHMARK(BM_LoadIndexAndAnswer)->Apply(measured);
-BENCHMARK(BM_ListLocalArchive)->Apply(measured);
+BENCHMARK(BM_ListingAgainstLoad)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kPairs);
 
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.aggregate_name == "least") {
-        seconds[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
-      }
-    }
+    for (const Run& run : runs) counters[run.run_name.args] = run.counters;
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> seconds;
+  std::map<std::string, benchmark::UserCounters> counters;
 };
 
 void print_curve(const RecordingReporter& reporter) {
   for (std::size_t which = 0; which < std::size(kCatalogues); ++which) {
-    const std::string arg = "/" + std::to_string(which);
-    const auto listing = reporter.seconds.find("BM_ListLocalArchive" + arg);
-    const auto baseline = reporter.seconds.find("BM_LoadIndexAndAnswer" + arg);
-    if (listing == reporter.seconds.end() || baseline == reporter.seconds.end() || baseline->second <= 0) continue;
-    const double ratio = listing->second / baseline->second;
-    std::printf("list_local_archive / load_index + answer (%s): %.2fx; first listing %.0f ms (goal <= 1.5x): %s\n",
-                label(kCatalogues[which]).c_str(), ratio, first_listing_seconds[which] * 1000,
+    const auto found = reporter.counters.find(std::to_string(which));
+    if (found == reporter.counters.end()) continue;
+    const auto value = [&](const char* name) { return found->second.at(name).value; };
+    const double ratio = value("ratio");
+    std::printf("list_local_archive / load_index + answer (%s), median of %d alternating pairs' ratios: %.2fx "
+                "(medians %.1f ms / %.1f ms, slowest %.1f ms / %.1f ms; first listing %.0f ms) (goal <= 1.5x): %s\n",
+                label(kCatalogues[which]).c_str(), kPairs, ratio, value("listing_ms"), value("baseline_ms"),
+                value("slowest_listing_ms"), value("slowest_baseline_ms"), first_listing_seconds[which] * 1000,
                 ratio <= 1.5 ? "met" : "not met");
   }
 }
@@ -163,11 +142,13 @@ void print_peak_memory() {
   const auto listed = zd::bench::timed(list);
   const double index_mib = static_cast<double>(std::filesystem::file_size(root / zd::archive::kIndexFileName)) /
                            (1024.0 * 1024.0);
+  // The goal is on the whole process's peak, what the user's machine gives the program; the growth during the
+  // listing alone is printed beside it.
   const double ratio = listed.peak_mib / index_mib;
-  std::printf("peak memory listing %s: %.1f MiB (%.1f MiB more than at its start) over index.json of %.1f MiB: "
-              "%.2fx (goal <= 3x): %s\n",
-              label(kCatalogues[kLargest]).c_str(), listed.peak_mib, listed.peak_growth_mib, index_mib, ratio,
-              ratio <= 3 ? "met" : "not met");
+  std::printf("peak memory listing %s: the whole process's peak %.1f MiB over index.json of %.1f MiB: %.2fx "
+              "(growth during the listing %.1f MiB: %.2fx) (goal: the whole process's peak <= 3x): %s\n",
+              label(kCatalogues[kLargest]).c_str(), listed.peak_mib, index_mib, ratio, listed.peak_growth_mib,
+              listed.peak_growth_mib / index_mib, ratio <= 3 ? "met" : "not met");
 }
 
 }  // namespace

@@ -1,15 +1,19 @@
-// The catalogue of someone with 10,000 photos, each thumbnail made by the program from a photograph, as it reaches
-// this version: an index.json written before the thumbnail store, every thumbnail inline, which the first listing
-// moves into the store; then the steady state. Goals, each against its baseline in the same run:
+// The catalogue of someone with 10,000 photos, each thumbnail made by the program from a photograph and every asset
+// tagged, as it reaches this version: an index.json written before the thumbnail store, every thumbnail inline,
+// which the first listing moves into the store; then the steady state. Goals, each against its baseline in the
+// same run:
 // - index.json at most 15 MB;
-// - update_archive_tags and update_archive_asset_meta, through the command dispatcher, within 100 ms (the median);
-// - a seal of a 5 MB photo into it within 1.3x the same seal into an empty Archive, each in a process of its own:
-//   forked from the bench, and started afresh as the program is (a fork shares the bench's memory, whose pages a
-//   write then copies, a cost no program of a user meets);
-//   the same seal into 100,000 small records is printed beside it, without a goal;
-// - the listing within 1.5x one load of index.json under the lock and the answer written.
-// The thumbnails (a few hundred, reused in turn) and the photo are made once and kept in the build folder.
+// - update_archive_tags, through the command dispatcher, within 100 ms (the median) on a tagged library of 1,000,
+//   10,000 and 100,000 assets; update_archive_asset_meta the same on the photos;
+// - a seal of a 5 MB photo into it within 1.3x the same seal into an Archive the program made (its index.json and
+//   nothing else), prepared ahead: alternating pairs, each seal in a program started for it after the disk has
+//   written back what came before; the same seal into 100,000 records is printed beside it, without a goal;
+// - the listing within 1.5x one load of index.json under the lock and the answer written, in alternating pairs.
+// Each median comes with the slowest run beside it. The thumbnails (a few hundred, reused in turn) and the photo
+// are made once and kept in the build folder.
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,14 +29,17 @@
 #include "archive/catalogue_heap.h"
 #include "archive/index_file.h"
 #include "archive/index_repairs.h"
-#include "archive/record_writer.h"
+#include "archive/tags_file.h"
 #include "commands/listing_commands.h"
 #include "commands/testing/command_fixture.h"
 #include "forked_timing.h"
 #include "generated_catalogue.h"
 #include "keys/scripted_key_store.h"
+#include "listing_baseline.h"
+#include "paired_runs.h"
 #include "photographs.h"
 #include "seal/seal_file.h"
+#include "util/atomic_file.h"
 
 namespace {
 
@@ -59,14 +66,14 @@ PhotoArchive& photo_archive() {
     const auto thumbnails = photographic_thumbnails();
     check(!thumbnails.empty(), "no photographic thumbnails");
     std::printf("thumbnails: %zu made by the program from crops of photographs, %.1f KB on average, reused in turn "
-                "across the %zu assets\n",
+                "across the %zu assets; no goal\n",
                 thumbnails.size(), average_kb(thumbnails), kPhotos);
     const auto index = write_older_photo_catalogue(archive->root, kPhotos, thumbnails);
     check(index.has_value(), "the older catalogue could not be written");
     for (const auto& asset : index->assets) archive->asset_ids.push_back(asset.id);
     archive->collection = index->collections.front();
     const fs::path index_file = archive->root / "index.json";
-    std::printf("older catalogue, thumbnails inline: index.json %.1f MB\n", megabytes(index_file));
+    std::printf("older catalogue, thumbnails inline: index.json %.1f MB; no goal\n", megabytes(index_file));
     const auto started = std::chrono::steady_clock::now();
     check(zd::list_local_archive(archive->program.app().key_store).has_value(), "the first listing failed");
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
@@ -75,45 +82,64 @@ PhotoArchive& photo_archive() {
                             ? std::distance(fs::directory_iterator(archive->root / "thumbnails"), {})
                             : 0;
     std::printf("first listing, which moves the thumbnails into the store: %.2f s; %td thumbnails stored; "
-                "index.json now %.1f MB\n",
+                "index.json now %.1f MB; no goal\n",
                 took.count(), stored, megabytes(index_file));
+    check(zd::write_atomic(archive->root / zd::archive::kTagsFileName, generated_tags(*index)).has_value(),
+          "the tags could not be written");
     return archive;
   }();
   return *made;
 }
 
-void BM_LoadIndexAndAnswer(benchmark::State& state) {
-  const fs::path& root = photo_archive().root;
-  for (auto _ : state) {
-    std::string answer;
-    {
-      std::lock_guard lock(zd::archive::INDEX_LOCK);
-      auto index = zd::archive::load_index(root);
-      check(index.has_value(), "the catalogue did not load");
-      answer = zd::archive::answer_json(*index);
-    }
-    benchmark::DoNotOptimize(answer);
-  }
+constexpr int kPairs = 10;
+
+// The medians of both sides, their slowest, and the median of the pairs' ratios, as counters.
+void report_pairs(benchmark::State& state, const PairedRuns& pairs) {
+  state.counters["ratio"] = pairs.median_ratio();
+  state.counters["baseline_s"] = median(pairs.baseline);
+  state.counters["library_s"] = median(pairs.library);
+  state.counters["slowest_baseline_s"] = slowest(pairs.baseline);
+  state.counters["slowest_library_s"] = slowest(pairs.library);
 }
 
-void BM_ListLocalArchive(benchmark::State& state) {
-  auto& key_store = photo_archive().program.app().key_store;
+// One pair per iteration: the listing and its baseline, in turn first.
+void BM_ListingAgainstLoad(benchmark::State& state) {
+  PhotoArchive& archive = photo_archive();
+  auto& key_store = archive.program.app().key_store;
+  PairedRuns pairs;
   for (auto _ : state) {
-    auto answer = zd::list_local_archive(key_store);
-    check(answer.has_value(), "the listing failed");
-    benchmark::DoNotOptimize(answer);
+    pairs.run(
+        pairs.baseline.size(),
+        [&] { return seconds_of([&] { check(load_index_and_answer(archive.root).has_value(), "load failed"); }); },
+        [&] {
+          return seconds_of([&] {
+            auto answer = zd::list_local_archive(key_store);
+            check(answer.has_value(), "the listing failed");
+            benchmark::DoNotOptimize(answer);
+          });
+        });
   }
+  report_pairs(state, pairs);
+}
+
+// The generated catalogue of `assets` records, saved as index.json of `root`.
+zd::archive::ArchiveIndex saved_generated_catalogue(const fs::path& root, std::size_t assets) {
+  auto index = generated_catalogue(assets, 0);
+  zd::archive::repair_index(index);
+  std::lock_guard lock(zd::archive::INDEX_LOCK);
+  check(zd::archive::save_index(root, index).has_value(), "the catalogue could not be written");
+  return index;
 }
 
 // Each call edits another asset, through the program's dispatcher as the page calls it. A call saves the
 // catalogue and flushes it, so one call may meet the disk's other work: the median and the slowest are kept.
-void call_on_each_asset(benchmark::State& state, const char* command, nlohmann::json arguments) {
-  PhotoArchive& archive = photo_archive();
+void call_on_each_asset(benchmark::State& state, zd::testing::CommandFixture& program,
+                        const std::vector<std::string>& asset_ids, const char* command, nlohmann::json arguments) {
   std::vector<double> milliseconds;
   for (auto _ : state) {
-    arguments["assetId"] = archive.asset_ids[milliseconds.size() * 997 % archive.asset_ids.size()];
+    arguments["assetId"] = asset_ids[milliseconds.size() * 997 % asset_ids.size()];
     const auto started = std::chrono::steady_clock::now();
-    const auto answer = archive.program.call(command, arguments);
+    const auto answer = program.call(command, arguments);
     milliseconds.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
     if (!answer) state.SkipWithError(answer.error().c_str());
   }
@@ -122,12 +148,25 @@ void call_on_each_asset(benchmark::State& state, const char* command, nlohmann::
   state.counters["slowest_ms"] = milliseconds.back();
 }
 
+const nlohmann::json kTagEdit = {{"tags", {"holiday", "family", "2026"}}, {"merge", true}};
+
+// A tag edit on a library of `state.range(0)` assets, each with 3 to 5 tags: what the command reads and writes whole.
 void BM_UpdateArchiveTags(benchmark::State& state) {
-  call_on_each_asset(state, "update_archive_tags", {{"tags", {"holiday", "family", "2026"}}, {"merge", true}});
+  const auto assets = static_cast<std::size_t>(state.range(0));
+  zd::testing::CommandFixture program;
+  const fs::path root = program.default_archive_root();
+  const auto index = saved_generated_catalogue(root, assets);
+  check(zd::write_atomic(root / zd::archive::kTagsFileName, generated_tags(index)).has_value(),
+        "the tags could not be written");
+  std::vector<std::string> ids;
+  for (const auto& asset : index.assets) ids.push_back(asset.id);
+  state.counters["tags_MB"] = megabytes(root / zd::archive::kTagsFileName);
+  call_on_each_asset(state, program, ids, "update_archive_tags", kTagEdit);
 }
 
 void BM_UpdateArchiveAssetMeta(benchmark::State& state) {
-  call_on_each_asset(state, "update_archive_asset_meta",
+  PhotoArchive& archive = photo_archive();
+  call_on_each_asset(state, archive.program, archive.asset_ids, "update_archive_asset_meta",
                      {{"title", "The harbour at dawn"}, {"description", "From the east pier, before the boats left."}});
 }
 
@@ -158,61 +197,62 @@ double started_seal_seconds(const fs::path& root, const fs::path& photo, const z
   return seconds;
 }
 
-// The seal of the phone photo into `root`'s collection against the same seal into an empty Archive, each in a
-// process forked from this one, whose memory it shares until it writes there; and each in a process started for it,
-// which shares nothing, as a program the user starts.
-void seal_against_empty(benchmark::State& state, const fs::path& root, const zd::archive::Collection& collection,
-                        const fs::path& empty_root) {
+// An Archive as the program makes it: its index.json, the default catalogue, and nothing else.
+fs::path program_made_archive(const fs::path& root) {
+  fs::create_directories(root);
+  std::lock_guard lock(zd::archive::INDEX_LOCK);
+  auto index = zd::archive::load_index(root);
+  check(index.has_value() && zd::archive::save_index(root, *index).has_value(), "an Archive could not be made");
+  return root;
+}
+
+// The seal of the phone photo into `root`'s collection against the same seal into an Archive the program made, one
+// made ahead for each pair. Each seal runs in a program started for it, as the user's is, after a sync, so that
+// neither side meets the other's writeback.
+void seal_against_program_made(benchmark::State& state, const fs::path& root,
+                               const zd::archive::Collection& collection, const fs::path& baselines) {
   const auto made = phone_photograph();
   check(made.has_value(), "the photo could not be made");
   const fs::path& photo = *made;
-  const auto empty_archive = [&] {
-    fs::remove_all(empty_root);
-    fs::create_directories(empty_root);
-    return empty_root;
-  };
-  Sides sides;
-  double started_baseline = 0;
-  double started_library = 0;
-  std::int64_t iteration = 0;
-  for (auto _ : state) {
-    const fs::path into_empty = empty_archive();
-    sides.run(iteration, [&] { seal(into_empty, photo, collection.id, collection.name); },
-              [&] { seal(root, photo, collection.id, collection.name); });
-    const bool baseline_first = iteration++ % 2 == 0;
-    if (!baseline_first) started_library += started_seal_seconds(root, photo, collection);
-    started_baseline += started_seal_seconds(empty_archive(), photo, collection);
-    if (baseline_first) started_library += started_seal_seconds(root, photo, collection);
+  std::vector<fs::path> made_archives;
+  for (std::int64_t pair = 0; pair < state.max_iterations; ++pair) {
+    made_archives.push_back(program_made_archive(baselines / std::to_string(pair)));
   }
-  report(state, sides, fs::file_size(photo));
+  const auto sealed_after_sync = [&](const fs::path& into) {
+    ::sync();
+    return started_seal_seconds(into, photo, collection);
+  };
+  PairedRuns pairs;
+  for (auto _ : state) {
+    const fs::path& baseline = made_archives[pairs.baseline.size()];
+    pairs.run(pairs.baseline.size(), [&] { return sealed_after_sync(baseline); },
+              [&] { return sealed_after_sync(root); });
+  }
+  report_pairs(state, pairs);
   state.counters["photo_MB"] = megabytes(photo);
-  const double runs = static_cast<double>(state.iterations());
-  state.counters["started_baseline_s"] = started_baseline / runs;
-  state.counters["started_library_s"] = started_library / runs;
-  state.counters["started_ratio"] = started_library / started_baseline;
 }
 
 void BM_SealPhoto(benchmark::State& state) {
   PhotoArchive& archive = photo_archive();
-  seal_against_empty(state, archive.root, archive.collection, archive.program.make_folder("empty-archive"));
+  seal_against_program_made(state, archive.root, archive.collection, archive.program.make_folder("made-archives"));
 }
 
-// The same seal into a catalogue of 100,000 small records, for the curve of the catalogue's size.
+// The same seal into a catalogue of 100,000 records, for the curve of the catalogue's size.
 void BM_SealPhotoIntoSmallRecords(benchmark::State& state) {
   zd::testing::CommandFixture program;
   const fs::path root = program.make_folder("small-records");
-  auto index = generated_catalogue(kSmallRecords, 0);
-  zd::archive::repair_index(index);
-  {
-    std::lock_guard lock(zd::archive::INDEX_LOCK);
-    check(zd::archive::save_index(root, index).has_value(), "the catalogue could not be written");
-  }
-  seal_against_empty(state, root, index.collections.front(), program.make_folder("empty-archive"));
+  const auto index = saved_generated_catalogue(root, kSmallRecords);
+  seal_against_program_made(state, root, index.collections.front(), program.make_folder("made-archives"));
 }
 
-BENCHMARK(BM_LoadIndexAndAnswer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_ListLocalArchive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_UpdateArchiveTags)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_ListingAgainstLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kPairs);
+BENCHMARK(BM_UpdateArchiveTags)
+    ->Arg(1000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
 BENCHMARK(BM_UpdateArchiveAssetMeta)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 // An even count, so that each side goes first equally often.
 BENCHMARK(BM_SealPhoto)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
@@ -221,13 +261,23 @@ BENCHMARK(BM_SealPhotoIntoSmallRecords)->Unit(benchmark::kMillisecond)->UseRealT
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& reported) override {
-    for (const Run& run : reported) runs[run.run_name.function_name] = run;
+    for (const Run& run : reported) {
+      runs[run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] = run.counters;
+    }
     ConsoleReporter::ReportRuns(reported);
   }
-  std::map<std::string, Run> runs;
+  std::map<std::string, benchmark::UserCounters> runs;
 };
 
 const char* verdict(bool met) { return met ? "met" : "not met"; }
+
+void print_seal(const benchmark::UserCounters& counters, const std::string& into, const char* goal) {
+  const auto value = [&](const char* name) { return counters.at(name).value; };
+  std::printf("seal of a %.1f MB photo into %s / into an Archive the program made, each in a program started for "
+              "it, median of alternating pairs' ratios: %.2fx (medians %.3f s / %.3f s, slowest %.3f s / %.3f s) %s\n",
+              value("photo_MB"), into.c_str(), value("ratio"), value("library_s"), value("baseline_s"),
+              value("slowest_library_s"), value("slowest_baseline_s"), goal);
+}
 
 }  // namespace
 
@@ -238,47 +288,43 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto seconds = [&](const char* name) {
+  const auto run = [&](const std::string& name) -> const benchmark::UserCounters* {
     const auto found = reporter.runs.find(name);
-    return found == reporter.runs.end() ? 0.0 : found->second.GetAdjustedRealTime() / 1000;
+    return found == reporter.runs.end() ? nullptr : &found->second;
   };
-  if (reporter.runs.empty()) return 0;
-  const double index_mb = megabytes(photo_archive().root / "index.json");
-  std::printf("index.json of %zu photos: %.1f MB (goal <= 15 MB): %s\n", kPhotos, index_mb, verdict(index_mb <= 15));
-  for (const auto& [bench, command] : {std::pair{"BM_UpdateArchiveTags", "update_archive_tags"},
-                                        std::pair{"BM_UpdateArchiveAssetMeta", "update_archive_asset_meta"}}) {
-    const auto run = reporter.runs.find(bench);
-    if (run == reporter.runs.end()) continue;
-    const double median = run->second.counters.at("median_ms").value;
-    std::printf("%s on %zu photos: median %.1f ms, slowest %.1f ms (goal: the median <= 100 ms): %s\n", command,
-                kPhotos, median, run->second.counters.at("slowest_ms").value, verdict(median <= 100));
+  if (run("BM_ListingAgainstLoad") || run("BM_UpdateArchiveAssetMeta") || run("BM_SealPhoto")) {
+    const double index_mb = megabytes(photo_archive().root / "index.json");
+    std::printf("index.json of %zu photos: %.1f MB (goal <= 15 MB): %s\n", kPhotos, index_mb, verdict(index_mb <= 15));
   }
-  if (const auto seal = reporter.runs.find("BM_SealPhoto"); seal != reporter.runs.end()) {
-    const auto& counters = seal->second.counters;
-    const double ratio = counters.at("ratio").value;
-    std::printf("seal of a %.1f MB photo into %zu photos / into an empty Archive: %.3f s / %.3f s = %.2fx "
-                "(goal <= 1.3x): %s\n",
-                counters.at("photo_MB").value, kPhotos, counters.at("library_s").value,
-                counters.at("baseline_s").value, ratio, verdict(ratio <= 1.3));
-    const double started = counters.at("started_ratio").value;
-    std::printf("the same, each seal in a program started for it: %.3f s / %.3f s = %.2fx (goal <= 1.3x): %s\n",
-                counters.at("started_library_s").value, counters.at("started_baseline_s").value, started,
-                verdict(started <= 1.3));
+  const auto print_edit = [&](const benchmark::UserCounters& counters, const char* command, const std::string& on) {
+    const double median_ms = counters.at("median_ms").value;
+    std::printf("%s on %s: median %.1f ms, slowest %.1f ms (goal: the median <= 100 ms): %s\n", command, on.c_str(),
+                median_ms, counters.at("slowest_ms").value, verdict(median_ms <= 100));
+  };
+  for (const std::size_t assets : {1000, 10'000, 100'000}) {
+    const auto* tags = run("BM_UpdateArchiveTags/" + std::to_string(assets));
+    if (tags == nullptr) continue;
+    char on[96];
+    std::snprintf(on, sizeof on, "%zu assets, each tagged (tags.json %.1f MB)", assets, tags->at("tags_MB").value);
+    print_edit(*tags, "update_archive_tags", on);
   }
-  if (const auto seal = reporter.runs.find("BM_SealPhotoIntoSmallRecords"); seal != reporter.runs.end()) {
-    const auto& counters = seal->second.counters;
-    std::printf("seal of a %.1f MB photo into %zu small records / into an empty Archive: %.3f s / %.3f s = %.2fx; "
-                "each in a program started for it: %.3f s / %.3f s = %.2fx\n",
-                counters.at("photo_MB").value, kSmallRecords, counters.at("library_s").value,
-                counters.at("baseline_s").value, counters.at("ratio").value, counters.at("started_library_s").value,
-                counters.at("started_baseline_s").value, counters.at("started_ratio").value);
+  if (const auto* meta = run("BM_UpdateArchiveAssetMeta")) {
+    print_edit(*meta, "update_archive_asset_meta", std::to_string(kPhotos) + " photos");
   }
-  const double listing = seconds("BM_ListLocalArchive");
-  const double baseline = seconds("BM_LoadIndexAndAnswer");
-  if (listing > 0 && baseline > 0) {
-    std::printf("list_local_archive / load_index + answer (%zu photos): %.0f ms / %.0f ms = %.2fx (goal <= 1.5x): "
-                "%s\n",
-                kPhotos, listing * 1000, baseline * 1000, listing / baseline, verdict(listing / baseline <= 1.5));
+  if (const auto* seal = run("BM_SealPhoto")) {
+    print_seal(*seal, std::to_string(kPhotos) + " photos",
+               seal->at("ratio").value <= 1.3 ? "(goal <= 1.3x): met" : "(goal <= 1.3x): not met");
+  }
+  if (const auto* seal = run("BM_SealPhotoIntoSmallRecords")) {
+    print_seal(*seal, std::to_string(kSmallRecords) + " records", "(no goal)");
+  }
+  if (const auto* listing = run("BM_ListingAgainstLoad")) {
+    const auto value = [&](const char* name) { return listing->at(name).value * 1000; };
+    const double ratio = listing->at("ratio").value;
+    std::printf("list_local_archive / load_index + answer (%zu photos), median of %d alternating pairs' ratios: "
+                "%.2fx (medians %.0f ms / %.0f ms, slowest %.0f ms / %.0f ms) (goal <= 1.5x): %s\n",
+                kPhotos, kPairs, ratio, value("library_s"), value("baseline_s"), value("slowest_library_s"),
+                value("slowest_baseline_s"), verdict(ratio <= 1.5));
   }
   benchmark::Shutdown();
 }

@@ -8,14 +8,17 @@
   written inline as before the thumbnail store, and moved into it by the program's first load) at 1440x900,
   "/archive" from navigation to the first screen's tiles with every thumbnail on it loaded and decoded, reached two
   ways: by a full document load, and as users reach it, by a click on its link on "/home", where the program
-  starts (a route change, timed from the click). Target: within 500 ms of the click, with a window manager. One
-  listing through the bridge is the baseline. Both ways are timed first in the bare virtual display, then with a
+  starts (a route change, timed from the click). Target: within 500 ms of the click, with a window manager, also
+  printed as a ratio to one listing through the bridge, the baseline; and the pictures within 50 ms of their tiles
+  (the median gap from the tiles in the DOM to their thumbnails decoded). Both ways are timed first in the bare virtual display, then with a
   window manager (openbox) as every desktop has: without one, GTK asks the X server on every frame whether a
   window manager has appeared, and each of those round trips holds the window's thread, and with it every
   bridge message, while the display catches up.
 - The same with 1,000, 10,000 and 100,000 small records (no thumbnails). Target: within 2.5 s at 100,000.
 - With the photographs, "Save Certificate" from the press to its notice against one listing through the bridge
   in the page. Target: within the listing plus 300 ms. The first save, which loads pdf-lib, is reported apart.
+
+Each median comes with the slowest round beside it; a figure without a target says "no goal".
 
 Usage: window_bench.py PROGRAM STANDIN_SCRIPT CATALOGUE_WRITER [ROUNDS]. The program is the release build with
 test hooks. Outside a desktop session it runs itself inside tests/desktop-session.sh.
@@ -219,9 +222,11 @@ def home_paint(window, rounds):
     if None in blank or None in home:
         raise SystemExit("no first-contentful-paint entry: the web view does not report paint timing")
     b, h = median(blank), median(home)
-    print(f"/home first contentful paint: {h:.1f} ms after navigation; 404 copy (baseline): {b:.1f} ms")
+    print(f"/home first contentful paint: {h:.1f} ms after navigation (slowest {max(home):.1f} ms); 404 copy "
+          f"(baseline): {b:.1f} ms (slowest {max(blank):.1f} ms); no goal")
     if shown:
-        print(f"/home hero shown: {median(shown):.1f} ms after navigation ({len(shown)} of {rounds} rounds seen)")
+        print(f"/home hero shown: {median(shown):.1f} ms after navigation (slowest {max(shown):.1f} ms; {len(shown)} of "
+              f"{rounds} rounds seen); no goal")
     print(f"difference: {h - b:+.1f} ms, ratio {h / b:.2f}x; /home paint within the 404 copy plus 300 ms: "
           f"{verdict(h - b <= 300)}")
 
@@ -247,8 +252,8 @@ def by_click_on_home(window):
 
 def measure_first_screen(window, rounds, show):
     """Shows the Archive page's first screen `rounds` times with `show`, with one listing through the bridge after
-    each, and answers the medians."""
-    tiles, loaded, wholes, listings, counts, images = [], [], [], [], [], []
+    each, and answers the medians and the slowest rounds."""
+    tiles, loaded, gaps, wholes, listings, counts, images = [], [], [], [], [], [], []
     size = 0
     for _ in range(rounds):
         shown = show(window)
@@ -258,6 +263,7 @@ def measure_first_screen(window, rounds, show):
             raise SystemExit(f"{shown['failed']} of the first screen's thumbnails did not load")
         tiles.append(shown["tiles"]["at"])
         loaded.append(shown["loadedAt"])
+        gaps.append(shown["loadedAt"] - shown["tiles"]["at"])
         wholes.append(shown["wholeAt"])
         counts.append(shown["tiles"]["count"])
         images.append(shown["images"])
@@ -266,17 +272,27 @@ def measure_first_screen(window, rounds, show):
             raise SystemExit(f"the listing failed: {listing['error']}")
         listings.append(listing["listed"])
         size = listing["bytes"]
-    return {"tiles": median(tiles), "shown": median(loaded), "whole": median(wholes), "listed": median(listings),
+    return {"tiles": median(tiles), "shown": median(loaded), "gap": median(gaps), "whole": median(wholes),
+            "listed": median(listings), "slowest": {"tiles": max(tiles), "shown": max(loaded), "gap": max(gaps),
+                                                    "whole": max(wholes), "listed": max(listings)},
             "count": max(counts), "images": max(images), "bytes": size}
 
 
+PICTURES_AFTER_TILES_MS = 50
+
+
 def print_first_screen(what, since, measured):
-    shown, listed = measured["shown"], measured["listed"]
+    shown, listed, slowest = measured["shown"], measured["listed"], measured["slowest"]
     print(f"/archive first screen, {what} ({measured['bytes'] / 1e6:.1f} MB answer): {measured['count']} tiles in "
-          f"the DOM {measured['tiles']:.1f} ms after {since}, their {measured['images']} thumbnails loaded and decoded "
-          f"at {shown:.1f} ms; the whole catalogue shown at {measured['whole']:.1f} ms")
-    print(f"one listing through the bridge (baseline): {listed:.1f} ms; beyond it: {shown - listed:+.1f} ms "
-          f"(ratio {shown / listed:.2f}x)")
+          f"the DOM {measured['tiles']:.1f} ms after {since} (slowest {slowest['tiles']:.1f} ms), their "
+          f"{measured['images']} thumbnails loaded and decoded at {shown:.1f} ms (slowest {slowest['shown']:.1f} ms); "
+          f"the whole catalogue shown at {measured['whole']:.1f} ms (slowest {slowest['whole']:.1f} ms); no goal")
+    print(f"one listing through the bridge (baseline): {listed:.1f} ms (slowest {slowest['listed']:.1f} ms); beyond "
+          f"it: {shown - listed:+.1f} ms (ratio {shown / listed:.2f}x); no goal")
+    if measured["images"] > 0:
+        print(f"pictures after their tiles, {what}, from {since}: {measured['gap']:.1f} ms (slowest "
+              f"{slowest['gap']:.1f} ms) (goal: the median within {PICTURES_AFTER_TILES_MS} ms): "
+              f"{verdict(measured['gap'] <= PICTURES_AFTER_TILES_MS)}")
 
 
 def first_screen(window, rounds, what, target_ms):
@@ -284,8 +300,8 @@ def first_screen(window, rounds, what, target_ms):
     measured = measure_first_screen(window, rounds, by_full_load)
     print_first_screen(what, "navigation", measured)
     if target_ms is not None:
-        print(f"first tiles of {what} within {target_ms} ms: {measured['shown']:.1f} ms, "
-              f"{verdict(measured['shown'] <= target_ms)}")
+        print(f"first tiles of {what} within {target_ms} ms: {measured['shown']:.1f} ms (slowest "
+              f"{measured['slowest']['shown']:.1f} ms): {verdict(measured['shown'] <= target_ms)}")
 
 
 def photo_first_screens(window, rounds, what):
@@ -323,11 +339,13 @@ def photographs(window, rounds, what, target_ms):
         print(f"first tiles of {what} within {target_ms} ms: no thumbnail on the first screen (the listing answered "
               f"no thumbnail addresses), not met")
         return
-    print(f"first tiles of {what} within {target_ms} ms (from the click on /home's Archive link, with a window "
-          f"manager): {clicked['shown']:.1f} ms, {verdict(clicked['shown'] <= target_ms)}")
-    # The same page opened by a document load, as when the program starts on it: printed with its own verdict.
-    print(f"first tiles of {what} within {target_ms} ms (full document load, with a window manager): "
-          f"{loaded['shown']:.1f} ms, {verdict(loaded['shown'] <= target_ms)}")
+    for how, measured in (("from the click on /home's Archive link", clicked),
+                          # As when the program starts on the page: a verdict of its own.
+                          ("full document load", loaded)):
+        shown, listed = measured["shown"], measured["listed"]
+        print(f"first tiles of {what} within {target_ms} ms ({how}, with a window manager): {shown:.1f} ms "
+              f"(slowest {measured['slowest']['shown']:.1f} ms), {shown / listed:.2f}x one listing through the bridge "
+              f"({listed:.1f} ms): {verdict(shown <= target_ms)}")
 
 
 def certificate_save(window, rounds):
@@ -342,9 +360,9 @@ def certificate_save(window, rounds):
         listings.append(listing["listed"])
         saves.append(window.run_async(SAVE)["took"])
     s, listed = median(saves), median(listings)
-    print(f"Save Certificate, {PHOTOS} photographs: {s:.1f} ms from the press to the notice "
-          f"(first save, loading pdf-lib: {first['took']:.1f} ms)")
-    print(f"one listing through the bridge (baseline): {listed:.1f} ms")
+    print(f"Save Certificate, {PHOTOS} photographs: {s:.1f} ms from the press to the notice (slowest {max(saves):.1f} "
+          f"ms; first save, loading pdf-lib: {first['took']:.1f} ms); no goal")
+    print(f"one listing through the bridge (baseline): {listed:.1f} ms (slowest {max(listings):.1f} ms); no goal")
     print(f"difference: {s - listed:+.1f} ms, ratio {s / listed:.2f}x; Save Certificate within the listing plus "
           f"300 ms: {verdict(s - listed <= 300)}")
 

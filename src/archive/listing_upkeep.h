@@ -3,6 +3,8 @@
 #include <chrono>
 #include <filesystem>
 
+#include "archive/records.h"
+
 namespace zd::archive {
 
 // The upkeep every listing does before it answers. Each step swallows its own failures: the listing still answers.
@@ -14,5 +16,9 @@ inline constexpr std::chrono::seconds kHandedOutPreviewKept{60};
 // time (stamped when its copy is handed out) is older than kHandedOutPreviewKept, root/preview itself once empty,
 // and the older root/.preview whole. Links are removed, never followed.
 void remove_previews(const std::filesystem::path& root);
+
+// Puts back each stored thumbnail the catalogue names whose file is missing from the store, from the package's own
+// thumbnail.jpg when that holds the version named; a package on a drive that is away is left for a later listing.
+void restore_missing_thumbnails(const std::filesystem::path& root, const ArchiveIndex& index);
 
 }  // namespace zd::archive

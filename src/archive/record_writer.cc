@@ -2,6 +2,8 @@
 
 #include <variant>
 
+#include "archive/package_dirs.h"
+#include "archive/package_thumbnail.h"
 #include "archive/record_format.h"
 #include "thumbnail_store/thumbnail_data_url.h"
 #include "thumbnail_store/thumbnail_store.h"
@@ -18,6 +20,7 @@ struct Form {
   enum class Reader : std::uint8_t { kCatalogue, kPages, kOutside };
   Reader reader;
   const std::filesystem::path* archive_root = nullptr;  // the store's, for kOutside
+  PackageFolders* packages = nullptr;                   // where a package keeps its own thumbnail, for kOutside
 };
 constexpr Form kCatalogueForm{Form::Reader::kCatalogue};
 constexpr Form kPagesForm{Form::Reader::kPages};
@@ -75,13 +78,21 @@ void write_field(JsonWriter& writer, const Field<Record>& field, const std::opti
   }
 }
 
+// The stored thumbnail's bytes, or the package's own copy of them when the store's file is missing or torn.
+std::optional<std::vector<std::uint8_t>> outward_thumbnail(const Asset& asset, const Form& form) {
+  if (auto jpeg = read_stored_thumbnail(*form.archive_root, asset.id, *asset.stored_thumbnail)) return std::move(*jpeg);
+  const auto folder = form.packages->of(asset);
+  if (!folder) return std::nullopt;
+  return package_thumbnail(*folder, *asset.stored_thumbnail);
+}
+
 // thumbnailDataUrl: an inline data URL as it is (one the store could not take yet), else the stored thumbnail in the
-// reader's form; null without either, or when the store no longer holds the version named.
+// reader's form; null without either, or when neither the store nor the package holds the version named.
 void write_thumbnail(JsonWriter& writer, const Asset& asset, const Form& form) {
   if (asset.thumbnail_data_url) return writer.string(asset.thumbnail_data_url->view());
   if (!asset.stored_thumbnail || form.reader == Form::Reader::kCatalogue) return writer.null();
   if (form.reader == Form::Reader::kPages) return writer.string(thumbnail_address(asset.id, *asset.stored_thumbnail));
-  const auto jpeg = read_stored_thumbnail(*form.archive_root, asset.id, *asset.stored_thumbnail);
+  const auto jpeg = outward_thumbnail(asset, form);
   if (!jpeg) return writer.null();
   writer.string(jpeg_data_url(*jpeg));
 }
@@ -155,8 +166,10 @@ void serialize_index_into(const ArchiveIndex& index, const std::function<void(st
 }
 
 void serialize_outward_index_into(const ArchiveIndex& index, const std::filesystem::path& archive_root,
+                                  std::span<const Archive> archives,
                                   const std::function<void(std::string_view)>& drain) {
-  write_index_into(index, Form{Form::Reader::kOutside, &archive_root}, drain);
+  PackageFolders packages(archive_root, archives);
+  write_index_into(index, Form{Form::Reader::kOutside, &archive_root, &packages}, drain);
 }
 
 std::string answer_json(const Library& library) { return compact(library); }

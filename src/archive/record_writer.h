@@ -30,8 +30,10 @@ std::string serialize_index(const ArchiveIndex& index);
 // The same bytes, handed to `drain` in pieces of about a megabyte as they are made.
 void serialize_index_into(const ArchiveIndex& index, const std::function<void(std::string_view)>& drain);
 // index.json as it leaves the program (a backup's): without storedThumbnail, each stored thumbnail inline as the
-// data URL it was, read from the store under `archive_root` one at a time; the same bytes as before the store.
+// data URL it was, read from the store under `archive_root` one at a time (or from the package's own thumbnail.jpg,
+// its folder found among `archives`, when the store's file is missing or torn); the same bytes as before the store.
 void serialize_outward_index_into(const ArchiveIndex& index, const std::filesystem::path& archive_root,
+                                  std::span<const Archive> archives,
                                   const std::function<void(std::string_view)>& drain);
 
 // Command answers, in the compact layout.

@@ -7,6 +7,7 @@
 
 #include "archive/index_file.h"
 #include "archive/index_repairs.h"
+#include "archive/listing_upkeep.h"
 #include "archive/record_reader.h"
 #include "archive/record_writer.h"
 #include "base/testing/temp_dir.h"
@@ -52,7 +53,7 @@ ArchiveIndex load(const fs::path& root) {
 
 std::string outward_text(const ArchiveIndex& index, const fs::path& root) {
   std::string text;
-  serialize_outward_index_into(index, root, [&](std::string_view piece) { text.append(piece); });
+  serialize_outward_index_into(index, root, index.archives, [&](std::string_view piece) { text.append(piece); });
   return text;
 }
 
@@ -153,6 +154,63 @@ TEST(StoredThumbnails, OnlyTheCatalogueCarriesTheVersion) {
       R"(null,null,null,null,null,null,null,null,null,null,null,"0123456789abcdef"]]])");
   ASSERT_FALSE(short_array);
   EXPECT_TRUE(short_array.error().starts_with("trailing characters")) << short_array.error();
+}
+
+// A sealed package keeps its own thumbnail.jpg: a record leaving the program takes the picture from there when the
+// store's file is missing or torn, and carries none where the package has no copy of the version named either.
+TEST(StoredThumbnails, ARecordLeavingTheProgramTakesThePackagesOwnThumbnailWhenTheStoresIsUnusable) {
+  const std::string photo_url = jpeg_data_url(jpeg_of("photo"));
+  struct Case {
+    const char* name;
+    std::optional<std::string> store_file;    // none: missing
+    std::optional<std::string> package_file;  // none: missing
+    bool carried;
+  };
+  const std::string photo(reinterpret_cast<const char*>(jpeg_of("photo").data()), jpeg_of("photo").size());
+  const Case cases[] = {
+      {"store file missing", std::nullopt, photo, true},
+      {"store file torn", photo.substr(0, 3), photo, true},
+      {"both missing", std::nullopt, std::nullopt, false},
+      {"package copy of another version", std::nullopt, "\xFF\xD8 another picture", false},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    write_file(dir / "index.json", serialize_index(inline_catalogue()));
+    const ArchiveIndex index = load(dir.path());
+    fs::remove(dir / "thumbnails" / "photo.jpg");
+    if (c.store_file) write_file(dir / "thumbnails" / "photo.jpg", *c.store_file);
+    if (c.package_file) write_file(dir / "assets" / "photo" / "thumbnail.jpg", *c.package_file);
+
+    const auto record = parse_index(outward_text(index, dir.path()));
+    ASSERT_TRUE(record) << c.name << ": " << record.error();
+    EXPECT_EQ(record->assets[0].thumbnail_data_url, c.carried ? std::optional(SharedText(photo_url)) : std::nullopt)
+        << c.name;
+    EXPECT_EQ(record->assets[2].thumbnail_data_url, std::nullopt) << c.name;
+  }
+}
+
+// The listing puts a missing store file back from the package's own copy of the version named; a file that is there
+// is left to the readers' version check, and a copy of another version is no replacement.
+TEST(StoredThumbnails, TheListingPutsAMissingStoreFileBackFromThePackage) {
+  TempDir dir;
+  write_file(dir / "index.json", serialize_index(inline_catalogue()));
+  ArchiveIndex index = load(dir.path());
+  const std::string version = *index.assets[0].stored_thumbnail;
+  const fs::path package_copy = dir / "assets" / "photo" / "thumbnail.jpg";
+
+  fs::remove(dir / "thumbnails" / "photo.jpg");
+  write_file(package_copy, "\xFF\xD8 another picture");
+  restore_missing_thumbnails(dir.path(), index);
+  EXPECT_FALSE(fs::exists(dir / "thumbnails" / "photo.jpg"));
+
+  const std::vector<std::uint8_t> photo = jpeg_of("photo");
+  write_file(package_copy, std::string(photo.begin(), photo.end()));
+  restore_missing_thumbnails(dir.path(), index);
+  EXPECT_EQ(read_stored_thumbnail(dir.path(), "photo", version), photo);
+
+  write_file(dir / "thumbnails" / "photo.jpg", "torn");
+  restore_missing_thumbnails(dir.path(), index);
+  EXPECT_EQ(read_file(dir / "thumbnails" / "photo.jpg"), "torn");
 }
 
 }  // namespace

@@ -52,6 +52,11 @@ inline std::string not_plain_file_text(std::string_view path) {
 inline std::string too_large_text(std::string_view path) {
   return "The backup entry " + std::string(path) + " is too large to restore.";
 }
+// A chosen folder holding a file of that name which no backup wrote: a backup would replace it.
+inline std::string not_a_backups_file_text(std::string_view name) {
+  return "This folder already holds its own " + std::string(name) +
+         ", which is not from an Archive backup. Choose another folder for the backup.";
+}
 inline std::string already_holds_package_text(std::string_view folder) {
   return std::string(folder) + " already holds a package, so the backup was not restored over it.";
 }

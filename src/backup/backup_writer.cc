@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -17,7 +18,10 @@
 #include "backup/backup_folder.h"
 #include "backup/backup_format.h"
 #include "backup/backup_receipt.h"
+#include "backup/backup_move_in.h"
 #include "backup/backup_replacement.h"
+#include "backup/receipt_listing.h"
+#include "backup/same_drive_removal.h"
 #include "base/file_descriptor.h"
 #include "base/file_sync.h"
 #include "base/system_error.h"
@@ -139,11 +143,12 @@ class AssetWriter {
 
   // The backup's index.json, each stored thumbnail read back inline as it is written, so that they never sit in
   // memory together: ten thousand photos make well over a gigabyte of data URLs.
-  Status write_index(const fs::path& root, const archive::ArchiveIndex& index) {
+  Status write_index(const fs::path& root, const archive::ArchiveIndex& index,
+                     std::span<const archive::Archive> archives) {
     Sha256 digest;
     const Status written = folder_.write_from(kIndexFileName, [&](int fd) {
       Status status;
-      archive::serialize_outward_index_into(index, root, [&](std::string_view piece) {
+      archive::serialize_outward_index_into(index, root, archives, [&](std::string_view piece) {
         digest.update(bytes_of(piece));
         if (status) status = write_all(fd, bytes_of(piece));
       });
@@ -180,7 +185,7 @@ Status write_backup_files(KeyStore& store, const fs::path& root, const archive::
   BackupReceipt receipt;
   receipt.collection_name = part.collection_name;
   AssetWriter writer(store, folder, receipt.files);
-  if (auto written = writer.write_index(root, part.index); !written) return written;
+  if (auto written = writer.write_index(root, part.index, catalogue.archives); !written) return written;
   archive::PackageFolders package_folders(root, catalogue.archives);
   for (const archive::Asset& asset : part.index.assets) {
     const auto package_folder = package_folders.of(asset);
@@ -195,22 +200,28 @@ Status write_backup_files(KeyStore& store, const fs::path& root, const archive::
   return {};
 }
 
-// A new backup beside the older one in `destination`, swapped in once checked; a failure removes it and leaves the
-// older backup as it was.
-Status replace_older_backup(KeyStore& store, const fs::path& root, const archive::ArchiveIndex& catalogue,
-                            const ChosenPart& part, const fs::path& destination, const fs::path& replacement) {
-  const auto remove_replacement = [&](Status failed) {
-    std::error_code ignored;
-    fs::remove_all(replacement, ignored);
-    return failed;
-  };
-  auto folder = BackupFolder::create(replacement);
-  if (!folder) return remove_replacement(fail(std::move(folder.error())));
-  if (auto written = write_backup_files(store, root, catalogue, part, *folder); !written) {
-    return remove_replacement(written);
+// Writes the new backup into the hidden `staging` folder and, once checked, puts it in place; a failure to write it
+// removes it, and the earlier backup stays as it was.
+Status write_through(KeyStore& store, const fs::path& root, const archive::ArchiveIndex& catalogue,
+                     const ChosenPart& part, const fs::path& staging,
+                     const std::function<Status()>& put_in_place) {
+  auto folder = BackupFolder::create(staging);
+  Status written = folder ? write_backup_files(store, root, catalogue, part, *folder)
+                          : Status(fail(std::move(folder.error())));
+  if (!written) {
+    remove_on_same_drive(staging);
+    return written;
   }
-  if (auto replaced = replace_backup(destination, replacement); !replaced) return remove_replacement(replaced);
-  return {};
+  return put_in_place();
+}
+
+// The chosen folder itself when it is a link: the backup is written into the folder it names, never through it.
+Result<fs::path> followed(const fs::path& destination) {
+  std::error_code error;
+  if (!fs::is_symlink(destination, error)) return destination;
+  fs::path target = fs::canonical(destination, error);
+  if (error) return fail(system_error_text(error));
+  return target;
 }
 
 }  // namespace
@@ -230,23 +241,32 @@ Result<std::size_t> write_backup(KeyStore& store, const fs::path& root, const fs
   if (!nearest.valid()) return fail(last_system_error_text());
   if (auto outside = check_outside_archive(nearest.get(), archive_folders); !outside) return fail(outside.error());
 
-  auto folder = BackupFolder::create(destination);
+  auto target = followed(destination);
+  if (!target) return fail(std::move(target.error()));
+  auto folder = BackupFolder::create(*target);
   if (!folder) return fail(std::move(folder.error()));
   // The folder opened is the one written to, whatever its path named when it was looked at first.
   if (auto outside = check_outside_archive(folder->descriptor(), archive_folders); !outside) {
     return fail(outside.error());
   }
-  settle_interrupted_replacements(destination);
-  if (holds_backup(destination)) {
-    if (const auto replacement = make_replacement_folder(destination)) {
-      auto replaced = replace_older_backup(store, root, *catalogue, *part, destination, *replacement);
+  settle_interrupted_replacements(*target);
+  if (auto settled = settle_staging_folders(*target); !settled) return fail(std::move(settled.error()));
+  const auto earlier = earlier_backup_in(*target);
+  if (!earlier) return fail(earlier.error());
+
+  // Swapped whole beside it where that moves nothing of the user's; else written inside and moved in.
+  if (earlier->present && holds_only_listed(*target, earlier->listed)) {
+    if (const auto replacement = make_replacement_folder(*target)) {
+      auto replaced = write_through(store, root, *catalogue, *part, *replacement,
+                                    [&] { return replace_backup(*target, *replacement); });
       if (!replaced) return fail(std::move(replaced.error()));
       return part->index.assets.size();
     }
   }
-  if (auto written = write_backup_files(store, root, *catalogue, *part, *folder); !written) {
-    return fail(std::move(written.error()));
-  }
+  auto staging = make_staging_folder(*target);
+  if (!staging) return fail(std::move(staging.error()));
+  auto moved = write_through(store, root, *catalogue, *part, *staging, [&] { return move_in(*target, *staging); });
+  if (!moved) return fail(std::move(moved.error()));
   return part->index.assets.size();
 }
 

@@ -1,16 +1,18 @@
 #include "backup/backup_writer.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include "archive/record_reader.h"
 #include "backup/backup_check.h"
+#include "backup/backup_move_in.h"
 #include "backup/testing/sealed_archive.h"
 #include "base/testing/temp_dir.h"
 #include "commands/testing/catalogue_files.h"
@@ -36,6 +38,17 @@ std::vector<std::string> ids_of(const auto& records) {
   std::vector<std::string> ids;
   for (const auto& record : records) ids.push_back(record.id);
   return ids;
+}
+
+// Takes from this process the right to read and write past a file's permissions, as an ordinary user lacks it.
+bool drop_permission_override() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (::syscall(SYS_capget, &header, data) != 0) return false;
+  for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+    data[capability / 32].effective &= ~(1u << (capability % 32));
+  }
+  return ::syscall(SYS_capset, &header, data) == 0;
 }
 
 std::string text_of(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
@@ -275,6 +288,7 @@ TEST_F(WriterTest, ReplacesAnOlderBackupButKeepsTheOtherFilesAndNeverWritesThrou
   EXPECT_EQ(file_bytes(destination / "assets" / "a1" / "mine.txt"), "also mine");
   EXPECT_EQ(file_bytes(destination / "receipt.json").find("notes.txt"), std::string::npos);
   EXPECT_EQ(check_backup(destination)->size(), 7u);
+  EXPECT_EQ(list_folder(destination), (std::vector<std::string>{"assets", "index.json", "notes.txt", "receipt.json"}));
   EXPECT_TRUE(list_folder(elsewhere).empty());
   EXPECT_EQ(list_folder(destination.parent_path()), std::vector<std::string>{"first"});
   struct stat info {};
@@ -306,17 +320,7 @@ TEST_F(WriterTest, ABackupKilledAtAnyMomentLeavesAWholeBackup) {
   for (int trial = 0; trial < 24; ++trial) {
     archive.catalogue().assets[0].title = "Edit " + std::to_string(trial);
     archive.save();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      zd::testing::ScriptedKeyStore own_store;
-      (void)write_backup(own_store, archive.root(), destination, {});
-      ::_exit(0);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(trial * 2));
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    testing::kill_backup_after(archive.root(), destination, std::chrono::milliseconds(trial * 2));
     EXPECT_TRUE(check_backup(destination)) << "killed after " << trial * 2 << " ms";
   }
   ASSERT_EQ(write(), 1u);
@@ -332,19 +336,112 @@ TEST_F(WriterTest, SettlesAReplacementAKillCutOff) {
   write_file(swapped_out / "index.json", "older");
   const fs::path not_ours = destination.parent_path() / ".first.backup-mine";
   write_file(not_ours / "keep.txt", "keep");
+  const fs::path partly_written = destination.parent_path() / ".first.backup-1c2d3e4f-5a6b-4c7d-8e9f-0a1b2c3d4e5f.new";
+  write_file(partly_written / "assets" / "a1" / "package.qvn", "cut off");
   ASSERT_EQ(write(), 1u);
+  EXPECT_FALSE(fs::exists(partly_written));
   EXPECT_EQ(file_bytes(destination / "notes.txt"), "mine");
   EXPECT_TRUE(check_backup(destination));
   EXPECT_FALSE(fs::exists(swapped_out));
   EXPECT_EQ(file_bytes(not_ours / "keep.txt"), "keep");
 }
 
-TEST_F(WriterTest, AChosenFolderThatIsALinkIsWrittenButFailsTheCheck) {
+// A chosen folder that is a link gets the backup in the folder it names, and a second one replaces it there.
+TEST_F(WriterTest, AChosenFolderThatIsALinkGetsTheBackupInTheFolderItNames) {
   archive.seal("a1", "first");
   const fs::path real = program.make_folder("real");
   fs::create_directory_symlink(real, destination);
-  EXPECT_EQ(write().error(), "This folder is not an Archive backup.");
-  EXPECT_TRUE(fs::exists(real / "receipt.json"));
+  ASSERT_EQ(write(), 1u);
+  archive.seal("a2", "second");
+  ASSERT_EQ(write(), 2u);
+  EXPECT_TRUE(fs::is_symlink(destination));
+  EXPECT_EQ(check_backup(real)->size(), 7u);
+  EXPECT_EQ(list_folder(real), (std::vector<std::string>{"assets", "index.json", "receipt.json"}));
+  EXPECT_EQ(list_folder(destination.parent_path()), std::vector<std::string>{"first"});
+}
+
+// A folder holding an index.json or receipt.json that no backup wrote (a web site, documents) is refused before
+// anything is written: only an earlier backup's receipt lets a backup replace them.
+TEST_F(WriterTest, RefusesAFolderWhoseIndexOrReceiptIsNotABackups) {
+  archive.seal("a1", "first");
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string named;
+  };
+  const Case cases[] = {
+      {"web site", {{"index.json", R"({"pages": []})"}, {"style.css", "body {}"}}, "index.json"},
+      {"another kind of receipt", {{"receipt.json", R"({"kind": "shop-order", "files": []})"}}, "receipt.json"},
+      {"receipt that is no JSON", {{"receipt.json", "Paid, thank you"}, {"index.json", "{}"}}, "receipt.json"},
+  };
+  for (const Case& c : cases) {
+    destination = program.make_folder("backups") / c.name;
+    for (const auto& [name, content] : c.files) write_file(destination / name, content);
+    const auto written = write();
+    ASSERT_FALSE(written) << c.name;
+    EXPECT_EQ(written.error(), "This folder already holds its own " + c.named +
+                                   ", which is not from an Archive backup. Choose another folder for the backup.")
+        << c.name;
+    std::vector<std::string> names;
+    for (const auto& [name, content] : c.files) {
+      names.push_back(name);
+      EXPECT_EQ(file_bytes(destination / name), content) << c.name;
+    }
+    std::ranges::sort(names);
+    EXPECT_EQ(list_folder(destination), names) << c.name;
+  }
+}
+
+// Without the right to override permissions, as an ordinary user: a folder of the user's that cannot be written stays
+// where it is with all it holds. Carried out of the way, it could not come back, and what could be removed was.
+TEST_F(WriterTest, TheUsersFilesStayInPlaceEvenInAFolderThatCannotBeWritten) {
+  archive.seal("a1", "first");
+  ASSERT_EQ(write(), 1u);
+  const std::vector<std::string> photos = {"a.jpg", "trip/b.jpg", "trip/c.jpg"};
+  for (const std::string& photo : photos) write_file(destination / "photos" / photo, photo);
+  ASSERT_EQ(::chmod((destination / "photos").c_str(), 0555), 0);
+  archive.seal("a2", "second");
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (!drop_permission_override()) ::_exit(2);
+    zd::testing::ScriptedKeyStore own_store;
+    const auto written = write_backup(own_store, archive.root(), destination, {});
+    ::_exit(written && *written == 2 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::chmod((destination / "photos").c_str(), 0755);
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "the permission override cannot be dropped here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  for (const std::string& photo : photos) EXPECT_EQ(file_bytes(destination / "photos" / photo), photo);
+  EXPECT_TRUE(check_backup(destination));
+  EXPECT_EQ(list_folder(destination), (std::vector<std::string>{"assets", "index.json", "photos", "receipt.json"}));
+  EXPECT_EQ(list_folder(destination.parent_path()), std::vector<std::string>{"first"});
+}
+
+// A move into place cut off half-way (the earlier receipt and index put aside, the new index in) is finished by the
+// next run: the folder holds the new backup whole, and the user's files where they were.
+TEST_F(WriterTest, AMoveIntoPlaceCutOffIsFinishedByTheNextRun) {
+  archive.seal("a1", "first");
+  write_file(destination / "notes.txt", "mine");
+  ASSERT_EQ(write(), 1u);
+  archive.seal("a2", "second");
+  const fs::path newer = program.make_folder("newer") / "backup";
+  ASSERT_EQ(write_backup(program.app().key_store, archive.root(), newer, {}), 2u);
+  const fs::path checked = destination / ".backup-checked-0b9e5b62-3f4c-4f0e-9a51-4f1b7d2c8e10";
+  fs::rename(newer, checked);
+  fs::create_directories(checked / ".replaced");
+  fs::rename(destination / "receipt.json", checked / ".replaced" / "receipt.json");
+  fs::rename(destination / "index.json", checked / ".replaced" / "index.json");
+  fs::rename(checked / "index.json", destination / "index.json");
+  ASSERT_FALSE(check_backup(destination));
+
+  ASSERT_TRUE(settle_staging_folders(destination));
+  EXPECT_EQ(check_backup(destination)->size(), 7u);
+  EXPECT_EQ(list_folder(destination), (std::vector<std::string>{"assets", "index.json", "notes.txt", "receipt.json"}));
+  EXPECT_EQ(file_bytes(destination / "notes.txt"), "mine");
 }
 
 // A backup inside the Archive would replace index.json and the package envelopes with its own files.

@@ -18,6 +18,7 @@ Result<std::string> list_local_archive(KeyStore& key_store, const FirstPart& fir
   archive::remove_previews(*root);
   auto catalogue = archive::CatalogueSnapshot::take(*root);
   if (!catalogue) return fail(std::move(catalogue.error()));
+  archive::restore_missing_thumbnails(*root, catalogue->index());
   original::migrate_listed_originals(key_store, *root, catalogue->index(), derivation);
   if (catalogue->refresh(*root)) {
     seal::install_welcome_sample(seal::SealContext{.key_store = key_store}, *root, catalogue->index());

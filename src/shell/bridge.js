@@ -32,7 +32,8 @@
     );
 
   // A caller may take the first part of an answer ahead of the answer (a large catalogue's first screen); the
-  // part comes, if at all, before the answer settles.
+  // part comes, if at all, before the answer settles. When the taker answers a promise, the answer is parsed and
+  // handed on only once it settles: the page's work on the part (its pictures) goes before the answer's.
   const firstParts = new Map();
   let firstPartCount = 0;
   const takeFirstPart = (number, text) => {
@@ -49,8 +50,12 @@
   const invoke = (cmd, args = {}, onFirstPart) => {
     if (typeof onFirstPart !== "function") return answer(post({ cmd, args }));
     const number = ++firstPartCount;
-    firstParts.set(number, onFirstPart);
-    return answer(post({ cmd, args, firstPart: number })).finally(() => firstParts.delete(number));
+    let taken = Promise.resolve();
+    firstParts.set(number, (part) => {
+      taken = Promise.resolve(onFirstPart(part)).catch((error) => console.error(error));
+    });
+    const posted = post({ cmd, args, firstPart: number });
+    return answer(posted.then((reply) => taken.then(() => reply))).finally(() => firstParts.delete(number));
   };
 
   // The backend session, kept in the keyring instead of the view's storage files.

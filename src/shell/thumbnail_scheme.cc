@@ -24,15 +24,7 @@ void finish(WebKitURISchemeRequest* request, guint status, const char* content_t
   g_object_unref(stream);
 }
 
-Result<std::vector<std::uint8_t>> thumbnail_for(WebKitURISchemeRequest* request) {
-  if (std::string_view(webkit_uri_scheme_request_get_http_method(request)) != "GET") return fail("GET only");
-  auto root = archive::archive_root();
-  if (!root) return fail(std::move(root.error()));
-  return requested_thumbnail(webkit_uri_scheme_request_get_uri(request), *root);
-}
-
-void answer(WebKitURISchemeRequest* request, gpointer) {
-  auto thumbnail = thumbnail_for(request);
+void respond(WebKitURISchemeRequest* request, const Result<std::vector<std::uint8_t>>& thumbnail) {
   if (!thumbnail) {
     GBytes* body = g_bytes_new_static("Not found", 9);
     finish(request, 404, "text/plain; charset=utf-8", body, nullptr);
@@ -45,6 +37,38 @@ void answer(WebKitURISchemeRequest* request, gpointer) {
   soup_message_headers_append(headers, "Cache-Control", "max-age=31536000, immutable");
   finish(request, 200, "image/jpeg", body, headers);
   g_bytes_unref(body);
+}
+
+// One request's read, done on a worker thread: the GTK thread meanwhile carries the page's other traffic.
+struct ThumbnailRead {
+  std::string uri;
+  Result<std::vector<std::uint8_t>> thumbnail = fail(std::string(kThumbnailNotStoredText));
+};
+
+void read_on_worker(GTask* task, gpointer, gpointer data, GCancellable*) {
+  auto* read = static_cast<ThumbnailRead*>(data);
+  auto root = archive::archive_root();
+  if (root) read->thumbnail = requested_thumbnail(read->uri, *root);
+  g_task_return_boolean(task, TRUE);
+}
+
+// Back on the GTK thread, where the task was made.
+void respond_after_read(GObject*, GAsyncResult* result, gpointer request) {
+  const auto* read = static_cast<const ThumbnailRead*>(g_task_get_task_data(G_TASK(result)));
+  respond(WEBKIT_URI_SCHEME_REQUEST(request), read->thumbnail);
+  g_object_unref(request);
+}
+
+void answer(WebKitURISchemeRequest* request, gpointer) {
+  if (std::string_view(webkit_uri_scheme_request_get_http_method(request)) != "GET") {
+    respond(request, fail("GET only"));
+    return;
+  }
+  GTask* task = g_task_new(nullptr, nullptr, respond_after_read, g_object_ref(request));
+  g_task_set_task_data(task, new ThumbnailRead{webkit_uri_scheme_request_get_uri(request)},
+                       [](gpointer read) { delete static_cast<ThumbnailRead*>(read); });
+  g_task_run_in_thread(task, read_on_worker);
+  g_object_unref(task);
 }
 
 }  // namespace

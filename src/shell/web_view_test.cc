@@ -118,6 +118,26 @@ TEST_F(WebViewTest, AFirstPartComesAheadOfItsAnswer) {
             R"([[{"part":"ü  "},{"whole":true}],{"whole":true}])");
 }
 
+// The page's work on a first part (a first screen's pictures) goes before the answer's parse: the answer settles
+// only once the promise its taker returned has. The second call is answered after the first, which by then has
+// reached the page and waits.
+TEST_F(WebViewTest, AnAnswerWaitsForWhatItsFirstPartsTakerDoes) {
+  EXPECT_EQ(run(R"(
+      const seen = [];
+      let release = null;
+      const asked = window.__bridge.invoke('in_parts', {}, part => {
+        seen.push(part);
+        return new Promise(resolve => { release = resolve; });
+      }).then(answer => seen.push(answer));
+      while (release === null) await new Promise(resolve => setTimeout(resolve, 1));
+      await window.__bridge.invoke('in_parts', {});
+      seen.push('released');
+      release();
+      await asked;
+      return [typeof seen[0].part, ...seen.slice(1)];)"),
+            R"(["string","released",{"whole":true}])");
+}
+
 TEST_F(WebViewTest, EventsReachTheListenersWithTheirPayloadIntact) {
   run("window.seen = []; window.__bridge.on('scan-progress', payload => window.seen.push(payload));");
   // Written as the page writes it back: a line separator and non-ASCII text stay raw.

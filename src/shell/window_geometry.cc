@@ -20,15 +20,17 @@ WindowPlan plan_main_window(WindowSize configured, WindowSize minimum, WindowRec
     return WindowSize{std::clamp(size.width, plan.minimum.width, work_area.width),
                       std::clamp(size.height, plan.minimum.height, work_area.height)};
   };
+  const auto too_large = [&](WindowSize size) { return size.width > work_area.width || size.height > work_area.height; };
   if (last) {
-    plan.size = fit({last->frame.width, last->frame.height});
+    const WindowSize kept{last->frame.width, last->frame.height};
+    plan.size = fit(kept);
     const WindowRect place{last->frame.x, last->frame.y, plan.size.width, plan.size.height};
     if (holds(work_area, place)) plan.place = place;
-    plan.maximized = last->maximized;
+    plan.maximized = last->maximized || too_large(kept);
     return plan;
   }
   plan.size = fit(configured);
-  plan.maximized = configured.width > work_area.width || configured.height > work_area.height;
+  plan.maximized = too_large(configured);
   return plan;
 }
 

@@ -31,8 +31,9 @@ struct WindowPlan {
 };
 
 // The window opens at the size the user last gave it, else at `configured`; never larger than the monitor's
-// `work_area` and never smaller than `minimum`, as far as the work area holds it. Where the configured size does
-// not fit, it opens maximized, so that the frame fits too. A last place that left the work area is dropped.
+// `work_area` and never smaller than `minimum`, as far as the work area holds it. Where that size does not fit (a
+// last size kept on a larger monitor too), it opens maximized, so that the frame fits too. A last place that left
+// the work area is dropped.
 WindowPlan plan_main_window(WindowSize configured, WindowSize minimum, WindowRect work_area,
                             const std::optional<WindowState>& last);
 

@@ -57,12 +57,21 @@ TEST(PlanMainWindow, LastStateFromALargerScreenIsFittedAndUnplaced) {
   EXPECT_EQ(plan.size.width, 1280);
   EXPECT_EQ(plan.size.height, 1024);
   EXPECT_FALSE(plan.place.has_value());
+  EXPECT_TRUE(plan.maximized);
+
+  // Kept at 1440 x 900 and opened on 1024 x 768: the size alone would leave the frame past the screen's edges.
+  const WindowPlan laptop =
+      plan_main_window(kConfigured, kMinimum, {0, 0, 1024, 768}, WindowState{{240, 90, 1440, 900}, false});
+  EXPECT_EQ(laptop.size.width, 1024);
+  EXPECT_EQ(laptop.size.height, 768);
+  EXPECT_TRUE(laptop.maximized);
 
   // A size below the minimum (an edited file) comes back at the minimum.
   const WindowPlan small =
       plan_main_window(kConfigured, kMinimum, {0, 0, 1920, 1080}, WindowState{{0, 0, 300, 200}, false});
   EXPECT_EQ(small.size.width, 1100);
   EXPECT_EQ(small.size.height, 720);
+  EXPECT_FALSE(small.maximized);
 }
 
 }  // namespace

@@ -36,10 +36,10 @@ return [...document.querySelectorAll('.archive-menu-button')].flatMap(button => 
 """
 
 
-def start_small_screen():
-    """An X server of SCREEN's size; answers its process. DISPLAY then names it."""
+def start_screen(size):
+    """An X server of `size` (width, height); answers its process. DISPLAY then names it."""
     read, write = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", f"{size[0]}x{size[1]}x24",
                                "-nolisten", "tcp"], pass_fds=[write], stderr=subprocess.DEVNULL)
     os.close(write)
     with os.fdopen(read) as f:
@@ -67,11 +67,19 @@ def window_frame():
             value("Width") + left + right, value("Height") + top + bottom)
 
 
-class SmallScreenTest(WindowTest):
+class OwnScreen:
+    """A window test class's X server of SCREEN's size, with a window manager when MANAGED; `screen` lists the
+    processes to end with the class."""
+
+    SCREEN = None
+    MANAGED = False
+
     @classmethod
     def setUpClass(cls):
         cls.display = os.environ["DISPLAY"]
-        cls.screen = [start_small_screen()]
+        cls.screen = [start_screen(cls.SCREEN)]
+        if cls.MANAGED:
+            cls.screen.append(start_window_manager())
         super().setUpClass()
 
     @classmethod
@@ -83,6 +91,10 @@ class SmallScreenTest(WindowTest):
                 process.terminate()
                 process.wait(timeout=20)
             os.environ["DISPLAY"] = cls.display
+
+
+class SmallScreenTest(OwnScreen, WindowTest):
+    SCREEN = SCREEN
 
     def test_a_new_window_fits_the_screen(self):
         wait_for(lambda: window_frame()[2] == SCREEN[0])

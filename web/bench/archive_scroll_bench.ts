@@ -122,5 +122,5 @@ async function scrollSteps(count: number): Promise<number> {
 await scrollSteps(2000); // warm-up
 const small = await scrollSteps(2000);
 const large = await scrollSteps(100_000);
-console.log(`scroll step, 1440x900 grid: 2,000 files ${small.toFixed(2)} ms; 100,000 files ${large.toFixed(2)} ms`);
-console.log(`ratio: ${(large / small).toFixed(2)}x (target at most 2x)`);
+console.log(`scroll step, 1440x900 grid: 2,000 files ${small.toFixed(2)} ms; 100,000 files ${large.toFixed(2)} ms; no goal`);
+console.log(`ratio: ${(large / small).toFixed(2)}x (target at most 2x): ${large / small <= 2 ? "met" : "not met"}`);

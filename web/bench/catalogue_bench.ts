@@ -46,6 +46,6 @@ for (let run = 0; run < RUNS; run++) {
 }
 const parse = median(parseTimes);
 const page = median(pageTimes);
-console.log(`catalogue answer: ${(text.length / 1e6).toFixed(1)} MB, ${ASSETS} assets`);
-console.log(`JSON.parse (baseline): ${parse.toFixed(2)} ms; normaliser + re-check selection: ${page.toFixed(3)} ms`);
-console.log(`ratio: ${((100 * page) / parse).toFixed(2)}% of the parse (target at most 10%)`);
+console.log(`catalogue answer: ${(text.length / 1e6).toFixed(1)} MB, ${ASSETS} assets; no goal`);
+console.log(`JSON.parse (baseline): ${parse.toFixed(2)} ms; normaliser + re-check selection: ${page.toFixed(3)} ms; no goal`);
+console.log(`ratio: ${((100 * page) / parse).toFixed(2)}% of the parse (target at most 10%): ${page <= parse / 10 ? "met" : "not met"}`);

@@ -71,6 +71,6 @@ for (let run = 0; run < RUNS; run++) {
 }
 const baseline = median(bareTimes);
 const built = median(certificateTimes);
-console.log(`pdf-lib first load: ${load.toFixed(1)} ms (reported apart)`);
-console.log(`bare one-page document (baseline): ${baseline.toFixed(2)} ms; certificate: ${built.toFixed(2)} ms`);
-console.log(`ratio: ${(built / baseline).toFixed(2)}x the bare document (target at most 2x)`);
+console.log(`pdf-lib first load: ${load.toFixed(1)} ms (reported apart); no goal`);
+console.log(`bare one-page document (baseline): ${baseline.toFixed(2)} ms; certificate: ${built.toFixed(2)} ms; no goal`);
+console.log(`ratio: ${(built / baseline).toFixed(2)}x the bare document (target at most 2x): ${built <= 2 * baseline ? "met" : "not met"}`);

@@ -54,6 +54,6 @@ for (let run = 0; run < RUNS; run++) {
 }
 const parse = median(parseTimes);
 const home = median(homeTimes);
-console.log(`catalogue answer: ${(text.length / 1e6).toFixed(1)} MB, ${ASSETS} assets (${shown} shown items)`);
-console.log(`JSON.parse (baseline): ${parse.toFixed(2)} ms; home summary (shelves, hero, film): ${home.toFixed(3)} ms`);
-console.log(`ratio: ${((100 * home) / parse).toFixed(2)}% of the parse (target at most 10%)`);
+console.log(`catalogue answer: ${(text.length / 1e6).toFixed(1)} MB, ${ASSETS} assets (${shown} shown items); no goal`);
+console.log(`JSON.parse (baseline): ${parse.toFixed(2)} ms; home summary (shelves, hero, film): ${home.toFixed(3)} ms; no goal`);
+console.log(`ratio: ${((100 * home) / parse).toFixed(2)}% of the parse (target at most 10%): ${home <= parse / 10 ? "met" : "not met"}`);

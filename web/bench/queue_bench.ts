@@ -59,5 +59,5 @@ function rowUpdate(count: number): number {
 rowUpdate(10); // warm-up
 const small = rowUpdate(10);
 const large = rowUpdate(1000);
-console.log(`row update, 10 rows (baseline): ${small.toFixed(3)} ms; 1,000 rows: ${large.toFixed(3)} ms`);
-console.log(`ratio: ${(large / small).toFixed(2)}x (target at most 3x)`);
+console.log(`row update, 10 rows (baseline): ${small.toFixed(3)} ms; 1,000 rows: ${large.toFixed(3)} ms; no goal`);
+console.log(`ratio: ${(large / small).toFixed(2)}x (target at most 3x): ${large <= 3 * small ? "met" : "not met"}`);

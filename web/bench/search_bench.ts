@@ -52,7 +52,7 @@ for (let run = 0; run < RUNS; run++) {
 }
 const bare = median(bareTimes);
 const search = median(searchTimes);
-console.log(`search over ${ASSETS} assets (${matched} matches in all runs)`);
-console.log(`sort and searched text, once per catalogue: ${build.toFixed(1)} ms`);
-console.log(`bare lower-cased file name scan (baseline): ${bare.toFixed(2)} ms; visible per keystroke: ${search.toFixed(2)} ms`);
-console.log(`ratio: ${(search / bare).toFixed(2)}x the bare scan (target at most 5x)`);
+console.log(`search over ${ASSETS} assets (${matched} matches in all runs); no goal`);
+console.log(`sort and searched text, once per catalogue: ${build.toFixed(1)} ms; no goal`);
+console.log(`bare lower-cased file name scan (baseline): ${bare.toFixed(2)} ms; visible per keystroke: ${search.toFixed(2)} ms; no goal`);
+console.log(`ratio: ${(search / bare).toFixed(2)}x the bare scan (target at most 5x): ${search <= 5 * bare ? "met" : "not met"}`);

@@ -192,8 +192,9 @@ describe("Archive level", () => {
     expect(one("h1").textContent).toBe("Court / Exhibits");
     expect(one("h1 a").getAttribute("href")).toBe("/archive?library=lib");
     expect(one(".archive-line").textContent).toBe("2 Quorvaneed · 1.5 MB on this computer");
-    expect(texts(".archive-status span")).toEqual(["Quorvaneed — Local 1", "Pending Anchor 1", "Anchored 1", "Failed 1"]);
-    expect(texts("[aria-label=Filter] button")).toEqual(["All 3", "Photos 1", "Videos 0", "Audio 1", "PDFs 1", "Documents 0"]);
+    // The open Archive's own counts: the loose Archive's recording is not among them.
+    expect(texts(".archive-status span")).toEqual(["Quorvaneed — Local 1", "Pending Anchor 0", "Anchored 1", "Failed 1"]);
+    expect(texts("[aria-label=Filter] button")).toEqual(["All 2", "Photos 1", "Videos 0", "Audio 0", "PDFs 1", "Documents 0"]);
     // Nothing is offered that hashes a file in the page but never seals it.
     expect(document.body.textContent).not.toContain("Sample media for QA");
     expect(one("[aria-label=Filter] [aria-pressed=true]").textContent).toBe("PDFs 1");

@@ -16,8 +16,9 @@ test.each([
   ["/media/USB", true, false, null, "USB", "/media/USB", false, true, "ZizaroduDava Archive"],
   ["/run/media/ann/Disk 2/A", true, true, null, "Disk 2", "/run/media/ann/Disk 2/A", false, false, "ZizaroduDava Archive"],
   ["/mnt/backup/A", true, true, null, "backup", "/mnt/backup/A", false, false, "ZizaroduDava Archive"],
-  ["/home/ann/Archive", true, true, null, "This computer", "/home/ann/Archive", false, false, "ZizaroduDava Archive"],
-  ["/Volumes//x", true, true, null, "This computer", "/Volumes//x", false, false, "ZizaroduDava Archive"],
+  // A folder on no drive's path is named by its own name, never "This computer", which it may not be on.
+  ["/home/ann/Archive", true, true, null, "Archive", "/home/ann/Archive", false, false, "ZizaroduDava Archive"],
+  ["/Volumes//x", true, true, null, "x", "/Volumes//x", false, false, "ZizaroduDava Archive"],
 ])("storage of %j", (storagePath, driveOnline, storageWritable, root, storage, directory, offline, readOnly, packageFolder) => {
   const view = storageView(archive("a", "c", { storagePath, driveOnline, storageWritable }), root);
   expect(view).toEqual({ storage, directory, offline, readOnly, packageFolder });

@@ -37,6 +37,7 @@ beforeEach(() => {
 });
 afterEach(() => {
   vi.useRealTimers();
+  vi.restoreAllMocks();
   removeBridge();
 });
 
@@ -90,6 +91,34 @@ describe("listing re-checks pending anchors", () => {
     expect(seen[0].libraries.map((l) => l.name)).toEqual(["Home"]);
     expect((await listCatalogue()).ok).toBe(true);
     expect(seen).toHaveLength(1);
+  });
+
+  test("the first screen's thumbnails from the store are asked for before its tiles are drawn, and the whole catalogue waits for them", async () => {
+    const store = (id: string) => `thumbnail://localhost/${id}?v=0123456789abcdef`;
+    const assets = [
+      makeAsset({ id: "a", thumbnailDataUrl: store("a") }),
+      makeAsset({ id: "b", thumbnailDataUrl: "data:image/jpeg;base64,/9j/2wBD" }),
+      makeAsset({ id: "c", thumbnailDataUrl: "thumbnail://localhost/../index.json?v=1" }),
+      makeAsset({ id: "d", thumbnailDataUrl: store("d") }),
+      makeAsset({ id: "e", thumbnailDataUrl: store("e") }),
+    ];
+    core.sendFirstPart("list_local_archive", catalogue(assets)).answer("list_local_archive", catalogue(assets));
+    const asked = new Map<HTMLImageElement, string>();
+    vi.spyOn(HTMLImageElement.prototype, "src", "set").mockImplementation(function (this: HTMLImageElement, source: string) {
+      asked.set(this, source);
+    });
+    const askedWhenShown: string[][] = [];
+    let settled = false;
+    const listed = listCatalogue(() => askedWhenShown.push([...asked.values()]), 4).then((answer) => {
+      settled = true;
+      return answer;
+    });
+    expect(askedWhenShown).toEqual([[store("a"), store("d")]]);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(settled).toBe(false);
+    for (const image of asked.keys()) image.dispatchEvent(new Event("load"));
+    expect((await listed).ok).toBe(true);
+    expect([...asked.values()]).toEqual([store("a"), store("d")]);
   });
 
   test("without a session none is re-checked", async () => {

@@ -72,17 +72,27 @@ export class FakeCore {
     return this.calls.filter((c) => c.cmd === cmd).map((c) => c.args);
   }
 
-  private async invoke(cmd: string, args: Record<string, unknown>, onFirstPart?: (part: unknown) => void): Promise<unknown> {
+  private async invoke(
+    cmd: string,
+    args: Record<string, unknown>,
+    onFirstPart?: (part: unknown) => void | Promise<void>,
+  ): Promise<unknown> {
     // Arguments cross the bridge as JSON, as they do in the window.
     const sent = JSON.parse(JSON.stringify(args)) as Record<string, unknown>;
     this.calls.push({ cmd, args: sent });
     const script = this.scripts.get(cmd);
     if (script === undefined) throw `no answer scripted for ${cmd}`;
     const call = this.calls.filter((c) => c.cmd === cmd).length;
-    if (onFirstPart !== undefined && this.firstParts.has(cmd)) onFirstPart(JSON.parse(JSON.stringify(this.firstParts.get(cmd))));
+    // As the window's bridge: the answer waits for what the first part's taker answers.
+    const taken =
+      onFirstPart !== undefined && this.firstParts.has(cmd)
+        ? onFirstPart(JSON.parse(JSON.stringify(this.firstParts.get(cmd))))
+        : undefined;
     const delay = typeof script.delay === "function" ? script.delay(sent, call) : script.delay;
     if (delay > 0) await new Promise((resolve) => setTimeout(resolve, delay));
-    return JSON.parse(JSON.stringify((await script.answer(sent, call)) ?? null));
+    const answer = JSON.parse(JSON.stringify((await script.answer(sent, call)) ?? null));
+    await taken;
+    return answer;
   }
 }
 

@@ -231,7 +231,7 @@ describe("import from phone", () => {
     const workspace = fakeWorkspace();
     await runImport(workspace);
     expect(workspace.reload).toHaveBeenCalledTimes(1);
-    expect(noticeCalls(workspace)).toEqual(["Imported 3 files. 2 were already here."]);
+    expect(noticeCalls(workspace)).toEqual([null, "Imported 3 files. 2 were already here."]);
     expect(confirm.mock.calls).toEqual([["Every file is in your Archive. Remove the transfer files from this computer?"]]);
     expect(core.commands().filter((c) => c !== "signing_key_status")).toEqual(commands);
   });
@@ -240,7 +240,7 @@ describe("import from phone", () => {
     core.answer("pick_phone_transfer", 6).answer("import_phone_transfer", transfer([{ name: "clip.mov", reason: "x" }]));
     const workspace = fakeWorkspace();
     await runImport(workspace);
-    expect(noticeCalls(workspace)).toEqual(["Imported 3 files. 2 were already here. 1 could not be read: clip.mov"]);
+    expect(noticeCalls(workspace)).toEqual([null, "Imported 3 files. 2 were already here. 1 could not be read: clip.mov"]);
     expect(confirm).not.toHaveBeenCalled();
   });
 
@@ -255,7 +255,7 @@ describe("import from phone", () => {
     expect(buttonNamed("Importing 2 of 5").disabled).toBe(true);
     await act(async () => core.emit("phone-import-progress", { done: 5, total: 5, step: "done" }));
     expect(document.querySelector(".frame-phone-import")?.textContent).toBe("Import from phone");
-    await until(() => noticeCalls(workspace).length === 1, "the notice");
+    await until(() => noticeCalls(workspace).length === 2, "the notice");
     await unmountFrame();
     expect(core.listening("phone-import-progress")).toBe(0);
   });
@@ -271,7 +271,8 @@ describe("import from phone", () => {
     if (refusal !== null) core.refuse("import_phone_transfer", refusal);
     const workspace = fakeWorkspace();
     await runImport(workspace);
-    expect(noticeCalls(workspace)).toEqual(notices);
+    // The last import's notice goes as this one starts.
+    expect(noticeCalls(workspace)).toEqual([null, ...notices]);
     expect(workspace.reload).not.toHaveBeenCalled();
     expect(core.commands()).not.toContain(picked === 1001 ? "import_phone_transfer" : "remove_transfer_files");
   });
@@ -303,7 +304,8 @@ describe("archive command bar", () => {
     await click(buttonNamed("Import browser backup"));
     await until(() => !buttonNamed("Import browser backup").disabled, "the import to end");
     expect(vi.mocked(workspace.reload).mock.calls.length > 0).toBe(reloads);
-    expect(noticeCalls(workspace)).toEqual(notices);
+    // The last import's notice goes as this one starts.
+    expect(noticeCalls(workspace)).toEqual([null, ...notices]);
   });
 });
 

@@ -123,6 +123,16 @@ describe("facts", () => {
     expect(facts.find((f) => f.label === "Archive")?.value).toBe("Archive");
     expect(facts.some((f) => f.label === "Anchor")).toBe(false);
   });
+
+  test.each([
+    ["an Archive on this computer", {}, "Libraries on this computer"],
+    ["an Archive moved to a drive", { storagePath: "/media/alice/USB" }, "USB · /media/alice/USB"],
+    ["a drive that is away", { storagePath: "/srv/film", driveOnline: false }, "film · /srv/film · not connected"],
+  ])("the storage path of a file in %s", (_, where, line) => {
+    const moved = { ...snapshot, archives: snapshot.archives.map((a) => ({ ...a, ...where })) };
+    const facts = assetFacts(makeAsset({ archiveId: "arc-1", collectionId: "col-1" }), moved);
+    expect(facts.find((f) => f.label === "Storage Path")?.value).toBe(line);
+  });
 });
 
 describe("guide", () => {

@@ -7,7 +7,9 @@ import { scopeArchive, scopeLibrary } from "../src/workspace/scope";
 import { monthText, searchIndex } from "../src/workspace/search";
 import { storageView } from "../src/workspace/storageView";
 import { READ_ONLY_DRIVE, targetArchive, targetCollectionId, targetRefusal } from "../src/workspace/target";
-import { tagIndex, visibleAssets, type VisibleScope } from "../src/workspace/visible";
+import { scopedAssets, tagIndex, visibleAssets, type VisibleScope } from "../src/workspace/visible";
+import { kindCounts } from "../src/labels/kinds";
+import { statusCounts } from "../src/labels/status";
 import { queueAction, queueHeadLine, queuePercent, queueStateText, queueStepLine } from "../src/queue/rowTexts";
 import type { ArchiveMove, FileMove, QueueItem } from "../src/workspace/types";
 import { makeAsset } from "./fakeCore";
@@ -85,6 +87,21 @@ describe("visible assets", () => {
       else process.env.TZ = zone;
     }
     expect(monthText("not a time")).toBe("");
+  });
+});
+
+// The Archive page's chips and status line count what is in scope, whatever the filters and search leave.
+describe("counts of the scope", () => {
+  test.each<[string, Partial<VisibleScope>, object, number]>([
+    ["everything", {}, { all: 4, image: 1, pdf: 1, audio: 1, video: 1 }, 4],
+    ["one Archive", { archiveId: "arc-home" }, { all: 2, image: 1, video: 1 }, 2],
+    ["one library", { libraryId: "lib-work" }, { all: 1, pdf: 1 }, 1],
+    ["unshelved", { libraryId: "unshelved" }, { all: 1, audio: 1 }, 1],
+    ["an Archive of no file", { archiveId: "arc-none" }, { all: 0 }, 0],
+  ])("%s", (_, scope, kinds, local) => {
+    const scoped = scopedAssets(snapshot, { ...all, ...scope });
+    expect(Object.fromEntries(kindCounts(scoped))).toEqual(kinds);
+    expect(statusCounts(scoped, []).local).toBe(local);
   });
 });
 
@@ -169,7 +186,9 @@ describe("storage view", () => {
     ["a user's mounted drive", { ...drive, storagePath: "/media/alice/USB/Archive" }, null, { storage: "USB" }],
     ["a drive under /run/media", { ...drive, storagePath: "/run/media/alice/Film/x" }, null, { storage: "Film" }],
     ["a drive under /mnt", { ...drive, storagePath: "/mnt/backup" }, null, { storage: "backup" }],
-    ["a plain folder", { ...drive, storagePath: "/home/u/elsewhere" }, null, { storage: "This computer" }],
+    ["a drive mounted elsewhere, by its folder", { ...drive, storagePath: "/srv/film/" }, null, { storage: "film" }],
+    ["a plain folder, by its name", { ...drive, storagePath: "/home/u/elsewhere" }, null, { storage: "elsewhere" }],
+    ["the root", { ...drive, storagePath: "/" }, null, { storage: "This computer", directory: "/" }],
     ["disconnected", { driveOnline: false, storageWritable: false, storagePath: "/mnt/x" }, null,
      { offline: true, readOnly: false }],
     ["read-only", { driveOnline: true, storageWritable: false, storagePath: "/mnt/x" }, null,

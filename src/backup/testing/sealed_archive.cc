@@ -1,12 +1,19 @@
 #include "backup/testing/sealed_archive.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "archive/package_dirs.h"
 #include "archive/record_writer.h"
+#include "backup/backup_writer.h"
 #include "commands/testing/catalogue_files.h"
 #include "keys/keychain_query.h"
+#include "keys/scripted_key_store.h"
 #include "keys/secure_random.h"
 #include "original/original_lock.h"
 #include "original/originals.h"
@@ -104,6 +111,20 @@ std::string media_of(std::size_t size, unsigned seed) {
   std::string content(size, '\0');
   for (std::size_t i = 0; i < size; ++i) content[i] = static_cast<char>((i * 131 + seed) % 251);
   return content;
+}
+
+void kill_backup_after(const fs::path& root, const fs::path& destination, std::chrono::milliseconds after) {
+  const pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    zd::testing::ScriptedKeyStore own_store;
+    (void)write_backup(own_store, root, destination, {});
+    ::_exit(0);
+  }
+  std::this_thread::sleep_for(after);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) throw std::runtime_error("the killed backup was not reaped");
 }
 
 void forget_original_wrap_key(KeyStore& store) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -45,6 +46,11 @@ class SealedArchive {
 
 // Bytes that differ from position to position, so that a shifted or swapped piece shows.
 std::string media_of(std::size_t size, unsigned seed = 7);
+
+// Starts a backup of the whole catalogue under `root` into `destination` in a child process of its own and kills it
+// after `after`: a cut at whatever point the backup had reached.
+void kill_backup_after(const std::filesystem::path& root, const std::filesystem::path& destination,
+                       std::chrono::milliseconds after);
 
 // Deletes this computer's original-wrap key from the key store, as another computer would not have it.
 void forget_original_wrap_key(KeyStore& store);

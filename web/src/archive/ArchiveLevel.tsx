@@ -6,11 +6,12 @@ import { useProvidedWorkspace } from "../workspace/context";
 import { libraryHref } from "./address";
 import { ArchiveActions } from "./ArchiveActions";
 import { counted, grouped } from "./archiveText";
-import { KIND_FILTERS } from "../labels/kinds";
+import { KIND_FILTERS, kindCounts } from "../labels/kinds";
 import { totalMegabytes } from "../labels/sizes";
 import { statusCounts } from "../labels/status";
 import { libraryName } from "./LibraryLevel";
 import { archiveMoveText } from "../workspace/moveTexts";
+import { scopedAssets } from "../workspace/visible";
 import { pickFilesShowingFailure } from "../queue/pickFiles";
 import { QueueSection } from "../queue/QueueSection";
 import { ScrollArea } from "./ScrollArea";
@@ -47,15 +48,16 @@ export function ArchiveLevel({ defaultRoot, firstScreen, scrollTarget, onScrollT
   // The queue as of its last change of rows or states: a row's progress does not render the level again.
   const workspace = useProvidedWorkspace();
   const { queue } = useQueueShape();
-  const { snapshot, visible, archiveId, archiveMove, ready, error, notice, filter, tagFilter, allTags, dragging } = workspace;
+  const { snapshot, visible, libraryId, archiveId, collectionId, archiveMove, ready, error, notice, filter, tagFilter, allTags, dragging } =
+    workspace;
   const archive = snapshot.archives.find((a) => a.id === archiveId);
   const megabytes = useMemo(() => totalMegabytes(visible), [visible]);
-  const status = useMemo(() => statusCounts(snapshot.assets, queue), [snapshot.assets, queue]);
-  const kinds = useMemo(() => {
-    const counts = new Map<string, number>([["all", snapshot.assets.length]]);
-    for (const asset of snapshot.assets) counts.set(asset.mediaKind, (counts.get(asset.mediaKind) ?? 0) + 1);
-    return counts;
-  }, [snapshot.assets]);
+  const scoped = useMemo(
+    () => scopedAssets(snapshot, { libraryId, archiveId, collectionId }),
+    [snapshot, libraryId, archiveId, collectionId],
+  );
+  const status = useMemo(() => statusCounts(scoped, queue), [scoped, queue]);
+  const kinds = useMemo(() => kindCounts(scoped), [scoped]);
 
   return (
     <section className="archive-level archive-files-level">
@@ -138,8 +140,8 @@ export function ArchiveLevel({ defaultRoot, firstScreen, scrollTarget, onScrollT
           {notice}
         </p>
       )}
-      {ready && snapshot.assets.length === 0 && <p className="archive-message">This Archive is empty.</p>}
-      {ready && snapshot.assets.length > 0 && visible.length === 0 && (
+      {ready && scoped.length === 0 && <p className="archive-message">This Archive is empty.</p>}
+      {ready && scoped.length > 0 && visible.length === 0 && (
         <p className="archive-message">Nothing in this Archive matches that search.</p>
       )}
       <ScrollArea

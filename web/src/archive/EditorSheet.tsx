@@ -1,6 +1,7 @@
-import { useState, type FormEvent } from "react";
+import { useRef, useState, type FormEvent } from "react";
 import { DEFAULT_ACCENT, DESCRIPTION_LENGTH, FIELD_KEY_LENGTH, FIELD_VALUE_LENGTH, MAX_FIELDS, NAME_LENGTH } from "../data/constants";
 import { normaliseFields, normaliseLibraryAccent } from "../data/normalise";
+import { useModalFocus } from "../drawers/useModalFocus";
 import type { MetaField } from "../data/types";
 import { ACCENT_SWATCHES, editorTitle, type ArchiveSave, type Editor, type LibrarySave } from "./editor";
 import "./archive.css";
@@ -28,6 +29,8 @@ export function EditorSheet({ editor, busy, error, onClose, onSaveLibrary, onSav
     edited !== null && edited.fields.length > 0 ? edited.fields.map((f) => ({ ...f })) : [EMPTY_FIELD],
   );
   const current = normaliseLibraryAccent(accent);
+  const sheet = useRef<HTMLFormElement>(null);
+  useModalFocus(sheet, onClose);
 
   const setField = (index: number, change: Partial<MetaField>) =>
     setFields((rows) => rows.map((row, i) => (i === index ? { ...row, ...change } : row)));
@@ -65,6 +68,8 @@ export function EditorSheet({ editor, busy, error, onClose, onSaveLibrary, onSav
         role="dialog"
         aria-modal="true"
         aria-label={editorTitle(editor)}
+        tabIndex={-1}
+        ref={sheet}
         onSubmit={save}
       >
         <header className="archive-sheet-head">
@@ -76,7 +81,7 @@ export function EditorSheet({ editor, busy, error, onClose, onSaveLibrary, onSav
         <p className="archive-sheet-note">Local organization. This does not change the Quorvane digest.</p>
         <label className="archive-sheet-field">
           <span>Name</span>
-          <input name="name" required maxLength={NAME_LENGTH} value={name} onChange={(e) => setName(e.target.value)} />
+          <input name="name" data-autofocus required maxLength={NAME_LENGTH} value={name} onChange={(e) => setName(e.target.value)} />
         </label>
         <label className="archive-sheet-field">
           <span>Description</span>

@@ -4,8 +4,9 @@ import { useWorkspace } from "../workspace/context";
 import type { Asset } from "../data/types";
 import { moveTargets } from "./menuTargets";
 
-// The actions of one file. Escape, or a press outside the menu and its button, closes it.
-export function TileMenu({ asset, anchor, onClose }: { asset: Asset; anchor: RefObject<HTMLElement | null>; onClose: () => void }) {
+// The actions of one file. Escape, or a press outside the menu and its button, closes it; `refocus` says whether the
+// focus goes back to the menu's button (not after a press elsewhere, which put it where the user wanted).
+export function TileMenu({ asset, anchor, onClose }: { asset: Asset; anchor: RefObject<HTMLElement | null>; onClose: (refocus: boolean) => void }) {
   const workspace = useWorkspace();
   const [listing, setListing] = useState(false);
   const menu = useRef<HTMLDivElement>(null);
@@ -13,12 +14,12 @@ export function TileMenu({ asset, anchor, onClose }: { asset: Asset; anchor: Ref
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") onClose();
+      if (event.key === "Escape") onClose(true);
     };
     const onPress = (event: MouseEvent) => {
       const inside = anchor.current ?? menu.current;
       if (inside !== null && event.target instanceof Node && inside.contains(event.target)) return;
-      onClose();
+      onClose(false);
     };
     document.addEventListener("keydown", onKey);
     document.addEventListener("mousedown", onPress);
@@ -29,13 +30,13 @@ export function TileMenu({ asset, anchor, onClose }: { asset: Asset; anchor: Ref
   }, [anchor, onClose]);
 
   const move = (archiveId: string) => {
-    onClose();
+    onClose(true);
     workspace
       .moveAssetToArchive(asset.id, archiveId)
       .catch((failure) => workspace.setNotice(errorText(failure, "The package could not be moved.")));
   };
   const backup = () => {
-    onClose();
+    onClose(true);
     workspace
       .backupAsset(asset.id)
       .catch((failure) => workspace.setNotice(errorText(failure, "The backup could not be saved.")));
@@ -47,7 +48,7 @@ export function TileMenu({ asset, anchor, onClose }: { asset: Asset; anchor: Ref
         type="button"
         role="menuitem"
         onClick={() => {
-          onClose();
+          onClose(true);
           workspace.requestCaption(asset.id);
         }}
       >
@@ -73,7 +74,7 @@ export function TileMenu({ asset, anchor, onClose }: { asset: Asset; anchor: Ref
         role="menuitem"
         className="archive-danger"
         onClick={() => {
-          onClose();
+          onClose(true);
           workspace.requestDelete(asset.id);
         }}
       >

@@ -31,6 +31,13 @@ export function gridMetrics(width: number, tile: number): GridMetrics {
   return { inner, columns, tileWidth, rowHeight: Math.round((9 * tileWidth) / 16) + TILE_TEXT_HEIGHT + GAP };
 }
 
+// At most how many tiles the grid shows in a window of this size: the columns that fit its width, the rows its
+// height (the stage is narrower than the window, so this errs on the side of more).
+export function windowTileCount(width: number, height: number, tile: number): number {
+  const { columns, rowHeight } = gridMetrics(width, tile);
+  return columns * Math.ceil(Math.max(0, height) / rowHeight);
+}
+
 // How many files a day row's strip shows.
 export function stripCount(inner: number): number {
   return Math.max(1, Math.floor((inner - DAY_DATE_WIDTH) / DAY_ROW_HEIGHT));

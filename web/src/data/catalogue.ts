@@ -5,6 +5,7 @@ import { DEFAULT_COLLECTION, DEFAULT_LIBRARY } from "./constants";
 import { pendingAnchorsDue } from "./pendingAnchors";
 import { ok, type Result } from "./result";
 import { normaliseSnapshot } from "./snapshot";
+import { askForThumbnails } from "./thumbnails";
 import type { Asset, Collection, Snapshot } from "./types";
 
 // When this window last re-checked each pending anchor; memory only.
@@ -33,12 +34,28 @@ async function recheckPendingAnchors(snapshot: Snapshot): Promise<Snapshot> {
   return { ...snapshot, assets: snapshot.assets.map((asset) => replaced.get(asset.id) ?? asset) };
 }
 
+// How long the whole catalogue may wait for the first screen's pictures: long enough for a busy machine, short
+// enough that a picture that never comes does not keep the page from the rest.
+const FIRST_SCREEN_PICTURES_MS = 500;
+
 // The catalogue, repaired for the pages, with its pending anchors re-checked. Phone copies that wait in the
 // queue are sent alongside, without waiting for them. Of a large catalogue the core may send the first screen
-// ahead (the newest files, with every library, collection and Archive), which goes repaired to `onFirstScreen`.
-export async function listCatalogue(onFirstScreen?: (firstScreen: Snapshot) => void): Promise<Result<Snapshot>> {
+// ahead (the newest files, with every library, collection and Archive), which goes repaired to `onFirstScreen`
+// once the thumbnails of its first `firstScreenThumbnails` files are asked for. The whole catalogue, whose
+// parse and drawing hold the page, waits until those pictures are decoded (at most FIRST_SCREEN_PICTURES_MS).
+export async function listCatalogue(
+  onFirstScreen?: (firstScreen: Snapshot) => void,
+  firstScreenThumbnails = 0,
+): Promise<Result<Snapshot>> {
   void flushPhoneCopies();
-  const takeFirstScreen = onFirstScreen && ((part: unknown) => onFirstScreen(normaliseSnapshot(part)));
+  const takeFirstScreen =
+    onFirstScreen &&
+    ((part: unknown) => {
+      const firstScreen = normaliseSnapshot(part);
+      const pictures = askForThumbnails(firstScreen.assets.slice(0, firstScreenThumbnails));
+      onFirstScreen(firstScreen);
+      return Promise.race([pictures, new Promise<void>((resolve) => setTimeout(resolve, FIRST_SCREEN_PICTURES_MS))]);
+    });
   const answer = await call<unknown>("list_local_archive", {}, takeFirstScreen);
   if (!answer.ok) return answer;
   return ok(await recheckPendingAnchors(normaliseSnapshot(answer.value)));

@@ -26,7 +26,7 @@ export function CaptionDrawer({ asset }: { asset: Asset }) {
   }
 
   return (
-    <Drawer title="Title & description" onBackdrop={close}>
+    <Drawer title="Title & description" onDismiss={close}>
       <p className="drawers-note">Printed on the certificate. This does not change the Quorvane digest.</p>
       <label className="drawers-field">
         <span>Title</span>

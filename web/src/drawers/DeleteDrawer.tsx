@@ -17,13 +17,13 @@ export function DeleteDrawer({ asset }: { asset: Asset }) {
   }
 
   return (
-    <Drawer title="Delete from this Archive" onBackdrop={close}>
+    <Drawer title="Delete from this Archive" onDismiss={close}>
       <p>{`Remove ${asset.filename} from this Archive? The local copy is deleted. The SHA-256 digest is not rewritten.`}</p>
       <div className="drawers-actions">
         <button type="button" className="drawers-danger" onClick={() => void remove()}>
           Delete
         </button>
-        <button type="button" onClick={close}>
+        <button type="button" data-autofocus onClick={close}>
           Close
         </button>
       </div>

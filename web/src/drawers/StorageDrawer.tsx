@@ -39,7 +39,7 @@ export function StorageDrawer({ archive }: { archive: Archive }) {
   }
 
   return (
-    <Drawer title={`Move ${archive.name}`} onBackdrop={() => !moving && close()}>
+    <Drawer title={`Move ${archive.name}`} onDismiss={() => !moving && close()}>
       <p className="drawers-note">
         Choosing a new drive copies every Quorvaneed package in this Archive, checks each one against its digest, then
         removes it from the old directory. The Quorvane does not change.

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { Outlet, useLocation } from "react-router-dom";
 import { Drawers } from "../drawers/Drawers";
 import { CommandPalette } from "./CommandPalette";
@@ -11,10 +11,18 @@ import "./frame.css";
 // The rail, command bar, stage and inspector around the four Archive and studio pages; it stays mounted while
 // the user moves between them.
 export function AppFrame() {
-  const mode = frameMode(useLocation().pathname);
+  const { pathname } = useLocation();
+  const mode = frameMode(pathname);
   const { CommandBar, Inspector } = MODE_PARTS[mode];
   const [paletteOpen, setPaletteOpen] = useState(false);
   const closePalette = useCallback(() => setPaletteOpen(false), []);
+  const stage = useRef<HTMLDivElement>(null);
+  const inspector = useRef<HTMLElement>(null);
+
+  // The stage and inspector stay mounted from page to page: each page opens at its top, not where the last one was.
+  useLayoutEffect(() => {
+    for (const column of [stage.current, inspector.current]) if (column !== null) column.scrollTop = 0;
+  }, [pathname]);
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
@@ -39,11 +47,11 @@ export function AppFrame() {
       <div className="frame-command-bar">
         <CommandBar />
       </div>
-      <div className="frame-stage">
+      <div className="frame-stage" ref={stage}>
         <Outlet />
         <Drawers />
       </div>
-      <section className="frame-inspector" aria-label={INSPECTOR_OVERLINE[mode]}>
+      <section className="frame-inspector" aria-label={INSPECTOR_OVERLINE[mode]} ref={inspector}>
         <Inspector />
       </section>
       {paletteOpen && <CommandPalette onClose={closePalette} />}

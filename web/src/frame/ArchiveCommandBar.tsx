@@ -19,6 +19,8 @@ export function ArchiveCommandBar() {
 
   async function importBackup() {
     setImporting(true);
+    // The last import's notice would read as this one's.
+    workspace.setNotice(null);
     try {
       const imported = await importBrowserBackup();
       if (!imported.ok) throw imported.error;

@@ -19,6 +19,8 @@ export function PhoneImport() {
 
   async function run() {
     setRunning(true);
+    // The last import's notice would read as this one's.
+    workspace.setNotice(null);
     try {
       const imported = await importFromPhone();
       if (!imported.ok) throw imported.error;

@@ -19,6 +19,8 @@ export const TAG_INPUT_ID = "asset-tag-input";
 export function windowKeyTarget(event: KeyboardEvent): string | null {
   if (event.ctrlKey || event.metaKey || event.altKey) return null;
   if (takesTyping(document.activeElement)) return null;
+  // A modal dialog keeps the focus until it closes.
+  if (document.activeElement?.closest('[aria-modal="true"]')) return null;
   if (event.key === "/") return SEARCH_ID;
   if (event.key === "t" || event.key === "T") return TAG_INPUT_ID;
   return null;

@@ -13,6 +13,15 @@ export function passesKindFilter(asset: { mediaKind?: string }, filter: KindFilt
   return filter === "all" || asset.mediaKind === filter;
 }
 
+// How many of the assets each kind chip stands for; "all" counts them all.
+export function kindCounts(assets: readonly { mediaKind?: string }[]): ReadonlyMap<string, number> {
+  const counts = new Map<string, number>([["all", assets.length]]);
+  for (const asset of assets) {
+    if (asset.mediaKind !== undefined) counts.set(asset.mediaKind, (counts.get(asset.mediaKind) ?? 0) + 1);
+  }
+  return counts;
+}
+
 // Tested in this order; they agree with the core's kinds.
 const KINDS: readonly { kind: string; extensions: readonly string[]; type: (type: string) => boolean }[] = [
   { kind: "video", extensions: ["mp4", "mov", "m4v", "webm", "mkv", "avi"], type: (t) => t.startsWith("video/") },

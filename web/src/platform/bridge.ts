@@ -6,8 +6,8 @@ export interface BackendSettings {
 
 export interface Bridge {
   // onFirstPart takes the first part of the answer when the core sends one ahead of it (a large listing's first
-  // screen).
-  invoke(cmd: string, args?: Record<string, unknown>, onFirstPart?: (part: unknown) => void): Promise<unknown>;
+  // screen); the answer is parsed and settles only once the promise it returns, if any, has settled.
+  invoke(cmd: string, args?: Record<string, unknown>, onFirstPart?: (part: unknown) => void | Promise<void>): Promise<unknown>;
   on(event: string, listener: (payload: unknown) => void): () => void;
   authStorage: {
     get(key: string): Promise<string | null>;

@@ -1,5 +1,6 @@
 import { useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
 import { useLocation } from "react-router-dom";
+import { windowTileCount } from "../archive/geometry";
 import { openOriginalPreview, refreshVideoPosters } from "../data/assets";
 import { listCatalogue } from "../data/catalogue";
 import { onArchiveMoveProgress, onAssetMoveProgress, onWindowDrag, sendSuspectDrop } from "../data/events";
@@ -85,7 +86,9 @@ export function WorkspaceProvider({ children }: { children: ReactNode }) {
     const showFirstScreen = (firstScreen: Snapshot) => {
       if (mounted) update((state) => (state.ready ? {} : { firstScreen }));
     };
-    void listCatalogue(showFirstScreen).then((listed) => {
+    // The first screen's thumbnails are asked for as it arrives, ahead of its tiles and of the whole catalogue.
+    const thumbnails = windowTileCount(window.innerWidth, window.innerHeight, store.get().tile);
+    void listCatalogue(showFirstScreen, thumbnails).then((listed) => {
       if (!mounted) return;
       if (listed.ok) update(() => ({ snapshot: listed.value, ready: true, firstScreen: null }));
       else update(() => ({ error: errorText(listed.error, "The Archive could not be opened."), ready: true, firstScreen: null }));

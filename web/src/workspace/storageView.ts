@@ -4,7 +4,7 @@ export const THIS_COMPUTER = "This computer";
 export const PACKAGE_FOLDER = "ZizaroduDava Archive";
 
 export interface StorageView {
-  storage: string; // the drive's name, or "This computer"
+  storage: string; // the drive's or folder's name, or "This computer"
   directory: string;
   offline: boolean;
   readOnly: boolean;
@@ -24,6 +24,13 @@ export function volumeName(path: string): string {
   return (name ?? "").trim();
 }
 
+// The last name in a path, for a folder on no mounted drive's path: a drive mounted elsewhere is known by the
+// folder it is mounted on, and a plain folder by its own name; "" for the root.
+function folderName(path: string): string {
+  const parts = path.replace(/\\/g, "/").split("/").filter((part) => part.trim() !== "");
+  return (parts[parts.length - 1] ?? "").trim();
+}
+
 // Where an Archive keeps its packages, as its storage block shows it; `defaultRoot` is the Archive root of this
 // computer (`archive_location`), when known.
 export function storageView(archive: Pick<Archive, "storagePath" | "driveOnline" | "storageWritable">,
@@ -41,7 +48,7 @@ export function storageView(archive: Pick<Archive, "storagePath" | "driveOnline"
   }
   const offline = archive.driveOnline === false;
   return {
-    storage: volumeName(path) || THIS_COMPUTER,
+    storage: volumeName(path) || folderName(path) || THIS_COMPUTER,
     directory: archive.storagePath ?? path,
     offline,
     readOnly: !offline && archive.storageWritable === false,

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+namespace zd::bench {
+
+// Two sides of a comparison timed in pairs, the side that goes first alternating from pair to pair, so that what
+// one run leaves behind (page cache, allocator state, the disk's writeback) weighs on both sides alike. The ratio
+// is the median of the pairs' own ratios: a pair disturbed by the rest of the machine moves it least.
+struct PairedRuns {
+  std::vector<double> baseline;  // seconds, one per pair
+  std::vector<double> library;
+
+  // Times one more pair; `pair` is its number, whose parity picks the side that goes first. Each side answers the
+  // seconds it measured.
+  void run(std::size_t pair, const std::function<double()>& baseline_run, const std::function<double()>& library_run);
+
+  double median_ratio() const;
+};
+
+double median(std::vector<double> values);
+double slowest(const std::vector<double>& values);
+
+// The wall-clock seconds `run` takes.
+double seconds_of(const std::function<void()>& run);
+
+}  // namespace zd::bench

@@ -1,0 +1,311 @@
+#!/usr/bin/env python3
+"""The pages on small screens, 1024 x 768 and 1280 x 800 each of its own, with more files than one screen of tiles:
+nothing grows wider than the window or slides under another column, each column scrolls as one region, and the
+keyboard reaches, keeps and gives back the focus with a ring that can be seen. Then a window kept on a larger
+screen, opened on 1024 x 768 with a window manager, fits the screen.
+
+Usage: layout_test.py PROGRAM STANDIN_SCRIPT. Outside a desktop session it runs itself inside tests/desktop-session.sh.
+"""
+
+import os
+
+import harness
+import media
+from harness import WindowTest, wait_for
+from small_screen_test import OwnScreen, window_frame
+
+SEALED = 12
+COLLECTION = "Layout"
+
+# The rectangle of the first element matching the selector, or null.
+RECT = """
+const r = document.querySelector(arguments[0])?.getBoundingClientRect();
+return r === undefined ? null : {left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width,
+                                 height: r.height};
+"""
+
+# Each control of the Archive's command bar, with whether a press at its centre reaches it.
+BAR_CONTROLS = """
+return [...document.querySelectorAll('.frame-archive-bar button, .frame-archive-bar input')].map(control => {
+  const r = control.getBoundingClientRect();
+  const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+  return {name: control.textContent.trim() || control.id, right: r.right, reached: control.contains(hit)};
+});
+"""
+
+# Whether the search field shows its whole placeholder: its text measured in the field's font against its width.
+PLACEHOLDER_FITS = """
+const input = document.getElementById('archive-search');
+const style = getComputedStyle(input);
+const context = document.createElement('canvas').getContext('2d');
+context.font = `${style.fontStyle} ${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+const room = input.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+return {text: context.measureText(input.placeholder).width, room};
+"""
+
+SCROLLS = "const e = document.querySelector(arguments[0]); return e.scrollHeight - e.clientHeight;"
+
+# The focused control's ring as drawn (its own outline, or that of a box around it made to show it) and the
+# contrast of the ring's colour against what lies behind it.
+FOCUS_RING = """
+const rgba = text => { const n = text.match(/[\\d.]+/g).map(Number); return [n[0], n[1], n[2], n.length > 3 ? n[3] : 1]; };
+const luminance = ([r, g, b]) => { const c = v => { v /= 255; return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4; };
+                                   return 0.2126 * c(r) + 0.7152 * c(g) + 0.0722 * c(b); };
+const behind = element => {
+  const layers = [];
+  for (let e = element; e !== null; e = e.parentElement) {
+    const colour = rgba(getComputedStyle(e).backgroundColor);
+    if (colour[3] > 0) layers.push(colour);
+    if (colour[3] === 1) break;
+  }
+  let colour = [6, 10, 18];
+  for (const [r, g, b, a] of layers.reverse()) colour = [r * a + colour[0] * (1 - a), g * a + colour[1] * (1 - a), b * a + colour[2] * (1 - a)];
+  return colour;
+};
+const focused = document.activeElement;
+if (focused === null || focused === document.body) return null;
+let ringed = focused;
+for (let e = focused; e !== null; e = e.parentElement) {
+  if (getComputedStyle(e).outlineStyle !== 'none' && e.matches(':focus-visible, :focus-within')) { ringed = e; break; }
+}
+const style = getComputedStyle(ringed);
+const ring = rgba(style.outlineColor);
+const [light, dark] = [luminance(ring), luminance(behind(ringed.parentElement))].sort((a, b) => b - a);
+return {control: (focused.getAttribute('aria-label') || focused.textContent.trim() || focused.id || focused.tagName).slice(0, 40),
+        style: style.outlineStyle, width: parseFloat(style.outlineWidth), contrast: (light + 0.05) / (dark + 0.05)};
+"""
+
+CLICK_STUDIO_LINK = "[...document.querySelectorAll('.frame-nav-link')].find(a => a.textContent === arguments[0]).click()"
+
+IN_DIALOG = "return document.activeElement?.closest('[role=dialog]')?.getAttribute('aria-label') ?? null"
+FOCUSED = ("const e = document.activeElement; "
+           "return e === null || e === document.body ? null : (e.getAttribute('aria-label') || e.textContent.trim());")
+
+
+def within(frame, screen):
+    x, y, width, height = frame
+    return x >= 0 and y >= 0 and x + width <= screen[0] and y + height <= screen[1]
+
+
+class PagesOnASmallScreen(OwnScreen):
+    """The checks, run on each screen below."""
+
+    sealed = None
+
+    def prepared(self):
+        """Signed in with SEALED photographs in an Archive of their own beside the welcome samples; answers that
+        Archive's id, once per class."""
+        cls = type(self)
+        if cls.sealed is not None:
+            return cls.sealed
+        photos = [media.make_jpeg(os.path.join(self.folder, f"layout-{n:02}.jpg"), f"0x{n * 20:02x}5a93")
+                  for n in range(SEALED)]
+        backups = os.path.join(self.folder, "backups")
+        os.makedirs(backups)
+        self.restart(dialogs=[photos, [backups]])
+        self.sign_in(f"layout.{self.SCREEN[0]}@example.com")
+        self.assertEqual(self.invoke("select_media_many"), photos)
+        for photo in photos:
+            asset = self.invoke("seal_media_file", {"path": photo, "collectionId": "layout",
+                                                    "collectionName": COLLECTION})
+        cls.sealed = asset["archiveId"]
+        return cls.sealed
+
+    def open_archive(self):
+        self.open_page(f"/archive?archive={self.prepared()}")
+        wait_for(lambda: len(self.texts_of(".archive-tile")) >= 4)
+
+    def rect(self, css):
+        return self.driver.run(RECT, css)
+
+    def shot(self, name):
+        self.review_shot(f"layout-{self.SCREEN[0]}x{self.SCREEN[1]}-{name}")
+
+    def test_home_keeps_to_the_window_and_its_strip_scrolls(self):
+        self.prepared()
+        self.open_page("/home")
+        wait_for(lambda: len(self.texts_of(".home-film-card")) >= 10)
+        self.shot("home")
+        page_width = self.driver.run("return document.documentElement.scrollWidth")
+        print(f"home at {self.SCREEN}: page {page_width} px wide", flush=True)
+        self.assertLessEqual(page_width, self.SCREEN[0])
+        strip = self.rect(".home-film-strip")
+        self.assertLessEqual(strip["right"], self.SCREEN[0])
+        self.assertGreater(self.driver.run("const s = document.querySelector('.home-film-strip'); "
+                                           "return s.scrollWidth - s.clientWidth"), 0)
+        new_library = self.driver.run("return [...document.querySelectorAll('.home-section-head button')]"
+                                      ".find(b => b.textContent.trim() === 'New library').getBoundingClientRect().right")
+        self.assertLessEqual(new_library, self.SCREEN[0])
+
+    def test_the_archive_scrolls_as_one_region_beside_its_toolbar_and_inspector(self):
+        titled = self.first_asset()
+        self.invoke("update_archive_asset_meta", {"assetId": titled, "title": "A title set for the inspector",
+                                                  "description": "Kept beside the photograph."})
+        self.open_archive()
+        # A notice, as after any action, takes its line above the grid.
+        self.assertTrue(self.click_button("Backup", ".archive-tools"))
+        wait_for(lambda: self.text_of(".archive-notice") is not None, 60)
+        self.driver.run("document.getElementById(arguments[0]).click()", f"asset-{titled}")
+        self.shot("archive")
+
+        stage, grid = self.rect(".frame-stage"), self.rect(".archive-scroll")
+        print(f"archive at {self.SCREEN}: grid {grid['height']:.0f} px high of a stage of {stage['height']:.0f} px, "
+              f"level scrolls {self.driver.run(SCROLLS, '.archive-files-level')} px", flush=True)
+        self.assertLessEqual(self.driver.run(SCROLLS, ".archive-files-level"), 0)
+        self.assertLessEqual(self.driver.run(SCROLLS, ".frame-stage"), 0)
+        self.assertGreater(self.driver.run(SCROLLS, ".archive-scroll"), 0)
+        self.assertGreaterEqual(grid["bottom"], stage["bottom"] - 24)
+
+
+        # On a laptop's screen the selected file's actions are in view without scrolling the inspector, its title
+        # set; a smaller screen scrolls the inspector.
+        wait_for(lambda: self.text_of(".inspector-name") == "A title set for the inspector")
+        send, inspector = self.rect(".inspector-send button"), self.rect(".frame-inspector")
+        print(f"inspector at {self.SCREEN}: Send proof ends at {send['bottom']:.0f} px of {inspector['bottom']:.0f}",
+              flush=True)
+        if self.SCREEN[1] >= 800:
+            self.assertLessEqual(send["bottom"], inspector["bottom"])
+
+    def test_the_command_bar_keeps_to_its_column(self):
+        self.open_archive()
+        self.assertEqual([c for c in self.driver.run(BAR_CONTROLS) if not c["reached"]], [])
+        placeholder = self.driver.run(PLACEHOLDER_FITS)
+        self.assertLessEqual(placeholder["text"], placeholder["room"])
+
+    def test_the_archives_chips_and_counts_are_its_own(self):
+        self.open_archive()
+        chips = self.texts_of(".archive-chips[aria-label=Filter] .archive-chip")
+        self.assertEqual(chips[0], f"All {SEALED}")
+        self.assertIn(f"Photos {SEALED}", chips)
+        self.assertIn(f"Quorvaneed — Local {SEALED}", self.texts_of(".archive-status span"))
+
+    def test_the_certificate_studio_opens_at_the_sheets_top(self):
+        # The stage and inspector stay from page to page: a page left scrolled must not open the next one scrolled.
+        self.open_archive()
+        self.driver.run("document.querySelector('.archive-hit').click()")
+        wait_for(lambda: self.text_of(".inspector-name") is not None)
+        self.driver.run("document.querySelector('.frame-inspector').scrollTop = 10000")
+        self.click_button("Open Certificate", ".frame-inspector")
+        wait_for(lambda: self.rect(".certificate-sheet") is not None)
+        self.assertEqual(self.driver.run("return document.querySelector('.frame-inspector').scrollTop"), 0)
+
+        self.driver.run("document.querySelector('.frame-stage').scrollTop = 10000")
+        self.driver.run(CLICK_STUDIO_LINK, "Proof Studio")
+        wait_for(lambda: self.rect(".proof-stage") is not None)
+        self.driver.run("document.querySelector('.frame-stage').scrollTop = 10000")
+        self.driver.run(CLICK_STUDIO_LINK, "Certificate Studio")
+        wait_for(lambda: self.rect(".certificate-sheet") is not None)
+        self.shot("certificate-studio")
+        sheet, stage = self.rect(".certificate-sheet"), self.rect(".frame-stage")
+        print(f"certificate studio at {self.SCREEN}: sheet top {sheet['top']:.0f} px, stage top {stage['top']:.0f} px",
+              flush=True)
+        self.assertGreaterEqual(sheet["top"], stage["top"])
+
+    def first_asset(self):
+        archive = self.prepared()
+        return next(a["id"] for a in self.invoke("list_local_archive")["assets"] if a["archiveId"] == archive)
+
+
+class At1024(PagesOnASmallScreen, WindowTest):
+    SCREEN = (1024, 768)
+
+
+class At1280(PagesOnASmallScreen, WindowTest):
+    SCREEN = (1280, 800)
+
+    def test_dialogs_and_menus_keep_and_give_back_the_focus(self):
+        self.open_archive()
+        # The tile menu: Escape from inside it gives the focus back to its button.
+        self.driver.run("document.querySelector('.archive-menu-button').focus()")
+        button = self.driver.run(FOCUSED)
+        self.press_keys("\ue007")
+        wait_for(lambda: self.text_of(".archive-menu") is not None)
+        self.press_keys("\ue004")
+        self.assertEqual(self.driver.run(FOCUSED), "Add title & description")
+        self.press_keys("\ue00c")
+        wait_for(lambda: self.text_of(".archive-menu") is None)
+        self.assertEqual(self.driver.run(FOCUSED), button)
+
+        # A drawer opened from the menu takes the focus, keeps Tab inside, closes on Escape and gives it back.
+        self.press_keys("\ue007")
+        wait_for(lambda: self.text_of(".archive-menu") is not None)
+        self.press_keys("\ue004")
+        self.press_keys("\ue007")
+        wait_for(lambda: self.driver.run(IN_DIALOG) == "Title & description")
+        for _ in range(7):
+            self.press_keys("\ue004")
+            self.assertEqual(self.driver.run(IN_DIALOG), "Title & description")
+        self.press_keys("\ue008", "\ue004")
+        self.assertEqual(self.driver.run(IN_DIALOG), "Title & description")
+        self.press_keys("\ue00c")
+        wait_for(lambda: self.text_of("[role=dialog]") is None)
+        self.assertEqual(self.driver.run(FOCUSED), button)
+
+        # The Archive's move drawer, and the new Archive sheet of the library level, the same way.
+        self.driver.run("[...document.querySelectorAll('.archive-tools button')]"
+                        ".find(b => b.textContent.trim() === 'Move Archive').focus()")
+        self.press_keys("\ue007")
+        wait_for(lambda: self.driver.run(IN_DIALOG) == f"Move {COLLECTION}")
+        self.press_keys("\ue00c")
+        wait_for(lambda: self.text_of("[role=dialog]") is None)
+        self.assertEqual(self.driver.run(FOCUSED), "Move Archive")
+
+        if self.text_of(".archive-title a") is None:
+            self.open_page("/archive?library=unshelved")
+        else:
+            self.click(".archive-title a")
+        wait_for(lambda: self.text_of(".archive-card-new") is not None)
+        self.driver.run("document.querySelector('.archive-card-new').focus()")
+        self.press_keys("\ue007")
+        wait_for(lambda: self.driver.run(IN_DIALOG) == "New Archive")
+        self.assertEqual(self.driver.run("return document.activeElement.name"), "name")
+        self.press_keys("\ue00c")
+        wait_for(lambda: self.text_of("[role=dialog]") is None)
+        self.assertIn("New Archive", self.driver.run(FOCUSED))
+
+    def test_every_control_reached_by_tab_shows_a_ring_that_can_be_seen(self):
+        self.open_archive()
+        self.driver.run("document.querySelector('.archive-hit').click()")
+        wait_for(lambda: self.text_of(".inspector-name") is not None)
+        self.driver.run("document.activeElement.blur()")
+        rings = []
+        self.press_keys("/")
+        rings.append(self.driver.run(FOCUS_RING))
+        for _ in range(60):
+            self.press_keys("\ue004")
+            rings.append(self.driver.run(FOCUS_RING))
+        self.shot("focus")
+        rings = [r for r in rings if r is not None]
+        self.assertEqual(rings[0]["control"], "archive-search")
+        self.assertGreater(len({r["control"] for r in rings}), 20)
+        print("weakest ring:", min(rings, key=lambda r: r["contrast"]), flush=True)
+        self.assertEqual([r for r in rings if r["style"] == "none" or r["width"] < 2 or r["contrast"] < 3], [])
+
+
+class RestoredOnASmallerScreen(OwnScreen, WindowTest):
+    """Kept at 1440 x 900 on a larger screen, opened on 1024 x 768 under a window manager."""
+
+    SCREEN = (1024, 768)
+    MANAGED = True
+
+    def test_the_window_fits_the_screen(self):
+        # Written while the program is away, which keeps its own state as it closes.
+        type(self).stop()
+        state = os.path.join(self.env["XDG_STATE_HOME"], "com.quorvane.file")
+        os.makedirs(state, exist_ok=True)
+        with open(os.path.join(state, "window-state.ini"), "w") as f:
+            f.write("[main]\nx=240\ny=90\nwidth=1440\nheight=900\nmaximized=false\n")
+        type(self).start()
+        self.driver = type(self).driver
+        # The window manager frames and places the window after it appears: given the time to, it fits.
+        try:
+            wait_for(lambda: within(window_frame(), self.SCREEN))
+        except AssertionError:
+            pass
+        frame = window_frame()
+        print(f"restored window frame: {frame[2]} x {frame[3]} at {frame[0]}, {frame[1]}", flush=True)
+        self.assertTrue(within(frame, self.SCREEN), frame)
+
+
+if __name__ == "__main__":
+    harness.main(__doc__)
