@@ -5,14 +5,20 @@
 //   every listed file in 1 MiB pieces (goal <= 1.2x); restore_backup  against
 //   that read plus cp -r of the backup and sync (goal <= 1.3x); a receipt of 64
 //   MiB listing tiny entries is checked with a peak growth under 512 MiB; the
-//   same receipt naming a 64 MiB file against it (goal <= 1.5x).
+//   same receipt naming a 64 MiB file against it (goal <= 1.5x). Receipts listing
+//   a file some 2,000 folders deep, 200 times (about 800 KB) and until they
+//   reach 64 MiB, are checked within 10 s and 512 MB each.
 // Each run is a process of its own (forked_timing.h); *_peak_growth_MiB shows
 // that memory does not follow the originals' size.
 //
 // BACKUP_BENCH_BYTES sets the originals' total (default 1 GiB); the files sit
 // in a folder under $TMPDIR (default /var/tmp), removed at the end.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -271,6 +277,59 @@ void BM_CheckSpelledLargeFile(benchmark::State &state) {
   state.SetLabel(std::string("within 1.5x the tiny file's check ") + (met ? "met" : "not met"));
 }
 
+// A backup whose receipt lists one file, as deep as its full path allows,
+// `listings` times (and index.json first).
+fs::path deep_path_backup(std::string_view name, std::size_t listings) {
+  const fs::path folder = bench_folder() / name;
+  fs::create_directories(folder);
+  std::ofstream(folder / "index.json") << "{}";
+  const std::size_t depth = (4000 - folder.native().size()) / 2;
+  std::string listed;
+  int at = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (std::size_t i = 0; i < depth; ++i) {
+    ::mkdirat(at, "d", 0700);
+    const int next = ::openat(at, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    check(next >= 0, "cannot make the deep folders");
+    ::close(at);
+    at = next;
+    listed += "d/";
+  }
+  const int file = ::openat(at, "t", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  check(file >= 0 && ::write(file, "t", 1) == 1, "cannot write the deep file");
+  ::close(file);
+  ::close(at);
+  listed += "t";
+  zd::backup::BackupReceipt receipt;
+  receipt.created_at = "2026-01-01T00:00:00.000Z";
+  receipt.files.push_back({"index.json", zd::sha256_hex(std::string_view("{}"))});
+  const std::string digest = zd::sha256_hex(std::string_view("t"));
+  for (std::size_t i = 0; i < listings; ++i) receipt.files.push_back({listed, digest});
+  std::ofstream(folder / "receipt.json") << zd::backup::serialize_receipt(receipt);
+  return folder;
+}
+
+// Each check ends in a refusal, or passes, as the code of the day decides;
+// only its cost is judged.
+void BM_CheckDeepPaths(benchmark::State &state) {
+  const fs::path few = deep_path_backup("deep-200", 200);
+  const fs::path many = deep_path_backup("deep-64MiB", (std::size_t{64} << 20) / 4200);
+  Timed few_run;
+  Timed many_run;
+  for (auto _ : state) {
+    few_run = timed([&] { (void)zd::backup::check_backup(few); });
+    many_run = timed([&] { (void)zd::backup::check_backup(many); });
+  }
+  state.counters["deep_200_s"] = few_run.seconds;
+  state.counters["deep_200_cpu_s"] = few_run.cpu_seconds;
+  state.counters["deep_64MiB_cpu_s"] = many_run.cpu_seconds;
+  state.counters["deep_200_peak_growth_MiB"] = few_run.peak_growth_mib;
+  state.counters["deep_64MiB_s"] = many_run.seconds;
+  state.counters["deep_64MiB_peak_growth_MiB"] = many_run.peak_growth_mib;
+  const bool met = few_run.seconds <= 10 && many_run.seconds <= 10 &&
+                   std::max(few_run.peak_growth_mib, many_run.peak_growth_mib) * 1.048576 <= 512;
+  state.SetLabel(std::string("each within 10 s and 512 MB ") + (met ? "met" : "not met"));
+}
+
 BENCHMARK(BM_WriteBackup)
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond)
@@ -289,6 +348,10 @@ BENCHMARK(BM_CheckLargeReceipt)
     ->UseRealTime();
 BENCHMARK(BM_CheckSpelledLargeFile)
     ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_CheckDeepPaths)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

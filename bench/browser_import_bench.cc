@@ -8,6 +8,10 @@
 //   hostile: a zip of about 290 KB whose receipt lists one 64 MiB entry 700,000 times imports with that entry
 //            inflated and hashed once (goal <= 10 s; hashed per listing it took about 10 hours), and a zip of about 1 MB declaring 17 entries of 64 MiB is refused from its
 //            directory (goal <= 50 ms, peak growth under 64 MiB).
+//   outside:  a 64 MiB receipt of empty listings, `{}` and `[]` (zips of about 65 KB), is read as a stream and
+//            refused at its first listing; a good backup whose receipt also lists 15 entries of 64 MiB is hashed
+//            one entry at a time; 15 names sharing one stored 64 MiB entry are refused from the directory (each
+//            goal <= 10 s and peak growth <= 512 MB).
 // Each run is a process of its own (forked_timing.h). The zips come from the tests' independent writer.
 //
 // The files sit in a folder under $TMPDIR (default /var/tmp), removed at the end.
@@ -182,10 +186,40 @@ void BM_HostileZips(benchmark::State& state) {
   state.SetLabel(std::string("listed entry within 10 s, declared size refused within 50 ms ") + (met ? "met" : "not met"));
 }
 
+void BM_OutsideZips(benchmark::State& state) {
+  const struct {
+    const char* zip;
+    const char* counter;
+    bool imports;
+  } cases[] = {
+      {"receipt-of-empty-objects.zip", "receipt_64MiB_of_objects", false},
+      {"receipt-of-empty-lists.zip", "receipt_64MiB_of_lists", false},
+      {"listed-15-entries-of-64mib.zip", "listed_15x64MiB", true},
+      {"one-stream-15-names.zip", "one_stream_15_names", false},
+  };
+  bool met = true;
+  for (auto _ : state) {
+    for (const auto& c : cases) {
+      const auto zip = hostile_zip(c.zip);
+      fresh_root(root_path("library"));
+      const Timed run = timed([&] {
+        const auto imported = zd::import_browser_zip(root_path("library"), zip);
+        check(c.imports ? imported.has_value() && *imported == 1 : !imported.has_value(), c.zip);
+      });
+      state.counters[std::string(c.counter) + "_s"] = run.seconds;
+      state.counters[std::string(c.counter) + "_cpu_s"] = run.cpu_seconds;
+      state.counters[std::string(c.counter) + "_peak_growth_MiB"] = run.peak_growth_mib;
+      met = met && run.seconds <= 10 && run.peak_growth_mib * 1.048576 <= 512;
+    }
+  }
+  state.SetLabel(std::string("each within 10 s and 512 MB ") + (met ? "met" : "not met"));
+}
+
 // Even counts, so that each side goes first equally often.
 BENCHMARK(BM_Import2000)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImportScaling)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HostileZips)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OutsideZips)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

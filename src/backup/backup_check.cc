@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <utility>
@@ -9,15 +10,12 @@
 
 #include "backup/backup_entry.h"
 #include "backup/backup_format.h"
+#include "backup/receipt_reader.h"
 #include "base/ascii.h"
 #include "base/system_error.h"
-#include "json/json_reader.h"
 
 namespace zd::backup {
 namespace {
-
-using json::FoundValue;
-using json::JsonReader;
 
 std::string_view as_text(const std::vector<std::uint8_t>& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
@@ -34,47 +32,6 @@ std::vector<std::string_view> named_parts(std::string_view listed) {
     start = slash + 1;
   }
   return parts;
-}
-
-// What the first reading of the receipt learns: its shape, before any listed file is looked at.
-struct ReceiptShape {
-  bool is_backup = false;
-  bool lists_files = false;
-};
-
-// Reads the whole receipt once, so that a text that is not JSON is reported before anything else.
-Result<ReceiptShape> read_shape(std::string_view text) {
-  JsonReader reader(text);
-  ReceiptShape shape;
-  if (reader.next_opens('{')) {
-    bool kind_matches = false;
-    auto read = reader.read_map([&](std::string_view key) -> Status {
-      if (key == "kind") {
-        FoundValue found;
-        std::string scratch;
-        if (auto value = reader.read_any(found, scratch); !value) return value;
-        kind_matches = found.kind == FoundValue::Kind::kString && found.text == kReceiptKind;
-        return {};
-      }
-      if (key == "files") shape.lists_files = reader.next_opens('[');
-      return reader.skip_value();
-    });
-    if (!read) return fail(std::move(read.error()));
-    shape.is_backup = kind_matches;
-  } else if (auto skipped = reader.skip_value(); !skipped) {
-    return fail(std::move(skipped.error()));
-  }
-  if (auto end = reader.finish(); !end) return fail(std::move(end.error()));
-  return shape;
-}
-
-// A string member's text; any other value reads as the empty text.
-Status read_text_or_empty(JsonReader& reader, std::string& out) {
-  FoundValue found;
-  std::string scratch;
-  if (auto value = reader.read_any(found, scratch); !value) return value;
-  out = found.kind == FoundValue::Kind::kString ? std::string(found.text) : std::string();
-  return {};
 }
 
 class EntryChecker {
@@ -118,43 +75,15 @@ class EntryChecker {
   VerifiedEntries verified_;
 };
 
-// The second reading: each listed file in order, checked as soon as it is read.
-Status check_listed_files(std::string_view text, EntryChecker& checker) {
-  JsonReader reader(text);
-  std::string listed;
-  std::string expected;
-  return reader.read_map([&](std::string_view key) -> Status {
-    if (key != "files") return reader.skip_value();
-    return reader.read_list([&]() -> Status {
-      listed.clear();
-      expected.clear();
-      if (reader.next_opens('{')) {
-        auto read = reader.read_map([&](std::string_view member) -> Status {
-          if (member == "path") return read_text_or_empty(reader, listed);
-          if (member == "sha256") return read_text_or_empty(reader, expected);
-          return reader.skip_value();
-        });
-        if (!read) return read;
-      } else if (auto skipped = reader.skip_value(); !skipped) {
-        return skipped;
-      }
-      return checker.check(listed, expected);
-    });
-  });
-}
-
 }  // namespace
 
 bool is_unsafe_backup_path(std::string_view listed) {
   if (listed.empty() || listed.front() == '/') return true;
-  for (std::size_t start = 0; start <= listed.size();) {
-    std::size_t slash = listed.find('/', start);
-    if (slash == std::string_view::npos) slash = listed.size();
-    const auto part = listed.substr(start, slash - start);
-    if (part == ".." || (start == 0 && part == ".")) return true;
-    start = slash + 1;
-  }
-  return false;
+  if (listed.starts_with("./") || listed == ".") return true;
+  const auto parts = named_parts(listed);
+  // Deeper paths than the writer makes would cost a walk of every parent folder for each listing.
+  if (parts.size() > kMostPathParts) return true;
+  return std::ranges::find(parts, "..") != parts.end();
 }
 
 Result<VerifiedEntries> check_backup(const std::filesystem::path& folder) {
@@ -162,13 +91,15 @@ Result<VerifiedEntries> check_backup(const std::filesystem::path& folder) {
   const auto receipt = read_backup_entry(folder / kReceiptFileName, kSmallEntryLimit);
   if (!receipt) return fail(std::string(kMissingReceiptText));
   const auto text = as_text(*receipt);
-  const auto shape = read_shape(text);
+  const auto shape = read_receipt_shape(text);
   if (!shape) return fail(shape.error());
   if (!shape->is_backup) return fail(std::string(kNotABackupText));
   if (!shape->lists_files) return fail(std::string(kMissingReceiptText));
 
   EntryChecker checker(folder);
-  if (auto checked = check_listed_files(text, checker); !checked) return fail(std::move(checked.error()));
+  const auto checked = for_each_listed_file(
+      text, [&](const std::string& listed, const std::string& expected) { return checker.check(listed, expected); });
+  if (!checked) return fail(std::move(checked.error()));
   auto verified = checker.take();
   if (!verified.contains(kIndexFileName)) return fail(std::string(kMissingIndexText));
   return verified;

@@ -142,6 +142,10 @@ TEST(BackupCheck, UnsafePathsAreRefusedBeforeAnythingIsOpened) {
       {"assets/x/./media/a.jpg", false},
       {"index.json/", false},
       {"a/.", false},
+      {"assets/x/media/a.jpg", false},
+      {"assets//x/./media/a.jpg/", false},
+      {"assets/x/media/more/a.jpg", true},
+      {"a/b/c/d/../e", true},
   };
   for (const auto& c : cases) EXPECT_EQ(is_unsafe_backup_path(c.path), c.unsafe) << c.path;
 
@@ -149,6 +153,14 @@ TEST(BackupCheck, UnsafePathsAreRefusedBeforeAnythingIsOpened) {
   b.files.insert(b.files.begin(), {"../outside", std::string(64, '0')});
   b.write_receipt();
   EXPECT_EQ(check_backup(b.dir.path()).error(), "The backup lists an unsafe path: ../outside.");
+
+  // A file that is there with its digest, but deeper than a backup ever lists one.
+  HandMadeBackup deep;
+  fs::create_directories(deep.dir / "assets/a1/media/deeper");
+  write_file(deep.dir / "assets/a1/media/deeper/a.jpg", "{}");
+  deep.files.push_back({"assets/a1/media/deeper/a.jpg", deep.files[0].sha256});
+  deep.write_receipt();
+  EXPECT_EQ(check_backup(deep.dir.path()).error(), "The backup lists an unsafe path: assets/a1/media/deeper/a.jpg.");
 }
 
 // Empty and "." parts are passed over by the folder test, while the path is read and kept as listed.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +16,9 @@ inline constexpr std::string_view kPackageFileName = "package.qvn";
 inline constexpr std::string_view kOriginalFileName = "original.qvrproof";
 inline constexpr std::string_view kUnlockFileName = "original.unlock";
 inline constexpr std::string_view kMediaFolderName = "media";
+
+// The most named parts of a listed path: assets/<asset id>/media/<name>.
+inline constexpr std::size_t kMostPathParts = 4;
 
 inline constexpr std::string_view kReceiptKind = "zizarodudava-archive-backup";
 inline constexpr std::int64_t kReceiptVersion = 1;

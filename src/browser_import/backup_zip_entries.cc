@@ -1,7 +1,8 @@
 #include "browser_import/backup_zip_entries.h"
 
 #include "browser_import/browser_zip_format.h"
-#include "browser_import/zip_end_record.h"
+#include "browser_import/zip_directory.h"
+#include "util/file_digest.h"
 
 namespace zd {
 namespace {
@@ -45,10 +46,13 @@ Result<BackupZip> BackupZip::open(std::span<const std::uint8_t> zip) {
     if (total > kMaxFileBytes) return fail(std::string(kTooLargeText));
     opened.entries_.insert_or_assign(name, Entry{index, stat.size});
   }
+  // Checked once the declared sizes passed, whose texts say more.
+  if (!entries_lie_apart(zip)) return fail(std::string(kNotABackupText));
   return opened;
 }
 
-Result<std::vector<std::uint8_t>> BackupZip::read(std::string_view name) const {
+Status BackupZip::read_pieces(std::string_view name,
+                              const std::function<void(std::span<const std::uint8_t>)>& take) const {
   const auto found = entries_.find(name);
   if (found == entries_.end()) return fail(missing_text(name));
   const auto [index, declared_bytes] = found->second;
@@ -63,16 +67,32 @@ Result<std::vector<std::uint8_t>> BackupZip::read(std::string_view name) const {
   }
   const ZipFile file(zip_fopen_index(archive, index, 0));
   if (!file) return fail(zip_strerror(archive));
-  // The buffer grows with what arrives; more than the entry declared fails it.
-  std::vector<std::uint8_t> data;
+  // More than the entry declared fails it.
+  std::uint64_t read = 0;
   std::uint8_t piece[64 * 1024];
   for (;;) {
     const zip_int64_t got = zip_fread(file.get(), piece, sizeof piece);
     if (got < 0) return fail(zip_file_strerror(file.get()));
-    if (got == 0) return data;
-    if (data.size() + static_cast<std::uint64_t>(got) > declared_bytes) return fail(entry_too_large_text(name));
-    data.insert(data.end(), piece, piece + got);
+    if (got == 0) return {};
+    read += static_cast<std::uint64_t>(got);
+    if (read > declared_bytes) return fail(entry_too_large_text(name));
+    take({piece, static_cast<std::size_t>(got)});
   }
+}
+
+Result<std::vector<std::uint8_t>> BackupZip::read(std::string_view name) const {
+  // The buffer grows with what arrives.
+  std::vector<std::uint8_t> data;
+  auto read = read_pieces(name, [&](std::span<const std::uint8_t> piece) { data.insert(data.end(), piece.begin(), piece.end()); });
+  if (!read) return fail(std::move(read.error()));
+  return data;
+}
+
+Result<std::string> BackupZip::digest(std::string_view name) const {
+  Sha256 hasher;
+  auto read = read_pieces(name, [&](std::span<const std::uint8_t> piece) { hasher.update(piece); });
+  if (!read) return fail(std::move(read.error()));
+  return hasher.finish_hex();
 }
 
 }  // namespace zd

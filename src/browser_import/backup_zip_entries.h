@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <span>
 #include <string>
@@ -18,7 +19,8 @@ namespace zd {
 class BackupZip {
  public:
   // The count the zip declares is checked before its directory is read, then each entry's declared size and
-  // their total. Folders are left out; a later entry of one name replaces the earlier.
+  // their total; then that no two entries share stored bytes. Folders are left out; a later entry of one name
+  // replaces the earlier.
   static Result<BackupZip> open(std::span<const std::uint8_t> zip);
 
   bool contains(std::string_view name) const { return entries_.contains(name); }
@@ -27,11 +29,17 @@ class BackupZip {
   // stored and deflated entries are read.
   Result<std::vector<std::uint8_t>> read(std::string_view name) const;
 
+  // The SHA-256 of what read() would answer, as 64 lowercase hex digits, the content never held whole.
+  Result<std::string> digest(std::string_view name) const;
+
  private:
   struct Entry {
     zip_uint64_t index = 0;
     std::uint64_t declared_bytes = 0;
   };
+  // Each piece of the entry's content in turn, as read() reads it.
+  Status read_pieces(std::string_view name, const std::function<void(std::span<const std::uint8_t>)>& take) const;
+
   explicit BackupZip(ZipArchive archive) : archive_(std::move(archive)) {}
 
   ZipArchive archive_;

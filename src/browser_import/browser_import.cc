@@ -15,16 +15,15 @@
 #include "archive/package_dirs.h"
 #include "archive/record_reader.h"
 #include "backup/package_staging.h"
+#include "backup/receipt_reader.h"
 #include "backup/restore.h"
 #include "backup/restore_journal.h"
 #include "backup/restored_package.h"
 #include "base/ascii.h"
 #include "base/file_descriptor.h"
-#include "base/json_parse.h"
 #include "base/system_error.h"
 #include "browser_import/backup_zip_entries.h"
 #include "browser_import/browser_zip_format.h"
-#include "json/json_reader.h"
 #include "util/file_digest.h"
 #include "util/read_file.h"
 #include "util/safe_id.h"
@@ -35,45 +34,36 @@ namespace {
 namespace fs = std::filesystem;
 using namespace browser_zip;
 
-std::string text_member(const nlohmann::json& object, std::string_view key) {
-  const auto found = object.find(key);
-  return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
+// The digest of each listed entry, by its path.
+using VerifiedEntries = std::map<std::string, std::string, std::less<>>;
 
-// A listed entry that passed its check.
-struct VerifiedEntry {
-  std::string sha256;
-  std::vector<std::uint8_t> content;
-};
-using VerifiedEntries = std::map<std::string, VerifiedEntry, std::less<>>;
-
-// The receipt's list checked against the entries: every path it names is there with the digest it gives. Only
-// listed entries are inflated, each once however often it is listed.
+// The receipt's list checked against the entries: every path it names is there with the digest it gives. Each
+// listed entry is inflated and hashed once however often it is listed, and only its digest is kept: the few
+// entries used later are read again then, so that memory stays within one entry.
 Result<VerifiedEntries> verified_entries(const BackupZip& zip) {
   if (!zip.contains(kReceiptEntry)) return fail(std::string(kNoReceiptText));
   const auto receipt_bytes = zip.read(kReceiptEntry);
   if (!receipt_bytes) return fail(receipt_bytes.error());
-  const auto receipt = parse_json(*receipt_bytes, json::kMaxNesting);
-  if (!receipt) return fail(std::string(kNoReceiptText));
-  if (!receipt->is_object() || !receipt->contains("kind") || (*receipt)["kind"] != kBackupKind) {
-    return fail(std::string(kNotABackupText));
-  }
-  const auto files = receipt->find("files");
-  if (files == receipt->end() || !files->is_array()) return fail(std::string(kNoReceiptText));
+  const std::string_view receipt(reinterpret_cast<const char*>(receipt_bytes->data()), receipt_bytes->size());
+  const auto shape = backup::read_receipt_shape(receipt);
+  if (!shape) return fail(std::string(kNoReceiptText));
+  if (!shape->is_backup) return fail(std::string(kNotABackupText));
+  if (!shape->lists_files) return fail(std::string(kNoReceiptText));
   VerifiedEntries verified;
-  for (const nlohmann::json& file : *files) {
-    const std::string path = file.is_object() ? text_member(file, "path") : std::string();
-    const std::string digest = file.is_object() ? text_member(file, "sha256") : std::string();
-    if (!zip.contains(path)) return fail(missing_text(path));
-    auto entry = verified.find(path);
-    if (entry == verified.end()) {
-      auto content = zip.read(path);
-      if (!content) return fail(std::move(content.error()));
-      std::string sha256 = sha256_hex(*content);
-      entry = verified.emplace(path, VerifiedEntry{std::move(sha256), std::move(*content)}).first;
-    }
-    if (entry->second.sha256 != ascii_lower(digest)) return fail(integrity_text(path));
-  }
+  const auto checked =
+      backup::for_each_listed_file(receipt, [&](const std::string& path, const std::string& digest) -> Status {
+        if (path.empty()) return fail(std::string(kListedWithoutPathText));
+        if (!zip.contains(path)) return fail(missing_text(path));
+        auto entry = verified.find(path);
+        if (entry == verified.end()) {
+          auto sha256 = zip.digest(path);
+          if (!sha256) return fail(std::move(sha256.error()));
+          entry = verified.emplace(path, std::move(*sha256)).first;
+        }
+        if (entry->second != ascii_lower(digest)) return fail(integrity_text(path));
+        return {};
+      });
+  if (!checked) return fail(std::move(checked.error()));
   return verified;
 }
 
@@ -105,10 +95,10 @@ Result<std::size_t> import_browser_zip(const fs::path& root, std::span<const std
   if (!opened) return fail(opened.error());
   const auto verified = verified_entries(*opened);
   if (!verified) return fail(verified.error());
-  const auto index_entry = verified->find(kIndexEntry);
-  if (index_entry == verified->end()) return fail(std::string(kNoIndexText));
-  const auto& index_bytes = index_entry->second.content;
-  auto backup = archive::parse_index({reinterpret_cast<const char*>(index_bytes.data()), index_bytes.size()});
+  if (!verified->contains(kIndexEntry)) return fail(std::string(kNoIndexText));
+  const auto index_bytes = opened->read(kIndexEntry);
+  if (!index_bytes) return fail(index_bytes.error());
+  auto backup = archive::parse_index({reinterpret_cast<const char*>(index_bytes->data()), index_bytes->size()});
   if (!backup) return fail(std::move(backup.error()));
 
   const std::lock_guard lock(archive::INDEX_LOCK);
@@ -128,11 +118,12 @@ Result<std::size_t> import_browser_zip(const fs::path& root, std::span<const std
   std::vector<Staged> packages;
   for (archive::Asset asset : backup->assets) {
     if (!is_safe_id(asset.id) || is_sample_package_id(asset.id) || present.contains(ascii_lower(asset.id))) continue;
-    const auto entry = verified->find("assets/" + asset.id + "/package.qvn");
-    if (entry == verified->end()) continue;
-    const auto& package = entry->second.content;
-    if (!backup::prepare_restored_asset(asset, package, kImportOrigin)) continue;
-    auto records = backup::reset_package_anchor(package);
+    const std::string entry = "assets/" + asset.id + "/package.qvn";
+    if (!verified->contains(entry)) continue;
+    const auto package = opened->read(entry);
+    if (!package) return fail(package.error());
+    if (!backup::prepare_restored_asset(asset, *package, kImportOrigin)) continue;
+    auto records = backup::reset_package_anchor(*package);
     if (!records) continue;
 
     auto placed = archive::default_package_dir(root, asset.id);

@@ -135,6 +135,11 @@ TEST_F(BrowserImportTest, WhatIsNoGoodBackupIsRefusedAndTouchesNothing) {
       {"index-unlisted.zip", "This backup is missing its index."},
       {"no-receipt.zip", "This backup is missing its receipt."},
       {"symlink.zip", "This backup is missing its receipt."},
+      {"listed-without-path.zip", "The backup's receipt lists a file without a path."},
+      {"listed-as-a-list.zip", "The backup's receipt lists a file without a path."},
+      // Entries that share stored bytes, which would be inflated once for each.
+      {"nested-entries.zip", "This file is not an Archive backup."},
+      {"one-record-two-names.zip", "This file is not an Archive backup."},
   };
   for (const auto& [name, text] : refusals) {
     const auto imported = import_browser_zip(root(), bytes(name));

@@ -21,6 +21,7 @@ inline constexpr std::string_view kTooLargeText = "This backup is too large to i
 inline constexpr std::string_view kTooManyEntriesText = "This backup has too many entries to import.";
 inline constexpr std::string_view kNoReceiptText = "This backup is missing its receipt.";
 inline constexpr std::string_view kNoIndexText = "This backup is missing its index.";
+inline constexpr std::string_view kListedWithoutPathText = "The backup's receipt lists a file without a path.";
 
 inline std::string entry_too_large_text(std::string_view name) {
   return "The backup entry " + std::string(name) + " is too large.";

@@ -13,6 +13,7 @@
 #include "commands/answers.h"
 #include "moves/archive_move.h"
 #include "platform/dialogs.h"
+#include "proof_unlock/proof_unlocks.h"
 #include "util/app_data_dir.h"
 #include "util/xdg_folders.h"
 
@@ -21,7 +22,8 @@ namespace {
 
 Result<std::string> move_answer(const std::filesystem::path& root, const std::string& archive_id,
                                 const std::optional<moves::StorageTarget>& target, App& app) {
-  auto moved = moves::move_archive_storage(root, archive_id, target, app.key_store, app.events);
+  auto moved =
+      moves::move_archive_storage(root, archive_id, target, app.key_store, app.events, app.proof_unlocks.unwatched());
   if (!moved) return fail(std::move(moved.error()));
   return archive::answer_json(*moved);
 }

@@ -7,6 +7,7 @@
 #include "archive/index_edit.h"
 #include "archive/record_writer.h"
 #include "moves/asset_moves.h"
+#include "proof_unlock/proof_unlocks.h"
 #include "util/safe_id.h"
 
 namespace zd {
@@ -14,7 +15,8 @@ namespace {
 
 Result<std::string> moved_answer(const std::filesystem::path& root, const std::vector<std::string>& asset_ids,
                                  std::string_view archive_id, App& app, bool with_events) {
-  auto moved = moves::move_assets_into(root, asset_ids, archive_id, app.key_store, with_events ? &app.events : nullptr);
+  auto moved = moves::move_assets_into(root, asset_ids, archive_id, app.key_store, with_events ? &app.events : nullptr,
+                                     app.proof_unlocks.unwatched());
   if (!moved) return fail(std::move(moved.error()));
   return archive::answer_json(*moved);
 }

@@ -6,18 +6,20 @@
 #include "archive/listing_upkeep.h"
 #include "archive/record_writer.h"
 #include "original/migration.h"
+#include "proof_unlock/proof_unlocks.h"
 #include "seal/welcome_sample.h"
 
 namespace zd {
 
-Result<std::string> list_local_archive(KeyStore& key_store, const FirstPart& first_part) {
+Result<std::string> list_local_archive(KeyStore& key_store, const FirstPart& first_part,
+                                       const proof_format::KeyDerivation& derivation) {
   auto root = archive::archive_root();
   if (!root) return fail(std::move(root.error()));
   archive::remove_previews(*root);
   auto catalogue = archive::CatalogueSnapshot::take(*root);
   if (!catalogue) return fail(std::move(catalogue.error()));
   archive::restore_missing_thumbnails(*root, catalogue->index());
-  original::migrate_listed_originals(key_store, *root, catalogue->index());
+  original::migrate_listed_originals(key_store, *root, catalogue->index(), derivation);
   if (catalogue->refresh(*root)) {
     seal::install_welcome_sample(seal::SealContext{.key_store = key_store}, *root, catalogue->index());
   }
@@ -29,7 +31,7 @@ Result<std::string> list_local_archive(KeyStore& key_store, const FirstPart& fir
 }
 
 Result<CommandBody> list_local_archive_command(const CommandArgs& args, App& app) {
-  return [&app, first_part = args.first_part] { return list_local_archive(app.key_store, first_part); };
+  return [&app, first_part = args.first_part] { return list_local_archive(app.key_store, first_part, app.proof_unlocks.unwatched()); };
 }
 
 }  // namespace zd

@@ -4,6 +4,7 @@
 #include "phone_import/import_transfer.h"
 #include "phone_import/pick_transfer.h"
 #include "phone_import/transfer_cleanup.h"
+#include "proof_unlock/proof_unlocks.h"
 
 namespace zd {
 
@@ -19,7 +20,7 @@ Result<CommandBody> pick_phone_transfer_command(const CommandArgs&, App& app) {
 Result<CommandBody> import_phone_transfer_command(const CommandArgs&, App& app) {
   return [&app]() -> Result<std::string> {
     const seal::SealContext sealing{.key_store = app.key_store};
-    auto result = import_phone_transfer(app.transfer_state, app.events, sealing);
+    auto result = import_phone_transfer(app.transfer_state, app.events, sealing, app.proof_unlocks.unwatched());
     if (!result) return fail(std::move(result.error()));
     return phone_import_answer(*result);
   };

@@ -130,7 +130,7 @@ void emit_archive_move_progress(EventSink& events, const ArchiveMoveProgress& pr
 
 Result<archive::Archive> move_archive_storage(const fs::path& root, std::string_view archive_id,
                                               const std::optional<StorageTarget>& target, KeyStore& store,
-                                              EventSink& events) {
+                                              EventSink& events, const proof_format::KeyDerivation& derivation) {
   if (!is_safe_id(archive_id)) return fail(std::string(archive::kArchiveUnknownText));
   std::lock_guard lock(archive::INDEX_LOCK);
   auto index = archive::load_index(root);
@@ -231,7 +231,7 @@ Result<archive::Archive> move_archive_storage(const fs::path& root, std::string_
     ++copied;
     emit_reached();
     if (auto opened = open_package(destination); !opened) return stop(std::move(opened.error()));
-    auto check = check_moved_original(store, destination, package.asset->sha256);
+    auto check = check_moved_original(store, destination, package.asset->sha256, derivation);
     if (!check) return stop(std::move(check.error()));
     while (checks.full() || (!checks.empty() && checks.oldest_done())) {
       if (auto passed = take_oldest(); !passed) return fail(passed.error());

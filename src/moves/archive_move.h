@@ -10,6 +10,7 @@
 #include "base/result.h"
 #include "keys/key_store.h"
 #include "platform/event_sink.h"
+#include "proof_format/src/lib/reader.h"
 
 namespace zd::moves {
 
@@ -38,9 +39,10 @@ void emit_archive_move_progress(EventSink& events, const ArchiveMoveProgress& pr
 // is opened and its original checked before the catalogue is saved; the old packages go only after that save. A
 // failure leaves index.json and the old packages as they were. Nothing moves while the Archive's drive is away or
 // any of its packages is missing (they are named). The new root names the Archive (storage_identity.h). Two roots
-// that are one folder only change the record.
-Result<archive::Archive> move_archive_storage(const std::filesystem::path& root, std::string_view archive_id,
-                                              const std::optional<StorageTarget>& target, KeyStore& store,
-                                              EventSink& events);
+// that are one folder only change the record. Each original's key is derived as `derivation` allows.
+Result<archive::Archive> move_archive_storage(
+    const std::filesystem::path& root, std::string_view archive_id, const std::optional<StorageTarget>& target,
+    KeyStore& store, EventSink& events,
+    const proof_format::KeyDerivation& derivation = {.max_iterations = proof_format::kMaxUnwatchedIterations});
 
 }  // namespace zd::moves

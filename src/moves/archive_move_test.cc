@@ -4,11 +4,14 @@
 
 #include <cctype>
 #include <chrono>
+#include <future>
 
 #include "archive/record_writer.h"
 #include "base/testing/tmpfs_drive.h"
 #include "moves/testing/move_fixture.h"
 #include "package/package_envelope.h"
+#include "proof_format/src/lib/reader.h"
+#include "proof_format/src/testing/asked_rounds.h"
 
 namespace zd::moves {
 namespace {
@@ -219,6 +222,37 @@ TEST(ArchiveMove, ACopyThatFailsItsCheckStopsTheMove) {
   f.program.dialogs().add_answers({ScriptedAnswer::chosen({folder})});
   EXPECT_FALSE(f.program.call("choose_archive_folder_for", {{"archiveId", "arc-summer"}}));
   EXPECT_FALSE(f.saved().archives[1].storage_path);
+}
+
+// An original asking for more key-derivation rounds than the program writes is refused before any is run; one within
+// the bound is stopped by stop_proof_unlocks, whatever page asks for it.
+TEST(ArchiveMove, AnOriginalsKeyDerivationIsBoundedAndStoppable) {
+  MoveFixture f;
+  f.add_asset("a1", "arc-summer", "first");
+  f.add_asset("a2", "arc-summer", media_of(5000));
+  const std::string bytes = f.save();
+  const auto folder = f.program.make_folder("Target");
+  const auto proof = f.root / "assets" / "a2" / "original.qvrproof";
+
+  proof_format::testing::ask_for_rounds(proof, UINT32_MAX);  // some 17 minutes of derivation
+  f.program.dialogs().add_answers({ScriptedAnswer::chosen({folder})});
+  EXPECT_EQ(f.program.call("choose_archive_folder_for", {{"archiveId", "arc-summer"}}).error(),
+            "The moved original failed its integrity check: This proof package asks for 4294967295 key-derivation "
+            "rounds, more than the 21000000 opened here, so it was not opened.");
+  EXPECT_EQ(f.index_bytes(), bytes);
+
+  proof_format::testing::ask_for_rounds(proof, proof_format::kMaxUnwatchedIterations);
+  f.program.dialogs().add_answers({ScriptedAnswer::chosen({folder})});
+  auto answer = std::async(std::launch::async, [&] {
+    return f.program.call("choose_archive_folder_for", {{"archiveId", "arc-summer"}});
+  });
+  // Stopped again until it answers, as a stop before its derivation began does not reach it.
+  do {
+    ASSERT_TRUE(f.program.call("stop_proof_unlocks"));
+  } while (answer.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready);
+  EXPECT_EQ(answer.get().error(), "The check of the moved original was stopped.");
+  EXPECT_EQ(f.index_bytes(), bytes);
+  EXPECT_TRUE(list_folder(folder / "ZizaroduDava Archive" / "assets").empty());
 }
 
 // The location's "ZizaroduDava Archive" is the Archive root through a link: one folder, so only the record changes.

@@ -174,13 +174,13 @@ std::unique_ptr<BackgroundCopy> start_package_copy(const AssetMove& move) {
 }
 
 Result<DeferredCheck> copy_and_check_package(KeyStore& store, const AssetMove& move, BackgroundCopy& copy,
-                                             EventSink* events) {
+                                             EventSink* events, const proof_format::KeyDerivation& derivation) {
   if (auto copied = copy.finish(events); !copied) return fail(std::move(copied.error()));
   const fs::path temporary = moving_folder(move);
   if (!open_package(temporary)) {
     return fail(with_filename("The copied package for ", move.asset.filename, " could not be opened."));
   }
-  auto check = check_moved_original(store, temporary, move.asset.sha256);
+  auto check = check_moved_original(store, temporary, move.asset.sha256, derivation);
   if (!check) return fail(std::move(check.error()));
   return DeferredCheck([check = std::move(*check), temporary, destination = move.destination]() -> Status {
     // The copy's writes start beside the next copies, so that the flush before the commit finds little left.
@@ -244,7 +244,8 @@ void undo_asset_moves(std::span<const AssetMove> moves) {
 }
 
 Result<std::vector<archive::Asset>> move_assets_into(const fs::path& root, std::span<const std::string> asset_ids,
-                                                     std::string_view target_id, KeyStore& store, EventSink* events) {
+                                                     std::string_view target_id, KeyStore& store, EventSink* events,
+                                                     const proof_format::KeyDerivation& derivation) {
   auto plan = plan_moves(root, asset_ids, target_id);
   if (!plan) return fail(std::move(plan.error()));
   std::vector<AssetMove>& moves = plan->moves;
@@ -290,7 +291,7 @@ Result<std::vector<archive::Asset>> move_assets_into(const fs::path& root, std::
       remove_tree(moving_folder(*move));
       return;
     }
-    auto check = copy_and_check_package(store, *move, *copy, events);
+    auto check = copy_and_check_package(store, *move, *copy, events, derivation);
     if (!check) {
       remove_tree(moving_folder(*move));
       failed(*move, std::move(check.error()));

@@ -53,9 +53,11 @@ void emit_asset_move_progress(EventSink& events, const AssetMoveProgress& progre
 // ".<id>.moving", opened and checked. Any failure puts back every package this call moved. Events only when
 // `events` is given. Answers the moved assets as saved, in the order of `asset_ids`; the copied packages' sources
 // are removed after that, on a thread of their own (wait_for_background_removals).
-Result<std::vector<archive::Asset>> move_assets_into(const std::filesystem::path& root,
-                                                     std::span<const std::string> asset_ids,
-                                                     std::string_view target_id, KeyStore& store, EventSink* events);
+// Each original's key is derived as `derivation` allows.
+Result<std::vector<archive::Asset>> move_assets_into(
+    const std::filesystem::path& root, std::span<const std::string> asset_ids, std::string_view target_id,
+    KeyStore& store, EventSink* events,
+    const proof_format::KeyDerivation& derivation = {.max_iterations = proof_format::kMaxUnwatchedIterations});
 
 // The temporary folder of a copy: ".<asset id>.moving" beside the destination.
 std::string moving_name(std::string_view asset_id);
@@ -74,7 +76,7 @@ std::unique_ptr<BackgroundCopy> start_package_copy(const AssetMove& move);
 // check of its original, which starts the copy's writes to the drive, and renames it to the destination once it
 // passed; the check may run on any thread.
 Result<DeferredCheck> copy_and_check_package(KeyStore& store, const AssetMove& move, BackgroundCopy& copy,
-                                             EventSink* events);
+                                             EventSink* events, const proof_format::KeyDerivation& derivation);
 
 // Files the moved assets under `target` in index.json, once the target's storage is still the planned one.
 Result<std::vector<archive::Asset>> commit_asset_moves(const std::filesystem::path& root,

@@ -20,11 +20,14 @@ namespace {
 constexpr std::size_t kReadBufferBytes = 0;
 
 Status check_proof_digest(const std::filesystem::path& proof, const std::string& unlock_key,
-                          const std::string& expected_sha256) {
+                          const std::string& expected_sha256, const proof_format::KeyDerivation& derivation) {
   auto file = proof_format::open_file(proof, O_RDONLY);
   if (!file) return fail(file.error());
   proof_format::FileSource source(file->get(), kReadBufferBytes);
-  const auto opened = proof_format::read_proof(source, unlock_key, nullptr);
+  const auto opened = proof_format::read_proof(source, unlock_key, nullptr, derivation);
+  if (!opened && opened.error().kind == proof_format::ProofErrorKind::Stopped) {
+    return fail(std::string(kMovedOriginalStoppedText));
+  }
   if (!opened) return fail(std::string(kMovedOriginalFailedPrefix) + proof_format::proof_error_text(opened.error()));
   if (opened->media_sha256 != expected_sha256) return fail(std::string(kMovedOriginalMismatchText));
   return {};
@@ -33,14 +36,15 @@ Status check_proof_digest(const std::filesystem::path& proof, const std::string&
 }  // namespace
 
 Result<DeferredCheck> check_moved_original(KeyStore& store, const std::filesystem::path& package_folder,
-                                           std::string_view expected_sha256) {
+                                           std::string_view expected_sha256,
+                                           const proof_format::KeyDerivation& derivation) {
   auto proof = package_folder / original::kProofFileName;
   std::error_code error;
   if (!std::filesystem::is_regular_file(proof, error)) return DeferredCheck([] { return Status{}; });
   auto unlock_key = open_original_key(store, package_folder);
   if (!unlock_key) return fail(std::move(unlock_key.error()));
-  return DeferredCheck([proof = std::move(proof), key = std::move(*unlock_key),
-                        expected = ascii_lower(expected_sha256)] { return check_proof_digest(proof, key, expected); });
+  return DeferredCheck([proof = std::move(proof), key = std::move(*unlock_key), expected = ascii_lower(expected_sha256),
+                        derivation] { return check_proof_digest(proof, key, expected, derivation); });
 }
 
 }  // namespace zd::moves

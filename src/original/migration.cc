@@ -1,5 +1,7 @@
 #include "original/migration.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <iterator>
 #include <mutex>
@@ -16,7 +18,9 @@
 #include "original/original_texts.h"
 #include "original/originals.h"
 #include "original/remove_quietly.h"
-#include "proof_format/src/lib/proof_file.h"
+#include "proof_format/src/lib/io.h"
+#include "proof_format/src/lib/reader.h"
+#include "proof_format/src/lib/streams.h"
 #include "util/file_digest.h"
 #include "util/safe_file_name.h"
 #include "util/safe_id.h"
@@ -24,18 +28,30 @@
 namespace zd::original {
 namespace {
 
+constexpr std::size_t kCheckBufferBytes = 1024 * 1024;
+
 bool is_file(const std::filesystem::path& path) {
   std::error_code error;
   return std::filesystem::is_regular_file(path, error);
 }
 
-bool pair_checks(KeyStore& store, const std::filesystem::path& package_folder, const std::filesystem::path& proof) {
+// Whether the encrypted pair opens and passes every check; a stopped derivation leaves that unknown.
+Result<bool> pair_checks(KeyStore& store, const std::filesystem::path& package_folder,
+                         const std::filesystem::path& proof, const proof_format::KeyDerivation& derivation) {
   const auto key = open_original_key(store, package_folder);
-  return key && proof_format::check_proof_file(proof, *key);
+  if (!key) return false;
+  auto file = proof_format::open_file(proof, O_RDONLY);
+  if (!file) return false;
+  proof_format::FileSource source(file->get(), kCheckBufferBytes);
+  const auto opened = proof_format::read_proof(source, *key, nullptr, derivation);
+  if (!opened && opened.error().kind == proof_format::ProofErrorKind::Stopped) {
+    return fail(proof_format::proof_error_text(opened.error()));
+  }
+  return opened.has_value();
 }
 
 Result<bool> migrate_in_folder(KeyStore& store, const std::filesystem::path& package_folder,
-                               const archive::Asset& asset) {
+                               const archive::Asset& asset, const proof_format::KeyDerivation& derivation) {
   const auto proof = package_folder / kProofFileName;
   const auto key_file = package_folder / kOriginalKeyFileName;
   const auto plain_folder = package_folder / kPlainFolderName;
@@ -44,7 +60,9 @@ Result<bool> migrate_in_folder(KeyStore& store, const std::filesystem::path& pac
   bool failed_pair = false;
   if (is_file(proof) && is_file(key_file)) {
     if (!is_file(plain)) return false;
-    if (pair_checks(store, package_folder, proof)) {
+    const auto checks = pair_checks(store, package_folder, proof, derivation);
+    if (!checks) return fail(checks.error());
+    if (*checks) {
       remove_quietly(plain);
       return false;
     }
@@ -74,11 +92,12 @@ Result<bool> migrate_in_folder(KeyStore& store, const std::filesystem::path& pac
 
 }  // namespace
 
-Result<bool> migrate_plain_original(KeyStore& store, const std::filesystem::path& root, const archive::Asset& asset) {
+Result<bool> migrate_plain_original(KeyStore& store, const std::filesystem::path& root, const archive::Asset& asset,
+                                    const proof_format::KeyDerivation& derivation) {
   if (!is_safe_id(asset.id)) return fail(std::string(archive::kPackageNotInArchiveText));
   const auto package_folder = archive::package_dir(root, asset.id);
   if (!package_folder) return fail(package_folder.error());
-  auto migrated = migrate_in_folder(store, *package_folder, asset);
+  auto migrated = migrate_in_folder(store, *package_folder, asset, derivation);
   // A plain copy left behind (a restored asset whose id a listing once checked) is looked at again by every listing.
   if (!migrated) {
     const CheckedOriginals checked(root);
@@ -91,8 +110,8 @@ Result<bool> migrate_plain_original(KeyStore& store, const std::filesystem::path
   return migrated;
 }
 
-void migrate_listed_originals(KeyStore& store, const std::filesystem::path& root,
-                              const archive::ArchiveIndex& snapshot) {
+void migrate_listed_originals(KeyStore& store, const std::filesystem::path& root, const archive::ArchiveIndex& snapshot,
+                              const proof_format::KeyDerivation& derivation) {
   const std::lock_guard lock(ORIGINAL_LOCK);
   const CheckedOriginals checked(root);
   std::size_t still_listed = 0;
@@ -104,7 +123,7 @@ void migrate_listed_originals(KeyStore& store, const std::filesystem::path& root
       continue;
     }
     const auto package_folder = package_folders.of(asset);
-    if (package_folder && migrate_in_folder(store, *package_folder, asset)) newly_checked.push_back(asset.id);
+    if (package_folder && migrate_in_folder(store, *package_folder, asset, derivation)) newly_checked.push_back(asset.id);
   }
   if (newly_checked.empty() && still_listed == checked.ids().size()) return;
   // Ids of assets no longer listed drop out.

@@ -13,6 +13,8 @@
 #include "original/original_texts.h"
 #include "original/originals.h"
 #include "original/testing/sealed_package.h"
+#include "proof_format/src/lib/reader.h"
+#include "proof_format/src/testing/asked_rounds.h"
 
 namespace zd::original {
 namespace {
@@ -105,6 +107,30 @@ TEST(OriginalMigration, EachLayoutEndsAsTheTableSays) {
       EXPECT_EQ(migrate(f, asset), c.expected) << c.name;
     }
   }
+}
+
+// A pair asking for more key-derivation rounds than the program writes fails its check at once, so that a plain copy
+// that matches the seal is sealed again; a stopped check changes nothing and is an error, to be tried again.
+TEST(OriginalMigration, APairsKeyDerivationIsBoundedAndStoppable) {
+  OriginalsFixture f;
+  const auto asset = f.asset("a1", kContent);
+  lay_out(f, asset, {Pair::kGood, kContent});
+  const auto proof = f.package(asset) / kProofFileName;
+  proof_format::testing::ask_for_rounds(proof, UINT32_MAX);  // some 17 minutes of derivation
+  EXPECT_EQ(migrate(f, asset), true);
+  EXPECT_EQ(list_folder(f.package(asset)), (Folder{"original.key", "original.qvrproof"}));
+  const auto out = f.program.make_folder("out") / "clip.mov";
+  ASSERT_TRUE(extract_original(f.store(), f.root, asset.id, out));
+  EXPECT_EQ(read_file(out), kContent);
+
+  write_file(f.package(asset) / "media" / asset.filename, kContent);
+  proof_format::testing::ask_for_rounds(proof, proof_format::kMaxUnwatchedIterations);
+  const proof_format::KeyDerivation stopped{.max_iterations = proof_format::kMaxUnwatchedIterations,
+                                            .progress = [](std::uint64_t, std::uint64_t) { return false; }};
+  const std::lock_guard lock(ORIGINAL_LOCK);
+  EXPECT_EQ(migrate_plain_original(f.store(), f.root, asset, stopped).error(), "Opening the proof package was stopped.");
+  EXPECT_EQ(list_folder(f.package(asset)), (Folder{"media", "original.key", "original.qvrproof"}));
+  EXPECT_EQ(read_file(f.package(asset) / "media" / asset.filename), kContent);
 }
 
 // The listing's pass: one asset that cannot be migrated stops none of the others.

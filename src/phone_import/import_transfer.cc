@@ -34,9 +34,6 @@ constexpr std::string_view kHomeLibrary = "Home";
 constexpr std::string_view kGeneralCollection = "General";
 constexpr std::string_view kPhoneArchive = "From iPhone";
 constexpr std::string_view kWorkMediaName = "media.bin";
-// A transfer may list a thousand proofs; one asking for more key-derivation rounds than this (100 times what the
-// proof writer uses) would hold the import for minutes, so it is skipped as failed.
-constexpr std::uint64_t kMaxProofIterations = 100 * std::uint64_t{proof_format::kDefaultIterations};
 
 void emit_progress(EventSink& events, std::string_view filename, std::uint64_t done, std::uint64_t total,
                    std::string_view step) {
@@ -93,6 +90,7 @@ struct ImportRun {
   std::string archive_id;
   std::string unlock_key;  // trimmed
   const seal::SealContext& sealing;
+  const proof_format::KeyDerivation& derivation;
   PhoneImportResult result;
   std::vector<ConsumedFile> consumed;
 };
@@ -113,7 +111,7 @@ Result<Outcome> import_file(ImportRun& run, const ManifestFile& listed, const st
   if (!work) return fail(std::move(work.error()));
   auto opened = proof_format::extract_proof_media(std::move(proof->file), run.unlock_key,
                                                   work->path() / kWorkMediaName, 0600,
-                                                  {.max_iterations = kMaxProofIterations});
+                                                  run.derivation);
   if (!opened) return fail(std::move(opened.error()));
   if (opened->media_sha256 != *digest) return fail(std::string(kMismatchText));
 
@@ -165,7 +163,8 @@ std::optional<FinishedImport> finished_import(const PendingTransfer& transfer,
 }  // namespace
 
 Result<PhoneImportResult> import_phone_transfer(TransferState& state, EventSink& events,
-                                                const seal::SealContext& sealing) {
+                                                const seal::SealContext& sealing,
+                                                const proof_format::KeyDerivation& derivation) {
   // Decrypted media of a killed run goes before anything else.
   remove_abandoned_work_folders();
   auto transfer = take_pending_transfer(state);
@@ -181,15 +180,22 @@ Result<PhoneImportResult> import_phone_transfer(TransferState& state, EventSink&
                 .archive_id = std::move(*archive_id),
                 .unlock_key = std::string(trim_unicode_space(transfer->unlock_key)),
                 .sealing = sealing,
+                .derivation = derivation,
                 .result = {},
                 .consumed = {}};
   run.result.transfer_paths.push_back(transfer->transfer_file);
   const std::uint64_t total = transfer->files.size();
+  const std::string stopped_text = proof_format::proof_error_text(proof_format::ProofError::stopped());
   for (std::uint64_t i = 0; i < total; ++i) {
     const ManifestFile& listed = transfer->files[i];
     emit_progress(events, listed.name, i + 1, total, "checking");
     auto outcome = import_file(run, listed, transfer->transfer_folder, events, i + 1, total);
-    if (!outcome) run.result.failed.push_back({listed.name, std::move(outcome.error())});
+    if (outcome) continue;
+    run.result.failed.push_back({listed.name, std::move(outcome.error())});
+    // A stop ends the import: the files not yet read fail with it, their files kept.
+    if (run.result.failed.back().reason == stopped_text) {
+      for (++i; i < total; ++i) run.result.failed.push_back({transfer->files[i].name, stopped_text});
+    }
   }
   emit_progress(events, "", total, total, "done");
   if (run.result.failed.empty()) set_finished_import(state, finished_import(*transfer, run.consumed));

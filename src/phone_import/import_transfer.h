@@ -7,6 +7,7 @@
 #include "base/result.h"
 #include "phone_import/transfer_state.h"
 #include "platform/event_sink.h"
+#include "proof_format/src/lib/reader.h"
 #include "seal/seal_file.h"
 
 namespace zd {
@@ -31,9 +32,11 @@ struct PhoneImportResult {
 // file is checked, decrypted into a private work folder, compared with its fingerprint and sealed unless the
 // Archive already has its media. Sends "phone-import-progress" as it goes. Fails only before the first file; a
 // file that fails is reported in the result. With no failed file, the finished import remembers the files that
-// the clean-up may remove.
-Result<PhoneImportResult> import_phone_transfer(TransferState& state, EventSink& events,
-                                                const seal::SealContext& sealing);
+// the clean-up may remove. A proof asking more key-derivation rounds than `derivation` allows fails; one whose
+// derivation is stopped fails, and so does every file after it, unread.
+Result<PhoneImportResult> import_phone_transfer(
+    TransferState& state, EventSink& events, const seal::SealContext& sealing,
+    const proof_format::KeyDerivation& derivation = {.max_iterations = proof_format::kMaxUnwatchedIterations});
 
 // The command's answer: {imported, alreadyPresent, failed: [{name, reason}], transferPaths}.
 std::string phone_import_answer(const PhoneImportResult& result);

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <fstream>
+#include <future>
 
 #include "archive/archive_root.h"
 #include "archive/index_file.h"
@@ -17,6 +19,7 @@
 #include "commands/testing/command_fixture.h"
 #include "original/originals.h"
 #include "phone_import/testing/transfer_files.h"
+#include "proof_format/src/lib/reader.h"
 #include "proof_format/src/testing/asked_rounds.h"
 #include "util/app_data_dir.h"
 
@@ -291,6 +294,29 @@ TEST(ImportPhoneTransfer, AFileThatFailsIsReportedAndTheOthersAreImported) {
   EXPECT_EQ(catalogue().assets.size(), before.size() + 1);
   // A failed file leaves nothing to clean up.
   EXPECT_EQ(fixture.call("remove_transfer_files").error(), "There is no finished phone import to clean up.");
+}
+
+// stop_proof_unlocks stops a long derivation, and the import with it: the files after it fail unread and stay.
+TEST(ImportPhoneTransfer, AStoppedDerivationEndsTheImport) {
+  CommandFixture fixture;
+  const TempFolderVariable temp(fixture.make_folder("tmp"));
+  const auto folder = fixture.make_folder("phone");
+  const auto slow = testing::write_transfer(folder, {{.name = "slow.qvrproof", .media = "slow"},
+                                                     {.name = "next.qvrproof", .media = "next"}});
+  proof_format::testing::ask_for_rounds(folder / "slow.qvrproof", proof_format::kMaxUnwatchedIterations);
+  ASSERT_EQ(pick(fixture, slow), "2");
+  auto answer = std::async(std::launch::async, [&] { return fixture.call("import_phone_transfer"); });
+  // Stopped again until it answers, as a stop before its derivation began does not reach it.
+  do {
+    ASSERT_TRUE(fixture.call("stop_proof_unlocks"));
+  } while (answer.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready);
+  const auto result = answer.get();
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(json::parse(*result)["failed"],
+            json::parse(R"([{"name": "slow.qvrproof", "reason": "Opening the proof package was stopped."},
+                            {"name": "next.qvrproof", "reason": "Opening the proof package was stopped."}])"));
+  EXPECT_EQ(json::parse(*result)["imported"], json::array());
+  EXPECT_TRUE(std::filesystem::exists(folder / "next.qvrproof"));
 }
 
 TEST(ImportPhoneTransfer, ARefusedTransferSendsNoEventAndAnImportOfOnlyFailuresStillCloses) {

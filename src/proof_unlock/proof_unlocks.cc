@@ -21,4 +21,10 @@ proof_format::KeyDerivation ProofUnlocks::watch() {
   }};
 }
 
+proof_format::KeyDerivation ProofUnlocks::unwatched() {
+  const std::uint64_t stops_before = stops_.load();
+  return {.max_iterations = proof_format::kMaxUnwatchedIterations,
+          .progress = [this, stops_before](std::uint64_t, std::uint64_t) { return stops_.load() == stops_before; }};
+}
+
 }  // namespace zd

@@ -25,6 +25,10 @@ class ProofUnlocks {
   // step after stop_all.
   proof_format::KeyDerivation watch();
 
+  // The derivation of a read no page shows: at most kMaxUnwatchedIterations rounds, telling nothing, stopped at
+  // its first step after stop_all like a watched one.
+  proof_format::KeyDerivation unwatched();
+
   // Stops every derivation watched so far; those watched later run.
   void stop_all() { stops_.fetch_add(1); }
 

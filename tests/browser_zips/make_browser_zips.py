@@ -3,8 +3,7 @@
 them out (and as Python's zipfile writes them, deflated), and hostile ones. Standard library only.
 
 Usage: make_browser_zips.py OUT_FOLDER            the fixtures, one file each (see FIXTURES at the end)
-       make_browser_zips.py OUT_FOLDER hostile      the benchmark's hostile zips: listed-700000-times.zip and
-                                                  declares-past-1gib.zip
+       make_browser_zips.py OUT_FOLDER hostile      the benchmark's hostile zips (see main)
        make_browser_zips.py OUT_FOLDER bench N [T]
                                                   bench-N.zip: N assets with thumbnails of T random bytes (default
                                                   45,000: 60 KB as base64), deflated
@@ -214,6 +213,83 @@ def lies_about_size():
     return pages_zip(packed + [("liar.bin", data, crc, 1024)], method=8)
 
 
+def split_zip(zipped):
+    """A zip of no comment as the bytes before its central directory and the directory itself."""
+    directory_start = struct.unpack_from("<I", zipped, len(zipped) - 6)[0]
+    return zipped[:directory_start], zipped[directory_start:-22]
+
+
+def end_record(entries, body, central):
+    return body + central + struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, entries, entries, len(central), len(body), 0)
+
+
+def one_stream_many_names(count, size=64 << 20):
+    """A good backup plus `count` listed central entries of different names, all pointing at one local record of
+    `size` zeros, deflated, which alone is written."""
+    keep = asset("a-1")
+    zeros = bytes(size)
+    data, crc, size = deflated(zeros)
+    names = [f"zeros-{i}.bin" for i in range(count)]
+    good = [("index.json", canonical(catalogue([keep]))), ("assets/a-1/package.qvn", package(keep))]
+    files = [{"path": name, "sha256": sha256(d)} for name, d in good]
+    files += [{"path": name, "sha256": sha256(zeros)} for name in names]
+    receipt = canonical({"version": 1, "kind": KIND, "files": files})
+    body, central = split_zip(pages_zip([(name, *deflated(d)) for name, d in good + [("receipt.json", receipt)]],
+                                        method=8))
+    offset = len(body)
+    body += struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0x0800, 8, DOS_TIME, DOS_DATE, crc, len(data), size,
+                        len(names[0]), 0) + names[0].encode() + data
+    for name in names:
+        central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0x0800, 8, DOS_TIME, DOS_DATE, crc,
+                               len(data), size, len(name), 0, 0, 0, 0, 0, offset) + name.encode()
+    return end_record(3 + count, body, central)
+
+
+def nested_entries():
+    """A good backup plus a stored entry whose content is a whole second entry, local header and all; both
+    listed."""
+    keep = asset("a-1")
+    good = [("index.json", canonical(catalogue([keep]))), ("assets/a-1/package.qvn", package(keep))]
+    inner_data, inner_name = b"inner", b"inner.bin"
+    crc = zlib.crc32(inner_data)
+    inner = struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0x0800, 0, DOS_TIME, DOS_DATE, crc, len(inner_data),
+                        len(inner_data), len(inner_name), 0) + inner_name + inner_data
+    files = [{"path": name, "sha256": sha256(data)}
+             for name, data in good + [("outer.bin", inner), ("inner.bin", inner_data)]]
+    receipt = canonical({"version": 1, "kind": KIND, "files": files})
+    body, central = split_zip(pages_zip(good + [("receipt.json", receipt), ("outer.bin", inner)]))
+    central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0x0800, 0, DOS_TIME, DOS_DATE, crc,
+                           len(inner_data), len(inner_data), len(inner_name), 0, 0, 0, 0, 0,
+                           len(body) - len(inner)) + inner_name
+    return end_record(5, body, central)
+
+
+def listing_without_path(element):
+    keep = asset("a-1")
+    return backup([keep], [("a-1", package(keep))], extra_files=[element])
+
+
+def huge_receipt(element):
+    """A zip whose receipt.json is a backup's receipt listing `element` until it is 64 MiB."""
+    head = b'{"kind":"' + KIND.encode() + b'","files":['
+    count = ((64 << 20) - len(head) - 2) // (len(element) + 1)
+    receipt = head + b",".join([element] * count) + b"]}"
+    return pages_zip([("receipt.json", *deflated(receipt))], method=8)
+
+
+def many_listed_entries(count):
+    """A good backup whose receipt also lists `count` entries of 64 MiB of zeros, each deflated on its own."""
+    keep = asset("a-1")
+    zeros = bytes(64 << 20)
+    stream = deflated(zeros)
+    entries = [("index.json", canonical(catalogue([keep]))), ("assets/a-1/package.qvn", package(keep))]
+    files = [{"path": name, "sha256": sha256(data)} for name, data in entries]
+    files += [{"path": f"zeros-{i}.bin", "sha256": sha256(zeros)} for i in range(count)]
+    receipt = canonical({"version": 1, "kind": KIND, "files": files})
+    packed = [(name, *deflated(data)) for name, data in entries + [("receipt.json", receipt)]]
+    return pages_zip(packed + [(f"zeros-{i}.bin", *stream) for i in range(count)], method=8)
+
+
 def bench(count, thumbnail_bytes=45_000):
     thumbnail = "data:image/jpeg;base64," + base64.b64encode(os.urandom(thumbnail_bytes)).decode()
     records = [asset(f"bench-{i:06d}", f"photo-{i}.jpg", "image", "image/jpeg") for i in range(count)]
@@ -273,6 +349,10 @@ def fixtures():
     yield "unlisted-bad-crc.zip", backup([keep], [("a-1", package(keep))], extra_entries=[("junk.bin", b"junk")],
                                          writer=lambda e: pages_zip(e, crc_of=lambda n, c: c ^ 1 if n == "junk.bin"
                                                                     else c))
+    yield "listed-without-path.zip", listing_without_path({"sha256": "00" * 32})
+    yield "listed-as-a-list.zip", listing_without_path([])
+    yield "nested-entries.zip", nested_entries()
+    yield "one-record-two-names.zip", one_stream_many_names(2, 1024)
     yield "no-receipt.zip", pages_zip([("index.json", canonical(catalogue([])))])
     yield "not-a-zip.zip", b"PK\x03\x04 but nothing after"
 
@@ -283,7 +363,11 @@ def main():
     os.makedirs(out, exist_ok=True)
     if len(sys.argv) == 3 and sys.argv[2] == "hostile":
         for name, data in (("listed-700000-times.zip", listed_many_times(700_000)),
-                           ("declares-past-1gib.zip", declares_past_total())):
+                           ("declares-past-1gib.zip", declares_past_total()),
+                           ("receipt-of-empty-objects.zip", huge_receipt(b"{}")),
+                           ("receipt-of-empty-lists.zip", huge_receipt(b"[]")),
+                           ("listed-15-entries-of-64mib.zip", many_listed_entries(15)),
+                           ("one-stream-15-names.zip", one_stream_many_names(15))):
             with open(os.path.join(out, name), "wb") as f:
                 f.write(data)
         return

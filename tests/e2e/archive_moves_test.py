@@ -233,7 +233,7 @@ class ArchiveMovesTest(WindowTest):
         self.wait_for_notice("Removed from this Archive.")
         self.assertIsNone(self.asset(gone["id"]))
         self.click_button("Restore", within=".archive-tools")
-        self.wait_for_notice("Restored 1 item. They are marked Restored — unsigned.")
+        self.wait_for_notice("Restored 1 item. It is marked Restored — unsigned.")
         in_shelf = [a for a in self.catalogue()["assets"] if a["archiveId"] == shelf["id"]]
         self.assertEqual(sorted(a["sha256"] for a in in_shelf), sorted(a["sha256"] for a in sealed.values()))
         restored = next(a for a in in_shelf if a["sha256"] == gone["sha256"])

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "proof_format/src/lib/crypto.h"
+#include "proof_format/src/lib/format.h"
 #include "proof_format/src/lib/proof_error.h"
 #include "proof_format/src/lib/streams.h"
 
@@ -18,6 +19,10 @@ struct Opened {
   std::string media_sha256;
   std::uint64_t media_len = 0;
 };
+
+// The most rounds a read accepts where no page shows its progress (moves, migrations, imports): 100 times what
+// the writer uses, some 5 s of derivation.
+inline constexpr std::uint64_t kMaxUnwatchedIterations = 100 * std::uint64_t{kDefaultIterations};
 
 // How far a read may go in deriving the file's key, and who hears of it meanwhile.
 struct KeyDerivation {
