@@ -87,9 +87,11 @@ kill "$program_pid"
 wait "$program_pid" 2>/dev/null || true
 program_pid=
 
+# A file the user put into a folder the install made keeps that folder.
+echo "mine" >"$prefix/share/metainfo/notes.txt"
 cmake -D MANIFEST="$manifest" -P "$source/cmake/uninstall.cmake" >/dev/null
 left=$(find "$prefix" -path "$prefix/home" -prune -o ! -type d -print | grep -v '/output.txt$' || true)
-[ -z "$left" ] || fail "left after uninstalling: $left"
+[ "$left" = "$prefix/share/metainfo/notes.txt" ] || fail "left after uninstalling: $left"
 folders_left=$(cd "$prefix" && find . -mindepth 1 -type d ! -path ./home ! -path './home/*' | sed 's|^\./||' | LC_ALL=C sort)
-[ "$folders_left" = $'share\nshare/applications' ] || fail "folders left after uninstalling:"$'\n'"$folders_left"
+[ "$folders_left" = $'share\nshare/applications\nshare/metainfo' ] || fail "folders left after uninstalling:"$'\n'"$folders_left"
 echo "installed, started and uninstalled"
