@@ -4,20 +4,16 @@
 #include <utility>
 #include <vector>
 
+#include "package/package_format.h"
+
 namespace zd {
 namespace {
 
-constexpr std::uint32_t kEndSignature = 0x06054b50;
 constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
 constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
-constexpr std::size_t kEndBytes = 22;
 constexpr std::size_t kMaxCommentBytes = 65535;
 constexpr std::size_t kZip64LocatorBytes = 20;
 constexpr std::size_t kZip64EndBytes = 56;
-constexpr std::uint32_t kCentralSignature = 0x02014b50;
-constexpr std::uint32_t kLocalSignature = 0x04034b50;
-constexpr std::uint64_t kCentralHeaderBytes = 46;
-constexpr std::uint64_t kLocalHeaderBytes = 30;
 constexpr std::uint64_t kZip64ExtraId = 0x0001;
 
 std::uint64_t little_endian(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t width) {
@@ -28,11 +24,11 @@ std::uint64_t little_endian(std::span<const std::uint8_t> bytes, std::size_t at,
 
 // The offset of the end record: its signature, searched backwards over the room a comment may take.
 std::optional<std::size_t> find_end_record(std::span<const std::uint8_t> zip) {
-  if (zip.size() < kEndBytes) return std::nullopt;
-  const std::size_t last = zip.size() - kEndBytes;
+  if (zip.size() < zip::kEndOfCentralDirectoryBytes) return std::nullopt;
+  const std::size_t last = zip.size() - zip::kEndOfCentralDirectoryBytes;
   const std::size_t first = last > kMaxCommentBytes ? last - kMaxCommentBytes : 0;
   for (std::size_t at = last + 1; at-- > first;) {
-    if (little_endian(zip, at, 4) == kEndSignature) return at;
+    if (little_endian(zip, at, 4) == zip::kEndOfCentralDirectorySignature) return at;
   }
   return std::nullopt;
 }
@@ -74,18 +70,18 @@ struct Span {
 // The local record of the central header at `at`, and where the next central header starts; nothing when either
 // header runs past the zip.
 std::optional<std::pair<Span, std::uint64_t>> local_span(std::span<const std::uint8_t> zip, std::uint64_t at) {
-  if (at > zip.size() || zip.size() - at < kCentralHeaderBytes) return std::nullopt;
-  if (little_endian(zip, at, 4) != kCentralSignature) return std::nullopt;
+  if (at > zip.size() || zip.size() - at < zip::kCentralHeaderBytes) return std::nullopt;
+  if (little_endian(zip, at, 4) != zip::kCentralHeaderSignature) return std::nullopt;
   std::uint64_t stored = little_endian(zip, at + 20, 4);
   const std::uint64_t inflated = little_endian(zip, at + 24, 4);
   const std::uint64_t name_bytes = little_endian(zip, at + 28, 2);
   const std::uint64_t extra_bytes = little_endian(zip, at + 30, 2);
   const std::uint64_t comment_bytes = little_endian(zip, at + 32, 2);
   std::uint64_t local = little_endian(zip, at + 42, 4);
-  const std::uint64_t next = at + kCentralHeaderBytes + name_bytes + extra_bytes + comment_bytes;
+  const std::uint64_t next = at + zip::kCentralHeaderBytes + name_bytes + extra_bytes + comment_bytes;
   if (next > zip.size()) return std::nullopt;
   // A full field's value is in the zip64 extra field, which holds only the full ones, in this order.
-  for (std::uint64_t field = at + kCentralHeaderBytes + name_bytes; field + 4 <= next - comment_bytes;) {
+  for (std::uint64_t field = at + zip::kCentralHeaderBytes + name_bytes; field + 4 <= next - comment_bytes;) {
     const std::uint64_t id = little_endian(zip, field, 2);
     const std::uint64_t size = little_endian(zip, field + 2, 2);
     if (field + 4 + size > next - comment_bytes) return std::nullopt;
@@ -103,9 +99,10 @@ std::optional<std::pair<Span, std::uint64_t>> local_span(std::span<const std::ui
     }
     field += 4 + size;
   }
-  if (local > zip.size() || zip.size() - local < kLocalHeaderBytes) return std::nullopt;
-  if (little_endian(zip, local, 4) != kLocalSignature) return std::nullopt;
-  const std::uint64_t header = kLocalHeaderBytes + little_endian(zip, local + 26, 2) + little_endian(zip, local + 28, 2);
+  if (local > zip.size() || zip.size() - local < zip::kLocalHeaderBytes) return std::nullopt;
+  if (little_endian(zip, local, 4) != zip::kLocalHeaderSignature) return std::nullopt;
+  const std::uint64_t header =
+      zip::kLocalHeaderBytes + little_endian(zip, local + 26, 2) + little_endian(zip, local + 28, 2);
   if (stored > zip.size()) return std::nullopt;
   return std::pair{Span{local, local + header + stored}, next};
 }
