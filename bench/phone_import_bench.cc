@@ -132,6 +132,15 @@ void BM_ImportPhoneTransfer(benchmark::State& state) {
 // An even count, so that each side goes first equally often.
 BENCHMARK(BM_ImportPhoneTransfer)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// After the table, one line per goal.
+void print_lines(const RecordingReporter& reporter) {
+  print_ratio(reporter, "BM_ImportPhoneTransfer",
+              "import_phone_transfer of 20 proof files of " + size_text(media_bytes()) +
+                  " in all / extract_proof_media and seal_into_archive of each by hand",
+              1.25);
+  print_peak_growth(reporter, "BM_ImportPhoneTransfer", "growth of the peak resident memory during the import", 64);
+}
+
 }  // namespace
 
-int main(int argc, char** argv) { return zd::bench::run_benchmarks(argc, argv, bench_folder()); }
+int main(int argc, char** argv) { return zd::bench::run_benchmarks(argc, argv, bench_folder(), print_lines); }
