@@ -2,7 +2,8 @@
 //   import:  2,000 packages with 60 KB thumbnails (a deflated zip of about 120 MB) against a baseline in one
 //            thread that inflates and SHA-256s every entry with libzip, then seals each package with AES-256-GCM
 //            under a new key and writes package.key and package.qvn with fsync (goal <= 1.5x). library_peak_growth
-//            is the import's memory beyond the zip it was handed (goal: the kept entries + 64 MiB).
+//            is the import's memory beyond the zip it was handed (goal: the kept entries + 64 MiB, where the one
+//            entry kept whole throughout is the backup's index.json).
 //   scaling: 10,000 packages against 1,000 ("baseline"), with small thumbnails: ids are looked up in sets, so the
 //            ratio stays near 10 (goal <= 12x).
 //   hostile: a zip of about 290 KB whose receipt lists one 64 MiB entry 700,000 times imports with that entry
@@ -271,7 +272,9 @@ void print_lines(const RecordingReporter& reporter) {
       {"listed_15x64MiB", "a good backup whose receipt also lists 15 entries of 64 MiB, imported"},
       {"one_stream_15_names", "15 names sharing one stored 64 MiB entry, refused"},
   };
-  for (const auto& zip : outside) print_zip_run(reporter, "BM_OutsideZips", zip.name, zip.what, 10, 512 * kMiBPerMB, "<= 512 MB");
+  for (const auto& zip : outside) {
+    print_zip_run(reporter, "BM_OutsideZips", zip.name, zip.what, 10, 512 * kMiBPerMB, "<= 512 MB");
+  }
 }
 
 }  // namespace

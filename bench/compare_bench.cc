@@ -177,8 +177,8 @@ BENCHMARK(BM_SuspectDifferingInItsLastByte)->Iterations(6)->Unit(benchmark::kMil
 // After the table, one line per goal.
 void print_lines(const RecordingReporter& reporter) {
   const std::string size = size_text(media_bytes());
-  print_ratio(reporter, "BM_MatchingSuspect", "compare_files of a matching " + size + " suspect / three bare SHA-256 passes",
-              1.2);
+  print_ratio(reporter, "BM_MatchingSuspect",
+              "compare_files of a matching " + size + " suspect / three bare SHA-256 passes", 1.2);
   print_peak_growth(reporter, "BM_MatchingSuspect", "growth of the peak resident memory comparing it", 64);
   print_ratio(reporter, "BM_SuspectDifferingInItsLastByte",
               "compare_files of a " + size + " suspect differing in its last byte / three bare SHA-256 passes and "

@@ -97,8 +97,8 @@ void print_lines(const zd::bench::RecordingReporter& reporter) {
                          kGoalRatio);
   if (const auto* inspected = reporter.run("BM_InspectMoovAfterMdat")) {
     const double bytes = (*inspected)["large_read_B"];
-    zd::bench::print_goal(zd::bench::text("bytes read per call of the 2 GiB MP4: %.0f", bytes), "<= 4096, the small file's size",
-                          bytes <= 4096);
+    zd::bench::print_goal(zd::bench::text("bytes read per call of the 2 GiB MP4: %.0f", bytes),
+                          "<= 4096, the small file's size", bytes <= 4096);
   }
 }
 

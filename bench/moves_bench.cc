@@ -106,7 +106,8 @@ void BM_ArchiveMoveSameDisk(benchmark::State& state) {
   const zd::moves::StorageTarget target{"bench-location", folder};
   Sides sides;
   for (auto _ : state) {
-    sides.baseline.push_back(timed([&] { shell("cp -r " + quoted(a.root / "assets") + " " + quoted(copy) + " && sync"); }));
+    sides.baseline.push_back(
+        timed([&] { shell("cp -r " + quoted(a.root / "assets") + " " + quoted(copy) + " && sync"); }));
     fs::remove_all(copy);
     sides.library.push_back(timed([&] { move_archive(a, target); }));
     put_back([&] { move_archive(a, std::nullopt); });
@@ -133,7 +134,8 @@ void BM_AssetMoveToTmpfs(benchmark::State& state) {
   const fs::path copy = drive->path() / "copy";
   Sides sides;
   for (auto _ : state) {
-    sides.baseline.push_back(timed([&] { shell("cp -r " + quoted(a.root / "assets") + " " + quoted(copy) + " && sync"); }));
+    sides.baseline.push_back(
+        timed([&] { shell("cp -r " + quoted(a.root / "assets") + " " + quoted(copy) + " && sync"); }));
     fs::remove_all(copy);
     // The old copies are removed after the answer, untimed, before the run's process ends.
     sides.library.push_back(timed(
@@ -184,7 +186,8 @@ void print_lines(const RecordingReporter& reporter) {
                        duration_text((*moved)["removal_after_answer_s"]).c_str(),
                        duration_text((*moved)["slowest_removal_after_answer_s"]).c_str()));
   }
-  print_ratio(reporter, "BM_ScanOriginals", "scan_originals of their " + size_text(total_bytes()) + " of sources / sha256sum", 1.1);
+  print_ratio(reporter, "BM_ScanOriginals",
+              "scan_originals of their " + size_text(total_bytes()) + " of sources / sha256sum", 1.1);
 }
 
 }  // namespace

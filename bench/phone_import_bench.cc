@@ -1,7 +1,7 @@
 // Importing a phone transfer of 20 proof files whose media total 1 GiB, against the same work done by hand in one
 // thread: extract_proof_media of each proof into a file, then seal_into_archive of that file (goal <= 1.25x). Both
 // start from an empty Archive. Each run is a process of its own (forked_timing.h); library_peak_growth_MiB is how far
-// the import raised the process's peak resident memory (it must not grow with the media's size).
+// the import raised the process's peak resident memory (it must not grow with the media's size: goal < 64 MiB).
 //
 // PHONE_BENCH_BYTES sets the media total (default 1 GiB); the files sit in a folder under $TMPDIR (default
 // /var/tmp), removed at the end.

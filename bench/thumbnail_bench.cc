@@ -316,12 +316,13 @@ void print_lines(const zd::bench::RecordingReporter& reporter) {
     if (made == nullptr) continue;
     const double seconds = (*made)["slowest_s"];
     const double peak_mb = (*made)["peak_MB"];
-    print_goal(text("make_thumbnail of %s (%.0f kB), %s: slowest %s, peak %.1f MB", hostile.name, (*made)["file_kB"],
+    print_goal(text("make_thumbnail of %s (%.1f kB), %s: slowest %s, peak %.1f MB", hostile.name, (*made)["file_kB"],
                     hostile.fitted ? "fitted" : "placeholder", duration_text(seconds).c_str(), peak_mb),
                text("<= %g s and %g MB", hostile.goal_seconds, hostile.goal_mb),
                seconds <= hostile.goal_seconds && peak_mb <= hostile.goal_mb);
   }
-  for (const auto& [run, what] : {std::pair{"BM_PosterVideo", "a 2-s clip"}, std::pair{"BM_PosterPdf", "a one-page PDF"},
+  for (const auto& [run, what] : {std::pair{"BM_PosterVideo", "a 2-s clip"},
+                                  std::pair{"BM_PosterPdf", "a one-page PDF"},
                                   std::pair{"BM_PosterDocument", "an RTF note"}}) {
     if (const auto* made = reporter.run(run)) {
       const double seconds = (*made)["slowest_s"];

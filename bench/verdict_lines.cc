@@ -35,8 +35,9 @@ std::string text(const char* format, ...) {
 }
 
 std::string size_text(std::uint64_t bytes) {
-  const double mib = static_cast<double>(bytes) / (1 << 20);
-  return mib < 1024 ? text("%.4g MiB", mib) : text("%.4g GiB", mib / 1024);
+  const double kib = static_cast<double>(bytes) / 1024;
+  if (kib < 1024) return text("%.4g KiB", kib);
+  return kib < 1024 * 1024 ? text("%.4g MiB", kib / 1024) : text("%.4g GiB", kib / (1024 * 1024));
 }
 
 std::string duration_text(double seconds) {

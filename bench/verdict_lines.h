@@ -36,7 +36,7 @@ const char* verdict(bool met);
 // printf into a string.
 [[gnu::format(printf, 1, 2)]] std::string text(const char* format, ...);
 
-// "64 MiB" under a GiB, else "1 GiB".
+// "4 KiB", "64 MiB" or "1 GiB".
 std::string size_text(std::uint64_t bytes);
 
 // "12.5 us" under a millisecond, "850.2 ms" under a second, else "1.234 s".
