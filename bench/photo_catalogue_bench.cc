@@ -270,7 +270,7 @@ void print_lines(const RecordingReporter& reporter) {
     const double median_ms = (*edits)["median_ms"];
     print_goal(text("%s on %s: median %.1f ms, slowest %.1f ms", command, on.c_str(), median_ms,
                     (*edits)["slowest_ms"]),
-               "the median <= 100 ms", median_ms <= 100);
+               "median <= 100 ms", median_ms <= 100);
   };
   for (const std::size_t assets : {1000, 10'000, 100'000}) {
     const std::string run = "BM_UpdateArchiveTags/" + std::to_string(assets);
