@@ -20,6 +20,7 @@
 #include "archive/record_reader.h"
 #include "archive/record_writer.h"
 #include "generated_catalogue.h"
+#include "verdict_lines.h"
 
 namespace {
 
@@ -179,16 +180,6 @@ BENCHMARK(BM_CopyAssets)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseReal
 BENCHMARK(BM_SerializeIndex)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ParseIndexFirstLoad)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps the time per iteration of each run, for the ratios printed at the end.
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> seconds;
-};
-
 void print_peak_memory(bool thumbnails, const char* label) {
   const Catalogue& source = catalogue(thumbnails);
   heap_in_use.store(0);
@@ -202,7 +193,7 @@ void print_peak_memory(bool thumbnails, const char* label) {
   const auto held = static_cast<double>(heap_peak.load());
   const auto text_bytes = static_cast<double>(source.text->size());
   std::printf("peak heap during parse_index (%s): %.1f MB for %.1f MB of text = %.2fx (goal <= 2.5x): %s\n", label,
-              held / 1e6, text_bytes / 1e6, held / text_bytes, held / text_bytes <= 2.5 ? "met" : "not met");
+              held / 1e6, text_bytes / 1e6, held / text_bytes, zd::bench::verdict(held / text_bytes <= 2.5));
 }
 
 }  // namespace
@@ -210,22 +201,22 @@ void print_peak_memory(bool thumbnails, const char* label) {
 int main(int argc, char** argv) {
   zd::archive::configure_heap_for_catalogue_loads();
   benchmark::Initialize(&argc, argv);
-  RecordingReporter reporter;
+  zd::bench::RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (const auto& [arg, label] : {std::pair{"1", "thumbnails"}, std::pair{"0", "many assets"}}) {
     const auto seconds = [&](const std::string& name) {
-      const auto found = reporter.seconds.find(name + "/" + arg + "/real_time");
-      return found == reporter.seconds.end() ? 0.0 : found->second;
+      const auto* run = reporter.run(name + "/" + arg);
+      return run == nullptr ? 0.0 : run->real_time;
     };
     const double ours = seconds("BM_ParseIndex");
     if (ours == 0) continue;
     if (const double fresh = seconds("BM_SimdjsonDom"); fresh > 0) {
       std::printf("parse_index / simdjson DOM, fresh parser (%s): %.2fx (goal <= 3x): %s\n", label, ours / fresh,
-                  ours / fresh <= 3 ? "met" : "not met");
+                  zd::bench::verdict(ours / fresh <= 3));
     }
     if (const double reused = seconds("BM_SimdjsonDomReusedParser"); reused > 0) {
       std::printf("parse_index / simdjson DOM, reused parser (%s): %.2fx (goal <= 2x): %s\n", label, ours / reused,
-                  ours / reused <= 2 ? "met" : "not met");
+                  zd::bench::verdict(ours / reused <= 2));
       if (const double copy = seconds("BM_CopyAssets"); copy > 0) {
         std::printf("  building the asset records alone (a copy of them) / simdjson reused: %.2fx; no goal\n",
                     copy / reused);

@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +29,7 @@
 #include "forked_timing.h"
 #include "generated_catalogue.h"
 #include "util/atomic_file.h"
+#include "verdict_lines.h"
 
 namespace {
 
@@ -164,25 +164,6 @@ BENCHMARK(BM_SaveIndex)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3
 
 // Wall and CPU time per iteration of each benchmark. On a machine shared with other work the wall time also holds
 // the waits for a processor; the CPU time does not, so both ratios are printed.
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  struct Times {
-    double wall = 0;
-    double cpu = 0;
-  };
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      times[run.run_name.function_name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  Times of(const std::string& name) const {
-    const auto found = times.find(name);
-    return found == times.end() ? Times{} : found->second;
-  }
-  std::map<std::string, Times> times;
-};
-
 // One "Name: N kB" figure of this process from /proc/self/status. VmHWM is the most memory it has held, from the
 // kernel's high-water mark of its own address space (its rusage would also count the parent it was started from);
 // RssAnon the part of what it holds now that is its own rather than the page cache's.
@@ -290,15 +271,23 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::string_view(argv[1]) == "--first-load") return first_load(argv[2]);
   zd::archive::configure_heap_for_catalogue_loads();
   benchmark::Initialize(&argc, argv);
-  RecordingReporter reporter;
+  zd::bench::RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   const double file_mb = static_cast<double>(setup().text.size()) / 1e6;
-  const auto verdict = [](bool met) { return met ? "met" : "not met"; };
+  using zd::bench::verdict;
+  struct Times {
+    double wall = 0;
+    double cpu = 0;
+  };
+  const auto times_of = [&](const char* name) {
+    const auto* run = reporter.run(name);
+    return run == nullptr ? Times{} : Times{run->real_time, run->cpu_time};
+  };
   // A goal of 0 is none. The goals are on the wall time.
   const auto ratio = [&](const char* what, const char* ours_name, const char* baseline_name, double goal) {
-    const auto ours = reporter.of(ours_name);
-    const auto baseline = reporter.of(baseline_name);
+    const auto ours = times_of(ours_name);
+    const auto baseline = times_of(baseline_name);
     if (ours.wall <= 0 || baseline.wall <= 0) return;
     const double wall = ours.wall / baseline.wall;
     std::printf("%s: %.2fx wall, %.2fx CPU", what, wall, ours.cpu / baseline.cpu);
@@ -310,7 +299,7 @@ int main(int argc, char** argv) {
   ratio("allowed_roots + check_read_access / load_index", "BM_CheckReadAccess", "BM_LoadIndex", 1.2);
   ratio("save_index / write_atomic of the same bytes", "BM_SaveIndex", "BM_WriteAtomic", 1.5);
   const FirstLoad first = measure_first_loads(argv[0]);
-  const auto later = reporter.of("BM_LoadIndex");  // in milliseconds, like every time here
+  const auto later = times_of("BM_LoadIndex");  // in milliseconds, like every time here
   std::printf("first load of a process: %.1f ms wall, %.1f ms CPU; a later load: %.1f ms wall, %.1f ms CPU; no goal\n",
               first.median_ms, first.median_cpu_ms, later.wall, later.cpu);
   std::printf("peak memory of the first-load process: %.1f MB for a %.1f MB file = %.2fx, of which its own (not the "

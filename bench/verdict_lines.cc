@@ -9,7 +9,8 @@ void RecordingReporter::ReportRuns(const std::vector<Run>& reported) {
   for (const Run& run : reported) {
     if (run.error_occurred) continue;
     const std::string& arguments = run.run_name.args;
-    runs_[run.run_name.function_name + (arguments.empty() ? "" : "/" + arguments)] = {run.counters, run.iterations};
+    runs_[run.run_name.function_name + (arguments.empty() ? "" : "/" + arguments)] = {
+        run.counters, run.iterations, run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
   }
   ConsoleReporter::ReportRuns(reported);
 }

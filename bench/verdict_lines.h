@@ -12,12 +12,14 @@
 
 namespace zd::bench {
 
-// The console table, keeping each finished run's counters for the lines printed after it.
+// The console table, keeping each finished run's counters and times for the lines printed after it.
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
   struct Recorded {
     benchmark::UserCounters counters;
     std::int64_t iterations = 0;
+    double real_time = 0;  // per iteration, in the run's time unit
+    double cpu_time = 0;
 
     double operator[](const std::string& counter) const { return counters.at(counter).value; }
   };
