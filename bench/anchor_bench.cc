@@ -103,6 +103,13 @@ void BM_VerifyAnchor(benchmark::State &state) {
 // An even count, so that each side goes first equally often.
 BENCHMARK(BM_VerifyAnchor)->Iterations(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// After the table, one line per goal.
+void print_lines(const RecordingReporter& reporter) {
+  print_ratio(reporter, "BM_VerifyAnchor",
+              "verify_anchor of a pending " + size_text(media_bytes()) + " seal / bare OpenSSL opening its proof", 1.2);
+  print_peak_growth(reporter, "BM_VerifyAnchor", "growth of the peak resident memory during the check", 64);
+}
+
 }  // namespace
 
-int main(int argc, char** argv) { return zd::bench::run_benchmarks(argc, argv, bench_folder()); }
+int main(int argc, char** argv) { return zd::bench::run_benchmarks(argc, argv, bench_folder(), print_lines); }

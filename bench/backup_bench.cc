@@ -9,7 +9,8 @@
 //   a file some 2,000 folders deep, 200 times (about 800 KB) and until they
 //   reach 64 MiB, are checked within 10 s and 512 MB each.
 // Each run is a process of its own (forked_timing.h); *_peak_growth_MiB shows
-// that memory does not follow the originals' size.
+// that memory does not follow the originals' size: the growth of the library's
+// peak stays under 64 MiB in the writes, checks and restores of the packages.
 //
 // BACKUP_BENCH_BYTES sets the originals' total (default 1 GiB); the files sit
 // in a folder under $TMPDIR (default /var/tmp), removed at the end.
@@ -18,7 +19,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -52,11 +52,7 @@ using namespace zd::bench;
 
 constexpr int kPackages = 20;
 
-std::uint64_t total_bytes() {
-  const char *set = std::getenv("BACKUP_BENCH_BYTES");
-  return set != nullptr ? std::strtoull(set, nullptr, 10)
-                        : std::uint64_t{1} << 30;
-}
+std::uint64_t total_bytes() { return bytes_from_env("BACKUP_BENCH_BYTES"); }
 
 fs::path bench_folder() { return scratch_folder("backup_bench"); }
 
@@ -273,8 +269,6 @@ void BM_CheckSpelledLargeFile(benchmark::State &state) {
         [&] { check(zd::backup::check_backup(large).has_value(), "check"); });
   }
   report(state, sides, fs::file_size(large / "receipt.json"));
-  const bool met = sides.library.seconds <= 1.5 * sides.baseline.seconds;
-  state.SetLabel(std::string("within 1.5x the tiny file's check ") + (met ? "met" : "not met"));
 }
 
 // A backup whose receipt lists one file, as deep as its full path allows,
@@ -325,9 +319,6 @@ void BM_CheckDeepPaths(benchmark::State &state) {
   state.counters["deep_200_peak_growth_MiB"] = few_run.peak_growth_mib;
   state.counters["deep_64MiB_s"] = many_run.seconds;
   state.counters["deep_64MiB_peak_growth_MiB"] = many_run.peak_growth_mib;
-  const bool met = few_run.seconds <= 10 && many_run.seconds <= 10 &&
-                   std::max(few_run.peak_growth_mib, many_run.peak_growth_mib) * 1.048576 <= 512;
-  state.SetLabel(std::string("each within 10 s and 512 MB ") + (met ? "met" : "not met"));
 }
 
 BENCHMARK(BM_WriteBackup)
@@ -355,6 +346,35 @@ BENCHMARK(BM_CheckDeepPaths)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The check of a receipt listing one deep file, from BM_CheckDeepPaths' counters named `name`.
+void print_deep_check(const RecordingReporter &reporter, const char *name, const char *listed) {
+  const auto *checked = reporter.run("BM_CheckDeepPaths");
+  if (checked == nullptr) return;
+  const double seconds = (*checked)[std::string(name) + "_s"];
+  const double peak_mb = (*checked)[std::string(name) + "_peak_growth_MiB"] * 1.048576;
+  print_goal(text("check_backup of a receipt listing a file some 2,000 folders deep %s: %s, peak growth %.1f MB",
+                  listed, duration_text(seconds).c_str(), peak_mb),
+             "<= 10 s and 512 MB", seconds <= 10 && peak_mb <= 512);
+}
+
+// After the table, one line per goal.
+void print_lines(const RecordingReporter &reporter) {
+  const std::string packages = std::to_string(kPackages) + " packages of " + size_text(total_bytes()) + " in all";
+  print_ratio(reporter, "BM_WriteBackup", "write_backup of " + packages + " / cp -r, sync and sha256sum of the copy",
+              1.5);
+  print_peak_growth(reporter, "BM_WriteBackup", "growth of the peak resident memory writing it", 64);
+  print_ratio(reporter, "BM_CheckBackup", "check_backup of it / reading and SHA-256-ing every listed file", 1.2);
+  print_peak_growth(reporter, "BM_CheckBackup", "growth of the peak resident memory checking it", 64);
+  print_ratio(reporter, "BM_RestoreBackup", "restore_backup of it / that read plus cp -r of the backup and sync", 1.3);
+  print_peak_growth(reporter, "BM_RestoreBackup", "growth of the peak resident memory restoring it", 64);
+  print_ratio(reporter, "BM_CheckLargeReceipt", "check_backup of a 64 MiB receipt of tiny entries / SHA-256 of it", 0);
+  print_peak_growth(reporter, "BM_CheckLargeReceipt", "growth of the peak resident memory checking it", 512);
+  print_ratio(reporter, "BM_CheckSpelledLargeFile",
+              "check_backup of that receipt naming a 64 MiB file / naming a 1-byte file", 1.5);
+  print_deep_check(reporter, "deep_200", "200 times");
+  print_deep_check(reporter, "deep_64MiB", "until the receipt reaches 64 MiB");
+}
+
 } // namespace
 
-int main(int argc, char** argv) { return zd::bench::run_benchmarks(argc, argv, bench_folder()); }
+int main(int argc, char** argv) { return zd::bench::run_benchmarks(argc, argv, bench_folder(), print_lines); }

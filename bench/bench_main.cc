@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
@@ -17,13 +18,19 @@ std::uint64_t bytes_from_env(const char* variable) {
   return set != nullptr ? std::strtoull(set, nullptr, 10) : std::uint64_t{1} << 30;
 }
 
-int run_benchmarks(int argc, char** argv, const std::filesystem::path& folder) {
+int run_benchmarks(int argc, char** argv, const std::filesystem::path& folder,
+                   const std::function<void(const RecordingReporter&)>& print_lines) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (print_lines) print_lines(reporter);
+  std::fflush(stdout);
   benchmark::Shutdown();
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
+  if (!folder.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
   return 0;
 }
 

@@ -2,17 +2,22 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string_view>
+
+#include "verdict_lines.h"
 
 namespace zd::bench {
 
-// Runs the benchmarks named on the command line, then removes the scratch folder they wrote into.
 // $TMPDIR (default /var/tmp) / `name`: the folder a benchmark writes its files into.
 std::filesystem::path scratch_folder(std::string_view name);
 
 // The byte count the environment variable `variable` sets, else 1 GiB.
 std::uint64_t bytes_from_env(const char* variable);
 
-int run_benchmarks(int argc, char** argv, const std::filesystem::path& folder);
+// Runs the benchmarks named on the command line, prints their table and then the lines `print_lines` gives from
+// what they recorded, then removes the scratch folder they wrote into (if one is named).
+int run_benchmarks(int argc, char** argv, const std::filesystem::path& folder,
+                   const std::function<void(const RecordingReporter&)>& print_lines = {});
 
 }  // namespace zd::bench

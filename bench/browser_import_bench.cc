@@ -2,7 +2,8 @@
 //   import:  2,000 packages with 60 KB thumbnails (a deflated zip of about 120 MB) against a baseline in one
 //            thread that inflates and SHA-256s every entry with libzip, then seals each package with AES-256-GCM
 //            under a new key and writes package.key and package.qvn with fsync (goal <= 1.5x). library_peak_growth
-//            is the import's memory beyond the zip it was handed (goal: the kept entries + 64 MiB).
+//            is the import's memory beyond the zip it was handed (goal: the kept entries + 64 MiB, where the one
+//            entry kept whole throughout is the backup's index.json).
 //   scaling: 10,000 packages against 1,000 ("baseline"), with small thumbnails: ids are looked up in sets, so the
 //            ratio stays near 10 (goal <= 12x).
 //   hostile: a zip of about 290 KB whose receipt lists one 64 MiB entry 700,000 times imports with that entry
@@ -125,6 +126,15 @@ void library_import(const std::vector<std::uint8_t>& zip, const fs::path& root, 
   check(imported.has_value() && *imported == expected, "the import failed");
 }
 
+// The inflated size of the zip's entry `name`.
+double entry_mib(const std::vector<std::uint8_t>& zip, const char* name) {
+  const auto archive = zd::open_zip_in_memory(zip);
+  check(archive.has_value(), "not a zip");
+  zip_stat_t stat;
+  check(zip_stat(archive->get(), name, 0, &stat) == 0, "no such entry");
+  return static_cast<double>(stat.size) / (1 << 20);
+}
+
 void BM_Import2000(benchmark::State& state) {
   const auto zip = backup_zip(2000, kThumbnailBytes);
   Sides sides;
@@ -137,6 +147,8 @@ void BM_Import2000(benchmark::State& state) {
         [&] { library_import(zip, root_path("library"), 2000); });
   }
   report(state, sides, zip.size());
+  // The one entry the import holds whole throughout: the backup's catalogue.
+  state.counters["kept_index_MiB"] = entry_mib(zip, "index.json");
 }
 
 void BM_ImportScaling(benchmark::State& state) {
@@ -182,8 +194,6 @@ void BM_HostileZips(benchmark::State& state) {
   state.counters["listed_700000_peak_growth_MiB"] = listed_run.peak_growth_mib;
   state.counters["declared_1_1GB_ms"] = declared_run.seconds * 1000;
   state.counters["declared_1_1GB_peak_growth_MiB"] = declared_run.peak_growth_mib;
-  const bool met = listed_run.seconds <= 10 && declared_run.seconds <= 0.05;
-  state.SetLabel(std::string("listed entry within 10 s, declared size refused within 50 ms ") + (met ? "met" : "not met"));
 }
 
 void BM_OutsideZips(benchmark::State& state) {
@@ -197,7 +207,6 @@ void BM_OutsideZips(benchmark::State& state) {
       {"listed-15-entries-of-64mib.zip", "listed_15x64MiB", true},
       {"one-stream-15-names.zip", "one_stream_15_names", false},
   };
-  bool met = true;
   for (auto _ : state) {
     for (const auto& c : cases) {
       const auto zip = hostile_zip(c.zip);
@@ -209,10 +218,8 @@ void BM_OutsideZips(benchmark::State& state) {
       state.counters[std::string(c.counter) + "_s"] = run.seconds;
       state.counters[std::string(c.counter) + "_cpu_s"] = run.cpu_seconds;
       state.counters[std::string(c.counter) + "_peak_growth_MiB"] = run.peak_growth_mib;
-      met = met && run.seconds <= 10 && run.peak_growth_mib * 1.048576 <= 512;
     }
   }
-  state.SetLabel(std::string("each within 10 s and 512 MB ") + (met ? "met" : "not met"));
 }
 
 // Even counts, so that each side goes first equally often.
@@ -221,6 +228,55 @@ BENCHMARK(BM_ImportScaling)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRe
 BENCHMARK(BM_HostileZips)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OutsideZips)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+constexpr double kMiBPerMB = 1e6 / (1 << 20);
+
+// One line per zip of BM_HostileZips or BM_OutsideZips, whose counters are named `name`: its time against
+// `goal_seconds` and, where `peak_goal` names one, its peak growth against `peak_goal_mib`.
+void print_zip_run(const RecordingReporter& reporter, const char* run, const std::string& name,
+                   const std::string& what, double goal_seconds, double peak_goal_mib = 0,
+                   const std::string& peak_goal = "") {
+  const auto* recorded = reporter.run(run);
+  if (recorded == nullptr) return;
+  const double seconds =
+      recorded->counters.contains(name + "_s") ? (*recorded)[name + "_s"] : (*recorded)[name + "_ms"] / 1000;
+  const double peak_mib = (*recorded)[name + "_peak_growth_MiB"];
+  std::string goal = goal_seconds < 1 ? text("<= %g ms", goal_seconds * 1000) : text("<= %g s", goal_seconds);
+  if (!peak_goal.empty()) goal += ", peak growth " + peak_goal;
+  print_goal(text("%s: %s, peak growth %.1f MiB", what.c_str(), duration_text(seconds).c_str(), peak_mib), goal,
+             seconds <= goal_seconds && (peak_goal.empty() || peak_mib <= peak_goal_mib));
+}
+
+// After the table, one line per goal.
+void print_lines(const RecordingReporter& reporter) {
+  print_ratio(reporter, "BM_Import2000",
+              "import_browser_zip of 2,000 packages with 60 KB thumbnails / libzip, SHA-256 and AES-256-GCM by hand",
+              1.5);
+  if (const auto* imported = reporter.run("BM_Import2000")) {
+    const double growth = (*imported)["library_peak_growth_MiB"];
+    const double goal = (*imported)["kept_index_MiB"] + 64;
+    print_goal(text("growth of the peak resident memory during that import, the largest of %lld runs: %.1f MiB",
+                    static_cast<long long>(imported->iterations), growth),
+               text("< its index.json inflated, %.1f MiB, + 64 MiB", (*imported)["kept_index_MiB"]), growth < goal);
+  }
+  print_ratio(reporter, "BM_ImportScaling", "import_browser_zip of 10,000 packages / of 1,000", 12);
+  print_zip_run(reporter, "BM_HostileZips", "listed_700000", "a zip listing one 64 MiB entry 700,000 times, imported",
+                10);
+  print_zip_run(reporter, "BM_HostileZips", "declared_1_1GB", "a zip declaring 17 entries of 64 MiB, refused", 0.05,
+                64, "< 64 MiB");
+  const struct {
+    const char* name;
+    const char* what;
+  } outside[] = {
+      {"receipt_64MiB_of_objects", "a 64 MiB receipt of {}, refused"},
+      {"receipt_64MiB_of_lists", "a 64 MiB receipt of [], refused"},
+      {"listed_15x64MiB", "a good backup whose receipt also lists 15 entries of 64 MiB, imported"},
+      {"one_stream_15_names", "15 names sharing one stored 64 MiB entry, refused"},
+  };
+  for (const auto& zip : outside) {
+    print_zip_run(reporter, "BM_OutsideZips", zip.name, zip.what, 10, 512 * kMiBPerMB, "<= 512 MB");
+  }
+}
+
 }  // namespace
 
-int main(int argc, char** argv) { return zd::bench::run_benchmarks(argc, argv, bench_folder()); }
+int main(int argc, char** argv) { return zd::bench::run_benchmarks(argc, argv, bench_folder(), print_lines); }

@@ -4,6 +4,8 @@
 //   the suspect's) (goal <= 1.2x);
 //   a suspect differing in its last byte against those three passes plus one read of both files side by side
 //   (goal <= 1.2x).
+// Both files are streamed, never held whole: library_peak_growth_MiB is how far a comparison raised the process's
+// peak resident memory (goal < 64 MiB).
 //
 // COMPARE_BENCH_BYTES sets the media size (default 1 GiB); the files sit in a folder under $TMPDIR (default
 // /var/tmp), removed at the end.
@@ -142,6 +144,7 @@ void library_compare(const fs::path& suspect, bool match) {
 }
 
 void BM_MatchingSuspect(benchmark::State& state) {
+  sealed();  // made here, not again in every forked run
   Sides sides;
   std::int64_t iteration = 0;
   for (auto _ : state) {
@@ -152,6 +155,7 @@ void BM_MatchingSuspect(benchmark::State& state) {
 }
 
 void BM_SuspectDifferingInItsLastByte(benchmark::State& state) {
+  sealed();  // made here, not again in every forked run
   Sides sides;
   std::int64_t iteration = 0;
   for (auto _ : state) {
@@ -170,15 +174,20 @@ void BM_SuspectDifferingInItsLastByte(benchmark::State& state) {
 BENCHMARK(BM_MatchingSuspect)->Iterations(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SuspectDifferingInItsLastByte)->Iterations(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// After the table, one line per goal.
+void print_lines(const RecordingReporter& reporter) {
+  const std::string size = size_text(media_bytes());
+  print_ratio(reporter, "BM_MatchingSuspect",
+              "compare_files of a matching " + size + " suspect / three bare SHA-256 passes", 1.2);
+  print_peak_growth(reporter, "BM_MatchingSuspect", "growth of the peak resident memory comparing it", 64);
+  print_ratio(reporter, "BM_SuspectDifferingInItsLastByte",
+              "compare_files of a " + size + " suspect differing in its last byte / three bare SHA-256 passes and "
+              "one read of both files",
+              1.2);
+  print_peak_growth(reporter, "BM_SuspectDifferingInItsLastByte", "growth of the peak resident memory comparing it",
+                    64);
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  sealed();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ignored;
-  fs::remove_all(bench_folder(), ignored);
-  return 0;
-}
+int main(int argc, char** argv) { return zd::bench::run_benchmarks(argc, argv, bench_folder(), print_lines); }

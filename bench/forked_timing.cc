@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "paired_runs.h"
+
 extern char **environ;
 
 namespace zd::bench {
@@ -34,14 +36,6 @@ double cpu_seconds() {
     return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6;
   };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-void add(Timed &sum, const Timed &run) {
-  sum.seconds += run.seconds;
-  sum.cpu_seconds += run.cpu_seconds;
-  sum.peak_mib = std::max(sum.peak_mib, run.peak_mib);
-  sum.peak_growth_mib = std::max(sum.peak_growth_mib, run.peak_growth_mib);
-  sum.after_seconds += run.after_seconds;
 }
 
 } // namespace
@@ -172,23 +166,31 @@ void Sides::run(std::int64_t iteration,
   const bool baseline_first = iteration % 2 == 0;
   const Timed first = timed(baseline_first ? baseline_run : library_run);
   const Timed second = timed(baseline_first ? library_run : baseline_run);
-  add(baseline, baseline_first ? first : second);
-  add(library, baseline_first ? second : first);
+  baseline.push_back(baseline_first ? first : second);
+  library.push_back(baseline_first ? second : first);
 }
 
 void report(benchmark::State &state, const Sides &sides,
             std::uint64_t bytes_per_side) {
-  const double runs = static_cast<double>(state.iterations());
-  state.counters["baseline_s"] = sides.baseline.seconds / runs;
-  state.counters["library_s"] = sides.library.seconds / runs;
-  state.counters["ratio"] = sides.library.seconds / sides.baseline.seconds;
-  state.counters["baseline_cpu_s"] = sides.baseline.cpu_seconds / runs;
-  state.counters["library_cpu_s"] = sides.library.cpu_seconds / runs;
-  state.counters["cpu_ratio"] =
-      sides.library.cpu_seconds / sides.baseline.cpu_seconds;
-  state.counters["baseline_peak_MiB"] = sides.baseline.peak_mib;
-  state.counters["library_peak_MiB"] = sides.library.peak_mib;
-  state.counters["library_peak_growth_MiB"] = sides.library.peak_growth_mib;
+  const auto values = [](const std::vector<Timed> &runs, double Timed::*field) {
+    std::vector<double> out;
+    for (const Timed &run : runs)
+      out.push_back(run.*field);
+    return out;
+  };
+  const auto seconds = [&](const std::vector<Timed> &runs) { return values(runs, &Timed::seconds); };
+  const auto cpu = [&](const std::vector<Timed> &runs) { return values(runs, &Timed::cpu_seconds); };
+  state.counters["baseline_s"] = median(seconds(sides.baseline));
+  state.counters["library_s"] = median(seconds(sides.library));
+  state.counters["slowest_baseline_s"] = slowest(seconds(sides.baseline));
+  state.counters["slowest_library_s"] = slowest(seconds(sides.library));
+  state.counters["ratio"] = median_ratio(seconds(sides.library), seconds(sides.baseline));
+  state.counters["baseline_cpu_s"] = median(cpu(sides.baseline));
+  state.counters["library_cpu_s"] = median(cpu(sides.library));
+  state.counters["cpu_ratio"] = median_ratio(cpu(sides.library), cpu(sides.baseline));
+  state.counters["baseline_peak_MiB"] = slowest(values(sides.baseline, &Timed::peak_mib));
+  state.counters["library_peak_MiB"] = slowest(values(sides.library, &Timed::peak_mib));
+  state.counters["library_peak_growth_MiB"] = slowest(values(sides.library, &Timed::peak_growth_mib));
   state.SetBytesProcessed(
       static_cast<std::int64_t>(state.iterations() * 2 * bytes_per_side));
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace zd::bench {
 
@@ -45,18 +46,18 @@ struct Timed {
 Timed timed(const std::function<void()> &run,
             const std::function<void()> &after = {});
 
-// Both sides over all iterations; the iterations alternate which side goes
-// first.
+// Both sides' runs, one pair per iteration; the iterations alternate which side goes first.
 struct Sides {
-  Timed baseline;
-  Timed library;
+  std::vector<Timed> baseline;
+  std::vector<Timed> library;
 
   void run(std::int64_t iteration, const std::function<void()> &baseline_run,
            const std::function<void()> &library_run);
 };
 
-// Both sides' wall time and CPU time, their ratios, and each side's peak
-// memory, as counters.
+// As counters: each side's median and slowest wall time and median CPU time,
+// the median of the pairs' ratios of both, each side's largest peak memory and
+// the library's largest peak growth.
 void report(benchmark::State &state, const Sides &sides,
             std::uint64_t bytes_per_side);
 

@@ -21,6 +21,7 @@
 #include "generated_catalogue.h"
 #include "listing_baseline.h"
 #include "paired_runs.h"
+#include "verdict_lines.h"
 #include "keys/scripted_key_store.h"
 
 namespace {
@@ -103,26 +104,17 @@ void sizes(benchmark::internal::Benchmark* bench) {
 
 BENCHMARK(BM_ListingAgainstLoad)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kPairs);
 
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) counters[run.run_name.args] = run.counters;
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, benchmark::UserCounters> counters;
-};
-
-void print_curve(const RecordingReporter& reporter) {
+void print_curve(const zd::bench::RecordingReporter& reporter) {
   for (std::size_t which = 0; which < std::size(kCatalogues); ++which) {
-    const auto found = reporter.counters.find(std::to_string(which));
-    if (found == reporter.counters.end()) continue;
-    const auto value = [&](const char* name) { return found->second.at(name).value; };
+    const auto* found = reporter.run("BM_ListingAgainstLoad/" + std::to_string(which));
+    if (found == nullptr) continue;
+    const auto value = [&](const char* name) { return (*found)[name]; };
     const double ratio = value("ratio");
     std::printf("list_local_archive / load_index + answer (%s), median of %d alternating pairs' ratios: %.2fx "
                 "(medians %.1f ms / %.1f ms, slowest %.1f ms / %.1f ms; first listing %.0f ms) (goal <= 1.5x): %s\n",
                 label(kCatalogues[which]).c_str(), kPairs, ratio, value("listing_ms"), value("baseline_ms"),
                 value("slowest_listing_ms"), value("slowest_baseline_ms"), first_listing_seconds[which] * 1000,
-                ratio <= 1.5 ? "met" : "not met");
+                zd::bench::verdict(ratio <= 1.5));
   }
 }
 
@@ -148,7 +140,7 @@ void print_peak_memory() {
   std::printf("peak memory listing %s: the whole process's peak %.1f MiB over index.json of %.1f MiB: %.2fx "
               "(growth during the listing %.1f MiB: %.2fx) (goal: the whole process's peak <= 3x): %s\n",
               label(kCatalogues[kLargest]).c_str(), listed.peak_mib, index_mib, ratio, listed.peak_growth_mib,
-              listed.peak_growth_mib / index_mib, ratio <= 3 ? "met" : "not met");
+              listed.peak_growth_mib / index_mib, zd::bench::verdict(ratio <= 3));
 }
 
 }  // namespace
@@ -158,7 +150,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   // Measured first, while this process holds no catalogue of its own that the forked child would carry.
   print_peak_memory();
-  RecordingReporter reporter;
+  zd::bench::RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   print_curve(reporter);
   benchmark::Shutdown();

@@ -1,8 +1,8 @@
 // Inspecting a video whose "moov" box lies after its media data, as cameras often write it: a 2 GiB sparse
 // MP4 against a 4 KiB file of the same layout. The walk seeks over the media data, so both should read the
 // same few header bytes and take about the same time. Each iteration times a batch of each, alternating which
-// goes first; the counters give both times per call, their ratio, and the bytes read per call of the large
-// file (rchar of /proc/self/io).
+// goes first; the counters give both times per call, the median of the batches' ratios (goal <= 1.25x), and the
+// bytes read per call of the large file (rchar of /proc/self/io; goal: no more than the small file holds, 4 KiB).
 //
 // MEDIA_BENCH_DIR sets the folder (default the system's temporary folder). The files are removed at the end.
 #include <benchmark/benchmark.h>
@@ -16,6 +16,7 @@
 #include <string>
 
 #include "bench_main.h"
+#include "paired_runs.h"
 #include "media/media_info.h"
 #include "media/testing/media_bytes.h"
 
@@ -25,6 +26,7 @@ namespace fs = std::filesystem;
 using namespace zd::media::testing;
 
 constexpr int kCallsPerBatch = 200;
+constexpr double kGoalRatio = 1.25;
 
 fs::path bench_folder() {
   const char* set = std::getenv("MEDIA_BENCH_DIR");
@@ -65,26 +67,41 @@ void BM_InspectMoovAfterMdat(benchmark::State& state) {
   fs::create_directories(bench_folder());
   const fs::path large = make_mp4("large.mp4", std::uint64_t{2} << 30);
   const fs::path small = make_mp4("small.mp4", 4096);
-  double large_seconds = 0, small_seconds = 0;
+  zd::bench::PairedRuns batches;  // seconds per call
   std::uint64_t large_bytes = 0;
-  bool large_first = true;
   for (auto _ : state) {
-    if (!large_first) small_seconds += batch_seconds(small);
-    const std::uint64_t before = bytes_read_so_far();
-    large_seconds += batch_seconds(large);
-    large_bytes += bytes_read_so_far() - before;
-    if (large_first) small_seconds += batch_seconds(small);
-    large_first = !large_first;
+    batches.run(
+        batches.baseline.size(), [&] { return batch_seconds(small) / kCallsPerBatch; },
+        [&] {
+          const std::uint64_t before = bytes_read_so_far();
+          const double seconds = batch_seconds(large) / kCallsPerBatch;
+          large_bytes += bytes_read_so_far() - before;
+          return seconds;
+        });
   }
-  const double calls = static_cast<double>(state.iterations()) * kCallsPerBatch;
-  state.counters["large_us"] = large_seconds / calls * 1e6;
-  state.counters["small_us"] = small_seconds / calls * 1e6;
-  state.counters["ratio"] = large_seconds / small_seconds;
-  state.counters["large_read_B"] = static_cast<double>(large_bytes) / calls;
+  state.counters["library_s"] = zd::bench::median(batches.library);
+  state.counters["baseline_s"] = zd::bench::median(batches.baseline);
+  state.counters["slowest_library_s"] = zd::bench::slowest(batches.library);
+  state.counters["slowest_baseline_s"] = zd::bench::slowest(batches.baseline);
+  state.counters["ratio"] = batches.median_ratio();
+  state.counters["large_read_B"] =
+      static_cast<double>(large_bytes) / (static_cast<double>(state.iterations()) * kCallsPerBatch);
 }
 
 BENCHMARK(BM_InspectMoovAfterMdat)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// After the table, one line per goal.
+void print_lines(const zd::bench::RecordingReporter& reporter) {
+  zd::bench::print_ratio(reporter, "BM_InspectMoovAfterMdat",
+                         "read_media_info of a 2 GiB MP4 whose moov follows its media data / of a 4 KiB one, per call",
+                         kGoalRatio);
+  if (const auto* inspected = reporter.run("BM_InspectMoovAfterMdat")) {
+    const double bytes = (*inspected)["large_read_B"];
+    zd::bench::print_goal(zd::bench::text("bytes read per call of the 2 GiB MP4: %.0f", bytes),
+                          "<= 4096, the small file's size", bytes <= 4096);
+  }
+}
+
 }  // namespace
 
-int main(int argc, char** argv) { return zd::bench::run_benchmarks(argc, argv, bench_folder()); }
+int main(int argc, char** argv) { return zd::bench::run_benchmarks(argc, argv, bench_folder(), print_lines); }

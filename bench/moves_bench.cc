@@ -26,6 +26,7 @@
 #include "base/testing/tmpfs_drive.h"
 #include "commands/testing/catalogue_files.h"
 #include "forked_timing.h"
+#include "paired_runs.h"
 #include "keys/scripted_key_store.h"
 #include "moves/archive_move.h"
 #include "moves/asset_moves.h"
@@ -40,10 +41,7 @@ using namespace zd::bench;
 
 constexpr int kPackages = 20;
 
-std::uint64_t total_bytes() {
-  const char* set = std::getenv("MOVES_BENCH_BYTES");
-  return set != nullptr ? std::strtoull(set, nullptr, 10) : std::uint64_t{1} << 30;
-}
+std::uint64_t total_bytes() { return bytes_from_env("MOVES_BENCH_BYTES"); }
 
 fs::path bench_folder() { return scratch_folder("moves_bench"); }
 
@@ -91,14 +89,6 @@ Archive& archive() {
   return made;
 }
 
-void add(Timed& sum, const Timed& run) {
-  sum.seconds += run.seconds;
-  sum.cpu_seconds += run.cpu_seconds;
-  sum.peak_mib = std::max(sum.peak_mib, run.peak_mib);
-  sum.peak_growth_mib = std::max(sum.peak_growth_mib, run.peak_growth_mib);
-  sum.after_seconds += run.after_seconds;
-}
-
 // Puts back what a timed run changed, in a process of its own too: the timed runs are forked from a parent that
 // stays as it was set up, instead of one whose heap an earlier move filled, which each of them would copy on write.
 void put_back(const std::function<void()>& run) { (void)timed(run, zd::moves::wait_for_background_removals); }
@@ -116,9 +106,10 @@ void BM_ArchiveMoveSameDisk(benchmark::State& state) {
   const zd::moves::StorageTarget target{"bench-location", folder};
   Sides sides;
   for (auto _ : state) {
-    add(sides.baseline, timed([&] { shell("cp -r " + quoted(a.root / "assets") + " " + quoted(copy) + " && sync"); }));
+    sides.baseline.push_back(
+        timed([&] { shell("cp -r " + quoted(a.root / "assets") + " " + quoted(copy) + " && sync"); }));
     fs::remove_all(copy);
-    add(sides.library, timed([&] { move_archive(a, target); }));
+    sides.library.push_back(timed([&] { move_archive(a, target); }));
     put_back([&] { move_archive(a, std::nullopt); });
   }
   report(state, sides, total_bytes());
@@ -143,10 +134,11 @@ void BM_AssetMoveToTmpfs(benchmark::State& state) {
   const fs::path copy = drive->path() / "copy";
   Sides sides;
   for (auto _ : state) {
-    add(sides.baseline, timed([&] { shell("cp -r " + quoted(a.root / "assets") + " " + quoted(copy) + " && sync"); }));
+    sides.baseline.push_back(
+        timed([&] { shell("cp -r " + quoted(a.root / "assets") + " " + quoted(copy) + " && sync"); }));
     fs::remove_all(copy);
     // The old copies are removed after the answer, untimed, before the run's process ends.
-    add(sides.library, timed(
+    sides.library.push_back(timed(
                            [&] {
                              check(zd::moves::move_assets_into(a.root, a.ids, "arc-raw", a.store, &a.events)
                                        .has_value(),
@@ -159,7 +151,10 @@ void BM_AssetMoveToTmpfs(benchmark::State& state) {
     });
   }
   report(state, sides, total_bytes());
-  state.counters["removal_after_answer_s"] = sides.library.after_seconds / static_cast<double>(state.iterations());
+  std::vector<double> removals;
+  for (const Timed& run : sides.library) removals.push_back(run.after_seconds);
+  state.counters["removal_after_answer_s"] = median(removals);
+  state.counters["slowest_removal_after_answer_s"] = slowest(removals);
 }
 
 void BM_ScanOriginals(benchmark::State& state) {
@@ -178,6 +173,23 @@ BENCHMARK(BM_ArchiveMoveSameDisk)->Iterations(3)->Unit(benchmark::kMillisecond)-
 BENCHMARK(BM_AssetMoveToTmpfs)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScanOriginals)->Iterations(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// After the table, one line per goal.
+void print_lines(const RecordingReporter& reporter) {
+  const std::string packages = std::to_string(kPackages) + " packages of " + size_text(total_bytes()) + " in all";
+  print_ratio(reporter, "BM_ArchiveMoveSameDisk",
+              "move_archive_storage of " + packages + " to a folder of the same disk / cp -r and sync", 2);
+  print_ratio(reporter, "BM_AssetMoveToTmpfs",
+              "move_assets_into of " + packages + " to an Archive on a tmpfs, until its answer / cp -r and sync there",
+              1.3);
+  if (const auto* moved = reporter.run("BM_AssetMoveToTmpfs")) {
+    print_no_goal(text("removal of the old copies after that answer: median %s, slowest %s",
+                       duration_text((*moved)["removal_after_answer_s"]).c_str(),
+                       duration_text((*moved)["slowest_removal_after_answer_s"]).c_str()));
+  }
+  print_ratio(reporter, "BM_ScanOriginals",
+              "scan_originals of their " + size_text(total_bytes()) + " of sources / sha256sum", 1.1);
+}
+
 }  // namespace
 
-int main(int argc, char** argv) { return zd::bench::run_benchmarks(argc, argv, bench_folder()); }
+int main(int argc, char** argv) { return zd::bench::run_benchmarks(argc, argv, bench_folder(), print_lines); }

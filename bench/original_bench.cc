@@ -151,6 +151,17 @@ BENCHMARK(BM_SecondPreview)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// After the table, one line per goal.
+void print_lines(const RecordingReporter& reporter) {
+  const std::string size = size_text(media_bytes());
+  print_ratio(reporter, "BM_FirstPreview",
+              "first preview of a sealed " + size + " original / bare OpenSSL opening its proof into a file, fsync",
+              1.25);
+  print_peak_growth(reporter, "BM_FirstPreview", "growth of the peak resident memory making it", 64);
+  print_ratio(reporter, "BM_SecondPreview", "second preview, reused / sha256_file of it", 1.1);
+  print_peak_growth(reporter, "BM_SecondPreview", "growth of the peak resident memory reusing it", 64);
+}
+
 } // namespace
 
-int main(int argc, char** argv) { return zd::bench::run_benchmarks(argc, argv, bench_folder()); }
+int main(int argc, char** argv) { return zd::bench::run_benchmarks(argc, argv, bench_folder(), print_lines); }

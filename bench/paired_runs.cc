@@ -16,7 +16,9 @@ void PairedRuns::run(std::size_t pair, const std::function<double()>& baseline_r
   }
 }
 
-double PairedRuns::median_ratio() const {
+double PairedRuns::median_ratio() const { return bench::median_ratio(library, baseline); }
+
+double median_ratio(const std::vector<double>& library, const std::vector<double>& baseline) {
   std::vector<double> ratios;
   for (std::size_t i = 0; i < baseline.size() && i < library.size(); ++i) ratios.push_back(library[i] / baseline[i]);
   return median(std::move(ratios));

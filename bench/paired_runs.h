@@ -20,6 +20,9 @@ struct PairedRuns {
   double median_ratio() const;
 };
 
+// The median of the ratios library[i] / baseline[i].
+double median_ratio(const std::vector<double>& library, const std::vector<double>& baseline);
+
 double median(std::vector<double> values);
 double slowest(const std::vector<double>& values);
 

@@ -1,7 +1,7 @@
 // Importing a phone transfer of 20 proof files whose media total 1 GiB, against the same work done by hand in one
 // thread: extract_proof_media of each proof into a file, then seal_into_archive of that file (goal <= 1.25x). Both
 // start from an empty Archive. Each run is a process of its own (forked_timing.h); library_peak_growth_MiB is how far
-// the import raised the process's peak resident memory (it must not grow with the media's size).
+// the import raised the process's peak resident memory (it must not grow with the media's size: goal < 64 MiB).
 //
 // PHONE_BENCH_BYTES sets the media total (default 1 GiB); the files sit in a folder under $TMPDIR (default
 // /var/tmp), removed at the end.
@@ -132,6 +132,15 @@ void BM_ImportPhoneTransfer(benchmark::State& state) {
 // An even count, so that each side goes first equally often.
 BENCHMARK(BM_ImportPhoneTransfer)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// After the table, one line per goal.
+void print_lines(const RecordingReporter& reporter) {
+  print_ratio(reporter, "BM_ImportPhoneTransfer",
+              "import_phone_transfer of 20 proof files of " + size_text(media_bytes()) +
+                  " in all / extract_proof_media and seal_into_archive of each by hand",
+              1.25);
+  print_peak_growth(reporter, "BM_ImportPhoneTransfer", "growth of the peak resident memory during the import", 64);
+}
+
 }  // namespace
 
-int main(int argc, char** argv) { return zd::bench::run_benchmarks(argc, argv, bench_folder()); }
+int main(int argc, char** argv) { return zd::bench::run_benchmarks(argc, argv, bench_folder(), print_lines); }

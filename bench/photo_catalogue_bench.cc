@@ -19,7 +19,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,6 +29,7 @@
 #include "archive/index_file.h"
 #include "archive/index_repairs.h"
 #include "archive/tags_file.h"
+#include "bench_main.h"
 #include "commands/listing_commands.h"
 #include "commands/testing/command_fixture.h"
 #include "forked_timing.h"
@@ -258,25 +258,41 @@ BENCHMARK(BM_UpdateArchiveAssetMeta)->Unit(benchmark::kMillisecond)->UseRealTime
 BENCHMARK(BM_SealPhoto)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 BENCHMARK(BM_SealPhotoIntoSmallRecords)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& reported) override {
-    for (const Run& run : reported) {
-      runs[run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] = run.counters;
-    }
-    ConsoleReporter::ReportRuns(reported);
+void print_lines(const RecordingReporter& reporter) {
+  if (reporter.run("BM_ListingAgainstLoad") || reporter.run("BM_UpdateArchiveAssetMeta") ||
+      reporter.run("BM_SealPhoto")) {
+    const double index_mb = megabytes(photo_archive().root / "index.json");
+    print_goal(text("index.json of %zu photos: %.1f MB", kPhotos, index_mb), "<= 15 MB", index_mb <= 15);
   }
-  std::map<std::string, benchmark::UserCounters> runs;
-};
-
-const char* verdict(bool met) { return met ? "met" : "not met"; }
-
-void print_seal(const benchmark::UserCounters& counters, const std::string& into, const char* goal) {
-  const auto value = [&](const char* name) { return counters.at(name).value; };
-  std::printf("seal of a %.1f MB photo into %s / into an Archive the program made, each in a program started for "
-              "it, median of alternating pairs' ratios: %.2fx (medians %.3f s / %.3f s, slowest %.3f s / %.3f s) %s\n",
-              value("photo_MB"), into.c_str(), value("ratio"), value("library_s"), value("baseline_s"),
-              value("slowest_library_s"), value("slowest_baseline_s"), goal);
+  const auto print_edit = [&](const std::string& run, const char* command, const std::string& on) {
+    const auto* edits = reporter.run(run);
+    if (edits == nullptr) return;
+    const double median_ms = (*edits)["median_ms"];
+    print_goal(text("%s on %s: median %.1f ms, slowest %.1f ms", command, on.c_str(), median_ms,
+                    (*edits)["slowest_ms"]),
+               "median <= 100 ms", median_ms <= 100);
+  };
+  for (const std::size_t assets : {1000, 10'000, 100'000}) {
+    const std::string run = "BM_UpdateArchiveTags/" + std::to_string(assets);
+    if (const auto* tags = reporter.run(run)) {
+      print_edit(run, "update_archive_tags",
+                 text("%zu assets, each tagged (tags.json %.1f MB)", assets, (*tags)["tags_MB"]));
+    }
+  }
+  print_edit("BM_UpdateArchiveAssetMeta", "update_archive_asset_meta", std::to_string(kPhotos) + " photos");
+  const auto print_seal = [&](const std::string& run, const std::string& into, double goal) {
+    const auto* seal = reporter.run(run);
+    if (seal == nullptr) return;
+    print_ratio(reporter, run,
+                text("seal of a %.1f MB photo into %s / into an Archive the program made, each in a program started "
+                     "for it",
+                     (*seal)["photo_MB"], into.c_str()),
+                goal);
+  };
+  print_seal("BM_SealPhoto", std::to_string(kPhotos) + " photos", 1.3);
+  print_seal("BM_SealPhotoIntoSmallRecords", std::to_string(kSmallRecords) + " records", 0);
+  print_ratio(reporter, "BM_ListingAgainstLoad",
+              text("list_local_archive / load_index + answer (%zu photos), in alternating pairs", kPhotos), 1.5);
 }
 
 }  // namespace
@@ -284,47 +300,5 @@ void print_seal(const benchmark::UserCounters& counters, const std::string& into
 int main(int argc, char** argv) {
   if (argc == 6 && std::string_view(argv[1]) == "--seal") return seal_in_started_process(argv);
   self_path = argv[0];
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RecordingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto run = [&](const std::string& name) -> const benchmark::UserCounters* {
-    const auto found = reporter.runs.find(name);
-    return found == reporter.runs.end() ? nullptr : &found->second;
-  };
-  if (run("BM_ListingAgainstLoad") || run("BM_UpdateArchiveAssetMeta") || run("BM_SealPhoto")) {
-    const double index_mb = megabytes(photo_archive().root / "index.json");
-    std::printf("index.json of %zu photos: %.1f MB (goal <= 15 MB): %s\n", kPhotos, index_mb, verdict(index_mb <= 15));
-  }
-  const auto print_edit = [&](const benchmark::UserCounters& counters, const char* command, const std::string& on) {
-    const double median_ms = counters.at("median_ms").value;
-    std::printf("%s on %s: median %.1f ms, slowest %.1f ms (goal: the median <= 100 ms): %s\n", command, on.c_str(),
-                median_ms, counters.at("slowest_ms").value, verdict(median_ms <= 100));
-  };
-  for (const std::size_t assets : {1000, 10'000, 100'000}) {
-    const auto* tags = run("BM_UpdateArchiveTags/" + std::to_string(assets));
-    if (tags == nullptr) continue;
-    char on[96];
-    std::snprintf(on, sizeof on, "%zu assets, each tagged (tags.json %.1f MB)", assets, tags->at("tags_MB").value);
-    print_edit(*tags, "update_archive_tags", on);
-  }
-  if (const auto* meta = run("BM_UpdateArchiveAssetMeta")) {
-    print_edit(*meta, "update_archive_asset_meta", std::to_string(kPhotos) + " photos");
-  }
-  if (const auto* seal = run("BM_SealPhoto")) {
-    print_seal(*seal, std::to_string(kPhotos) + " photos",
-               seal->at("ratio").value <= 1.3 ? "(goal <= 1.3x): met" : "(goal <= 1.3x): not met");
-  }
-  if (const auto* seal = run("BM_SealPhotoIntoSmallRecords")) {
-    print_seal(*seal, std::to_string(kSmallRecords) + " records", "(no goal)");
-  }
-  if (const auto* listing = run("BM_ListingAgainstLoad")) {
-    const auto value = [&](const char* name) { return listing->at(name).value * 1000; };
-    const double ratio = listing->at("ratio").value;
-    std::printf("list_local_archive / load_index + answer (%zu photos), median of %d alternating pairs' ratios: "
-                "%.2fx (medians %.0f ms / %.0f ms, slowest %.0f ms / %.0f ms) (goal <= 1.5x): %s\n",
-                kPhotos, kPairs, ratio, value("library_s"), value("baseline_s"), value("slowest_library_s"),
-                value("slowest_baseline_s"), verdict(ratio <= 1.5));
-  }
-  benchmark::Shutdown();
+  return run_benchmarks(argc, argv, {}, print_lines);
 }

@@ -1,7 +1,8 @@
 // Byte ranges of one 1 GiB file served over loopback by the player and by nginx (the baseline), with the same
 // client and a new connection per request: throughput of 1 MiB and 64 MiB ranges, requests per second of 4 KiB
 // ranges. Each iteration sends the same requests to nginx and then to the player; the counters give both times
-// and their ratio. A last run measures what 64 clients that stop reading add to the resident memory.
+// and the median of their ratios; no goal. A last run measures what 64 clients that stop reading add to the resident
+// memory: the file is served in small pieces and never held whole (goal < 64 MiB).
 // BM_ReconnectingClients: 64 clients that connect, send nothing and connect again whenever the player drops them,
 // for 10 s, while a 4 KiB range with a valid token is asked for every 100 ms. Goal: every one answered within 1 s.
 //
@@ -26,9 +27,11 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench_main.h"
+#include "paired_runs.h"
 #include "playback/player.h"
 #include "playback/player_listener.h"
 #include "playback/raw_client.h"
@@ -157,17 +160,21 @@ void BM_Ranges(benchmark::State& state) {
   const Server player = player_server();
   timed_requests(baseline, length, 8);  // page cache and connections warm for both
   timed_requests(player, length, 8);
-  double baseline_seconds = 0, player_seconds = 0;
+  std::vector<double> baseline_seconds, player_seconds;
   for (auto _ : state) {
-    baseline_seconds += timed_requests(baseline, length, requests);
-    player_seconds += timed_requests(player, length, requests);
+    baseline_seconds.push_back(timed_requests(baseline, length, requests));
+    player_seconds.push_back(timed_requests(player, length, requests));
   }
-  const double sent = static_cast<double>(state.iterations()) * requests;
-  state.counters["nginx_MiB_per_s"] = sent * static_cast<double>(length) / (1 << 20) / baseline_seconds;
-  state.counters["player_MiB_per_s"] = sent * static_cast<double>(length) / (1 << 20) / player_seconds;
-  state.counters["nginx_requests_per_s"] = sent / baseline_seconds;
-  state.counters["player_requests_per_s"] = sent / player_seconds;
-  state.counters["ratio"] = player_seconds / baseline_seconds;
+  const double nginx_s = zd::bench::median(baseline_seconds), player_s = zd::bench::median(player_seconds);
+  state.counters["nginx_MiB_per_s"] = requests * static_cast<double>(length) / (1 << 20) / nginx_s;
+  state.counters["player_MiB_per_s"] = requests * static_cast<double>(length) / (1 << 20) / player_s;
+  state.counters["nginx_requests_per_s"] = requests / nginx_s;
+  state.counters["player_requests_per_s"] = requests / player_s;
+  state.counters["baseline_s"] = nginx_s;
+  state.counters["library_s"] = player_s;
+  state.counters["slowest_baseline_s"] = zd::bench::slowest(baseline_seconds);
+  state.counters["slowest_library_s"] = zd::bench::slowest(player_seconds);
+  state.counters["ratio"] = zd::bench::median_ratio(player_seconds, baseline_seconds);
 }
 
 double resident_mib() {
@@ -255,7 +262,6 @@ void BM_ReconnectingClients(benchmark::State& state) {
   state.counters["answered_within_1s"] = answered_in_time;
   state.counters["slowest_s"] = slowest;
   state.counters["idle_connections"] = connections_made;
-  state.SetLabel(std::string("every probe answered within 1 s ") + (answered_in_time == probes ? "met" : "not met"));
 }
 
 BENCHMARK(BM_Ranges)
@@ -270,6 +276,37 @@ BENCHMARK(BM_Ranges)
 BENCHMARK(BM_StalledClients)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReconnectingClients)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// After the table, one line per goal.
+void print_lines(const zd::bench::RecordingReporter& reporter) {
+  using zd::bench::print_goal, zd::bench::text, zd::bench::size_text;
+  for (const auto& [bytes, requests] : {std::pair{1 << 20, 200}, std::pair{64 << 20, 8}, std::pair{4096, 2000}}) {
+    const std::string run = text("BM_Ranges/bytes:%d/requests:%d", bytes, requests);
+    const auto* served = reporter.run(run);
+    if (served == nullptr) continue;
+    zd::bench::print_ratio(reporter, run,
+                           text("player / nginx, %d ranges of %s, each on a new connection (at the medians player "
+                                "%.0f MiB/s, %.0f requests/s; nginx %.0f MiB/s, %.0f requests/s)",
+                                requests, size_text(static_cast<std::uint64_t>(bytes)).c_str(),
+                                (*served)["player_MiB_per_s"], (*served)["player_requests_per_s"],
+                                (*served)["nginx_MiB_per_s"], (*served)["nginx_requests_per_s"]),
+                           0);
+  }
+  if (const auto* stalled = reporter.run("BM_StalledClients")) {
+    const double added = (*stalled)["added_MiB"];
+    print_goal(text("resident memory added by 64 clients that stop reading the whole %s file: %.1f MiB",
+                    size_text(kFileBytes).c_str(), added),
+               "< 64 MiB", added < 64);
+  }
+  if (const auto* probed = reporter.run("BM_ReconnectingClients")) {
+    const double probes = (*probed)["probes"];
+    const double answered = (*probed)["answered_within_1s"];
+    print_goal(text("4 KiB ranges asked for beside 64 reconnecting idle clients: %.0f of %.0f answered within 1 s, "
+                    "slowest %s",
+                    answered, probes, zd::bench::duration_text((*probed)["slowest_s"]).c_str()),
+               "every one within 1 s", answered == probes);
+  }
+}
+
 }  // namespace
 
-int main(int argc, char** argv) { return zd::bench::run_benchmarks(argc, argv, bench_folder()); }
+int main(int argc, char** argv) { return zd::bench::run_benchmarks(argc, argv, bench_folder(), print_lines); }

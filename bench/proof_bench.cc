@@ -6,6 +6,8 @@
 // Each run is a process of its own (forked_timing.h). The counters give both
 // sides' wall time and CPU time (all threads: the library reads, hashes and
 // encrypts on several), their ratios, and each side's peak resident memory.
+// Neither has a goal for its time; memory stays bounded whatever the media's
+// size, so the growth of the library's peak stays under 64 MiB.
 //
 // The key derivation in steps, as it reads outside proofs, against OpenSSL's
 // PBKDF2 in one pass: at the writer's 210,000 rounds and at the 21,000,000 a
@@ -134,8 +136,6 @@ void BM_DeriveKeyInSteps(benchmark::State &state) {
         });
   }
   report(state, sides, 0);
-  const bool met = sides.library.seconds <= 1.1 * sides.baseline.seconds;
-  state.SetLabel(std::string("within 1.1x the one-pass derivation ") + (met ? "met" : "not met"));
 }
 
 // Even counts, so that each side goes first equally often.
@@ -154,6 +154,19 @@ BENCHMARK(BM_VerifyProof)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// After the table, one line per goal.
+void print_lines(const RecordingReporter &reporter) {
+  for (const char *rounds : {"210000", "21000000"}) {
+    print_ratio(reporter, std::string("BM_DeriveKeyInSteps/") + rounds,
+                std::string("derive_key_in_steps at ") + rounds + " rounds / OpenSSL's PBKDF2 in one pass", 1.1);
+  }
+  const std::string size = size_text(media_bytes());
+  print_ratio(reporter, "BM_WriteProof", "write_proof of " + size + " / bare OpenSSL's passes into a file, fsync", 0);
+  print_peak_growth(reporter, "BM_WriteProof", "growth of the peak resident memory writing it", 64);
+  print_ratio(reporter, "BM_VerifyProof", "check_proof_file of it / bare OpenSSL opening every chunk", 0);
+  print_peak_growth(reporter, "BM_VerifyProof", "growth of the peak resident memory checking it", 64);
+}
+
 } // namespace
 
-int main(int argc, char** argv) { return zd::bench::run_benchmarks(argc, argv, bench_folder()); }
+int main(int argc, char** argv) { return zd::bench::run_benchmarks(argc, argv, bench_folder(), print_lines); }

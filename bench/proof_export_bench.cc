@@ -129,6 +129,14 @@ void BM_VerifyPackage(benchmark::State& state) {
 BENCHMARK(BM_ExportProof)->Iterations(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_VerifyPackage)->Iterations(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// After the table, one line per goal.
+void print_lines(const RecordingReporter& reporter) {
+  print_ratio(reporter, "BM_ExportProof",
+              "export_proof of a sealed " + size_text(media_bytes()) + " asset / bare OpenSSL doing its passes", 1.2);
+  print_peak_growth(reporter, "BM_ExportProof", "growth of the peak resident memory during the export", 64);
+  print_ratio(reporter, "BM_VerifyPackage", "verify_package_file against the original / sha256_file of it", 1.1);
+}
+
 }  // namespace
 
-int main(int argc, char** argv) { return zd::bench::run_benchmarks(argc, argv, bench_folder()); }
+int main(int argc, char** argv) { return zd::bench::run_benchmarks(argc, argv, bench_folder(), print_lines); }

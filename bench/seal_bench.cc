@@ -81,6 +81,14 @@ void BM_SealFile(benchmark::State& state) {
 // An even count, so that each side goes first equally often.
 BENCHMARK(BM_SealFile)->Iterations(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// After the table, one line per goal.
+void print_lines(const RecordingReporter& reporter) {
+  print_ratio(reporter, "BM_SealFile",
+              "seal_file of a " + size_text(media_bytes()) + " file into an empty Archive / four bare SHA-256 passes",
+              1.15);
+  print_peak_growth(reporter, "BM_SealFile", "growth of the peak resident memory during a seal", 96);
+}
+
 }  // namespace
 
-int main(int argc, char** argv) { return zd::bench::run_benchmarks(argc, argv, bench_folder()); }
+int main(int argc, char** argv) { return zd::bench::run_benchmarks(argc, argv, bench_folder(), print_lines); }

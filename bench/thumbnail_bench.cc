@@ -20,6 +20,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 // clang-format off
@@ -29,6 +30,7 @@
 
 #include "bench_main.h"
 #include "forked_timing.h"
+#include "paired_runs.h"
 #include "thumbnail/fit_image.h"
 #include "thumbnail/hostile_pictures.h"
 #include "thumbnail/jpeg_writer.h"
@@ -150,7 +152,8 @@ void BM_Thumbnail24MP(benchmark::State& state) {
   make_photo();
   const zd::RgbImage result = zd::testing::pattern_image(760, 507);
   std::vector<std::uint8_t> pixels(std::size_t{kWidth} * kHeight * 3, 1);
-  double baseline = 0, library = 0, baseline_peak = 0, library_peak = 0;
+  std::vector<double> baseline, library;
+  double baseline_peak = 0, library_peak = 0;
   for (auto _ : state) {
     const Timed plain = timed([&] {
       plain_decode(pixels);
@@ -158,20 +161,20 @@ void BM_Thumbnail24MP(benchmark::State& state) {
       benchmark::DoNotOptimize(zd::encode_thumbnail_jpeg(result));
     });
     const Timed thumbnail = timed([] { check(zd::fit_image_to_jpeg(photo_path()).has_value(), "no thumbnail"); });
-    baseline += plain.seconds;
-    library += thumbnail.seconds;
+    baseline.push_back(plain.seconds);
+    library.push_back(thumbnail.seconds);
     baseline_peak = std::max(baseline_peak, plain.peak_mib);
     library_peak = std::max(library_peak, thumbnail.peak_mib);
   }
-  const double runs = static_cast<double>(state.iterations());
   const double decoded_mib = double{kWidth} * kHeight * 3 / (1024 * 1024);
-  state.counters["baseline_ms"] = baseline / runs * 1000;
-  state.counters["thumbnail_ms"] = library / runs * 1000;
-  state.counters["ratio"] = library / baseline;
+  state.counters["baseline_s"] = zd::bench::median(baseline);
+  state.counters["library_s"] = zd::bench::median(library);
+  state.counters["slowest_baseline_s"] = zd::bench::slowest(baseline);
+  state.counters["slowest_library_s"] = zd::bench::slowest(library);
+  state.counters["ratio"] = zd::bench::median_ratio(library, baseline);
   state.counters["decoded_MiB"] = decoded_mib;
   state.counters["baseline_peak_MiB"] = baseline_peak;
   state.counters["thumbnail_peak_MiB"] = library_peak;
-  state.counters["peak_per_decoded"] = library_peak / decoded_mib;
 }
 
 // A file that claims a large picture, and whether its thumbnail is the picture (within every budget) or the
@@ -204,15 +207,10 @@ void BM_HostilePicture(benchmark::State& state, const Hostile& hostile) {
     slowest_cpu = std::max(slowest_cpu, run.cpu_seconds);
     peak_mib = std::max(peak_mib, run.peak_mib);
   }
-  const double peak_mb = peak_mib * 1.048576;
   state.counters["file_kB"] = static_cast<double>(bytes.size()) / 1000;
   state.counters["slowest_s"] = slowest;
   state.counters["slowest_cpu_s"] = slowest_cpu;
-  state.counters["peak_MB"] = peak_mb;
-  char goal[64];
-  std::snprintf(goal, sizeof goal, ", %g s and %g MB ", hostile.goal_seconds, hostile.goal_mb);
-  state.SetLabel(std::string(hostile.fitted ? "fitted" : "placeholder") + goal +
-                 (slowest <= hostile.goal_seconds && peak_mb <= hostile.goal_mb ? "met" : "not met"));
+  state.counters["peak_MB"] = peak_mib * 1.048576;
 }
 
 using zd::testing::blank_jpeg;
@@ -263,7 +261,6 @@ void time_poster(benchmark::State& state, const fs::path& file, const char* kind
     slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   state.counters["slowest_s"] = slowest;
-  state.counters["within_8s"] = slowest < 8 ? 1 : 0;
 }
 
 void BM_PosterVideo(benchmark::State& state) {
@@ -301,6 +298,39 @@ BENCHMARK(BM_PosterVideo)->Iterations(3)->Unit(benchmark::kMillisecond)->UseReal
 BENCHMARK(BM_PosterPdf)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PosterDocument)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// After the table, one line per goal.
+void print_lines(const zd::bench::RecordingReporter& reporter) {
+  using zd::bench::print_goal, zd::bench::text, zd::bench::duration_text;
+  zd::bench::print_ratio(reporter, "BM_Thumbnail24MP",
+                         "fit_image_to_jpeg of a 6000x4000 JPEG / libjpeg-turbo's decode of it and the thumbnail's "
+                         "encode",
+                         1.5);
+  if (const auto* made = reporter.run("BM_Thumbnail24MP")) {
+    const double per_decoded = (*made)["thumbnail_peak_MiB"] / (*made)["decoded_MiB"];
+    print_goal(text("growth of the peak resident memory making it: %.1f MiB, %.2fx the decoded RGB bytes",
+                    (*made)["thumbnail_peak_MiB"], per_decoded),
+               "< 2x", per_decoded < 2);
+  }
+  for (const Hostile& hostile : kHostile) {
+    const auto* made = reporter.run(std::string("BM_HostilePicture/") + hostile.name);
+    if (made == nullptr) continue;
+    const double seconds = (*made)["slowest_s"];
+    const double peak_mb = (*made)["peak_MB"];
+    print_goal(text("make_thumbnail of %s (%.1f kB), %s: slowest %s, peak %.1f MB", hostile.name, (*made)["file_kB"],
+                    hostile.fitted ? "fitted" : "placeholder", duration_text(seconds).c_str(), peak_mb),
+               text("<= %g s and %g MB", hostile.goal_seconds, hostile.goal_mb),
+               seconds <= hostile.goal_seconds && peak_mb <= hostile.goal_mb);
+  }
+  for (const auto& [run, what] : {std::pair{"BM_PosterVideo", "a 2-s clip"},
+                                  std::pair{"BM_PosterPdf", "a one-page PDF"},
+                                  std::pair{"BM_PosterDocument", "an RTF note"}}) {
+    if (const auto* made = reporter.run(run)) {
+      const double seconds = (*made)["slowest_s"];
+      print_goal(text("poster of %s: slowest %s", what, duration_text(seconds).c_str()), "< 8 s", seconds < 8);
+    }
+  }
+}
+
 }  // namespace
 
-int main(int argc, char** argv) { return zd::bench::run_benchmarks(argc, argv, bench_folder()); }
+int main(int argc, char** argv) { return zd::bench::run_benchmarks(argc, argv, bench_folder(), print_lines); }

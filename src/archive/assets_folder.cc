@@ -1,6 +1,5 @@
 #include "archive/assets_folder.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -13,6 +12,7 @@
 #include "archive/package_dirs.h"
 #include "base/system_error.h"
 #include "util/canonical_path.h"
+#include "util/folder_names.h"
 #include "util/safe_id.h"
 
 namespace zd::archive {
@@ -27,32 +27,9 @@ bool is_no_folder(int error) { return error == ELOOP || error == ENOTDIR; }
 
 bool is_same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// The names in an open folder, "." and ".." left out.
-Result<std::vector<std::string>> names_in(int folder) {
-  const int listing_fd = ::dup(folder);
-  if (listing_fd < 0) return fail(last_system_error_text());
-  DIR* listing = ::fdopendir(listing_fd);
-  if (listing == nullptr) {
-    ::close(listing_fd);
-    return fail(last_system_error_text());
-  }
-  std::vector<std::string> names;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(listing);
-    if (entry == nullptr) break;
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  const int error = errno;
-  ::closedir(listing);
-  if (error != 0) return fail(system_error_text(error));
-  return names;
-}
-
 // Empties an open folder, each folder in it opened without following links; a link is removed, never followed.
 Status remove_contents(int folder) {
-  auto names = names_in(folder);
+  auto names = names_in_folder(folder);
   if (!names) return fail(std::move(names.error()));
   for (const std::string& name : *names) {
     struct stat info {};

@@ -1,7 +1,6 @@
 #include "archive/listing_upkeep.h"
 
-#include <string>
-#include <unordered_set>
+#include <algorithm>
 
 #include "archive/package_dirs.h"
 #include "archive/package_thumbnail.h"
@@ -10,16 +9,6 @@
 namespace zd::archive {
 
 namespace {
-
-// The names of the files in the store, read at once: one listing of the folder in place of a look per asset.
-std::unordered_set<std::string> stored_file_names(const std::filesystem::path& store) {
-  std::unordered_set<std::string> names;
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(store, error), end; !error && it != end; it.increment(error)) {
-    names.insert(it->path().filename().native());
-  }
-  return names;
-}
 
 bool handed_out_lately(const std::filesystem::directory_entry& entry) {
   std::error_code error;
@@ -45,18 +34,14 @@ void remove_previews(const std::filesystem::path& root) {
 }
 
 void restore_missing_thumbnails(const std::filesystem::path& root, const ArchiveIndex& index) {
-  std::unordered_set<std::string> stored;
-  bool store_listed = false;
+  const auto names_stored = [](const Asset& asset) { return asset.stored_thumbnail.has_value(); };
+  if (!std::ranges::any_of(index.assets, names_stored)) return;
+  // One listing of the store in place of a look per asset; a store that cannot be listed cannot be written either.
+  const auto stored = stored_thumbnail_ids(root);
+  if (!stored) return;
   PackageFolders packages(root, index.archives);
   for (const Asset& asset : index.assets) {
-    if (!asset.stored_thumbnail) continue;
-    const auto path = stored_thumbnail_path(root, asset.id);
-    if (!path) continue;
-    if (!store_listed) {
-      stored = stored_file_names(path->parent_path());
-      store_listed = true;
-    }
-    if (stored.contains(path->filename().native())) continue;
+    if (!asset.stored_thumbnail || stored->contains(asset.id)) continue;
     const auto folder = packages.of(asset);
     if (!folder) continue;
     if (const auto jpeg = package_thumbnail(*folder, *asset.stored_thumbnail)) {

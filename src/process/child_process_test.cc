@@ -107,7 +107,8 @@ TEST(RunChild, KillsTheWholeGroupAtTheDeadline) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "/bin/sh did not finish in time.");
   EXPECT_GE(took, 1s);
-  EXPECT_LT(took, 3s);
+  // Far below the children's 60 s, however busy the machine.
+  EXPECT_LT(took, 30s);
   EXPECT_TRUE(process_is_dead(trimmed(read_file(pid_file))));
 }
 

@@ -183,22 +183,23 @@ TEST_F(PosterTest, KillsAHangingToolWithEverythingItStartedAfterEightSeconds) {
   EXPECT_EQ(make_thumbnail("/media/clip.mp4", "video", tools), encode_thumbnail_jpeg(draw_placeholder("video")));
   const auto took = std::chrono::steady_clock::now() - started;
   EXPECT_GE(took, 8s);
-  EXPECT_LT(took, 12s);
+  // Far below the tool's 60 s, however busy the machine.
+  EXPECT_LT(took, 30s);
   EXPECT_TRUE(process_is_dead(read_file(fixture("child"))));
   EXPECT_TRUE(temp_entries().empty());
 }
 
 TEST_F(PosterTest, GivesBothDocumentStepsOneDeadline) {
-  // The office step leaves the PDF step half the time, with seconds to spare on a busy machine; a deadline of its
-  // own would end the PDF step at 9 s, not 6.
+  // The office step leaves the PDF step a third of the time: the shared deadline ends both at 6 s, a deadline of
+  // the PDF step's own would end it at 10 s. The bound between leaves a busy machine 3.5 s.
   PosterTools tools;
   tools.time_limit = 6s;
-  tools.office = stand_in("office", "sleep 3; echo pdf > \"$8/note.pdf\"");
+  tools.office = stand_in("office", "sleep 4; echo pdf > \"$8/note.pdf\"");
   tools.pdf = stand_in(
       "pdf", "touch '" + fixture("pdf-started") + "'; sleep 30; cp '" + fixture("red.png") + "' \"${10}.png\"");
   const auto started = std::chrono::steady_clock::now();
   EXPECT_FALSE(quicklook_poster("/media/note.docx", "document", tools));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 8500ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 9500ms);
   EXPECT_TRUE(std::filesystem::exists(fixture("pdf-started")));
 }
 

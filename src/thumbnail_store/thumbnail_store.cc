@@ -9,16 +9,19 @@
 #include "base/system_error.h"
 #include "util/atomic_file.h"
 #include "util/file_digest.h"
+#include "util/folder_names.h"
 #include "util/read_file.h"
 #include "util/safe_id.h"
 
 namespace zd {
 namespace {
 
+constexpr std::string_view kStoredThumbnailExtension = ".jpg";
+
 // "<asset id>.jpg"; an id that fails is_safe_id is refused.
 Result<std::string> stored_thumbnail_name(std::string_view asset_id) {
   if (!is_safe_id(asset_id)) return fail(std::string(kThumbnailNotStoredText));
-  return std::string(asset_id) + ".jpg";
+  return std::string(asset_id).append(kStoredThumbnailExtension);
 }
 
 // Whether opening the store makes its folder when it is missing.
@@ -55,6 +58,22 @@ Result<std::filesystem::path> stored_thumbnail_path(const std::filesystem::path&
   auto name = stored_thumbnail_name(asset_id);
   if (!name) return fail(std::move(name.error()));
   return archive_root / kThumbnailFolderName / *name;
+}
+
+Result<std::unordered_set<std::string>> stored_thumbnail_ids(const std::filesystem::path& archive_root) {
+  std::unordered_set<std::string> ids;
+  const OpenedStore store = open_thumbnail_folder(archive_root, StoreOpening::kExisting);
+  if (store.error == ENOENT) return ids;
+  if (store.error != 0) return fail(system_error_text(store.error));
+  auto names = names_in_folder(store.folder.get());
+  if (!names) return fail(std::move(names.error()));
+  ids.reserve(names->size());
+  for (std::string& name : *names) {
+    if (!name.ends_with(kStoredThumbnailExtension)) continue;
+    name.resize(name.size() - kStoredThumbnailExtension.size());
+    ids.insert(std::move(name));
+  }
+  return ids;
 }
 
 std::string thumbnail_version(std::span<const std::uint8_t> jpeg) { return sha256_hex(jpeg).substr(0, 16); }
@@ -104,7 +123,8 @@ Status flush_stored_thumbnails(const std::filesystem::path& archive_root) {
 void remove_interrupted_thumbnail_writes(const std::filesystem::path& archive_root) {
   const OpenedStore store = open_thumbnail_folder(archive_root, StoreOpening::kExisting);
   if (store.error != 0) return;
-  remove_interrupted_atomic_writes_in(store.folder.get(), [](std::string_view name) { return name.ends_with(".jpg"); });
+  remove_interrupted_atomic_writes_in(store.folder.get(),
+                                     [](std::string_view name) { return name.ends_with(kStoredThumbnailExtension); });
 }
 
 std::string thumbnail_address(std::string_view asset_id, std::string_view version) {

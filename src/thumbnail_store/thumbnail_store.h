@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "base/result.h"
@@ -30,6 +31,10 @@ inline constexpr std::size_t kStoredThumbnailMaxBytes = 16u << 20;
 // <archive root>/thumbnails/<asset id>.jpg; an id that fails is_safe_id is refused with kThumbnailNotStoredText.
 Result<std::filesystem::path> stored_thumbnail_path(const std::filesystem::path& archive_root,
                                                     std::string_view asset_id);
+
+// The ids of the assets whose file is in the store, from one listing of the folder; none when there is no store yet.
+// A store that cannot be opened as a real folder or listed answers the system's text.
+Result<std::unordered_set<std::string>> stored_thumbnail_ids(const std::filesystem::path& archive_root);
 
 // The version of a thumbnail: 16 lowercase hex digits of its SHA-256, so that new bytes give a new address and the
 // same bytes the same one.

@@ -83,6 +83,7 @@ TEST(ThumbnailStore, ALinkInThePlaceOfTheStoreIsNeverWrittenOrRemovedThrough) {
   EXPECT_FALSE(read_stored_thumbnail(root.path(), "IMG_0002", thumbnail_version(kJpeg)));
   EXPECT_FALSE(remove_stored_thumbnail(root.path(), "IMG_0002"));
   EXPECT_FALSE(flush_stored_thumbnails(root.path()));
+  EXPECT_FALSE(stored_thumbnail_ids(root.path()));
   remove_interrupted_thumbnail_writes(root.path());
 
   EXPECT_EQ(list_folder(pictures.path()), (std::vector<std::string>{cut_off, "IMG_0001.jpg", "IMG_0002.jpg"}));
@@ -101,6 +102,17 @@ TEST(ThumbnailStore, RemovesOnlyItsOwnCutOffWrites) {
   remove_interrupted_thumbnail_writes(root.path());
   EXPECT_EQ(list_folder(root / "thumbnails"), (std::vector<std::string>{".notes.txt." + uuid + ".tmp", "a.jpg"}));
   EXPECT_EQ(read_stored_thumbnail(root.path(), "a", *version), kJpeg);
+}
+
+// The ids are those of finished thumbnail files: a cut-off write or another file names no asset.
+TEST(ThumbnailStore, ListsTheIdsOfItsThumbnailFiles) {
+  TempDir root;
+  EXPECT_EQ(stored_thumbnail_ids(root.path()), std::unordered_set<std::string>{});
+  ASSERT_TRUE(write_stored_thumbnail(root.path(), "a", kJpeg));
+  ASSERT_TRUE(write_stored_thumbnail(root.path(), "b", kJpeg));
+  testing::write_file(root / "thumbnails" / ".c.jpg.01234567-89ab-4cde-8f01-23456789abcd.tmp", "cut");
+  testing::write_file(root / "thumbnails" / "notes.txt", "other");
+  EXPECT_EQ(stored_thumbnail_ids(root.path()), (std::unordered_set<std::string>{"a", "b"}));
 }
 
 TEST(ThumbnailStore, AddressCarriesIdAndVersion) {

@@ -1,6 +1,5 @@
 #include "util/atomic_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include "base/file_descriptor.h"
 #include "base/file_sync.h"
 #include "base/system_error.h"
+#include "util/folder_names.h"
 #include "util/uuid.h"
 
 namespace zd {
@@ -87,22 +87,16 @@ Status write_atomic(const std::filesystem::path& target, std::string_view text) 
 }
 
 void remove_interrupted_atomic_writes_in(int folder, const std::function<bool(std::string_view name)>& is_target) {
-  DIR* listing = ::fdopendir(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
-  if (listing == nullptr) return;
-  // Read from the start whoever read the folder before; the duplicate shares its position.
-  ::rewinddir(listing);
-  std::vector<std::string> left;
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string_view name(entry->d_name);
+  const auto names = names_in_folder(folder);
+  if (!names) return;
+  for (const std::string& name : *names) {
     const std::string_view target = target_of_temporary(name);
     struct stat info {};
-    if (!target.empty() && is_target(target) && ::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+    if (!target.empty() && is_target(target) && ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISREG(info.st_mode)) {
-      left.emplace_back(name);
+      ::unlinkat(folder, name.c_str(), 0);
     }
   }
-  ::closedir(listing);
-  for (const std::string& name : left) ::unlinkat(folder, name.c_str(), 0);
 }
 
 void remove_interrupted_atomic_writes(const std::filesystem::path& folder,
