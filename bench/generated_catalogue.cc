@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "archive/tags_file.h"
+#include "json/json_writer.h"
 
 namespace zd::bench {
 namespace {
@@ -88,7 +89,7 @@ std::string generated_tags(const ArchiveIndex& index) {
   static constexpr std::string_view kWords[] = {"family", "holiday", "2026", "beach", "birthday", "garden",
                                                 "work",   "friends", "city", "winter", "school",   "food"};
   std::uint64_t state = 0xD1B54A32D192ED03ull;
-  nlohmann::json tags = nlohmann::json::object();
+  std::map<std::string, std::vector<std::string>> tags;  // keys in ascending byte order, as the file keeps them
   for (const Asset& asset : index.assets) {
     std::vector<std::string> chosen;
     const std::size_t count = 3 + next_random(state) % 3;
@@ -96,9 +97,18 @@ std::string generated_tags(const ArchiveIndex& index) {
       const std::string word(kWords[next_random(state) % std::size(kWords)]);
       if (std::ranges::find(chosen, word) == chosen.end()) chosen.push_back(word);
     }
-    archive::set_asset_tags(tags, asset.id, chosen, false);
+    tags[asset.id] = std::move(chosen);
   }
-  return archive::serialize_tags(tags);
+  json::JsonWriter writer;
+  writer.begin_object();
+  for (const auto& [asset_id, chosen] : tags) {
+    writer.key(asset_id);
+    writer.begin_array();
+    for (const std::string& tag : chosen) writer.string(tag);
+    writer.end_array();
+  }
+  writer.end_object();
+  return writer.take();
 }
 
 }  // namespace zd::bench

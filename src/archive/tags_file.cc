@@ -1,16 +1,150 @@
 #include "archive/tags_file.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <nlohmann/json.hpp>
 #include <vector>
 
+#include "base/huge_pages.h"
 #include "base/utf8.h"
 #include "json/json_reader.h"
 #include "json/json_writer.h"
 #include "json/nlohmann_value_writer.h"
+#include "json/string_scan.h"
 #include "util/read_file.h"
 
 namespace zd::archive {
+namespace {
+
+// Where one asset's entry `"id":value` is in a compact text: [begin, end), the value from value_begin; when the
+// text has none, begin == end is where it would go.
+struct EntryPlace {
+  std::size_t begin = 0;
+  std::size_t value_begin = 0;
+  std::size_t end = 0;
+  bool found() const { return begin != end; }
+};
+
+struct TagsLayout {
+  EntryPlace entry;  // meant only for a compact text with its keys in order
+  bool writer_form = true;  // the text is byte for byte what the writer gives for the object it holds
+};
+
+// True when a checked value is as the writer writes it: lists and strings only, no white space and no escape.
+bool is_plain_list_text(std::string_view value) {
+  std::size_t at = 0;
+  while (at < value.size()) {
+    const char byte = value[at];
+    if (byte == '"') {
+      bool non_ascii = false;
+      const std::size_t stop = json::find_string_stop(value.data(), at + 1, value.size(), non_ascii);
+      if (stop == value.size() || value[stop] != '"') return false;
+      at = stop + 1;
+    } else if (byte == '[' || byte == ']' || byte == ',') {
+      ++at;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Checks the text with the strict reader, which words what is wrong and where, and finds the entry of `asset_id`.
+Result<TagsLayout> read_layout(std::string_view text, std::string_view asset_id) {
+  json::JsonReader reader(text);
+  TagsLayout layout;
+  bool placed = false;
+  bool first = true;
+  std::size_t entries_end = 1;  // in a compact text, just past the '{' or the last value
+  std::string_view previous_key;
+  auto read = reader.read_map([&](std::string_view key) -> Status {
+    const std::size_t begin = first ? entries_end : entries_end + 1;
+    const std::size_t value_begin = reader.bytes_read();
+    if (auto skipped = reader.skip_value(); !skipped) return skipped;
+    entries_end = reader.bytes_read();
+    if (!placed && key >= asset_id) {
+      placed = true;
+      layout.entry = key == asset_id ? EntryPlace{begin, value_begin, entries_end} : EntryPlace{begin, begin, begin};
+    }
+    // The key spelled plainly and in order right where a compact text has it, and a plain value.
+    layout.writer_form = layout.writer_form && (first || previous_key < key) &&
+                         value_begin - begin == key.size() + 3 && text[begin] == '"' &&
+                         text.substr(begin + 1, key.size()) == key && text.substr(value_begin - 2, 2) == "\":" &&
+                         is_plain_list_text(text.substr(value_begin, entries_end - value_begin));
+    previous_key = key;
+    first = false;
+    return {};
+  });
+  if (!read) return fail(std::move(read.error()));
+  if (auto finished = reader.finish(); !finished) return fail(std::move(finished.error()));
+  if (!placed) layout.entry = EntryPlace{entries_end, entries_end, entries_end};
+  layout.writer_form = layout.writer_form && text[0] == '{' && text.size() == entries_end + 1 &&
+                       !reader.skipped_invalid_utf8();
+  return layout;
+}
+
+// The text in the writer's form and the place of `asset_id`'s entry in it: the file's own text when it already is,
+// else the object it holds written again. `rewritten` is empty when the file's text serves.
+struct TagsText {
+  std::string_view file;
+  std::string rewritten;
+  EntryPlace entry;
+  std::string_view text() const { return rewritten.empty() ? file : std::string_view(rewritten); }
+};
+
+Result<TagsText> read_in_writer_form(std::string_view text, std::string_view asset_id) {
+  auto layout = read_layout(text, asset_id);
+  if (!layout) return fail(std::move(layout.error()));
+  TagsText tags{.file = text, .rewritten = {}, .entry = layout->entry};
+  if (layout->writer_form) return tags;
+  json::JsonWriter writer;
+  json::write_nlohmann_value(writer, nlohmann::json::parse(text));
+  tags.rewritten = writer.take();
+  auto rewritten_layout = read_layout(tags.rewritten, asset_id);
+  if (!rewritten_layout) return fail(std::move(rewritten_layout.error()));
+  tags.entry = rewritten_layout->entry;
+  return tags;
+}
+
+// The compact text with `entry` (a member `"id":value`, or nothing) in place of the one at `place`: a comma goes with
+// a member taken out or put in.
+std::string spliced(std::string_view text, const EntryPlace& place, std::string_view entry) {
+  std::size_t cut_begin = place.begin;
+  std::size_t cut_end = place.end;
+  std::string_view before_entry;
+  std::string_view after_entry;
+  if (entry.empty() && place.found()) {
+    if (text[cut_end] == ',') {
+      ++cut_end;
+    } else if (text[cut_begin - 1] == ',') {
+      --cut_begin;
+    }
+  } else if (!entry.empty() && !place.found()) {
+    if (text[cut_begin] != '}') {
+      after_entry = ",";
+    } else if (text[cut_begin - 1] != '{') {
+      before_entry = ",";
+    }
+  }
+  std::string out;
+  out.reserve(text.size() - (cut_end - cut_begin) + entry.size() + 1);
+  advise_huge_pages(out.data(), out.capacity());  // megabytes written once
+  out.append(text.substr(0, cut_begin)).append(before_entry).append(entry).append(after_entry);
+  out.append(text.substr(cut_end));
+  return out;
+}
+
+// The texts of a list value, other elements passed over; none when the value is no list.
+std::vector<std::string> listed_texts(std::string_view value) {
+  std::vector<std::string> texts;
+  const nlohmann::json list = nlohmann::json::parse(value);
+  if (!list.is_array()) return texts;
+  for (const nlohmann::json& tag : list) {
+    if (tag.is_string()) texts.push_back(tag.get<std::string>());
+  }
+  return texts;
+}
+
+}  // namespace
 
 Result<std::string> read_tags_text(const std::filesystem::path& root) {
   const std::filesystem::path file = root / kTagsFileName;
@@ -21,39 +155,37 @@ Result<std::string> read_tags_text(const std::filesystem::path& root) {
   return read_text_file(file);
 }
 
-Result<nlohmann::json> parse_tags(std::string_view text) {
-  // The strict reader words what is wrong and where; the checked text then goes into a value that can be changed.
-  json::JsonReader reader(text);
-  if (auto read = reader.read_map([&](std::string_view) { return reader.skip_value(); }); !read)
-    return fail(read.error());
-  if (auto finished = reader.finish(); !finished) return fail(finished.error());
-  return nlohmann::json::parse(text);
-}
-
-std::string serialize_tags(const nlohmann::json& tags) {
-  json::JsonWriter writer;
-  json::write_nlohmann_value(writer, tags);
-  return writer.take();
-}
-
-void set_asset_tags(nlohmann::json& tags, const std::string& asset_id, std::span<const std::string> given, bool merge) {
+Result<std::string> with_asset_tags(std::string_view text, std::string_view asset_id, std::span<const std::string> given,
+                                    bool merge) {
+  auto tags = read_in_writer_form(text, asset_id);
+  if (!tags) return fail(std::move(tags.error()));
+  const EntryPlace& place = tags->entry;
   std::vector<std::string> list;
-  if (const auto present = tags.find(asset_id); merge && present != tags.end() && present->is_array()) {
-    for (const nlohmann::json& tag : *present) {
-      if (tag.is_string()) list.push_back(tag.get<std::string>());
-    }
-  }
+  if (merge && place.found()) list = listed_texts(tags->text().substr(place.value_begin, place.end - place.value_begin));
   for (const std::string& tag : given) {
     const std::string_view cleaned = first_code_points(trim_unicode_space(tag), kTagLimit);
     if (cleaned.empty() || std::ranges::find(list, cleaned) != list.end()) continue;
     list.emplace_back(cleaned);
   }
   if (list.size() > kTagsPerAsset) list.resize(kTagsPerAsset);
-  if (list.empty()) {
-    tags.erase(asset_id);
-  } else {
-    tags[asset_id] = std::move(list);
+  std::string entry;
+  if (!list.empty()) {
+    json::append_json_string(entry, asset_id);
+    entry.push_back(':');
+    json::JsonWriter writer;
+    writer.begin_array();
+    for (const std::string& tag : list) writer.string(tag);
+    writer.end_array();
+    entry.append(writer.text());
   }
+  return spliced(tags->text(), place, entry);
+}
+
+Result<std::optional<std::string>> without_asset_tags(std::string_view text, std::string_view asset_id) {
+  auto tags = read_in_writer_form(text, asset_id);
+  if (!tags) return fail(std::move(tags.error()));
+  if (!tags->entry.found()) return std::nullopt;
+  return spliced(tags->text(), tags->entry, {});
 }
 
 }  // namespace zd::archive

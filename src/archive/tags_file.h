@@ -2,7 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <nlohmann/json.hpp>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,14 +22,15 @@ inline constexpr std::size_t kTagsPerAsset = 200;
 // The file's text; "{}" when there is none. Any other failure to read it answers its text.
 Result<std::string> read_tags_text(const std::filesystem::path& root);
 
-// The object the text holds. A text that is not one JSON object answers the reader's text.
-Result<nlohmann::json> parse_tags(std::string_view text);
+// The text with the entry of `asset_id` set to `given` (merged after the texts of its present list when `merge`):
+// each tag trimmed and cut to 40 characters, empty ones and repeats dropped, at most 200 kept. An empty list removes
+// the entry. The whole object is written compact, keys in ascending byte order. A text that is not one JSON object
+// answers the reader's text.
+Result<std::string> with_asset_tags(std::string_view text, std::string_view asset_id, std::span<const std::string> given,
+                                    bool merge);
 
-// The compact text of the object, keys in ascending byte order.
-std::string serialize_tags(const nlohmann::json& tags);
-
-// Sets the entry of `asset_id` to `given` (merged after the texts of its present list when `merge`): each tag trimmed
-// and cut to 40 characters, empty ones and repeats dropped, at most 200 kept. An empty list removes the entry.
-void set_asset_tags(nlohmann::json& tags, const std::string& asset_id, std::span<const std::string> given, bool merge);
+// The text without the entry of `asset_id`, written as with_asset_tags writes; nullopt when it has none. A text that
+// is not one JSON object answers the reader's text.
+Result<std::optional<std::string>> without_asset_tags(std::string_view text, std::string_view asset_id);
 
 }  // namespace zd::archive

@@ -38,9 +38,9 @@ void remove_package_folder(const std::filesystem::path& package_dir) {
 void remove_asset_tags(const std::filesystem::path& root, const std::string& asset_id) {
   auto text = archive::read_tags_text(root);
   if (!text) return;
-  auto tags = archive::parse_tags(*text);
-  if (!tags || tags->erase(asset_id) == 0) return;
-  (void)write_atomic(root / archive::kTagsFileName, archive::serialize_tags(*tags));
+  auto edited = archive::without_asset_tags(*text, asset_id);
+  if (!edited || !*edited) return;
+  (void)write_atomic(root / archive::kTagsFileName, **edited);
 }
 
 }  // namespace
@@ -120,14 +120,12 @@ Result<CommandBody> update_archive_tags_command(const CommandArgs& args, App&) {
     // A file that cannot be read holds every asset's tags: it is reported, never replaced.
     auto text = archive::read_tags_text(*root);
     if (!text) return fail(std::move(text.error()));
-    auto file = archive::parse_tags(*text);
-    if (!file) return fail(std::move(file.error()));
-    archive::set_asset_tags(*file, asset_id, given, merge);
-    const std::string written = archive::serialize_tags(*file);
-    if (auto saved = write_atomic(*root / archive::kTagsFileName, written); !saved) {
+    auto written = archive::with_asset_tags(*text, asset_id, given, merge);
+    if (!written) return fail(std::move(written.error()));
+    if (auto saved = write_atomic(*root / archive::kTagsFileName, *written); !saved) {
       return fail(std::move(saved.error()));
     }
-    return text_answer(written);
+    return text_answer(*written);
   };
 }
 

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <thread>
+#include <utility>
 
 #include "commands/testing/catalogue_files.h"
 #include "commands/testing/command_fixture.h"
@@ -188,6 +189,79 @@ TEST_F(AssetCommandsTest, AnUnreadableTagsFileIsNeverOverwritten) {
     EXPECT_EQ(file_bytes(tags_file()), c.text);
     EXPECT_EQ(fixture_.call("read_archive_tags").value(), c.text[0] == '\xff' ? R"("{}")" : json(c.text).dump());
   }
+}
+
+// Files written by hand or by other programs: an edit writes them compact, keys in byte order, every value as it
+// reads, and the same bytes whatever way the text spelled them.
+TEST_F(AssetCommandsTest, AnEditWritesAnyReadableTagsFileInOneForm) {
+  const struct {
+    const char* text;
+    const char* asset_id;
+    json tags;
+    bool merge;
+    const char* written;
+  } cases[] = {
+      {" {\n  \"b\" : [ \"x\" , \"y\" ] ,\n\t\"a\":[]\r\n}\n", "a", {"n"}, true,
+       R"({"a":["n"],"b":["x","y"]})"},
+      {"{\"c\":[\"1\"],\"a\":[\"2\"],\"b\":[\"3\"]}", "d", {"4"}, false,
+       R"({"a":["2"],"b":["3"],"c":["1"],"d":["4"]})"},
+      {"{\"\\u0061\":[\"x\"],\"Z\":[],\"\\u00e9\":[],\"z\":[]}", "b", {"y"}, false,
+       R"({"Z":[],"a":["x"],"b":["y"],"z":[],"é":[]})"},
+      {"{\"k\\u0065y\":[\"\\u00e9\",\"\\/\",\"\\u001f\\u007f\",\"\\b\\f\\n\\r\\t\",\"\\\"\\\\\",\"\\ud83d\\ude00\"]}", "a", {"x"}, true,
+       "{\"a\":[\"x\"],\"key\":[\"\xC3\xA9\",\"/\",\"\\u001f\x7F\",\"\\b\\f\\n\\r\\t\",\"\\\"\\\\\",\"\xF0\x9F\x98\x80\"]}"},
+      {"{\"a\\u0000b\":[\"\\u0000\"],\"a\":[]}", "c", {"x"}, true,
+       R"({"a":[],"a\u0000b":["\u0000"],"c":["x"]})"},
+      {"{\"s\":\"text\",\"n\":12,\"f\":1.50,\"e\":1E2,\"neg\":-0,\"negf\":-0.0,\"tiny\":1e-400,\"u\":18446744073709551615,"
+       "\"big\":18446744073709551616,\"min\":-9223372036854775808,\"t\":true,\"z\":null,\"o\":{\"b\":[1],\"a\":{}},"
+       "\"nested\":[[\"a\"],[], {\"k\":1,\"k\":2}]}", "x", {"y"}, true,
+       R"({"big":1.8446744073709552e19,"e":100.0,"f":1.5,"min":-9223372036854775808,"n":12,"neg":0,"negf":-0.0,)"
+       R"("nested":[["a"],[],{"k":2}],"o":{"a":{},"b":[1]},"s":"text","t":true,"tiny":0.0,"u":18446744073709551615,)"
+       R"("x":["y"],"z":null})"},
+      {"{\"asset-1\": [ \"a\", \"\\u0062\", 7, [\"c\"], \"a\", {} ] }", "asset-1", {"d", "b"}, true,
+       R"({"asset-1":["a","b","a","d"]})"},
+      {"{\"asset\\u002d1\":[\"a\"],\"asset-2\" :[\"b\" ]}", "asset-1", {"c"}, true,
+       R"({"asset-1":["a","c"],"asset-2":["b"]})"},
+      {"{\"asset-1\":[\"a\"],\"asset-2\" :[\"b\" ]}", "asset-1", json::array(), false,
+       R"({"asset-2":["b"]})"},
+      {"{\"asset-2\" :[\"b\" ]}", "asset-1", json::array(), false,
+       R"({"asset-2":["b"]})"},
+      {" { } ", "asset-1", {"a"}, true,
+       R"({"asset-1":["a"]})"},
+      {"{\"asset-1\":\"old\",\"b\":[\"\xc3\xa9\",\"\xf0\x9f\x98\x80\"]}", "asset-1", {"x"}, true,
+       R"({"asset-1":["x"],"b":["é","😀"]})"},
+  };
+  for (const auto& c : cases) {
+    write_tags(c.text);
+    EXPECT_EQ(tag(c.asset_id, c.tags, c.merge), c.written) << c.text;
+  }
+  // One byte away from the compact form: each is written again whole, not kept around the new entry.
+  const std::pair<const char*, const char*> near_compact[] = {
+      {"{\"a\":[\"1\"]}\n", R"({"a":["1"],"z":["x"]})"},
+      {"{\"a\" :[\"1\"]}", R"({"a":["1"],"z":["x"]})"},
+      {"{\"a\": [\"1\"]}", R"({"a":["1"],"z":["x"]})"},
+      {"{\"a\":[\"1\"] }", R"({"a":["1"],"z":["x"]})"},
+      {" {\"a\":[\"1\"]}", R"({"a":["1"],"z":["x"]})"},
+      {"{\"a\":[\"1\", \"2\"]}", R"({"a":["1","2"],"z":["x"]})"},
+      {"{\"a\":[\"1\"] ,\"b\":[]}", R"({"a":["1"],"b":[],"z":["x"]})"},
+      {"{\"a\":[1],\"b\":[\"\\/\"]}", R"({"a":[1],"b":["/"],"z":["x"]})"},
+      {"{\"a\":[true]}", R"({"a":[true],"z":["x"]})"},
+      {"{\"a\":\"\\u0031\"}", R"({"a":"1","z":["x"]})"},
+      {"{\"ab\":[],\"a\":[]}", R"({"a":[],"ab":[],"z":["x"]})"},
+      {"{\"\xc3\xa9\":[],\"y\":[]}", R"({"y":[],"z":["x"],"é":[]})"},
+  };
+  for (const auto& [text, written] : near_compact) {
+    write_tags(text);
+    EXPECT_EQ(tag("z", {"x"}, false), written) << text;
+  }
+
+  // A delete writes the same form when the asset had tags, and leaves the file alone when it had none.
+  write_catalogue(root(), sample_catalogue());
+  write_tags(" {\"asset-1\": [\"a\"], \"asset-0\":[\"\\u007a\"]}");
+  ASSERT_EQ(fixture_.call("delete_archive_asset", {{"assetId", "asset-1"}}), "null");
+  EXPECT_EQ(file_bytes(tags_file()), R"({"asset-0":["z"]})");
+  write_tags(" {\"asset-0\":[\"\\u007a\"]}");
+  ASSERT_EQ(fixture_.call("delete_archive_asset", {{"assetId", "asset-2"}}), "null");
+  EXPECT_EQ(file_bytes(tags_file()), " {\"asset-0\":[\"\\u007a\"]}");
 }
 
 TEST_F(AssetCommandsTest, TwoThreadsTaggingDifferentAssetsKeepBoth) {

@@ -2,12 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "base/result.h"
 #include "json/type_mismatch.h"
@@ -213,17 +215,26 @@ Status JsonReader::read_map(ReadEntry&& read_entry) {
   if (next < 0) return peek_error("EOF while parsing a value");
   if (next != '{') return invalid_type(expected::kMap);
   if (auto entered = enter_container(); !entered) return entered;
-  std::set<std::string, std::less<>> seen;
+  // Each key is checked against those before it: while they come in ascending byte order, as files written by this
+  // program have them, against the last one alone; from the first out of order on, against a set of them all.
+  std::vector<std::string_view> keys;  // of the text itself, or of `decoded` for a key with an escape
+  std::deque<std::string> decoded;
+  std::set<std::string_view> seen;
   bool first = true;
   std::string_view key;
   while (true) {
     auto more = next_key(first, {}, key);
     if (!more) return std::unexpected(std::move(more.error()));
     if (!*more) break;
-    const auto [entry, added] = seen.emplace(key);
-    if (!added) return record_error("duplicate field `" + *entry + "`", '}');
+    if (key.data() == key_scratch_.data()) key = decoded.emplace_back(key);
+    if (seen.empty() && (keys.empty() || keys.back() < key)) {
+      keys.push_back(key);
+    } else {
+      if (seen.empty()) seen.insert(keys.begin(), keys.end());
+      if (!seen.insert(key).second) return record_error("duplicate field `" + std::string(key) + "`", '}');
+    }
     if (auto colon = expect_colon(); !colon) return colon;
-    if (auto value = read_entry(std::string_view(*entry)); !value) return value;
+    if (auto value = read_entry(key); !value) return value;
   }
   ++index_;  // the closing brace that ended the keys
   --depth_;

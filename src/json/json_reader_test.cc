@@ -76,6 +76,31 @@ TEST(JsonReader, SyntaxErrorsNameTheirPosition) {
   for (const auto& c : cases) EXPECT_EQ(skip_error(c.text), c.error) << c.text;
 }
 
+// Keys in order are checked against the last alone; a repeat is found however the keys are ordered or spelled.
+TEST(JsonReader, AMapRefusesAKeyGivenTwice) {
+  const struct {
+    std::string_view text;
+    std::string_view result;
+  } cases[] = {
+      {R"({"a":1,"b":2,"c":3})", "a b c"},
+      {R"({"c":1,"a":2,"b":3})", "c a b"},
+      {R"({"a":1,"b":2,"b":3})", "duplicate field `b` at line 1 column 16"},
+      {R"({"b":1,"c":2,"a":3,"c":4})", "duplicate field `c` at line 1 column 22"},
+      {R"({"a\u0062":1,"ab":2})", "duplicate field `ab` at line 1 column 17"},
+      {R"({"ab":1,"x":2,"a\u0062":3})", "duplicate field `ab` at line 1 column 23"},
+      {R"({"\u0061":1,"\u0062":2,"\u0061":3})", "duplicate field `a` at line 1 column 31"},
+  };
+  for (const auto& [text, result] : cases) {
+    JsonReader reader(text);
+    std::string keys;
+    auto read = reader.read_map([&](std::string_view key) {
+      keys.append(keys.empty() ? "" : " ").append(key);
+      return reader.skip_value();
+    });
+    EXPECT_EQ(read ? keys : read.error(), result) << text;
+  }
+}
+
 TEST(JsonReader, NumbersFollowTheirType) {
   const struct {
     std::string_view text;

@@ -1,0 +1,54 @@
+#include "archive/tags_file.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace zd::archive {
+namespace {
+
+// A file already compact and in order keeps every byte but the asset's entry, wherever that entry is or goes.
+TEST(TagsFile, AnEditOfACompactFileChangesOnlyThatEntry) {
+  const struct {
+    const char* text;
+    const char* asset_id;
+    std::vector<std::string> given;
+    bool merge;
+    const char* written;
+  } cases[] = {
+      {"{}", "a", {"x"}, false, R"({"a":["x"]})"},
+      {"{}", "a", {}, false, "{}"},
+      {R"({"b":["1"]})", "a", {"x"}, false, R"({"a":["x"],"b":["1"]})"},
+      {R"({"b":["1"]})", "c", {"x"}, false, R"({"b":["1"],"c":["x"]})"},
+      {R"({"a":["1"],"c":["3"]})", "b", {"x"}, false, R"({"a":["1"],"b":["x"],"c":["3"]})"},
+      {R"({"a":["1"],"b":["2"]})", "b", {"3"}, true, R"({"a":["1"],"b":["2","3"]})"},
+      {R"({"a":["1"],"b":["2"]})", "a", {"3"}, false, R"({"a":["3"],"b":["2"]})"},
+      {R"({"a":["1"],"b":["2"],"c":["3"]})", "a", {}, false, R"({"b":["2"],"c":["3"]})"},
+      {R"({"a":["1"],"b":["2"],"c":["3"]})", "b", {}, false, R"({"a":["1"],"c":["3"]})"},
+      {R"({"a":["1"],"b":["2"],"c":["3"]})", "c", {}, false, R"({"a":["1"],"b":["2"]})"},
+      {R"({"b":["2"]})", "b", {}, false, "{}"},
+      {R"({"b":["2"]})", "a", {}, true, R"({"b":["2"]})"},
+      // Lists inside a list and a lone string are compact too; a merge takes only the list's texts.
+      {R"({"a":[["n"],"1"],"b":"s"})", "a", {"2", "1"}, true, R"({"a":["1","2"],"b":"s"})"},
+      {R"({"b":"s"})", "b", {"2"}, true, R"({"b":["2"]})"},
+      // A key that begins another sorts before it.
+      {R"({"asset-1":["a"],"asset-10":["b"]})", "asset-1", {"x"}, true, R"({"asset-1":["a","x"],"asset-10":["b"]})"},
+      {R"({"asset-1":["a"],"asset-10":["b"]})", "asset-", {"x"}, true,
+       R"({"asset-":["x"],"asset-1":["a"],"asset-10":["b"]})"},
+      {"{\"y\":[],\"\xc3\xa9\":[\"1\"]}", "z", {"x"}, false, "{\"y\":[],\"z\":[\"x\"],\"\xc3\xa9\":[\"1\"]}"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(with_asset_tags(c.text, c.asset_id, c.given, c.merge), c.written) << c.text << " " << c.asset_id;
+  }
+}
+
+TEST(TagsFile, ARemovalAnswersNothingForAnAssetWithoutAnEntry) {
+  EXPECT_EQ(without_asset_tags(R"({"a":["1"],"b":["2"]})", "a"), R"({"b":["2"]})");
+  EXPECT_EQ(without_asset_tags(" {\"b\":[\"2\"], \"a\":[1]}", "a"), R"({"b":["2"]})");
+  EXPECT_EQ(without_asset_tags(R"({"a":["1"]})", "b"), std::nullopt);
+  EXPECT_EQ(without_asset_tags(" {\"a\":[\"1\"]} ", "b"), std::nullopt);
+  EXPECT_EQ(without_asset_tags("[]", "a").error(), "invalid type: sequence, expected a map at line 1 column 0");
+}
+
+}  // namespace
+}  // namespace zd::archive
