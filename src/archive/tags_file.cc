@@ -7,6 +7,7 @@
 #include "base/huge_pages.h"
 #include "base/utf8.h"
 #include "json/json_reader.h"
+#include "json/json_value.h"
 #include "json/json_writer.h"
 #include "json/nlohmann_value_writer.h"
 #include "json/string_scan.h"
@@ -96,8 +97,11 @@ Result<TagsText> read_in_writer_form(std::string_view text, std::string_view ass
   if (!layout) return fail(std::move(layout.error()));
   TagsText tags{.file = text, .rewritten = {}, .entry = layout->entry};
   if (layout->writer_form) return tags;
+  // A value the strict check passes may still be one no changeable value holds (1e400, a lone surrogate escape).
+  auto value = json::read_json_value(text);
+  if (!value) return fail(std::move(value.error()));
   json::JsonWriter writer;
-  json::write_nlohmann_value(writer, nlohmann::json::parse(text));
+  json::write_nlohmann_value(writer, *value);
   tags.rewritten = writer.take();
   auto rewritten_layout = read_layout(tags.rewritten, asset_id);
   if (!rewritten_layout) return fail(std::move(rewritten_layout.error()));
@@ -136,9 +140,9 @@ std::string spliced(std::string_view text, const EntryPlace& place, std::string_
 // The texts of a list value, other elements passed over; none when the value is no list.
 std::vector<std::string> listed_texts(std::string_view value) {
   std::vector<std::string> texts;
-  const nlohmann::json list = nlohmann::json::parse(value);
-  if (!list.is_array()) return texts;
-  for (const nlohmann::json& tag : list) {
+  const auto list = json::read_json_value(value);
+  if (!list || !list->is_array()) return texts;
+  for (const nlohmann::json& tag : *list) {
     if (tag.is_string()) texts.push_back(tag.get<std::string>());
   }
   return texts;

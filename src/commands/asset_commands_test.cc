@@ -182,6 +182,9 @@ TEST_F(AssetCommandsTest, AnUnreadableTagsFileIsNeverOverwritten) {
       {"{\"a\":[],\"a\":[\"x\"]}", "duplicate field `a` at line 1 column 11"},
       {"{} {}", "trailing characters at line 1 column 4"},
       {"\xff", "stream did not contain valid UTF-8"},
+      // JSON that no changeable value holds: said, not a crash.
+      {"{\"a\":1e400}", "The JSON text could not be read."},
+      {"{\"a\":[\"\\ud800\"]}", "The JSON text could not be read."},
   };
   for (const auto& c : cases) {
     write_tags(c.text);
@@ -189,6 +192,11 @@ TEST_F(AssetCommandsTest, AnUnreadableTagsFileIsNeverOverwritten) {
     EXPECT_EQ(file_bytes(tags_file()), c.text);
     EXPECT_EQ(fixture_.call("read_archive_tags").value(), c.text[0] == '\xff' ? R"("{}")" : json(c.text).dump());
   }
+  // A delete still deletes, and says so.
+  write_catalogue(root(), sample_catalogue());
+  EXPECT_EQ(fixture_.call("delete_archive_asset", {{"assetId", "asset-1"}}), "null");
+  EXPECT_EQ(read_catalogue(root()).assets.size(), sample_catalogue().assets.size() - 1);
+  EXPECT_EQ(file_bytes(tags_file()), cases[std::size(cases) - 1].text);
 }
 
 // Files written by hand or by other programs: an edit writes them compact, keys in byte order, every value as it
