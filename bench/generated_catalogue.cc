@@ -85,6 +85,13 @@ ArchiveIndex generated_catalogue(std::size_t asset_count, std::size_t thumbnail_
   return index;
 }
 
+void name_stored_thumbnails(ArchiveIndex& index, const std::string& version) {
+  for (Asset& asset : index.assets) {
+    asset.stored_thumbnail = version;
+    asset.thumbnail_data_url.reset();
+  }
+}
+
 std::string generated_tags(const ArchiveIndex& index) {
   static constexpr std::string_view kWords[] = {"family", "holiday", "2026", "beach", "birthday", "garden",
                                                 "work",   "friends", "city", "winter", "school",   "food"};

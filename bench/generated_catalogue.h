@@ -14,6 +14,10 @@ namespace zd::bench {
 // folder with its source path and last scan.
 archive::ArchiveIndex generated_catalogue(std::size_t asset_count, std::size_t thumbnail_bytes);
 
+// Names `version` as every asset's stored thumbnail, as a save leaves an asset whose thumbnail moved into the
+// thumbnail store: the version in index.json, no data URL.
+void name_stored_thumbnails(archive::ArchiveIndex& index, const std::string& version);
+
 // tags.json for every asset of `index`: 3 to 5 tags each, from a fixed sequence.
 std::string generated_tags(const archive::ArchiveIndex& index);
 

@@ -1,7 +1,9 @@
-// The catalogue operations nearly every command runs, on a 2,000-asset index.json with 60 KB thumbnails (about
-// 120 MB): load_index against one read sized by fstat plus the parse, check_read_access against load_index,
+// The catalogue operations nearly every command runs, on index.json as the program writes it now, at 1,000, 10,000
+// and 100,000 assets: records as seals write them, each thumbnail in the thumbnail store and named by its version.
+// Per size: load_index against one read sized by fstat plus the parse, check_read_access against load_index,
 // save_index against write_atomic of the same bytes, and the first load of a fresh process against a later one,
-// with that process's peak memory. Each ratio is measured in the same run.
+// with that process's peak memory; each line gives the size of the file on disk. Each ratio is measured in the
+// same run.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,35 +39,44 @@ namespace {
 using zd::archive::ArchiveIndex;
 
 constexpr int kFirstLoadRuns = 9;
+constexpr std::size_t kSizes[] = {1000, 10'000, 100'000};
+// What the store names a thumbnail by: 16 hex digits of its bytes' SHA-256.
+const std::string kThumbnailVersion = "3f9a0c5e7d21b846";
 
-struct Setup {
+struct Catalogue {
   zd::testing::TempDir data_home;
   std::filesystem::path root;
   ArchiveIndex index;
-  std::string text;
+  std::string text;  // index.json as save_index writes it
 };
 
-// A catalogue that needs no repair, so that a load never writes, in the default root of a throwaway data folder.
-Setup& setup() {
-  static Setup* made = [] {
-    auto* s = new Setup;
-    setenv("XDG_DATA_HOME", s->data_home.path().c_str(), 1);
-    s->index = zd::bench::generated_catalogue(2000, 60 * 1024);
-    zd::archive::repair_index(s->index);
-    s->text = zd::archive::serialize_index(s->index);
-    s->root = zd::archive::archive_root().value();
+// A catalogue of `assets` records that needs no repair, so that a load never writes, in the default root of a
+// throwaway data folder of its own, which this points the program's Archive root at.
+Catalogue& catalogue(std::size_t assets) {
+  static std::map<std::size_t, std::unique_ptr<Catalogue>> made;
+  auto& slot = made[assets];
+  if (!slot) {
+    slot = std::make_unique<Catalogue>();
+    setenv("XDG_DATA_HOME", slot->data_home.path().c_str(), 1);
+    slot->index = zd::bench::generated_catalogue(assets, 0);
+    zd::bench::name_stored_thumbnails(slot->index, kThumbnailVersion);
+    zd::archive::repair_index(slot->index);
+    slot->text = zd::archive::serialize_index(slot->index);
+    slot->root = zd::archive::archive_root().value();
     // Written as the program writes it, which decides how the page cache holds it.
-    if (!zd::archive::save_index(s->root, s->index)) std::abort();
-    zd::testing::write_file(s->root / "inbox" / "clip.qvrproof", "x");
+    if (!zd::archive::save_index(slot->root, slot->index)) std::abort();
+    zd::testing::write_file(slot->root / "inbox" / "clip.qvrproof", "x");
     // The writes above are on disk before any timing, so that the first fsync timed does not flush them too.
     ::sync();
-    return s;
-  }();
-  return *made;
+  }
+  setenv("XDG_DATA_HOME", slot->data_home.path().c_str(), 1);
+  return *slot;
 }
 
+Catalogue& catalogue_of(const benchmark::State& state) { return catalogue(static_cast<std::size_t>(state.range(0))); }
+
 // Where the write benchmarks write, beside the root: the loads timed after them find the index.json of the setup.
-std::filesystem::path saves_folder() { return setup().data_home.path() / "saves"; }
+std::filesystem::path saves_folder(const Catalogue& catalogue) { return catalogue.data_home.path() / "saves"; }
 
 // The read the load was measured against: appending 64 KB blocks until the end of the file.
 std::string appending_read(const std::filesystem::path& path) {
@@ -99,19 +111,19 @@ zd::Result<ArchiveIndex> parse(std::string text) {
 // Each benchmark runs its operation once before the timing: the program loads the catalogue on every command, so
 // a steady load finds the memory the one before it freed. The first load of a process is measured apart.
 void BM_AppendingReadAndParse(benchmark::State& state) {
-  const auto file = setup().root / "index.json";
+  const auto file = catalogue_of(state).root / zd::archive::kIndexFileName;
   benchmark::DoNotOptimize(parse(appending_read(file)));
   for (auto _ : state) benchmark::DoNotOptimize(parse(appending_read(file)));
 }
 
 void BM_SizedReadAndParse(benchmark::State& state) {
-  const auto file = setup().root / "index.json";
+  const auto file = catalogue_of(state).root / zd::archive::kIndexFileName;
   benchmark::DoNotOptimize(parse(sized_read(file)));
   for (auto _ : state) benchmark::DoNotOptimize(parse(sized_read(file)));
 }
 
 void BM_LoadIndex(benchmark::State& state) {
-  const auto& root = setup().root;
+  const auto& root = catalogue_of(state).root;
   {
     std::lock_guard lock(zd::archive::INDEX_LOCK);
     benchmark::DoNotOptimize(zd::archive::load_index(root));
@@ -125,7 +137,7 @@ void BM_LoadIndex(benchmark::State& state) {
 }
 
 void BM_CheckReadAccess(benchmark::State& state) {
-  const auto file = setup().root / "inbox" / "clip.qvrproof";
+  const auto file = catalogue_of(state).root / "inbox" / "clip.qvrproof";
   zd::ReadAllowList list;
   benchmark::DoNotOptimize(zd::check_read_access(list, file, zd::allowed_roots().value()));
   for (auto _ : state) {
@@ -137,33 +149,35 @@ void BM_CheckReadAccess(benchmark::State& state) {
 }
 
 void BM_WriteAtomic(benchmark::State& state) {
-  const Setup& s = setup();
-  benchmark::DoNotOptimize(zd::write_atomic(saves_folder() / "copy.json", s.text));
+  const Catalogue& c = catalogue_of(state);
+  benchmark::DoNotOptimize(zd::write_atomic(saves_folder(c) / "copy.json", c.text));
   for (auto _ : state) {
-    if (!zd::write_atomic(saves_folder() / "copy.json", s.text)) state.SkipWithError("write_atomic failed");
+    if (!zd::write_atomic(saves_folder(c) / "copy.json", c.text)) state.SkipWithError("write_atomic failed");
   }
 }
 
 void BM_SaveIndex(benchmark::State& state) {
-  // The first save moves the thumbnails into the store; the timed ones write the catalogue as it then stays.
-  zd::archive::ArchiveIndex index = setup().index;
-  benchmark::DoNotOptimize(zd::archive::save_index(saves_folder(), index));
+  const Catalogue& c = catalogue_of(state);
+  zd::archive::ArchiveIndex index = c.index;
+  benchmark::DoNotOptimize(zd::archive::save_index(saves_folder(c), index));
   for (auto _ : state) {
     std::lock_guard lock(zd::archive::INDEX_LOCK);
-    if (!zd::archive::save_index(saves_folder(), index)) state.SkipWithError("save_index failed");
+    if (!zd::archive::save_index(saves_folder(c), index)) state.SkipWithError("save_index failed");
   }
 }
 
-BENCHMARK(BM_AppendingReadAndParse)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SizedReadAndParse)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LoadIndex)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CheckReadAccess)->Unit(benchmark::kMillisecond)->UseRealTime();
-// Each write waits for the disk, which other writers on the machine share: several of them even out.
-BENCHMARK(BM_WriteAtomic)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(BM_SaveIndex)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+void sizes(benchmark::internal::Benchmark* bench) {
+  for (const std::size_t assets : kSizes) bench->Arg(static_cast<std::int64_t>(assets));
+}
 
-// Wall and CPU time per iteration of each benchmark. On a machine shared with other work the wall time also holds
-// the waits for a processor; the CPU time does not, so both ratios are printed.
+BENCHMARK(BM_AppendingReadAndParse)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SizedReadAndParse)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadIndex)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CheckReadAccess)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Each write waits for the disk, which other writers on the machine share: several of them even out.
+BENCHMARK(BM_WriteAtomic)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_SaveIndex)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
 // One "Name: N kB" figure of this process from /proc/self/status. VmHWM is the most memory it has held, from the
 // kernel's high-water mark of its own address space (its rusage would also count the parent it was started from);
 // RssAnon the part of what it holds now that is its own rather than the page cache's.
@@ -232,15 +246,15 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-// Runs first loads in fresh processes; the median times and ratios and the largest whole-process peak memory.
-FirstLoad measure_first_loads(const char* self) {
+// Runs first loads of `root` in fresh processes; the median times and ratios and the largest whole-process peak
+// memory.
+FirstLoad measure_first_loads(const char* self, const std::string& root) {
   std::vector<double> times;
   std::vector<double> cpu_times;
   std::vector<double> ratios;
   std::vector<double> cpu_ratios;
   long peak_kb = 0;
   long private_kb = 0;
-  const std::string root = setup().root.string();
   for (int run = 0; run < kFirstLoadRuns; ++run) {
     const std::string arguments[] = {"--first-load", root};
     const std::string output = zd::bench::run_self(self, arguments);
@@ -265,6 +279,56 @@ FirstLoad measure_first_loads(const char* self) {
           static_cast<double>(private_kb) / 1024.0};
 }
 
+// The lines of one catalogue size. The goals are on the wall time; on a machine shared with other work the wall time
+// also holds the waits for a processor and the CPU time does not, so both ratios are printed.
+void print_lines(const zd::bench::RecordingReporter& reporter, const char* self, std::size_t assets) {
+  using zd::bench::text;
+  const std::filesystem::path file = catalogue(assets).root / zd::archive::kIndexFileName;
+  const double file_mb = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
+  const std::string of = text("%zu assets (index.json %.1f MB on disk)", assets, file_mb);
+  struct Times {
+    double wall = 0;
+    double cpu = 0;
+  };
+  const auto times_of = [&](const char* name) {
+    const auto* run = reporter.run(text("%s/%zu", name, assets));
+    return run == nullptr ? Times{} : Times{run->real_time, run->cpu_time};
+  };
+  // A goal of 0 is none.
+  const auto ratio = [&](const char* what, const char* ours_name, const char* baseline_name, double goal) {
+    const auto ours = times_of(ours_name);
+    const auto baseline = times_of(baseline_name);
+    if (ours.wall <= 0 || baseline.wall <= 0) return;
+    const double wall = ours.wall / baseline.wall;
+    const std::string measured = text("%s, %s: %.2fx wall, %.2fx CPU (%.2f ms / %.2f ms)", what, of.c_str(), wall,
+                                      ours.cpu / baseline.cpu, ours.wall, baseline.wall);
+    if (goal > 0) zd::bench::print_goal(measured, text("<= %.1fx", goal), wall <= goal);
+    else zd::bench::print_no_goal(measured);
+  };
+  ratio("load_index / (sized read + parse)", "BM_LoadIndex", "BM_SizedReadAndParse", 1.3);
+  ratio("(appending read + parse) / (sized read + parse)", "BM_AppendingReadAndParse", "BM_SizedReadAndParse", 0);
+  ratio("allowed_roots + check_read_access / load_index", "BM_CheckReadAccess", "BM_LoadIndex", 1.2);
+  ratio("save_index / write_atomic of the same bytes", "BM_SaveIndex", "BM_WriteAtomic", 1.5);
+  const FirstLoad first = measure_first_loads(self, catalogue(assets).root.string());
+  const auto later = times_of("BM_LoadIndex");  // in milliseconds, like every time here
+  zd::bench::print_no_goal(text("first load of a process, %s: %.1f ms wall, %.1f ms CPU; a later load: %.1f ms "
+                                "wall, %.1f ms CPU",
+                                of.c_str(), first.median_ms, first.median_cpu_ms, later.wall, later.cpu));
+  zd::bench::print_no_goal(text("peak memory of the first-load process, %s: %.1f MB = %.2fx the file, of which its "
+                                "own (not the page cache's) with the catalogue loaded: %.1f MB",
+                                of.c_str(), first.peak_rss_mb, first.peak_rss_mb / file_mb, first.private_mb));
+  if (first.median_ms > 0 && later.wall > 0) {
+    const double wall = first.median_ms / later.wall;
+    zd::bench::print_goal(text("first load / a later load, %s: %.2fx wall, %.2fx CPU", of.c_str(), wall,
+                               first.median_cpu_ms / later.cpu),
+                          "<= 1.5x", wall <= 1.5);
+    zd::bench::print_goal(text("first load / the next load of the same process, %s, median of %d processes: %.2fx "
+                               "wall, %.2fx CPU",
+                               of.c_str(), kFirstLoadRuns, first.median_ratio, first.median_cpu_ratio),
+                          "<= 1.5x", first.median_ratio <= 1.5);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -273,44 +337,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   zd::bench::RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-
-  const double file_mb = static_cast<double>(setup().text.size()) / 1e6;
-  using zd::bench::verdict;
-  struct Times {
-    double wall = 0;
-    double cpu = 0;
-  };
-  const auto times_of = [&](const char* name) {
-    const auto* run = reporter.run(name);
-    return run == nullptr ? Times{} : Times{run->real_time, run->cpu_time};
-  };
-  // A goal of 0 is none. The goals are on the wall time.
-  const auto ratio = [&](const char* what, const char* ours_name, const char* baseline_name, double goal) {
-    const auto ours = times_of(ours_name);
-    const auto baseline = times_of(baseline_name);
-    if (ours.wall <= 0 || baseline.wall <= 0) return;
-    const double wall = ours.wall / baseline.wall;
-    std::printf("%s: %.2fx wall, %.2fx CPU", what, wall, ours.cpu / baseline.cpu);
-    if (goal > 0) std::printf(" (goal <= %.1fx): %s\n", goal, verdict(wall <= goal));
-    else std::printf("; no goal\n");
-  };
-  ratio("load_index / (sized read + parse)", "BM_LoadIndex", "BM_SizedReadAndParse", 1.3);
-  ratio("(appending read + parse) / (sized read + parse)", "BM_AppendingReadAndParse", "BM_SizedReadAndParse", 0);
-  ratio("allowed_roots + check_read_access / load_index", "BM_CheckReadAccess", "BM_LoadIndex", 1.2);
-  ratio("save_index / write_atomic of the same bytes", "BM_SaveIndex", "BM_WriteAtomic", 1.5);
-  const FirstLoad first = measure_first_loads(argv[0]);
-  const auto later = times_of("BM_LoadIndex");  // in milliseconds, like every time here
-  std::printf("first load of a process: %.1f ms wall, %.1f ms CPU; a later load: %.1f ms wall, %.1f ms CPU; no goal\n",
-              first.median_ms, first.median_cpu_ms, later.wall, later.cpu);
-  std::printf("peak memory of the first-load process: %.1f MB for a %.1f MB file = %.2fx, of which its own (not the "
-              "page cache's) with the catalogue loaded: %.1f MB; no goal\n",
-              first.peak_rss_mb, file_mb, first.peak_rss_mb / file_mb, first.private_mb);
-  if (first.median_ms > 0 && later.wall > 0) {
-    std::printf("first load / a later load: %.2fx wall, %.2fx CPU (goal <= 1.5x): %s\n", first.median_ms / later.wall,
-                first.median_cpu_ms / later.cpu, verdict(first.median_ms / later.wall <= 1.5));
-    std::printf("first load / the next load of the same process, median of %d processes: %.2fx wall, %.2fx CPU "
-                "(goal <= 1.5x): %s\n",
-                kFirstLoadRuns, first.median_ratio, first.median_cpu_ratio, verdict(first.median_ratio <= 1.5));
+  for (const std::size_t assets : kSizes) {
+    if (reporter.run(zd::bench::text("BM_LoadIndex/%zu", assets)) != nullptr) print_lines(reporter, argv[0], assets);
   }
   benchmark::Shutdown();
 }

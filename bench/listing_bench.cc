@@ -1,16 +1,21 @@
 // The listing the pages ask for against the least a listing can do, one load of index.json under the lock and the
-// answer written, both measured in this run in alternating pairs: at 1,000, 10,000 and 100,000 small records (what a catalogue holds
-// once its thumbnails live in the thumbnail store) and at 2,000 assets with inline thumbnails (a catalogue not yet
-// moved). Prints the curve, one line per size (goal <= 1.5x), and the peak memory of a process listing 100,000
-// assets against the size of its index.json (goal <= 3x).
+// answer written, both measured in this run in alternating pairs: at 1,000, 10,000 and 100,000 records with stored
+// thumbnails (a catalogue as the program keeps it now: each record names its thumbnail's version and the file is in
+// the thumbnail store, which the listing's upkeep lists to find the ones missing) and at 2,000 assets with inline
+// thumbnails (a catalogue not yet moved). Prints the curve, one line per size (goal <= 1.5x), and the peak memory of
+// a process listing 100,000 assets against the size of its index.json (goal <= 3x).
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/catalogue_heap.h"
@@ -19,10 +24,13 @@
 #include "commands/listing_commands.h"
 #include "forked_timing.h"
 #include "generated_catalogue.h"
+#include "keys/scripted_key_store.h"
 #include "listing_baseline.h"
 #include "paired_runs.h"
+#include "thumbnail/jpeg_writer.h"
+#include "thumbnail/test_pictures.h"
+#include "thumbnail_store/thumbnail_store.h"
 #include "verdict_lines.h"
-#include "keys/scripted_key_store.h"
 
 namespace {
 
@@ -35,7 +43,7 @@ constexpr Catalogue kCatalogues[] = {{1000, 0}, {10'000, 0}, {100'000, 0}, {2000
 
 std::string label(const Catalogue& catalogue) {
   return std::to_string(catalogue.assets) +
-         (catalogue.thumbnail_bytes > 0 ? " assets with inline thumbnails" : " small records");
+         (catalogue.thumbnail_bytes > 0 ? " assets with inline thumbnails" : " records with stored thumbnails");
 }
 
 // Each catalogue is index.json of the default Archive root under a data folder of its own, which this points the
@@ -47,6 +55,23 @@ std::filesystem::path catalogue_root(std::size_t which) {
   return home / "com.quorvane.file" / "archive";
 }
 
+// The small JPEG each stored thumbnail is, made by the program's encoder.
+const std::vector<std::uint8_t>& stored_jpeg() {
+  static const auto jpeg = zd::encode_thumbnail_jpeg(zd::testing::pattern_image(48, 36));
+  zd::bench::check(jpeg.has_value(), "the thumbnail could not be encoded");
+  return *jpeg;
+}
+
+// Puts each asset's thumbnail file into the store by plain writes, and the whole on disk by one sync before any
+// timing: the store's own writes flush each file, which would make the setup of 100,000 slow.
+void fill_thumbnail_store(const std::filesystem::path& root, const zd::archive::ArchiveIndex& index) {
+  const std::string_view jpeg(reinterpret_cast<const char*>(stored_jpeg().data()), stored_jpeg().size());
+  for (const auto& asset : index.assets) {
+    zd::testing::write_file(zd::stored_thumbnail_path(root, asset.id).value(), jpeg);
+  }
+  ::sync();
+}
+
 // The same, with the catalogue made the first time.
 std::filesystem::path use_catalogue(std::size_t which) {
   const std::filesystem::path root = catalogue_root(which);
@@ -55,6 +80,10 @@ std::filesystem::path use_catalogue(std::size_t which) {
   std::lock_guard lock(zd::archive::INDEX_LOCK);
   // The generated catalogue has no libraries or Archives: this first load repairs it and saves it, once.
   auto generated = zd::bench::generated_catalogue(catalogue.assets, catalogue.thumbnail_bytes);
+  if (catalogue.thumbnail_bytes == 0) {
+    zd::bench::name_stored_thumbnails(generated, zd::thumbnail_version(stored_jpeg()));
+    fill_thumbnail_store(root, generated);
+  }
   if (auto saved = zd::archive::save_index(root, generated); !saved) {
     std::fprintf(stderr, "%s\n", saved.error().c_str());
   } else if (auto repaired = zd::archive::load_index(root); !repaired) {

@@ -9,8 +9,9 @@
 //   nothing else), prepared ahead: alternating pairs, each seal in a program started for it after the disk has
 //   written back what came before; the same seal into 100,000 records is printed beside it, without a goal;
 // - the listing within 1.5x one load of index.json under the lock and the answer written, in alternating pairs.
-// Each median comes with the slowest run beside it. The thumbnails (a few hundred, reused in turn) and the photo
-// are made once and kept in the build folder.
+// Each median comes with the slowest run beside it. The commands run with the heap set up as the program sets it at
+// start (configure_heap_for_catalogue_loads), in this process and in each one started for a seal. The thumbnails (a
+// few hundred, reused in turn) and the photo are made once and kept in the build folder.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -180,9 +181,8 @@ void seal(const fs::path& root, const fs::path& photo, const std::string& collec
   check(sealed.has_value(), "the seal failed");
 }
 
-// One seal as the first command of a program just started, its heap set up as the program's: prints its seconds.
+// One seal as the first command of a program just started (its heap already set up by main): prints its seconds.
 int seal_in_started_process(char** argv) {
-  zd::archive::configure_heap_for_catalogue_loads();
   const auto started = std::chrono::steady_clock::now();
   seal(argv[2], argv[3], argv[4], argv[5]);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
@@ -298,6 +298,7 @@ void print_lines(const RecordingReporter& reporter) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zd::archive::configure_heap_for_catalogue_loads();
   if (argc == 6 && std::string_view(argv[1]) == "--seal") return seal_in_started_process(argv);
   self_path = argv[0];
   return run_benchmarks(argc, argv, {}, print_lines);
