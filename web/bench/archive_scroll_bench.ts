@@ -11,6 +11,8 @@ const globals = globalThis as Record<string, unknown>;
 for (const key of ["window", "document", "navigator", "HTMLElement", "Node", "Event", "MouseEvent", "KeyboardEvent"]) {
   Object.defineProperty(globals, key, { configurable: true, value: (dom.window as unknown as Record<string, unknown>)[key] });
 }
+// The scroll area reads the grid's padding from the computed style.
+globals.getComputedStyle = dom.window.getComputedStyle.bind(dom.window);
 
 const AREA = { width: 1440, height: 900 };
 for (const [property, value] of [["clientWidth", AREA.width], ["clientHeight", AREA.height]] as const) {
