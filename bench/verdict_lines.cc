@@ -7,7 +7,8 @@ namespace zd::bench {
 
 void RecordingReporter::ReportRuns(const std::vector<Run>& reported) {
   for (const Run& run : reported) {
-    if (run.error_occurred) continue;
+    // With repetitions the lines read the last run itself, not the mean or deviation rows after it.
+    if (run.error_occurred || run.run_type == Run::RT_Aggregate) continue;
     const std::string& arguments = run.run_name.args;
     runs_[run.run_name.function_name + (arguments.empty() ? "" : "/" + arguments)] = {
         run.counters, run.iterations, run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
