@@ -8,22 +8,14 @@
 
 #include "access/read_allow_list.h"
 #include "base/testing/temp_dir.h"
+#include "shell/testing/dialog_windows.h"
 
 namespace zd {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::vector<GtkWindow*> visible_dialogs() {
-  std::vector<GtkWindow*> dialogs;
-  GList* windows = gtk_window_list_toplevels();
-  for (GList* item = windows; item != nullptr; item = item->next) {
-    auto* window = GTK_WINDOW(item->data);
-    if (GTK_IS_DIALOG(window) && gtk_widget_get_visible(GTK_WIDGET(window))) dialogs.push_back(window);
-  }
-  g_list_free(windows);
-  return dialogs;
-}
+using testing::message_text;
+using testing::visible_dialogs;
 
 // Runs `body` on a thread of its own, as a command body on the pool would, while the GTK loop runs here and
 // `act` is offered each visible dialog until it handles one. A dialog can refuse an answer it was given (a file
@@ -89,14 +81,6 @@ bool shows(GtkFileFilter* filter, const char* name) {
   info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
   info.display_name = name;
   return gtk_file_filter_filter(filter, &info);
-}
-
-std::string message_text(GtkWindow* dialog) {
-  gchar* text = nullptr;
-  g_object_get(dialog, "text", &text, nullptr);
-  std::string copy = text == nullptr ? "" : text;
-  g_free(text);
-  return copy;
 }
 
 // Selects `path` and accepts it. The chooser loads its folder in the background: it answers once it has selected

@@ -3,28 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "shell/gtk_dialogs.h"
+#include "shell/testing/dialog_windows.h"
 #include "shell/testing/main_loop.h"
 
 namespace zd {
 namespace {
 
+// The message dialog shown now, if any.
 GtkMessageDialog* shown_question() {
-  GtkMessageDialog* found = nullptr;
-  GList* windows = gtk_window_list_toplevels();
-  for (GList* item = windows; item != nullptr; item = item->next) {
-    if (GTK_IS_MESSAGE_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data)))
-      found = GTK_MESSAGE_DIALOG(item->data);
+  for (GtkWindow* dialog : testing::visible_dialogs()) {
+    if (GTK_IS_MESSAGE_DIALOG(dialog)) return GTK_MESSAGE_DIALOG(dialog);
   }
-  g_list_free(windows);
-  return found;
-}
-
-std::string text_of(GtkMessageDialog* dialog) {
-  gchar* text = nullptr;
-  g_object_get(dialog, "text", &text, nullptr);
-  std::string copy = text == nullptr ? "" : text;
-  g_free(text);
-  return copy;
+  return nullptr;
 }
 
 // A real window closed as the window manager's close button does (a delete event), with the native question.
@@ -40,7 +30,7 @@ TEST(QuitGuard, ClosingWhileWorkRunsAsksAndKeepsTheWindowUnlessTheUserQuits) {
   running.begin(WorkKind::kSeal);
   gtk_window_close(GTK_WINDOW(window));
   ASSERT_TRUE(testing::iterate_until([] { return shown_question() != nullptr; }));
-  EXPECT_EQ(text_of(shown_question()), quit_question(WorkKind::kSeal));
+  EXPECT_EQ(testing::message_text(GTK_WINDOW(shown_question())), quit_question(WorkKind::kSeal));
   gtk_dialog_response(GTK_DIALOG(shown_question()), GTK_RESPONSE_CANCEL);
   ASSERT_TRUE(testing::iterate_until([] { return shown_question() == nullptr; }));
   ASSERT_NE(window, nullptr) << "Keep working closed the window";
