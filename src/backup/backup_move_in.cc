@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "backup/backup_format.h"
-#include "backup/same_drive_removal.h"
+#include "util/tree_removal.h"
 #include "base/file_sync.h"
 #include "base/system_error.h"
 #include "util/uuid.h"
@@ -45,7 +45,7 @@ class MoveIn {
       return moved;
     }
     (void)sync_file_system(destination_);
-    remove_on_same_drive(staging_);
+    remove_tree(staging_);
     return {};
   }
 
@@ -136,12 +136,12 @@ Status move_in(const fs::path& destination, const fs::path& staging) {
   const fs::path checked = destination / (std::string(kCheckedPrefix) + new_uuid_v4());
   if (::rename(staging.c_str(), checked.c_str()) != 0) {
     const std::string error = last_system_error_text();
-    remove_on_same_drive(staging);
+    remove_tree(staging);
     return fail(error);
   }
   MoveIn mover(destination, checked);
   if (auto moved = mover.run(); !moved) {
-    if (mover.undone_whole()) remove_on_same_drive(checked);
+    if (mover.undone_whole()) remove_tree(checked);
     return moved;
   }
   return {};
@@ -157,14 +157,14 @@ Status settle_staging_folders(const fs::path& destination) {
     if (is_staging_name(name, kWritingPrefix)) writing.push_back(entry->path());
     if (is_staging_name(name, kCheckedPrefix)) checked.push_back(entry->path());
   }
-  for (const fs::path& folder : writing) remove_on_same_drive(folder);
+  for (const fs::path& folder : writing) remove_tree(folder);
   for (const fs::path& folder : checked) {
     // Its receipt gone in means the move-in was whole and only the clearing was cut off.
     struct stat receipt {};
     if (::lstat((folder / kReceiptFileName).c_str(), &receipt) == 0) {
       if (auto moved = MoveIn(destination, folder).run(); !moved) return moved;
     } else {
-      remove_on_same_drive(folder);
+      remove_tree(folder);
     }
   }
   return {};

@@ -12,7 +12,7 @@
 
 #include "backup/backup_entry.h"
 #include "backup/backup_format.h"
-#include "backup/same_drive_removal.h"
+#include "util/tree_removal.h"
 #include "base/file_sync.h"
 #include "base/system_error.h"
 #include "util/uuid.h"
@@ -104,7 +104,7 @@ void settle_interrupted_replacements(const fs::path& destination) {
     }
   }
   for (const fs::path& folder : left) retire(folder, destination);
-  for (const fs::path& folder : writing) remove_on_same_drive(folder);
+  for (const fs::path& folder : writing) remove_tree(folder);
 }
 
 bool holds_only_listed(const fs::path& destination, const ListedPaths& listed) {
@@ -142,7 +142,7 @@ Status replace_backup(const fs::path& destination, const fs::path& replacement) 
   const fs::path complete = new_replacement_path(destination);
   const auto failed = [](const fs::path& removed) {
     const std::string error = last_system_error_text();
-    remove_on_same_drive(removed);
+    remove_tree(removed);
     return fail(error);
   };
   if (::rename(replacement.c_str(), complete.c_str()) != 0) return failed(replacement);

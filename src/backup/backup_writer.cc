@@ -21,7 +21,7 @@
 #include "backup/backup_move_in.h"
 #include "backup/backup_replacement.h"
 #include "backup/receipt_listing.h"
-#include "backup/same_drive_removal.h"
+#include "util/tree_removal.h"
 #include "base/file_descriptor.h"
 #include "base/file_sync.h"
 #include "base/system_error.h"
@@ -209,7 +209,7 @@ Status write_through(KeyStore& store, const fs::path& root, const archive::Archi
   Status written = folder ? write_backup_files(store, root, catalogue, part, *folder)
                           : Status(fail(std::move(folder.error())));
   if (!written) {
-    remove_on_same_drive(staging);
+    remove_tree(staging);
     return written;
   }
   return put_in_place();

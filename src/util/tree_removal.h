@@ -1,0 +1,18 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace zd {
+
+// Removes the folder `name` in the open folder `parent` with all it holds, the one way every recursive removal of
+// the program goes: never through a link (a link inside is removed as a link, its target kept) and never into a
+// mount (told by mount id, so a bind mount of the same drive stays too, and so does every folder above it). The
+// folder itself is left when it is a link, a mount point or not a folder. What cannot be removed stays. True when
+// nothing is left at the name.
+bool remove_tree_at(int parent, const std::string& name);
+
+// The same for a folder named by its path; the folders above it are taken as they are.
+bool remove_tree(const std::filesystem::path& folder);
+
+}  // namespace zd

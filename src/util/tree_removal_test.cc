@@ -1,0 +1,86 @@
+#include "util/tree_removal.h"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "base/testing/private_mounts.h"
+#include "base/testing/temp_dir.h"
+
+namespace zd {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::list_folder;
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+
+// The user's folder beside the tree, which no removal may reach.
+struct Fixture {
+  TempDir dir;
+  fs::path user = dir / "user";
+  fs::path tree = dir / "tree";
+  Fixture() {
+    write_file(user / "thesis.txt", "mine");
+    write_file(user / "photos" / "wedding.jpg", "also mine");
+    write_file(tree / "a" / "b" / "c.bin", "ours");
+    write_file(tree / "d.txt", "ours");
+  }
+  void expect_user_files_kept() const {
+    EXPECT_EQ(read_file(user / "thesis.txt"), "mine");
+    EXPECT_EQ(read_file(user / "photos" / "wedding.jpg"), "also mine");
+  }
+};
+
+TEST(TreeRemoval, RemovesAWholeTreeAndOnlyTheLinksInside) {
+  Fixture f;
+  fs::create_directory_symlink(f.user, f.tree / "a" / "to-user");
+  fs::create_symlink(f.user / "thesis.txt", f.tree / "thesis-link");
+  EXPECT_TRUE(remove_tree(f.tree));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(f.tree)));
+  f.expect_user_files_kept();
+  EXPECT_TRUE(remove_tree(f.tree)) << "nothing there is nothing left";
+}
+
+TEST(TreeRemoval, LeavesWhatIsNotARealFolderAtTheName) {
+  Fixture f;
+  const fs::path link = f.dir / "link";
+  fs::create_directory_symlink(f.user, link);
+  const fs::path file = f.dir / "file";
+  write_file(file, "a file");
+  for (const fs::path& path : {link, link / "", file, f.tree / "."}) {
+    EXPECT_FALSE(remove_tree(path)) << path;
+  }
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(read_file(file), "a file");
+  EXPECT_TRUE(fs::exists(f.tree / "d.txt"));
+  f.expect_user_files_kept();
+}
+
+// A bind mount shares its drive's device number with everything around it: only the mount id tells it apart.
+TEST(TreeRemoval, StopsAtABindMountInsideAndAtOneInItsPlace) {
+  if (const std::string refused = testing::enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
+  Fixture f;
+  const fs::path inside = f.tree / "a" / "media";
+  fs::create_directories(inside);
+  const fs::path whole = f.dir / "whole";
+  fs::create_directories(whole);
+  ASSERT_EQ(::mount(f.user.c_str(), inside.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+  ASSERT_EQ(::mount(f.user.c_str(), whole.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+
+  EXPECT_FALSE(remove_tree(f.tree));
+  EXPECT_FALSE(remove_tree(whole));
+  f.expect_user_files_kept();
+  EXPECT_FALSE(fs::exists(f.tree / "d.txt"));
+  EXPECT_EQ(list_folder(f.tree), std::vector<std::string>{"a"}) << "only the way to the mount stays";
+
+  ASSERT_EQ(::umount(inside.c_str()), 0);
+  ASSERT_EQ(::umount(whole.c_str()), 0);
+  f.expect_user_files_kept();
+}
+
+}  // namespace
+}  // namespace zd
