@@ -19,6 +19,7 @@
 #include "thumbnail/fit_image.h"
 #include "thumbnail/hostile_pictures.h"
 #include "thumbnail/jpeg_writer.h"
+#include "thumbnail/picture_input.h"
 #include "thumbnail/placeholder.h"
 #include "thumbnail/test_pictures.h"
 #include "thumbnail/thumbnail.h"
@@ -204,6 +205,73 @@ TEST(DecodeBudget, APngsTextChunksAreNeitherInflatedNorKept) {
     ASSERT_TRUE(picture) << type;
     EXPECT_EQ(picture->pixels, std::vector<std::uint8_t>(8 * 8 * 3, 0)) << type;
   }
+}
+
+// A clock that moves one tick at each look, so that a deadline that many ticks ahead passes after that many looks,
+// however fast the machine decodes.
+PictureClock ticking_clock() {
+  auto ticks = std::make_shared<Deadline::rep>(0);
+  return [ticks] { return Deadline(Deadline::duration(++*ticks)); };
+}
+
+// Files that made a decoder pass over megabytes, even gigabytes, between two looks at the deadline: every read now
+// looks, so each stops within a few reads of it.
+TEST(DecodeBudget, EveryReadLooksAtTheDeadline) {
+  const struct {
+    const char* picture;
+    ImageFormat format;
+    std::vector<std::uint8_t> bytes;
+  } cases[] = {
+      {"GIF of 4 MiB of clear codes", ImageFormat::kGif, testing::gif_of_clear_codes(4 << 20)},
+      {"GIF of 16,000 comments before its image", ImageFormat::kGif, testing::gif_after_comments(16'000)},
+      {"PNG of unknown chunks", ImageFormat::kPng, testing::png_with_unknown_chunks(2, 2'000'000)},
+      {"JPEG of 4 MiB of zeros after its start", ImageFormat::kJpeg, testing::jpeg_with_zeros_after_start(4 << 20)},
+  };
+  for (const auto& c : cases) {
+    const FileStream stream = stream_of(c.bytes);
+    PictureInput input(stream.get(), Deadline(Deadline::duration(100)), ticking_clock());
+    KeepSink sink;
+    EXPECT_FALSE(read_image(input, c.format, sink)) << c.picture;
+    EXPECT_LT(input.bytes_read(), 1u << 20) << c.picture;
+  }
+}
+
+// What is read is bounded by what the picture can be: a line of clear codes ends where a line of pixels would,
+// nothing after the last row is read, and no picture holds 64 MiB before its image data.
+TEST(DecodeBudget, NothingIsReadPastWhatThePictureCanHold) {
+  KeepSink sink;
+  const std::vector<std::uint8_t> clear_codes = testing::gif_of_clear_codes(4 << 20);
+  const FileStream gif = stream_of(clear_codes);
+  PictureInput gif_input(gif.get(), kNoDeadline);
+  EXPECT_FALSE(read_image(gif_input, ImageFormat::kGif, sink));
+  EXPECT_LE(gif_input.bytes_read(), kGifDataBytesMargin + 64);
+
+  std::vector<std::uint8_t> trailing = blank_jpeg(8, 8);
+  trailing.resize(trailing.size() - 2);  // its end marker
+  trailing.insert(trailing.end(), 4 << 20, 0);
+  const FileStream jpeg = stream_of(trailing);
+  PictureInput jpeg_input(jpeg.get(), kNoDeadline);
+  EXPECT_TRUE(read_image(jpeg_input, ImageFormat::kJpeg, sink));
+  EXPECT_LT(jpeg_input.bytes_read(), 64u << 10);
+
+  TempDir dir;
+  testing::write_png_with_unknown_chunks(dir / "sparse.png", 12, 7'999'000);
+  const FileStream png = open_regular_file(dir / "sparse.png", Links::kRefuse);
+  PictureInput png_input(png.get(), kNoDeadline);
+  EXPECT_FALSE(read_image(png_input, ImageFormat::kPng, sink));
+  EXPECT_LE(png_input.bytes_read(), kBytesBeforeImageDataLimit);
+}
+
+// A GIF's screen costs nothing until an image is drawn on it: 19 bytes declaring 5000x5000 once took 76 MB.
+TEST(DecodeBudget, AGifScreenWithoutAnImageHoldsNoCanvas) {
+  std::vector<std::uint8_t> bytes = gif_of_screen(5000, 5000);
+  bytes.resize(19);
+  std::ofstream clear_peak("/proc/self/clear_refs");
+  clear_peak << "5" << std::flush;
+  if (!clear_peak) GTEST_SKIP() << "the peak of resident memory cannot be reset here";
+  const double before = resident_mib("VmRSS:");
+  EXPECT_FALSE(testing::decode_picture(bytes));
+  EXPECT_LT(resident_mib("VmHWM:") - before, 16);
 }
 
 // Small files that once held a seal for a minute and more than a gigabyte get the placeholder.

@@ -184,7 +184,8 @@ TEST(ImageReaders, RefuseDamagedAndLyingPictures) {
   // Bytes of one format given to another decoder.
   const FileStream stream = stream_of(png);
   BeginSink sink;
-  EXPECT_FALSE(read_jpeg(stream.get(), sink, std::chrono::steady_clock::now() + std::chrono::seconds(8)));
+  PictureInput input(stream.get(), std::chrono::steady_clock::now() + std::chrono::seconds(8));
+  EXPECT_FALSE(read_jpeg(input, sink));
   EXPECT_FALSE(sink.began);
 }
 

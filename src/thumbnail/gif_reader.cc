@@ -20,9 +20,9 @@ struct GifCloser {
 };
 using GifFile = std::unique_ptr<GifFileType, GifCloser>;
 
-int read_from_file(GifFileType* gif, GifByteType* into, int length) {
-  return static_cast<int>(
-      std::fread(into, 1, static_cast<std::size_t>(length), static_cast<std::FILE*>(gif->UserData)));
+// giflib's every read, the LZW decoder's and the skipping of extensions alike: a short one fails the picture.
+int read_from_input(GifFileType* gif, GifByteType* into, int length) {
+  return static_cast<int>(static_cast<PictureInput*>(gif->UserData)->read(into, static_cast<std::size_t>(length)));
 }
 
 // Reads records up to the first image's descriptor, skipping extensions; false at the end of the file or on damage.
@@ -70,8 +70,7 @@ struct Canvas {
 // The first image drawn on a black canvas of the logical screen's size. Its transparent colour keeps its palette
 // colour (alpha is dropped without blending); indices beyond the palette stay black. The image may be no larger
 // than the canvas may.
-bool draw_first_image(GifFileType* gif, const Canvas& canvas, Deadline deadline) {
-  if (!find_first_image(gif)) return false;
+bool draw_first_image(GifFileType* gif, const Canvas& canvas, PictureInput& input) {
   const GifImageDesc& image = gif->Image;
   const ColorMapObject* palette = image.ColorMap != nullptr ? image.ColorMap : gif->SColorMap;
   if (palette == nullptr || image.Width < 0 || image.Height < 0) return false;
@@ -79,7 +78,7 @@ bool draw_first_image(GifFileType* gif, const Canvas& canvas, Deadline deadline)
   if (!within_budget(width, static_cast<std::uint32_t>(image.Height))) return false;
   std::vector<GifPixelType> line(width);
   for (const std::uint32_t y : stored_row_order(static_cast<std::uint32_t>(image.Height), image.Interlace)) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (input.late()) return false;
     if (width > 0 && DGifGetLine(gif, line.data(), image.Width) != GIF_OK) return false;
     const std::uint64_t canvas_y = std::uint64_t{static_cast<std::uint32_t>(image.Top)} + y;
     if (canvas_y >= canvas.height) continue;
@@ -93,24 +92,29 @@ bool draw_first_image(GifFileType* gif, const Canvas& canvas, Deadline deadline)
       out[canvas_x * 3 + 2] = colour.Blue;
     }
   }
-  return true;
+  return !input.stopped();
 }
 
 }  // namespace
 
-bool read_gif(std::FILE* file, RowSink& sink, Deadline deadline) {
+bool read_gif(PictureInput& input, RowSink& sink) {
   int error = 0;
-  const GifFile gif(DGifOpen(file, read_from_file, &error));
+  const GifFile gif(DGifOpen(&input, read_from_input, &error));
   if (gif == nullptr || gif->SWidth <= 0 || gif->SHeight <= 0) return false;
   const auto width = static_cast<std::uint32_t>(gif->SWidth);
   const auto height = static_cast<std::uint32_t>(gif->SHeight);
   if (!within_budget(width, height)) return false;
+  // The canvas is made once there is an image to draw on it: a screen alone costs nothing.
+  if (!find_first_image(gif.get())) return false;
+  input.read_at_most(kGifDataBytesPerPixel * std::uint64_t{static_cast<std::uint32_t>(gif->Image.Width)} *
+                         static_cast<std::uint32_t>(gif->Image.Height) +
+                     kGifDataBytesMargin);
   try {
     const Canvas canvas{width, height, HugePageBuffer(std::size_t{width} * height * 3)};
     std::ranges::fill(canvas.pixels.bytes(), 0);
-    if (!draw_first_image(gif.get(), canvas, deadline) || !sink.begin(width, height)) return false;
+    if (!draw_first_image(gif.get(), canvas, input) || !sink.begin(width, height)) return false;
     for (std::uint32_t y = 0; y < height; ++y) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
+      if (input.late()) return false;
       sink.row(canvas.row(y));
     }
   } catch (const std::bad_alloc&) {

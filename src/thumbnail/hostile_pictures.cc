@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <fstream>
 #include <array>
 #include <initializer_list>
 #include <stdexcept>
@@ -121,7 +122,101 @@ void put_end_of_band_runs(std::vector<std::uint8_t>& out, std::uint64_t blocks) 
   bits.finish();
 }
 
+// A GIF89a of a 1x1 screen with a black and white palette, up to its first image's descriptor of 1x1.
+std::vector<std::uint8_t> gif_start() {
+  return {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255};
+}
+void put_gif_image(std::vector<std::uint8_t>& out) {
+  for (const std::uint8_t byte : {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0}) out.push_back(byte);
+}
+
+// The PNG chunk header and CRC of `bytes` zeros of an unknown ancillary type, with the zeros left to the caller.
+std::vector<std::uint8_t> unknown_chunk_head(std::uint32_t bytes) {
+  return {static_cast<std::uint8_t>(bytes >> 24), static_cast<std::uint8_t>(bytes >> 16),
+          static_cast<std::uint8_t>(bytes >> 8), static_cast<std::uint8_t>(bytes), 'z', 'e', 'R', 'o'};
+}
+std::uint32_t unknown_chunk_crc(std::uint32_t bytes) {
+  static const std::vector<std::uint8_t> zeros(1 << 20, 0);
+  uLong crc = crc32(0, reinterpret_cast<const Bytef*>("zeRo"), 4);
+  for (std::uint32_t left = bytes; left > 0;) {
+    const auto step = std::min<std::uint32_t>(left, static_cast<std::uint32_t>(zeros.size()));
+    crc = crc32(crc, zeros.data(), step);
+    left -= step;
+  }
+  return static_cast<std::uint32_t>(crc);
+}
+
+constexpr std::size_t kPngAfterHeader = 8 + 25;  // the signature and the IHDR chunk
+
 }  // namespace
+
+std::vector<std::uint8_t> gif_of_clear_codes(std::size_t bytes) {
+  std::vector<std::uint8_t> out = gif_start();
+  put_gif_image(out);
+  // Minimum code size 2: codes of 3 bits, the clear code 4, which keeps them at 3 bits. Eight of them, least
+  // significant bit first, are these three bytes; a block of 255 holds 85 of them.
+  out.push_back(2);
+  for (std::size_t written = 0; written < bytes; written += 255) {
+    out.push_back(255);
+    for (int i = 0; i < 85; ++i)
+      for (const std::uint8_t byte : {0x24, 0x49, 0x92}) out.push_back(byte);
+  }
+  out.push_back(0);
+  out.push_back(0x3B);
+  return out;
+}
+
+std::vector<std::uint8_t> gif_after_comments(std::size_t comments) {
+  std::vector<std::uint8_t> out = gif_start();
+  for (std::size_t i = 0; i < comments; ++i) {
+    for (const std::uint8_t byte : {0x21, 0xFE, 0xFF}) out.push_back(byte);
+    out.insert(out.end(), 255, 'a');
+    out.push_back(0);
+  }
+  put_gif_image(out);
+  // Clear, index 0, end: 3-bit codes 4, 0, 5.
+  for (const std::uint8_t byte : {2, 2, 0x44, 0x01, 0, 0x3B}) out.push_back(byte);
+  return out;
+}
+
+std::vector<std::uint8_t> png_with_unknown_chunks(int chunks, std::uint32_t bytes) {
+  const std::vector<std::uint8_t> picture = blank_png(8, 8, 8, 0, false);
+  std::vector<std::uint8_t> out(picture.begin(), picture.begin() + kPngAfterHeader);
+  const std::vector<std::uint8_t> head = unknown_chunk_head(bytes);
+  const std::uint32_t crc = unknown_chunk_crc(bytes);
+  for (int i = 0; i < chunks; ++i) {
+    out.insert(out.end(), head.begin(), head.end());
+    out.insert(out.end(), bytes, 0);
+    put32(out, crc);
+  }
+  out.insert(out.end(), picture.begin() + kPngAfterHeader, picture.end());
+  return out;
+}
+
+void write_png_with_unknown_chunks(const std::filesystem::path& path, int chunks, std::uint32_t bytes) {
+  const std::vector<std::uint8_t> picture = blank_png(8, 8, 8, 0, false);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  const auto put = [&](const std::vector<std::uint8_t>& part, std::size_t from, std::size_t to) {
+    out.write(reinterpret_cast<const char*>(part.data() + from), static_cast<std::streamsize>(to - from));
+  };
+  put(picture, 0, kPngAfterHeader);
+  const std::vector<std::uint8_t> head = unknown_chunk_head(bytes);
+  std::vector<std::uint8_t> crc;
+  put32(crc, unknown_chunk_crc(bytes));
+  for (int i = 0; i < chunks; ++i) {
+    put(head, 0, head.size());
+    out.seekp(bytes, std::ios::cur);  // a hole: the zeros take no room
+    put(crc, 0, crc.size());
+  }
+  put(picture, kPngAfterHeader, picture.size());
+  if (!out) throw std::runtime_error("write");
+}
+
+std::vector<std::uint8_t> jpeg_with_zeros_after_start(std::size_t zeros) {
+  std::vector<std::uint8_t> out = blank_jpeg(8, 8);
+  out.insert(out.begin() + 2, zeros, 0);
+  return out;
+}
 
 std::vector<std::uint8_t> blank_jpeg(std::uint16_t width, std::uint16_t height, int scans) {
   const std::uint64_t blocks = std::uint64_t{(width + 7u) / 8} * ((height + 7u) / 8);

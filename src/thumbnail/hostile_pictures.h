@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string_view>
 #include <vector>
 
@@ -20,5 +21,16 @@ std::vector<std::uint8_t> blank_png(std::uint32_t width, std::uint32_t height, i
 // An 8x8 grey PNG whose header is followed by `chunks` compressed text chunks of `type` ("zTXt" or "iTXt"), each
 // inflating to `text_bytes` letters.
 std::vector<std::uint8_t> png_with_text_chunks(std::string_view type, int chunks, std::uint32_t text_bytes);
+
+// A 1x1 GIF whose image data is nothing but clear codes, about `bytes` of them.
+std::vector<std::uint8_t> gif_of_clear_codes(std::size_t bytes);
+// A 1x1 GIF whose image follows `comments` comment extensions of 255 bytes each.
+std::vector<std::uint8_t> gif_after_comments(std::size_t comments);
+// An 8x8 grey PNG whose header is followed by `chunks` unknown ancillary chunks of `bytes` zeros each.
+std::vector<std::uint8_t> png_with_unknown_chunks(int chunks, std::uint32_t bytes);
+// The same written to `path` as a sparse file, the zeros never written.
+void write_png_with_unknown_chunks(const std::filesystem::path& path, int chunks, std::uint32_t bytes);
+// An 8x8 grey JPEG with `zeros` zero bytes between its start and its first marker, which a decoder passes over.
+std::vector<std::uint8_t> jpeg_with_zeros_after_start(std::size_t zeros);
 
 }  // namespace zd::testing

@@ -30,16 +30,21 @@ std::optional<ImageFormat> image_format_from_content(std::span<const std::uint8_
   return std::nullopt;
 }
 
-bool read_image(std::FILE* file, ImageFormat format, RowSink& sink, Deadline deadline) {
+bool read_image(PictureInput& input, ImageFormat format, RowSink& sink) {
   switch (format) {
     case ImageFormat::kJpeg:
-      return read_jpeg(file, sink, deadline);
+      return read_jpeg(input, sink);
     case ImageFormat::kPng:
-      return read_png(file, sink, deadline);
+      return read_png(input, sink);
     case ImageFormat::kGif:
-      return read_gif(file, sink, deadline);
+      return read_gif(input, sink);
   }
   return false;
+}
+
+bool read_image(std::FILE* file, ImageFormat format, RowSink& sink, Deadline deadline) {
+  PictureInput input(file, deadline);
+  return read_image(input, format, sink);
 }
 
 }  // namespace zd

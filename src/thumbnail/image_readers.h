@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 
+#include "thumbnail/picture_input.h"
 #include "thumbnail/rgb_image.h"
 
 namespace zd {
@@ -18,19 +19,17 @@ std::optional<ImageFormat> image_format_from_extension(const std::filesystem::pa
 // By the first bytes: the JPEG, PNG and GIF signatures.
 std::optional<ImageFormat> image_format_from_content(std::span<const std::uint8_t> bytes);
 
-// Past this time a reader stops and fails.
-using Deadline = std::chrono::steady_clock::time_point;
-
 // Decode the picture in `file` and hand its rows to `sink` as 8-bit RGB: the first image of a GIF on its logical
 // screen, 16-bit PNG samples scaled to 8 bits, palette and grey expanded, alpha dropped without blending. False
 // when the file is not a sound picture of the format, when its header shows that its decoded samples would need
 // more than kDecodeMemoryLimit or that it is beyond the budgets of thumbnail_format.h (checked before any pixel is
-// decoded), when a JPEG's scans go beyond theirs, or at `deadline`.
+// decoded), when a JPEG's scans go beyond theirs, or when the input stops (its deadline or byte limits).
 // A JPEG beyond kJpegFullSizePixelBudget or kDecodeMemoryLimit is decoded at 1/8 of its size, which still covers its
 // thumbnail; any other picture at its own size.
-bool read_jpeg(std::FILE* file, RowSink& sink, Deadline deadline);
-bool read_png(std::FILE* file, RowSink& sink, Deadline deadline);
-bool read_gif(std::FILE* file, RowSink& sink, Deadline deadline);
+bool read_jpeg(PictureInput& input, RowSink& sink);
+bool read_png(PictureInput& input, RowSink& sink);
+bool read_gif(PictureInput& input, RowSink& sink);
+bool read_image(PictureInput& input, ImageFormat format, RowSink& sink);
 bool read_image(std::FILE* file, ImageFormat format, RowSink& sink, Deadline deadline);
 
 }  // namespace zd

@@ -6,17 +6,60 @@
 #include <cstdio>
 
 #include "thumbnail/image_readers.h"
+#include "thumbnail/picture_input.h"
 #include "thumbnail/jpeg_errors.h"
 #include "thumbnail/thumbnail_format.h"
 
 namespace zd {
 namespace {
 
+// libjpeg's source of bytes: its every read, of markers and data it passes over too, goes through the input, and a
+// short one fails the picture.
+struct InputSource {
+  jpeg_source_mgr manager;  // first: libjpeg's pointer to it is a pointer to the whole
+  PictureInput* input;
+  JOCTET buffer[4096];
+};
+
+void start_source(j_decompress_ptr) {}
+void end_source(j_decompress_ptr) {}
+
+boolean fill_from_input(j_decompress_ptr info) {
+  auto* source = reinterpret_cast<InputSource*>(info->src);
+  const std::size_t got = source->input->read(source->buffer, sizeof source->buffer);
+  if (got == 0) (*info->err->error_exit)(reinterpret_cast<j_common_ptr>(info));
+  source->manager.next_input_byte = source->buffer;
+  source->manager.bytes_in_buffer = got;
+  return TRUE;
+}
+
+void skip_from_input(j_decompress_ptr info, long bytes) {
+  jpeg_source_mgr& manager = *info->src;
+  for (auto left = static_cast<std::size_t>(std::max(bytes, 0L)); left > 0;) {
+    if (manager.bytes_in_buffer == 0) fill_from_input(info);
+    const std::size_t step = std::min(left, manager.bytes_in_buffer);
+    manager.next_input_byte += step;
+    manager.bytes_in_buffer -= step;
+    left -= step;
+  }
+}
+
+void use_input_source(j_decompress_ptr info, InputSource& source) {
+  source.manager.init_source = start_source;
+  source.manager.fill_input_buffer = fill_from_input;
+  source.manager.skip_input_data = skip_from_input;
+  source.manager.resync_to_restart = jpeg_resync_to_restart;
+  source.manager.term_source = end_source;
+  source.manager.bytes_in_buffer = 0;
+  source.manager.next_input_byte = nullptr;
+  info->src = &source.manager;
+}
+
 // libjpeg's progress hook, called before each row of blocks it reads from a scan and before each row it hands
 // out: the place to stop a picture whose scans cost more than they may, or that runs out of time.
 struct ScanWatch {
   jpeg_progress_mgr manager;  // first: libjpeg's pointer to it is a pointer to the whole
-  Deadline deadline;
+  PictureInput* input;
   std::uint64_t scan_block_budget;
   bool multiple_scans;
   int counted_scan;
@@ -34,7 +77,7 @@ void watch_scans(j_common_ptr common) {
   }
   if (info->input_scan_number > kJpegScanLimit ||
       (watch->multiple_scans && watch->scan_blocks > watch->scan_block_budget) ||
-      std::chrono::steady_clock::now() > watch->deadline)
+      watch->input->late())
     (*common->err->error_exit)(common);
 }
 
@@ -69,11 +112,13 @@ std::uint64_t held_bytes_budget(std::FILE* file) {
 
 }  // namespace
 
-bool read_jpeg(std::FILE* file, RowSink& sink, Deadline deadline) {
+bool read_jpeg(PictureInput& input, RowSink& sink) {
   jpeg_decompress_struct info{};
   JpegErrors errors{};
-  const std::uint64_t held_budget = held_bytes_budget(file);
-  ScanWatch watch{{}, deadline, kJpegScansOfEachBlock * (held_budget / kJpegBlockBytes), false, 0, 0};
+  InputSource source{};
+  source.input = &input;
+  const std::uint64_t held_budget = held_bytes_budget(input.file());
+  ScanWatch watch{{}, &input, kJpegScansOfEachBlock * (held_budget / kJpegBlockBytes), false, 0, 0};
   watch.manager.progress_monitor = watch_scans;
   info.err = use_jpeg_errors(errors);
   if (setjmp(errors.jump)) {
@@ -84,8 +129,9 @@ bool read_jpeg(std::FILE* file, RowSink& sink, Deadline deadline) {
   // Beyond this libjpeg would need a backing store, which it has none of: the picture is refused.
   info.mem->max_memory_to_use = static_cast<long>(held_budget);
   info.progress = &watch.manager;
-  jpeg_stdio_src(&info, file);
+  use_input_source(&info, source);
   jpeg_read_header(&info, TRUE);
+  input.read_at_most(kPictureBytesLimit);
   watch.multiple_scans = jpeg_has_multiple_scans(&info);
 
   info.out_color_space = JCS_RGB;
@@ -105,7 +151,7 @@ bool read_jpeg(std::FILE* file, RowSink& sink, Deadline deadline) {
     jpeg_read_scanlines(&info, row, 1);
     sink.row(row[0]);
   }
-  jpeg_finish_decompress(&info);
+  // Whatever follows the last row is not read: the picture is whole.
   jpeg_destroy_decompress(&info);
   return true;
 }

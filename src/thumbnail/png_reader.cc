@@ -22,6 +22,11 @@ struct PngLayout {
 [[noreturn]] void jump_back(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void ignore_warning(png_structp, png_const_charp) {}
 
+// libpng's every read, of chunks it passes over too: a short one fails the picture.
+void read_from_input(png_structp png, png_bytep into, png_size_t length) {
+  if (static_cast<PictureInput*>(png_get_io_ptr(png))->read(into, length) != length) png_error(png, "read");
+}
+
 // Bytes of the picture as the file holds it, palette expanded: channels x samples x bytes a sample.
 std::uint64_t decoded_bytes(png_structp png, png_infop info) {
   const int color_type = png_get_color_type(png, info);
@@ -41,15 +46,16 @@ bool within_budget(png_structp png, png_infop info) {
 }
 
 // Reads the header and asks libpng for 8-bit RGB rows.
-bool read_header(png_structp png, png_infop info, std::FILE* file, PngLayout* layout) {
+bool read_header(png_structp png, png_infop info, PictureInput* input, PngLayout* layout) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_init_io(png, file);
-  // Only IHDR, PLTE, tRNS and the image data make the picture: every other chunk is passed over unread, so that
-  // text chunks are never inflated and kept while the header is read, outside every budget and deadline.
+  png_set_read_fn(png, input, read_from_input);
+  // Only IHDR, PLTE, tRNS and the image data make the picture: every other chunk is passed over uninflated, so that
+  // text chunks are never inflated and kept while the header is read, outside every budget.
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   png_set_chunk_cache_max(png, kPngKeptChunkLimit);
   png_set_chunk_malloc_max(png, kPngChunkBytesLimit);
   png_read_info(png, info);
+  input->read_at_most(kPictureBytesLimit);
   if (!within_budget(png, info)) return false;
   png_set_expand(png);  // palette to RGB, grey below 8 bits to 8, transparency to alpha
   png_set_scale_16(png);
@@ -64,10 +70,10 @@ bool read_header(png_structp png, png_infop info, std::FILE* file, PngLayout* la
 }
 
 // A picture in one pass: each row goes to the sink as soon as it is decoded.
-bool read_rows(png_structp png, const PngLayout& layout, Deadline deadline, std::uint8_t* row, RowSink* sink) {
+bool read_rows(png_structp png, const PngLayout& layout, PictureInput* input, std::uint8_t* row, RowSink* sink) {
   if (setjmp(png_jmpbuf(png))) return false;
   for (std::uint32_t y = 0; y < layout.height; ++y) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (input->late()) return false;
     png_read_row(png, row, nullptr);
     sink->row(row);
   }
@@ -75,30 +81,30 @@ bool read_rows(png_structp png, const PngLayout& layout, Deadline deadline, std:
 }
 
 // An interlaced picture: every pass adds to the whole picture.
-bool read_interlaced(png_structp png, const PngLayout& layout, Deadline deadline, std::uint8_t* picture) {
+bool read_interlaced(png_structp png, const PngLayout& layout, PictureInput* input, std::uint8_t* picture) {
   if (setjmp(png_jmpbuf(png))) return false;
   const std::size_t stride = std::size_t{layout.width} * 3;
   for (int pass = 0; pass < layout.passes; ++pass)
     for (std::uint32_t y = 0; y < layout.height; ++y) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
+      if (input->late()) return false;
       png_read_row(png, picture + y * stride, nullptr);
     }
   return true;
 }
 
-bool read_png_with(png_structp png, png_infop info, std::FILE* file, RowSink& sink, Deadline deadline) {
+bool read_png_with(png_structp png, png_infop info, PictureInput& input, RowSink& sink) {
   PngLayout layout{};
-  if (!read_header(png, info, file, &layout) || !sink.begin(layout.width, layout.height)) return false;
+  if (!read_header(png, info, &input, &layout) || !sink.begin(layout.width, layout.height)) return false;
   const std::size_t stride = std::size_t{layout.width} * 3;
   if (layout.passes == 1) {
     std::vector<std::uint8_t> row(stride);
-    return read_rows(png, layout, deadline, row.data(), &sink);
+    return read_rows(png, layout, &input, row.data(), &sink);
   }
   // Adam7's passes together write every pixel once, so the picture needs no clearing.
   const HugePageBuffer picture(stride * layout.height);
-  if (!read_interlaced(png, layout, deadline, picture.bytes().data())) return false;
+  if (!read_interlaced(png, layout, &input, picture.bytes().data())) return false;
   for (std::uint32_t y = 0; y < layout.height; ++y) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (input.late()) return false;
     sink.row(picture.bytes().data() + y * stride);
   }
   return true;
@@ -106,14 +112,14 @@ bool read_png_with(png_structp png, png_infop info, std::FILE* file, RowSink& si
 
 }  // namespace
 
-bool read_png(std::FILE* file, RowSink& sink, Deadline deadline) {
+bool read_png(PictureInput& input, RowSink& sink) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, jump_back, ignore_warning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
   bool read = false;
   if (info != nullptr) {
     try {
-      read = read_png_with(png, info, file, sink, deadline);
+      read = read_png_with(png, info, input, sink);
     } catch (const std::bad_alloc&) {
       read = false;
     }

@@ -47,6 +47,14 @@ inline constexpr int kJpegScanLimit = 300;
 // whose coefficients (64 of 2 bytes a block) fit what it may hold. Real ones read a block in 4 to 6 scans.
 inline constexpr std::uint64_t kJpegScansOfEachBlock = 8;
 inline constexpr std::uint64_t kJpegBlockBytes = 128;
+// The most of a picture's file that is read, and of it before the first image data: no real picture is larger, nor
+// holds that much before its pixels (a camera's metadata and previews take a few megabytes).
+inline constexpr std::uint64_t kPictureBytesLimit = 512ull * 1024 * 1024;
+inline constexpr std::uint64_t kBytesBeforeImageDataLimit = 64ull * 1024 * 1024;
+// A GIF's image data: a code of 12 bits at most for each pixel and a block length every 255 bytes come to under
+// this many bytes a pixel with room to spare for clear codes; more is no picture (a line of nothing but clear codes).
+inline constexpr std::uint64_t kGifDataBytesPerPixel = 2;
+inline constexpr std::uint64_t kGifDataBytesMargin = 64 * 1024;
 // The time one image's thumbnail may take, decoding to encoding; past it, the placeholder. As long as a poster.
 inline constexpr std::chrono::seconds kImageTimeLimit{8};
 
