@@ -1,8 +1,9 @@
 #include "package/package_entries.h"
 
+#include <algorithm>
 #include <string>
 
-#include "base/json_parse.h"
+#include "json/json_value.h"
 #include "package/package_format.h"
 #include "package/zip_reader.h"
 
@@ -14,15 +15,29 @@ std::string no_valid_text(std::string_view name) { return "This package has no v
 }  // namespace
 
 Result<std::vector<std::uint8_t>> read_package_entry(std::span<const std::uint8_t> zip, std::string_view name) {
-  auto data = read_zip_entry(zip, name, kMaxPackageEntryBytes);
+  const std::size_t limit = std::min(kMaxPackageEntryBytes, kMaxPackageInflation * zip.size());
+  auto data = read_zip_entry(zip, name, limit);
   if (data) return std::move(*data);
   return fail("This package is missing " + std::string(name) + ".");
+}
+
+Result<nlohmann::json> parse_package_entry(std::span<const std::uint8_t> data, std::string_view name) {
+  std::size_t values = 0;
+  // Past the count every value is dropped as it is read, so that nothing more is built.
+  const auto count = [&](int, nlohmann::json::parse_event_t event, nlohmann::json&) {
+    using Event = nlohmann::json::parse_event_t;
+    if (event == Event::object_start || event == Event::array_start || event == Event::value) ++values;
+    return values <= kMaxPackageJsonValues;
+  };
+  auto value = json::read_json_value({reinterpret_cast<const char*>(data.data()), data.size()}, count);
+  if (values > kMaxPackageJsonValues) return fail(no_valid_text(name));
+  return value;
 }
 
 Result<nlohmann::json> read_package_json(std::span<const std::uint8_t> zip, std::string_view name) {
   const auto data = read_package_entry(zip, name);
   if (!data) return fail(data.error());
-  auto value = parse_json(*data, kMaxPackageJsonDepth);
+  auto value = parse_package_entry(*data, name);
   if (!value) return fail(no_valid_text(name));
   return std::move(*value);
 }

@@ -46,9 +46,20 @@ std::vector<std::uint8_t> deflated_zip(const std::vector<std::pair<std::string, 
   return bytes;
 }
 
+// Hex digits of a simple generator: text that deflates about as well as a record's.
+std::string record_like_text(std::size_t size) {
+  std::string text;
+  std::uint32_t state = 1;
+  while (text.size() < size) {
+    state = state * 1103515245u + 12345u;
+    text += "0123456789abcdef"[(state >> 16) & 15];
+  }
+  return text;
+}
+
 TEST(PackageEntries, ReadsStoredAndDeflatedEntries) {
   const std::string manifest = R"({"id":"a","version":1})";
-  const std::string big(100000, 'x');
+  const std::string big = record_like_text(100000);
   for (const auto& zip : {stored_zip({{"manifest.json", manifest}, {"receipt.json", "\"" + big + "\""}}),
                           deflated_zip({{"manifest.json", manifest}, {"receipt.json", "\"" + big + "\""}})}) {
     const auto data = read_package_entry(zip, "manifest.json");
@@ -95,14 +106,46 @@ TEST(PackageEntries, RefusesDataThatFailsItsCrc) {
   }
 }
 
-// A small zip that would inflate beyond the bound is refused before it is read whole.
-TEST(PackageEntries, RefusesAnEntryBeyondTheSizeBound) {
-  const auto zip = deflated_zip({{"certificate.json", std::string(kMaxPackageEntryBytes + 1, ' ')}});
-  EXPECT_LT(zip.size(), 100000u);
-  EXPECT_EQ(read_package_json(zip, "certificate.json").error(), "This package is missing certificate.json.");
+// "[{},{},...]" of `values` values.
+std::string empty_objects(std::size_t values) {
+  std::string text = "[{}";
+  for (std::size_t i = 2; i < values; ++i) text += ",{}";
+  return text + "]";
+}
 
-  const auto at_bound = deflated_zip({{"certificate.json", std::string(kMaxPackageEntryBytes - 2, ' ') + "{}"}});
-  EXPECT_TRUE(read_package_json(at_bound, "certificate.json"));
+// An entry is read no further than a record may be: beyond the bound, far past the zip it comes in (a small zip
+// that would inflate to megabytes), or holding more values than a record does. Each was once built whole, three at
+// once, 1.5 GB for a package of a few kilobytes.
+TEST(PackageEntries, AnEntryIsReadNoFurtherThanARecordMayBe) {
+  const std::string missing = "This package is missing certificate.json.";
+  const std::string not_valid = "This package has no valid certificate.json.";
+  const struct {
+    const char* entry;
+    std::vector<std::uint8_t> zip;
+    std::string answer;  // empty: read
+  } cases[] = {
+      {"stored at the bound", stored_zip({{"certificate.json", std::string(kMaxPackageEntryBytes - 2, ' ') + "{}"}}),
+       ""},
+      {"stored beyond the bound", stored_zip({{"certificate.json", std::string(kMaxPackageEntryBytes + 1, ' ')}}),
+       missing},
+      {"deflated as a record deflates", deflated_zip({{"certificate.json", '"' + record_like_text(1 << 20) + '"'}}),
+       ""},
+      {"deflated to far less than it holds", deflated_zip({{"certificate.json", empty_objects(1000)}}), missing},
+      {"deflated beyond the bound", deflated_zip({{"certificate.json", std::string(kMaxPackageEntryBytes + 1, ' ')}}),
+       missing},
+      {"as many values as a record may hold", stored_zip({{"certificate.json", empty_objects(kMaxPackageJsonValues)}}),
+       ""},
+      {"more values", stored_zip({{"certificate.json", empty_objects(kMaxPackageJsonValues + 1)}}), not_valid},
+      {"600,000 values", stored_zip({{"certificate.json", empty_objects(600'000)}}), not_valid},
+  };
+  for (const auto& c : cases) {
+    const auto read = read_package_json(c.zip, "certificate.json");
+    EXPECT_EQ(read ? "" : read.error(), c.answer) << c.entry;
+  }
+  // The strict reader words what is not JSON; a record of too many values is no valid record.
+  const std::string many = empty_objects(kMaxPackageJsonValues + 1);
+  EXPECT_EQ(parse_package_entry(bytes_of(many), "manifest.json").error(), "This package has no valid manifest.json.");
+  EXPECT_EQ(parse_package_entry(bytes_of("[1,]"), "manifest.json").error(), "expected value at line 1 column 4");
 }
 
 // A value nested beyond the bound is refused: writing it again would recurse once per level.

@@ -20,8 +20,14 @@ inline constexpr std::string_view kManifestEntry = "manifest.json";
 inline constexpr std::string_view kCertificateEntry = "certificate.json";
 inline constexpr std::string_view kReceiptEntry = "receipt.json";
 
-// A package from outside may not inflate an entry beyond this; real records stay far below it.
-inline constexpr std::size_t kMaxPackageEntryBytes = 16 * 1024 * 1024;
+// A package from outside may not inflate an entry beyond this: the program's records take a few kilobytes, the
+// certificate with its thumbnail (a JPEG of 760x760 as a data URL) well under a megabyte.
+inline constexpr std::size_t kMaxPackageEntryBytes = 2 * 1024 * 1024;
+// Nor beyond this many times the whole zip it comes in: the program stores its entries, and a record that deflates
+// far better than text does is no record.
+inline constexpr std::size_t kMaxPackageInflation = 16;
+// Nor hold more values than this (arrays, objects and scalars together): a record is a flat object of a few dozen.
+inline constexpr std::size_t kMaxPackageJsonValues = 1024;
 
 // The most of each file that is read: a key of 32 bytes with room to spare for one of another length, which
 // opening then refuses; an envelope of three entries within their bound, with the zip's headers, nonce and tag.

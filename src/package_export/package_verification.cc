@@ -6,7 +6,6 @@
 #include "archive/records.h"
 #include "base/ascii.h"
 #include "base/system_error.h"
-#include "json/json_value.h"
 #include "json/json_writer.h"
 #include "json/nlohmann_value_writer.h"
 #include "package/package_entries.h"
@@ -31,7 +30,7 @@ std::optional<std::string> text_member(const nlohmann::json& record, std::string
 Result<nlohmann::json> read_entry_json(std::span<const std::uint8_t> zip, std::string_view name) {
   auto entry = read_package_entry(zip, name);
   if (!entry) return fail(std::move(entry.error()));
-  return json::read_json_value(std::string_view(reinterpret_cast<const char*>(entry->data()), entry->size()));
+  return parse_package_entry(*entry, name);
 }
 
 }  // namespace
