@@ -100,6 +100,25 @@ std::string utf8_lossy(std::string_view bytes) {
   return out;
 }
 
+std::string shown_name(std::string_view name) {
+  // Four bytes a character at most, and one more to tell whether there are more.
+  const std::string text = utf8_lossy(name.substr(0, 4 * kShownNameCharacters + 4));
+  std::string shown;
+  std::size_t characters = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    if (characters == kShownNameCharacters) return shown + "\u2026";
+    const CodePoint c = decode_code_point(text, at);
+    if (c.value < 0x20 || c.value == 0x7F) {
+      shown += "\uFFFD";
+    } else {
+      shown.append(text, at, c.length);
+    }
+    at += c.length;
+    ++characters;
+  }
+  return shown;
+}
+
 bool is_valid_utf8(std::string_view bytes) {
   for (std::size_t pos = 0; pos < bytes.size();) {
     // Catalogues are mostly ASCII: 64 bytes, then eight, at a time while no high bit is set.

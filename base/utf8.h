@@ -9,6 +9,13 @@ namespace zd {
 // The bytes as UTF-8 text, each maximal invalid sequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 
+// The most characters of a name that a text shows.
+inline constexpr std::size_t kShownNameCharacters = 200;
+
+// A name from outside as a text shows it: invalid UTF-8 and control characters (NUL among them) as U+FFFD, and cut
+// after kShownNameCharacters characters with "…", so that an answer never carries a whole file's worth of one name.
+std::string shown_name(std::string_view name);
+
 // True when the bytes are well-formed UTF-8.
 bool is_valid_utf8(std::string_view bytes);
 

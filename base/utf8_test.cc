@@ -66,5 +66,21 @@ TEST(Utf8, SplitsWordsAtRunsOfUnicodeSpace) {
   EXPECT_EQ(split_unicode_space(" \r\n "), Words{});
 }
 
+// A name from a file is shown at most 200 characters long, and never with a byte that is no text.
+TEST(Utf8, ShowsANameCutAndReadable) {
+  using namespace std::string_literals;
+  const std::string long_name(60'000'000, 'a');
+  EXPECT_EQ(shown_name(long_name), std::string(200, 'a') + "\u2026");
+  EXPECT_EQ(shown_name(std::string(200, 'a')), std::string(200, 'a'));
+  const std::string accents = [] {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "\u00e9";
+    return text;
+  }();
+  EXPECT_EQ(shown_name(accents), accents.substr(0, 400) + "\u2026");
+  EXPECT_EQ(shown_name("index.json\0/x"s), "index.json\uFFFD/x");
+  EXPECT_EQ(shown_name("a\xff\x1b[2Jb"), "a\uFFFD\uFFFD[2Jb");
+}
+
 }  // namespace
 }  // namespace zd

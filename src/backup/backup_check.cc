@@ -34,6 +34,13 @@ std::vector<std::string_view> named_parts(std::string_view listed) {
   return parts;
 }
 
+// The named parts joined by "/": one spelling for every way of listing the same path.
+std::string plain_spelling(const std::vector<std::string_view>& parts) {
+  std::string spelling;
+  for (const std::string_view part : parts) spelling.append(spelling.empty() ? "" : "/").append(part);
+  return spelling;
+}
+
 class EntryChecker {
  public:
   explicit EntryChecker(const std::filesystem::path& folder) : folder_(folder) {}
@@ -41,36 +48,56 @@ class EntryChecker {
   Status check(const std::string& listed, const std::string& expected) {
     if (is_unsafe_backup_path(listed)) return fail(unsafe_path_text(listed));
     const auto parts = named_parts(listed);
-    std::filesystem::path reached = folder_;
-    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-      reached /= parts[i];
-      if (!is_plain_folder(reached)) return fail(not_in_plain_folder_text(listed));
-    }
-    // A file is hashed once however often it is listed, under whatever spelling or other hard link; each listing
-    // is compared with that digest, within its own byte limit.
-    const std::filesystem::path entry = folder_ / listed;
+    // A path is looked at once however often and however spelled it is listed; each listing is compared with what
+    // that look found, within its own byte limit.
     const std::uint64_t limit = backup_entry_limit(listed);
-    auto file = open_backup_entry(entry);
-    if (!file) return fail(std::move(file.error()));
-    struct stat info {};
-    if (::fstat(file->get(), &info) != 0) return fail(last_system_error_text());
-    auto known = digests_.find({info.st_dev, info.st_ino});
-    if (known == digests_.end()) {
-      auto digest = hash_open_backup_entry(*file, entry, limit);
-      if (!digest) return fail(std::move(digest.error()));
-      known = digests_.emplace(std::pair{info.st_dev, info.st_ino}, std::move(*digest)).first;
-    } else if (static_cast<std::uint64_t>(info.st_size) > limit) {
-      return fail(too_large_text(entry.native()));
+    auto looked = looked_.find(plain_spelling(parts));
+    if (looked == looked_.end()) {
+      auto found = look(listed, parts, limit);
+      if (!found) return fail(std::move(found.error()));
+      looked = looked_.emplace(plain_spelling(parts), std::move(*found)).first;
+    } else if (looked->second.size > limit) {
+      return fail(too_large_text((folder_ / listed).native()));
     }
-    if (ascii_lower(expected) != known->second) return fail(integrity_text(listed));
-    verified_.emplace(listed, known->second);
+    if (ascii_lower(expected) != looked->second.digest) return fail(integrity_text(listed));
+    verified_.emplace(listed, looked->second.digest);
     return {};
   }
 
   VerifiedEntries take() { return std::move(verified_); }
 
  private:
+  struct Found {
+    std::uint64_t size;
+    std::string digest;
+  };
+
+  Result<Found> look(const std::string& listed, const std::vector<std::string_view>& parts, std::uint64_t limit) {
+    std::filesystem::path reached = folder_;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+      reached /= parts[i];
+      if (!is_plain_folder(reached)) return fail(not_in_plain_folder_text(listed));
+    }
+    // A file is hashed once under whatever other hard link it is listed.
+    const std::filesystem::path entry = folder_ / listed;
+    auto file = open_backup_entry(entry);
+    if (!file) return fail(std::move(file.error()));
+    struct stat info {};
+    if (::fstat(file->get(), &info) != 0) return fail(last_system_error_text());
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    auto known = digests_.find({info.st_dev, info.st_ino});
+    if (known == digests_.end()) {
+      auto digest = hash_open_backup_entry(*file, entry, limit);
+      if (!digest) return fail(std::move(digest.error()));
+      known = digests_.emplace(std::pair{info.st_dev, info.st_ino}, std::move(*digest)).first;
+    } else if (size > limit) {
+      return fail(too_large_text(entry.native()));
+    }
+    return Found{size, known->second};
+  }
+
   const std::filesystem::path& folder_;
+  std::map<std::string, Found, std::less<>> looked_;
   std::map<std::pair<dev_t, ino_t>, std::string> digests_;
   VerifiedEntries verified_;
 };
@@ -78,7 +105,8 @@ class EntryChecker {
 }  // namespace
 
 bool is_unsafe_backup_path(std::string_view listed) {
-  if (listed.empty() || listed.front() == '/') return true;
+  // A NUL ends a name for the system, which would read only what comes before it.
+  if (listed.empty() || listed.front() == '/' || listed.find('\0') != std::string_view::npos) return true;
   if (listed.starts_with("./") || listed == ".") return true;
   const auto parts = named_parts(listed);
   // Deeper paths than the writer makes would cost a walk of every parent folder for each listing.

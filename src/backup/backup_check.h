@@ -17,8 +17,8 @@ using VerifiedEntries = std::map<std::string, std::string, std::less<>>;
 // Reads only; stops at the first fault with its text.
 Result<VerifiedEntries> check_backup(const std::filesystem::path& folder);
 
-// True when a listed path may not be joined to the backup folder: empty, absolute, starting at ".", climbing
-// out through "..", or of more named parts (neither empty nor ".") than assets/<id>/media/<name>.
+// True when a listed path may not be joined to the backup folder: empty, absolute, holding a NUL, starting at ".",
+// climbing out through "..", or of more named parts (neither empty nor ".") than assets/<id>/media/<name>.
 bool is_unsafe_backup_path(std::string_view listed);
 
 }  // namespace zd::backup

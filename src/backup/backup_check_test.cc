@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <functional>
 
 #include "backup/backup_receipt.h"
+#include "base/file_descriptor.h"
 #include "base/testing/temp_dir.h"
 #include "util/file_digest.h"
 
@@ -71,8 +75,42 @@ TEST(BackupCheck, RefusesFoldersThatAreNoBackup) {
        "This backup is missing its receipt."},
       {"receipt over 64 MiB", [](auto& h) { h.write_receipt_text(std::string((64 << 20) + 1, ' ')); },
        "This backup is missing its receipt."},
-      {"not JSON", [](auto& h) { h.write_receipt_text("{\"kind\": "); },
-       "EOF while parsing a value at line 1 column 9"},
+      // A receipt the strict reader refuses is the backup's damaged receipt, never the reader's own words.
+      {"not JSON", [](auto& h) { h.write_receipt_text("{\"kind\": "); }, "This backup's receipt is damaged."},
+      {"a byte order mark",
+       [](auto& h) {
+         h.write_receipt_text("\xEF\xBB\xBF" + serialize_receipt({std::nullopt, "now", h.files}));
+       },
+       "This backup's receipt is damaged."},
+      {"a lone surrogate in a path",
+       [](auto& h) {
+         h.write_receipt_text(R"({"kind": "zizarodudava-archive-backup", "files": [{"path": "index\ud800.json"}]})");
+       },
+       "This backup's receipt is damaged."},
+      {"invalid UTF-8 in a path",
+       [](auto& h) {
+         h.write_receipt_text("{\"kind\": \"zizarodudava-archive-backup\", \"files\": [{\"path\": \"index\xff.json\"}]}");
+       },
+       "This backup's receipt is damaged."},
+      // The reader keeps an object's keys to find one given twice: however many there are, it keeps 64 at most.
+      {"keys past 64, out of order",
+       [](auto& h) {
+         std::string text = R"({"kind": "zizarodudava-archive-backup", "files": [])";
+         for (int key = 100000; key > 0; --key) text += ",\"k" + std::to_string(key) + "\": 0";
+         h.write_receipt_text(text + "}");
+       },
+       "This backup's receipt is damaged."},
+      {"a NUL in a listed path",
+       [](auto& h) {
+         h.write_receipt_text(R"({"kind": "zizarodudava-archive-backup", "files": [{"path": "index.json\u0000"}]})");
+       },
+       "The backup lists an unsafe path: index.json\uFFFD."},
+      {"a listed path of 1 MB",
+       [](auto& h) {
+         h.files.push_back({std::string(1 << 20, 'p'), std::string(64, '0')});
+         h.write_receipt();
+       },
+       "The backup is missing " + (b.dir / std::string(200, 'p')).native().substr(0, 200) + "\u2026."},
       {"an array", [](auto& h) { h.write_receipt_text("[1]"); }, "This folder is not an Archive backup."},
       {"kind in another case",
        [](auto& h) { h.write_receipt_text(R"({"kind": "ZizaroduDava-archive-backup", "files": []})"); },
@@ -171,6 +209,37 @@ TEST(BackupCheck, KeepsAPathAsListed) {
   const auto verified = check_backup(b.dir.path());
   ASSERT_TRUE(verified) << verified.error();
   EXPECT_TRUE(verified->contains("assets//a1/./package.qvn"));
+}
+
+// Opens of a file as inotify reports them while `run` runs.
+int opens_of(const fs::path& file, const std::function<void()>& run) {
+  const FileDescriptor watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  // Opens and closes alternate, so that no two events in a row are alike and none are merged.
+  if (!watch.valid() || ::inotify_add_watch(watch.get(), file.c_str(), IN_OPEN | IN_CLOSE_NOWRITE) < 0) return -1;
+  run();
+  int opens = 0;
+  alignas(inotify_event) char events[64 * 1024];
+  for (ssize_t got; (got = ::read(watch.get(), events, sizeof events)) > 0;) {
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      if ((event->mask & IN_OPEN) != 0) ++opens;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  return opens;
+}
+
+// A path is looked at once however often and however spelled it is listed: a file listed 700,000 times was once
+// opened and its folders examined for every listing.
+TEST(BackupCheck, APathListedManyTimesIsLookedAtOnce) {
+  HandMadeBackup b;
+  const BackupFile package = b.files[1];
+  for (int i = 0; i < 1000; ++i) b.files.push_back(package);
+  for (const char* spelling : {"assets//a1/package.qvn", "assets/./a1/package.qvn", "assets/a1/package.qvn/"})
+    b.files.push_back({spelling, package.sha256});
+  b.write_receipt();
+  const int opens = opens_of(b.dir / "assets/a1/package.qvn", [&] { ASSERT_TRUE(check_backup(b.dir.path())); });
+  EXPECT_EQ(opens, 1);
 }
 
 // A file is hashed once however it is reached; each listing still gets its own digest comparison and byte limit.

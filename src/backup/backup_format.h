@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.h"
+
 namespace zd::backup {
 
 // A backup folder: index.json, receipt.json (written last, listing every other file with its SHA-256) and
@@ -28,29 +30,34 @@ inline constexpr std::uint64_t kOriginalEntryLimit = 2'147'483'648;
 inline constexpr std::uint64_t kSmallEntryLimit = 67'108'864;
 inline constexpr std::uint64_t kUnlockEntryLimit = 256;
 
+// The most keys one object of a receipt may hold: the writer's have five and two. The reader keeps the keys of an
+// object to find one given twice, so this bounds what it holds however many a receipt from elsewhere carries.
+inline constexpr std::size_t kMostReceiptKeys = 64;
+
 inline constexpr std::string_view kNotABackupText = "This folder is not an Archive backup.";
+inline constexpr std::string_view kDamagedReceiptText = "This backup's receipt is damaged.";
 inline constexpr std::string_view kMissingReceiptText = "This backup is missing its receipt.";
 inline constexpr std::string_view kMissingIndexText = "This backup is missing its index.";
 inline constexpr std::string_view kDestinationInArchiveText = "Choose a folder outside the Archive for the backup.";
 
 // Texts that name a path: the full path for the entry operations, the listed path for the check's own.
 inline std::string unsafe_path_text(std::string_view listed) {
-  return "The backup lists an unsafe path: " + std::string(listed) + ".";
+  return "The backup lists an unsafe path: " + shown_name(listed) + ".";
 }
 inline std::string not_in_plain_folder_text(std::string_view listed) {
-  return "The backup entry " + std::string(listed) + " is not inside a plain folder.";
+  return "The backup entry " + shown_name(listed) + " is not inside a plain folder.";
 }
 inline std::string integrity_text(std::string_view listed) {
-  return "The backup failed its integrity check on " + std::string(listed) + ".";
+  return "The backup failed its integrity check on " + shown_name(listed) + ".";
 }
 inline std::string missing_entry_text(std::string_view path) {
-  return "The backup is missing " + std::string(path) + ".";
+  return "The backup is missing " + shown_name(path) + ".";
 }
 inline std::string not_plain_file_text(std::string_view path) {
-  return "The backup entry " + std::string(path) + " is not a plain file.";
+  return "The backup entry " + shown_name(path) + " is not a plain file.";
 }
 inline std::string too_large_text(std::string_view path) {
-  return "The backup entry " + std::string(path) + " is too large to restore.";
+  return "The backup entry " + shown_name(path) + " is too large to restore.";
 }
 // A chosen folder holding a file of that name which no backup wrote: a backup would replace it.
 inline std::string not_a_backups_file_text(std::string_view name) {

@@ -7,7 +7,7 @@
 
 #include "backup/backup_entry.h"
 #include "backup/backup_format.h"
-#include "json/json_reader.h"
+#include "backup/receipt_reader.h"
 
 namespace zd::backup {
 namespace {
@@ -24,7 +24,7 @@ bool is_there(const std::filesystem::path& path) {
 Status read_listing(JsonReader& reader, bool& is_backup, ListedPaths& listed) {
   FoundValue found;
   std::string scratch;
-  return reader.read_map([&](std::string_view key) -> Status {
+  return read_receipt_object(reader, [&](std::string_view key) -> Status {
     if (key == "kind") {
       if (auto value = reader.read_any(found, scratch); !value) return value;
       is_backup = found.kind == FoundValue::Kind::kString && found.text == kReceiptKind;
@@ -33,7 +33,7 @@ Status read_listing(JsonReader& reader, bool& is_backup, ListedPaths& listed) {
     if (key != "files" || !reader.next_opens('[')) return reader.skip_value();
     return reader.read_list([&]() -> Status {
       if (!reader.next_opens('{')) return reader.skip_value();
-      return reader.read_map([&](std::string_view member) -> Status {
+      return read_receipt_object(reader, [&](std::string_view member) -> Status {
         if (member != "path") return reader.skip_value();
         if (auto value = reader.read_any(found, scratch); !value) return value;
         if (found.kind == FoundValue::Kind::kString) listed.emplace(found.text);

@@ -1,8 +1,5 @@
 #include "backup/receipt_reader.h"
 
-#include "backup/backup_format.h"
-#include "json/json_reader.h"
-
 namespace zd::backup {
 namespace {
 
@@ -25,7 +22,7 @@ Result<ReceiptShape> read_receipt_shape(std::string_view text) {
   ReceiptShape shape;
   if (reader.next_opens('{')) {
     bool kind_matches = false;
-    auto read = reader.read_map([&](std::string_view key) -> Status {
+    auto read = read_receipt_object(reader, [&](std::string_view key) -> Status {
       if (key == "kind") {
         FoundValue found;
         std::string scratch;
@@ -36,12 +33,12 @@ Result<ReceiptShape> read_receipt_shape(std::string_view text) {
       if (key == "files") shape.lists_files = reader.next_opens('[');
       return reader.skip_value();
     });
-    if (!read) return fail(std::move(read.error()));
+    if (!read) return fail(std::string(kDamagedReceiptText));
     shape.is_backup = kind_matches;
-  } else if (auto skipped = reader.skip_value(); !skipped) {
-    return fail(std::move(skipped.error()));
+  } else if (!reader.skip_value()) {
+    return fail(std::string(kDamagedReceiptText));
   }
-  if (auto end = reader.finish(); !end) return fail(std::move(end.error()));
+  if (!reader.finish()) return fail(std::string(kDamagedReceiptText));
   return shape;
 }
 
@@ -49,24 +46,29 @@ Status for_each_listed_file(std::string_view text, const ListedFileVisitor& visi
   JsonReader reader(text);
   std::string listed;
   std::string expected;
-  return reader.read_map([&](std::string_view key) -> Status {
+  bool visit_failed = false;
+  auto read = read_receipt_object(reader, [&](std::string_view key) -> Status {
     if (key != "files") return reader.skip_value();
     return reader.read_list([&]() -> Status {
       listed.clear();
       expected.clear();
       if (reader.next_opens('{')) {
-        auto read = reader.read_map([&](std::string_view member) -> Status {
+        auto member_read = read_receipt_object(reader, [&](std::string_view member) -> Status {
           if (member == "path") return read_text_or_empty(reader, listed);
           if (member == "sha256") return read_text_or_empty(reader, expected);
           return reader.skip_value();
         });
-        if (!read) return read;
+        if (!member_read) return member_read;
       } else if (auto skipped = reader.skip_value(); !skipped) {
         return skipped;
       }
-      return visit(listed, expected);
+      auto visited = visit(listed, expected);
+      visit_failed = !visited;
+      return visited;
     });
   });
+  if (!read && !visit_failed) return fail(std::string(kDamagedReceiptText));
+  return read;
 }
 
 }  // namespace zd::backup

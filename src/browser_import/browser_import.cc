@@ -46,7 +46,7 @@ Result<VerifiedEntries> verified_entries(const BackupZip& zip) {
   if (!receipt_bytes) return fail(receipt_bytes.error());
   const std::string_view receipt(reinterpret_cast<const char*>(receipt_bytes->data()), receipt_bytes->size());
   const auto shape = backup::read_receipt_shape(receipt);
-  if (!shape) return fail(std::string(kNoReceiptText));
+  if (!shape) return fail(std::move(shape.error()));
   if (!shape->is_backup) return fail(std::string(kNotABackupText));
   if (!shape->lists_files) return fail(std::string(kNoReceiptText));
   VerifiedEntries verified;

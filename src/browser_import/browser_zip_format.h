@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.h"
+
 // The browser backup zip as the import reads it: its bounds and its texts.
 namespace zd::browser_zip {
 
@@ -24,11 +26,11 @@ inline constexpr std::string_view kNoIndexText = "This backup is missing its ind
 inline constexpr std::string_view kListedWithoutPathText = "The backup's receipt lists a file without a path.";
 
 inline std::string entry_too_large_text(std::string_view name) {
-  return "The backup entry " + std::string(name) + " is too large.";
+  return "The backup entry " + shown_name(name) + " is too large.";
 }
-inline std::string missing_text(std::string_view path) { return "The backup is missing " + std::string(path) + "."; }
+inline std::string missing_text(std::string_view path) { return "The backup is missing " + shown_name(path) + "."; }
 inline std::string integrity_text(std::string_view path) {
-  return "The backup failed its integrity check on " + std::string(path) + ".";
+  return "The backup failed its integrity check on " + shown_name(path) + ".";
 }
 
 }  // namespace zd::browser_zip
