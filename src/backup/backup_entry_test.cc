@@ -57,9 +57,9 @@ TEST(BackupEntry, OpensOnlyRegularFilesAndNamesTheFullPath) {
         (std::string_view(c.text).starts_with("The backup is") ? "." : " is not a plain file.");
     EXPECT_EQ(open_backup_entry(path).error(), expected) << c.name;
   }
-  // A NUL would cut the path short for the system: the entry named cannot be examined.
+  // A NUL would cut the path short for the system: the entry named cannot be examined, and the text shows it.
   const std::string with_nul = (e.dir / "file").native() + std::string("\0x", 2);
-  EXPECT_EQ(open_backup_entry(with_nul).error(), "The backup is missing " + with_nul + ".");
+  EXPECT_EQ(open_backup_entry(with_nul).error(), "The backup is missing " + (e.dir / "file").native() + "\uFFFDx.");
 }
 
 TEST(BackupEntry, ReadsAndHashesUpToTheLimitAndNoFurther) {
