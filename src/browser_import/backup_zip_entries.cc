@@ -31,15 +31,19 @@ Result<BackupZip> BackupZip::open(std::span<const std::uint8_t> zip) {
 
   BackupZip opened(std::move(*archive));
   std::uint64_t total = 0;
+  std::vector<ListedEntry> listed;  // as libzip read its directory, for the overlap check
   for (zip_uint64_t index = 0; index < static_cast<zip_uint64_t>(count); ++index) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(opened.archive_.get(), index, 0, &stat) != 0) return fail(zip_strerror(opened.archive_.get()));
+    const char* raw_name = zip_get_name(opened.archive_.get(), index, ZIP_FL_ENC_RAW);
+    if (raw_name == nullptr || (stat.valid & ZIP_STAT_COMP_SIZE) == 0) return fail(std::string(kNotABackupText));
+    listed.push_back({raw_name, stat.comp_size});
     // UTF-8 when the entry says so, else code page 437.
     const char* raw = zip_get_name(opened.archive_.get(), index, ZIP_FL_ENC_STRICT);
     if (raw == nullptr) return fail(zip_strerror(opened.archive_.get()));
     const std::string name = raw;
     if (name.ends_with('/') || name.ends_with('\\')) continue;
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(opened.archive_.get(), index, 0, &stat) != 0) return fail(zip_strerror(opened.archive_.get()));
     if ((stat.valid & ZIP_STAT_SIZE) == 0) return fail(std::string(kNotABackupText));
     if (stat.size > kMaxEntryBytes) return fail(entry_too_large_text(name));
     total += stat.size;
@@ -47,7 +51,7 @@ Result<BackupZip> BackupZip::open(std::span<const std::uint8_t> zip) {
     opened.entries_.insert_or_assign(name, Entry{index, stat.size});
   }
   // Checked once the declared sizes passed, whose texts say more.
-  if (!entries_lie_apart(zip)) return fail(std::string(kNotABackupText));
+  if (!entries_lie_apart(zip, listed)) return fail(std::string(kNotABackupText));
   return opened;
 }
 

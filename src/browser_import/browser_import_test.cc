@@ -140,6 +140,14 @@ TEST_F(BrowserImportTest, WhatIsNoGoodBackupIsRefusedAndTouchesNothing) {
       // Entries that share stored bytes, which would be inflated once for each.
       {"nested-entries.zip", "This file is not an Archive backup."},
       {"one-record-two-names.zip", "This file is not an Archive backup."},
+      // The directory a zip64 locator points at is the one libzip reads, though the plain end record's fields are
+      // not full: its entries share one stream.
+      {"zip64-locator-to-overlap.zip", "This file is not an Archive backup."},
+      // The receipt's own words for a receipt the strict reader refuses; 64 keys are kept at most to find one given
+      // twice, however many the receipt holds.
+      {"receipt-keys-out-of-order.zip", "This backup's receipt is damaged."},
+      {"receipt-with-byte-order-mark.zip", "This backup's receipt is damaged."},
+      {"listed-long-path.zip", "The backup is missing " + std::string(200, 'p') + "\u2026."},
   };
   for (const auto& [name, text] : refusals) {
     const auto imported = import_browser_zip(root(), bytes(name));
@@ -159,7 +167,9 @@ TEST_F(BrowserImportTest, SkipsWhatItCannotTrustAndImportsTheRest) {
       {"some-skipped.zip", 1},  {"hostile-names.zip", 0},       {"duplicate-names.zip", 0}, {"entries-20000.zip", 0},
       // Entries the receipt does not list are never inflated; a listed one is inflated and hashed once however
       // often it is listed (64 MiB listed 100,000 times).
-      {"unlisted-bad-crc.zip", 0}, {"listed-100000-times.zip", 0}};
+      {"unlisted-bad-crc.zip", 0}, {"listed-100000-times.zip", 0},
+      // Its comment holds the bytes of an end record, which libzip passes over as this reader does.
+      {"comment-holds-end-record.zip", 0}};
   for (const auto& [name, count] : imports) {
     const auto imported = import_browser_zip(root(), bytes(name));
     ASSERT_TRUE(imported) << name << ": " << imported.error();
@@ -168,6 +178,16 @@ TEST_F(BrowserImportTest, SkipsWhatItCannotTrustAndImportsTheRest) {
   EXPECT_EQ(zd::testing::list_folder(root() / "assets"), std::vector<std::string>{"a-1"});
   EXPECT_FALSE(fs::exists(root().parent_path() / "x"));
   EXPECT_FALSE(fs::exists(root() / "escape"));
+}
+
+// A package whose records inflate far past it is refused, and nothing of it is written: three records padded with
+// megabytes of {},{},... in a package of a few kilobytes were once read whole and written again into the Archive.
+TEST_F(BrowserImportTest, APackageThatInflatesFarPastItselfIsSkippedUnwritten) {
+  start_catalogue();
+  const auto imported = import_browser_zip(root(), bytes("package-of-empty-objects.zip"));
+  ASSERT_TRUE(imported) << imported.error();
+  EXPECT_EQ(*imported, 0u);
+  EXPECT_FALSE(fs::exists(root() / "assets"));
 }
 
 TEST_F(BrowserImportTest, AFullDriveLeavesTheCatalogueAndNothingOfTheRun) {

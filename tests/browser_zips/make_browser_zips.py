@@ -264,6 +264,59 @@ def nested_entries():
     return end_record(5, body, central)
 
 
+def zip64_locator_to_overlap(count=15, size=1024):
+    """A plain end record pointing at an honest directory of two entries, and a zip64 locator just before it pointing
+    at a directory of those two, the receipt and `count` entries sharing one stream, which is the one libzip reads."""
+    shared = one_stream_many_names(count, size)
+    body, central = split_zip(shared)
+    first_two = central[:central.index(b"PK\x01\x02", central.index(b"PK\x01\x02", 4) + 4)]
+    honest_at = len(body) + len(central)
+    record_at = honest_at + len(first_two)
+    record = struct.pack("<IQHHIIQQQQ", 0x06064B50, 44, 45, 45, 0, 0, 3 + count, 3 + count, len(central), len(body))
+    locator = struct.pack("<IIQI", 0x07064B50, 0, record_at, 1)
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 2, 2, len(first_two), honest_at, 0)
+    return body + central + first_two + record + locator + end
+
+
+def comment_holding_end_record():
+    """A good backup whose comment holds the bytes of an end record for a directory that is not there."""
+    keep = asset("a-1")
+    zipped = backup([keep], [("a-1", package(keep))])
+    fake = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 1, 1, 0, 0, 0)
+    comment = b"note " + fake
+    return zipped[:-2] + struct.pack("<H", len(comment)) + comment
+
+
+def package_of_empty_objects(size):
+    """A good backup of one asset whose package records are objects padded with `size` bytes of {},{},...,
+    deflated in the package."""
+    keep = asset("a-1")
+    padding = "[" + ",".join(["{}"] * (size // 3)) + "]"
+    records = zipfile.ZipFile(io.BytesIO(package(keep)))
+    entries = []
+    for name in ("manifest.json", "certificate.json", "receipt.json"):
+        text = records.read(name).decode()
+        entries.append((name, (text[:-1] + ',"padding":' + padding + "}").encode()))
+    return backup([keep], [("a-1", python_zip(entries))])
+
+
+def receipt_keys_out_of_order(count):
+    """A good backup whose receipt also holds `count` unknown keys in descending order."""
+    keep = asset("a-1")
+    zipped = zipfile.ZipFile(io.BytesIO(backup([keep], [("a-1", package(keep))])))
+    entries = [(name, zipped.read(name)) for name in zipped.namelist()]
+    receipt = json.loads(entries[-1][1])
+    text = json.dumps(receipt)[:-1] + "".join(f', "k{key}": 0' for key in range(count, 0, -1)) + "}"
+    return pages_zip(entries[:-1] + [("receipt.json", text.encode())])
+
+
+def receipt_with_byte_order_mark():
+    keep = asset("a-1")
+    zipped = zipfile.ZipFile(io.BytesIO(backup([keep], [("a-1", package(keep))])))
+    entries = [(name, zipped.read(name)) for name in zipped.namelist()]
+    return pages_zip(entries[:-1] + [("receipt.json", b"\xef\xbb\xbf" + entries[-1][1])])
+
+
 def listing_without_path(element):
     keep = asset("a-1")
     return backup([keep], [("a-1", package(keep))], extra_files=[element])
@@ -354,6 +407,12 @@ def fixtures():
     yield "nested-entries.zip", nested_entries()
     yield "one-record-two-names.zip", one_stream_many_names(2, 1024)
     yield "no-receipt.zip", pages_zip([("index.json", canonical(catalogue([])))])
+    yield "zip64-locator-to-overlap.zip", zip64_locator_to_overlap()
+    yield "comment-holds-end-record.zip", comment_holding_end_record()
+    yield "package-of-empty-objects.zip", package_of_empty_objects(1_500_000)
+    yield "receipt-keys-out-of-order.zip", receipt_keys_out_of_order(100_000)
+    yield "receipt-with-byte-order-mark.zip", receipt_with_byte_order_mark()
+    yield "listed-long-path.zip", listing_without_path({"path": "p" * 1_000_000, "sha256": "00" * 32})
     yield "not-a-zip.zip", b"PK\x03\x04 but nothing after"
 
 
