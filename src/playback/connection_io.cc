@@ -75,7 +75,12 @@ bool send_text(int socket, std::string_view bytes, bool more_follows) {
   return true;
 }
 
-void send_file_range(int socket, int file, ByteRange range) {
+void SendProgress::took(std::size_t bytes) {
+  since_ += bytes;
+  if (since_ >= player::kSendPiece) start();
+}
+
+void send_file_range(int socket, int file, ByteRange range, SendProgress& progress) {
   if (range.first > static_cast<std::uint64_t>(LLONG_MAX)) return;
   off_t offset = static_cast<off_t>(range.first);
   std::uint64_t remaining = range.last - range.first + 1;
@@ -85,6 +90,7 @@ void send_file_range(int socket, int file, ByteRange range) {
     const ssize_t sent = ::sendfile(socket, file, &offset, piece);
     if (sent > 0) {
       remaining -= static_cast<std::uint64_t>(sent);
+      progress.took(static_cast<std::size_t>(sent));
     } else if (sent == 0 || !wait_to_send_more(socket)) {
       return;  // the file ended early, the client is gone or stopped reading
     }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,8 +23,30 @@ bool limit_send_waits(int socket);
 // may wait to leave with what is sent next.
 bool send_text(int socket, std::string_view bytes, bool more_follows = false);
 
-// Sends the file's bytes of `range` in 64 KiB pieces; stops silently on an error, on a client that took nothing
-// for 30 seconds, or at a file that ends early.
-void send_file_range(int socket, int file, ByteRange range);
+// When the client last took a whole piece of a body: when every connection is being answered, the one that went
+// longest without gives way to a new request. Written by the sending thread, read by the one that accepts.
+class SendProgress {
+ public:
+  // From now on: called by the sending thread as an answer begins.
+  void start() {
+    since_ = 0;
+    at_.store(now_ticks(), std::memory_order_relaxed);
+  }
+  void took(std::size_t bytes);
+  std::chrono::steady_clock::time_point last() const {
+    return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(at_.load(std::memory_order_relaxed)));
+  }
+
+ private:
+  static std::chrono::steady_clock::rep now_ticks() {
+    return std::chrono::steady_clock::now().time_since_epoch().count();
+  }
+  std::atomic<std::chrono::steady_clock::rep> at_{0};
+  std::size_t since_ = 0;  // bytes taken since `at_`
+};
+
+// Sends the file's bytes of `range` in 64 KiB pieces, noting each whole piece the client takes; stops silently on
+// an error, on a client that took nothing for 30 seconds, or at a file that ends early.
+void send_file_range(int socket, int file, ByteRange range, SendProgress& progress);
 
 }  // namespace zd

@@ -22,10 +22,10 @@ bool ConnectionThreads::serve(FileDescriptor connection) {
   };
   if (static_cast<std::size_t>(waiting_ + dropping_) > handed_over_.size()) return hand_over();
   const auto free = std::ranges::find(slots_, Slot::State::kFree, &Slot::state);
-  if (free == slots_.end()) return drop_oldest_head() && hand_over();
+  if (free == slots_.end()) return (drop_oldest_head() || drop_slowest_reader()) && hand_over();
   // Taken before the thread starts, so that a drop may already choose it.
   Slot& slot = *free;
-  slot = {Slot::State::kReadingHead, accepted.connection.get(), accepted.at};
+  slot.take(accepted.connection.get(), accepted.at);
   lock.unlock();
   try {
     std::thread([this, &slot, connection = std::move(accepted.connection)]() mutable {
@@ -48,31 +48,49 @@ bool ConnectionThreads::drop_oldest_head() {
     if (reading_head && (oldest == nullptr || slot.accepted < oldest->accepted)) oldest = &slot;
   }
   if (oldest == nullptr) return false;
-  // Its receive sees the end at once; the thread then waits for the connection handed over.
-  ::shutdown(oldest->socket, SHUT_RDWR);
-  oldest->state = Slot::State::kDropped;
-  ++dropping_;
+  drop(*oldest);
   return true;
+}
+
+bool ConnectionThreads::drop_slowest_reader() {
+  Slot* slowest = nullptr;
+  for (Slot& slot : slots_) {
+    const bool answering = slot.state == Slot::State::kAnswering;
+    if (answering && (slowest == nullptr || slot.progress.last() < slowest->progress.last())) slowest = &slot;
+  }
+  if (slowest == nullptr) return false;
+  drop(*slowest);
+  return true;
+}
+
+void ConnectionThreads::drop(Slot& slot) {
+  // Its receive or send sees the end at once; the thread then waits for the connection handed over.
+  ::shutdown(slot.socket, SHUT_RDWR);
+  slot.state = Slot::State::kDropped;
+  ++dropping_;
 }
 
 void ConnectionThreads::run(Slot& slot, FileDescriptor connection) {
   for (;;) {
     const std::optional<std::string> head = receive_request_head(connection.get());
     std::unique_lock lock(mutex_);
-    const bool dropped = slot.state == Slot::State::kDropped;
-    slot.state = Slot::State::kAnswering;
+    const bool answer = head && slot.state != Slot::State::kDropped;
+    if (answer) {
+      slot.state = Slot::State::kAnswering;
+      slot.progress.start();
+    }
     lock.unlock();
-    if (head && !dropped) {
+    if (answer) {
       try {
-        answer_player_request(connection.get(), *head);
+        answer_player_request(connection.get(), *head, slot.progress);
       } catch (...) {
         // Out of memory for one request: that connection is dropped, the program goes on.
       }
     }
-    connection.reset();
     lock.lock();
+    if (slot.state == Slot::State::kDropped) --dropping_;
     slot.state = Slot::State::kWaiting;
-    if (dropped) --dropping_;
+    connection.reset();
     ++waiting_;
     const bool handed = handed_.wait_for(lock, player::kIdleThreadLife, [this] { return !handed_over_.empty(); });
     --waiting_;
@@ -83,7 +101,7 @@ void ConnectionThreads::run(Slot& slot, FileDescriptor connection) {
     Accepted next = std::move(handed_over_.front());
     handed_over_.pop_front();
     connection = std::move(next.connection);
-    slot = {Slot::State::kReadingHead, connection.get(), next.at};
+    slot.take(connection.get(), next.at);
   }
 }
 

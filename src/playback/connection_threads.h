@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "base/file_descriptor.h"
+#include "playback/connection_io.h"
 #include "playback/player_format.h"
 
 namespace zd {
@@ -17,9 +18,10 @@ namespace zd {
 class ConnectionThreads {
  public:
   // Hands the connection to a waiting thread, or to a new one while fewer than 64 serve. When all 64 are busy, the
-  // oldest connection still sending its request head is dropped and its thread takes this one: clients that only
-  // connect cannot keep out one that asks. False when every thread is answering or no thread could be started,
-  // and the connection is then closed.
+  // oldest connection still sending its request head is dropped and its thread takes this one, or else the one
+  // being answered whose client went longest without taking a whole piece: clients that only connect, or read
+  // slowly, cannot keep out one that asks. False when no thread could be started, and the connection is then
+  // closed.
   bool serve(FileDescriptor connection);
 
  private:
@@ -28,18 +30,27 @@ class ConnectionThreads {
     FileDescriptor connection;
     std::chrono::steady_clock::time_point at;
   };
-  // What one thread does. Its thread keeps the descriptor open until the slot leaves kReadingHead, so a drop never
-  // reaches another connection's descriptor.
+  // What one thread does. Its thread closes the descriptor only under the lock once the slot is kWaiting, so a drop
+  // never reaches another connection's descriptor.
   struct Slot {
     enum class State { kFree, kReadingHead, kAnswering, kDropped, kWaiting };
     State state = State::kFree;
     int socket = -1;
     std::chrono::steady_clock::time_point accepted{};
+    SendProgress progress;
+    void take(int connection, std::chrono::steady_clock::time_point at) {
+      state = State::kReadingHead;
+      socket = connection;
+      accepted = at;
+    }
   };
 
   void run(Slot& slot, FileDescriptor connection);
-  // Under the lock: ends the wait for the oldest head; false when no connection is still sending one.
+  // Under the lock: ends the oldest head's wait, or else the answer whose client went longest without taking a
+  // whole piece; false when there is neither.
   bool drop_oldest_head();
+  bool drop_slowest_reader();
+  void drop(Slot& slot);
 
   std::mutex mutex_;
   std::condition_variable handed_;

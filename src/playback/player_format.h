@@ -28,7 +28,7 @@ inline constexpr std::chrono::seconds kSendTimeout{30};
 inline constexpr std::size_t kSendPiece = 65536;
 
 // Connections served at once. Beyond, a new one takes the place of the oldest still sending its request head, or
-// is closed as soon as it is accepted when every one is being answered.
+// when every one is being answered, of the one whose client went longest without taking a whole piece.
 inline constexpr int kMaxConnections = 64;
 // How long a connection thread that has served waits for the next connection before it ends.
 inline constexpr std::chrono::seconds kIdleThreadLife{60};

@@ -250,9 +250,9 @@ TEST_F(PlayerServer, ANewRequestTakesThePlaceOfAConnectionStillSendingItsHead) {
   EXPECT_EQ(testing::receive_all(silent.front().get()), "");
 }
 
-// Connections being answered keep their slots: with 64 clients that stopped reading a large file, the 65th is
-// closed as soon as it is accepted, and served again once they are gone.
-TEST_F(PlayerServer, ServesAtMost64ConnectionsAtOnce) {
+// Clients that stopped reading a large file hold every slot: a new request takes the place of the one that went
+// longest without taking a whole piece, and the next ones likewise.
+TEST_F(PlayerServer, ANewRequestTakesThePlaceOfTheSlowestReader) {
   {
     FILE* file = std::fopen((dir_ / "big.mov").c_str(), "wb");
     ASSERT_NE(file, nullptr);
@@ -268,14 +268,7 @@ TEST_F(PlayerServer, ServesAtMost64ConnectionsAtOnce) {
     char first[16];
     ASSERT_GT(::recv(stalled.back().get(), first, sizeof first, MSG_WAITALL), 0) << i;
   }
-  EXPECT_EQ(request_raw(port_, get("/health")), "");
-  stalled.clear();
-  std::string answer;
-  for (int attempt = 0; attempt < 50 && answer.empty(); ++attempt) {
-    std::this_thread::sleep_for(20ms);
-    answer = request_raw(port_, get("/health"));
-  }
-  EXPECT_EQ(answer, short_answer("204 No Content"));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(request_raw(port_, get("/health")), short_answer("204 No Content")) << i;
 }
 
 double cpu_seconds() {

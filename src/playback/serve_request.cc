@@ -13,7 +13,7 @@
 
 namespace zd {
 
-void answer_player_request(int socket, std::string_view head_bytes) {
+void answer_player_request(int socket, std::string_view head_bytes, SendProgress& progress) {
   if (!limit_send_waits(socket)) return;
   const RequestHead head = parse_request_head(head_bytes);
 
@@ -40,7 +40,7 @@ void answer_player_request(int socket, std::string_view head_bytes) {
   // The head leaves with the first piece of the body: sent alone, it would hold the body back until the client
   // acknowledged it.
   if (send_text(socket, answer.head, answer.body.has_value()) && answer.body) {
-    send_file_range(socket, file->get(), *answer.body);
+    send_file_range(socket, file->get(), *answer.body, progress);
   }
 }
 
