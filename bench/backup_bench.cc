@@ -7,7 +7,9 @@
 //   MiB listing tiny entries is checked with a peak growth under 512 MiB; the
 //   same receipt naming a 64 MiB file against it (goal <= 1.5x). Receipts listing
 //   a file some 2,000 folders deep, 200 times (about 800 KB) and until they
-//   reach 64 MiB, are checked within 10 s and 512 MB each.
+//   reach 64 MiB, are checked within 10 s and 512 MB each; so are a receipt
+//   listing one 64 MiB file 700,000 times, the 500,000 spellings above, and a
+//   64 MiB receipt of 7,450,000 keys out of order, refused at its 65th.
 // Each run is a process of its own (forked_timing.h); *_peak_growth_MiB shows
 // that memory does not follow the originals' size: the growth of the library's
 // peak stays under 64 MiB in the writes, checks and restores of the packages.
@@ -321,6 +323,44 @@ void BM_CheckDeepPaths(benchmark::State &state) {
   state.counters["deep_64MiB_peak_growth_MiB"] = many_run.peak_growth_mib;
 }
 
+// Receipts from elsewhere that once took 10 to 23 s or 527 MB: each is timed
+// once in a process of its own, and only its cost is judged.
+void BM_CheckOutsideReceipts(benchmark::State &state) {
+  const std::string kind = R"({"kind":"zizarodudava-archive-backup","files":[)";
+  const fs::path listed = bench_folder() / "listed-700000";
+  fs::create_directories(listed);
+  std::ofstream(listed / "index.json") << "{}";
+  make_pseudo_random_file(listed / "t", std::uint64_t{64} << 20);
+  {
+    const std::string element = R"({"path":"t","sha256":")" + zd::sha256_file(listed / "t").value().sha256_hex + "\"}";
+    std::ofstream receipt(listed / "receipt.json");
+    receipt << kind << R"({"path":"index.json","sha256":")" << zd::sha256_hex(std::string_view("{}")) << "\"}";
+    for (int i = 0; i < 700'000; ++i) receipt << ',' << element;
+    receipt << "]}";
+  }
+  const fs::path keys = bench_folder() / "keys-7450000";
+  fs::create_directories(keys);
+  std::ofstream(keys / "index.json") << "{}";
+  {
+    std::ofstream receipt(keys / "receipt.json");
+    receipt << kind << "]";
+    for (int key = 7'450'000; key > 0; --key) receipt << ",\"" << key << "\":0";
+    receipt << "}";
+  }
+  const fs::path spelled = spelled_entries_backup("large", std::uint64_t{64} << 20);
+  Timed listed_run, keys_run, spelled_run;
+  for (auto _ : state) {
+    listed_run = timed([&] { check(zd::backup::check_backup(listed).has_value(), "check"); });
+    keys_run = timed([&] { check(!zd::backup::check_backup(keys).has_value(), "refusal"); });
+    spelled_run = timed([&] { check(zd::backup::check_backup(spelled).has_value(), "check"); });
+  }
+  for (const auto &[name, run] : {std::pair{"listed_700000", &listed_run}, std::pair{"keys_7450000", &keys_run},
+                                  std::pair{"spelled_500000", &spelled_run}}) {
+    state.counters[std::string(name) + "_s"] = run->seconds;
+    state.counters[std::string(name) + "_peak_growth_MiB"] = run->peak_growth_mib;
+  }
+}
+
 BENCHMARK(BM_WriteBackup)
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond)
@@ -345,16 +385,24 @@ BENCHMARK(BM_CheckDeepPaths)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_CheckOutsideReceipts)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The check of a receipt listing one deep file, from BM_CheckDeepPaths' counters named `name`.
-void print_deep_check(const RecordingReporter &reporter, const char *name, const char *listed) {
-  const auto *checked = reporter.run("BM_CheckDeepPaths");
+void print_outside_check(const RecordingReporter &reporter, const char *run, const char *name, const char *what) {
+  const auto *checked = reporter.run(run);
   if (checked == nullptr) return;
   const double seconds = (*checked)[std::string(name) + "_s"];
   const double peak_mb = (*checked)[std::string(name) + "_peak_growth_MiB"] * 1.048576;
-  print_goal(text("check_backup of a receipt listing a file some 2,000 folders deep %s: %s, peak growth %.1f MB",
-                  listed, duration_text(seconds).c_str(), peak_mb),
+  print_goal(text("check_backup of %s: %s, peak growth %.1f MB", what, duration_text(seconds).c_str(), peak_mb),
              "<= 10 s and 512 MB", seconds <= 10 && peak_mb <= 512);
+}
+
+void print_deep_check(const RecordingReporter &reporter, const char *name, const char *listed) {
+  print_outside_check(reporter, "BM_CheckDeepPaths", name,
+                      text("a receipt listing a file some 2,000 folders deep %s", listed).c_str());
 }
 
 // After the table, one line per goal.
@@ -373,6 +421,12 @@ void print_lines(const RecordingReporter &reporter) {
               "check_backup of that receipt naming a 64 MiB file / naming a 1-byte file", 1.5);
   print_deep_check(reporter, "deep_200", "200 times");
   print_deep_check(reporter, "deep_64MiB", "until the receipt reaches 64 MiB");
+  print_outside_check(reporter, "BM_CheckOutsideReceipts", "listed_700000",
+                      "a receipt listing one 64 MiB file 700,000 times");
+  print_outside_check(reporter, "BM_CheckOutsideReceipts", "spelled_500000",
+                      "a 64 MiB receipt of 500,000 spellings of one 64 MiB file");
+  print_outside_check(reporter, "BM_CheckOutsideReceipts", "keys_7450000",
+                      "a 64 MiB receipt of 7,450,000 keys out of order, refused");
 }
 
 } // namespace

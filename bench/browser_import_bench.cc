@@ -11,8 +11,11 @@
 //            directory (goal <= 50 ms, peak growth under 64 MiB).
 //   outside:  a 64 MiB receipt of empty listings, `{}` and `[]` (zips of about 65 KB), is read as a stream and
 //            refused at its first listing; a good backup whose receipt also lists 15 entries of 64 MiB is hashed
-//            one entry at a time; 15 names sharing one stored 64 MiB entry are refused from the directory (each
-//            goal <= 10 s and peak growth <= 512 MB).
+//            one entry at a time; 15 names sharing one stored 64 MiB entry are refused from the directory, also
+//            when a zip64 locator points at them past an honest plain end record; a package whose three records
+//            are padded to 16 MiB of {},{},... is skipped unread; a 64 MiB receipt of 7,450,000 keys out of order
+//            is refused at its 65th key; a listed path of 60 MB is answered in a text of a few hundred bytes
+//            (each goal <= 10 s and peak growth <= 512 MB).
 // Each run is a process of its own (forked_timing.h). The zips come from the tests' independent writer.
 //
 // The files sit in a folder under $TMPDIR (default /var/tmp), removed at the end.
@@ -197,15 +200,20 @@ void BM_HostileZips(benchmark::State& state) {
 }
 
 void BM_OutsideZips(benchmark::State& state) {
+  constexpr int kRefused = -1;
   const struct {
     const char* zip;
     const char* counter;
-    bool imports;
+    int imported;
   } cases[] = {
-      {"receipt-of-empty-objects.zip", "receipt_64MiB_of_objects", false},
-      {"receipt-of-empty-lists.zip", "receipt_64MiB_of_lists", false},
-      {"listed-15-entries-of-64mib.zip", "listed_15x64MiB", true},
-      {"one-stream-15-names.zip", "one_stream_15_names", false},
+      {"receipt-of-empty-objects.zip", "receipt_64MiB_of_objects", kRefused},
+      {"receipt-of-empty-lists.zip", "receipt_64MiB_of_lists", kRefused},
+      {"listed-15-entries-of-64mib.zip", "listed_15x64MiB", 1},
+      {"one-stream-15-names.zip", "one_stream_15_names", kRefused},
+      {"zip64-locator-to-15-names.zip", "zip64_locator_15_names", kRefused},
+      {"package-of-16mib-records.zip", "package_16MiB_records", 0},
+      {"receipt-of-7450000-keys.zip", "receipt_7450000_keys", kRefused},
+      {"listed-path-of-60mb.zip", "listed_path_60MB", kRefused},
   };
   for (auto _ : state) {
     for (const auto& c : cases) {
@@ -213,7 +221,9 @@ void BM_OutsideZips(benchmark::State& state) {
       fresh_root(root_path("library"));
       const Timed run = timed([&] {
         const auto imported = zd::import_browser_zip(root_path("library"), zip);
-        check(c.imports ? imported.has_value() && *imported == 1 : !imported.has_value(), c.zip);
+        check(c.imported == kRefused ? !imported.has_value() && imported.error().size() < 512
+                                     : imported.has_value() && *imported == static_cast<std::size_t>(c.imported),
+              c.zip);
       });
       state.counters[std::string(c.counter) + "_s"] = run.seconds;
       state.counters[std::string(c.counter) + "_cpu_s"] = run.cpu_seconds;
@@ -271,6 +281,10 @@ void print_lines(const RecordingReporter& reporter) {
       {"receipt_64MiB_of_lists", "a 64 MiB receipt of [], refused"},
       {"listed_15x64MiB", "a good backup whose receipt also lists 15 entries of 64 MiB, imported"},
       {"one_stream_15_names", "15 names sharing one stored 64 MiB entry, refused"},
+      {"zip64_locator_15_names", "the same names behind a zip64 locator and an honest end record, refused"},
+      {"package_16MiB_records", "a package of three records padded to 16 MiB each, skipped"},
+      {"receipt_7450000_keys", "a 64 MiB receipt of 7,450,000 keys out of order, refused"},
+      {"listed_path_60MB", "a receipt listing a path of 60 MB, refused in a short text"},
   };
   for (const auto& zip : outside) {
     print_zip_run(reporter, "BM_OutsideZips", zip.name, zip.what, 10, 512 * kMiBPerMB, "<= 512 MB");

@@ -2,7 +2,8 @@
 // client and a new connection per request: throughput of 1 MiB and 64 MiB ranges, requests per second of 4 KiB
 // ranges. Each iteration sends the same requests to nginx and then to the player; the counters give both times
 // and the median of their ratios; no goal. A last run measures what 64 clients that stop reading add to the resident
-// memory: the file is served in small pieces and never held whole (goal < 64 MiB).
+// memory: the file is served in small pieces and never held whole (goal < 64 MiB); while they hold every slot, six
+// 4 KiB ranges asked for in turn are each answered within 1 s.
 // BM_ReconnectingClients: 64 clients that connect, send nothing and connect again whenever the player drops them,
 // for 10 s, while a 4 KiB range with a valid token is asked for every 100 ms. Goal: every one answered within 1 s.
 //
@@ -185,6 +186,21 @@ double resident_mib() {
   return 0;
 }
 
+// The 4 KiB range as one client asks for it; the seconds until the player closed the connection, and whether it
+// answered.
+struct Probe {
+  double seconds;
+  bool answered;
+};
+
+Probe probe(const Server& server) {
+  const auto start = std::chrono::steady_clock::now();
+  const std::string answer = zd::testing::request_raw(
+      server.port, "GET " + server.target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: bytes=0-4095\r\n\r\n");
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+          answer.starts_with("HTTP/1.1 206 ")};
+}
+
 // 64 clients that ask for the whole file and stop reading, held until the player has filled their buffers.
 void BM_StalledClients(benchmark::State& state) {
   make_file();
@@ -199,22 +215,15 @@ void BM_StalledClients(benchmark::State& state) {
     }
     std::this_thread::sleep_for(1s);
     state.counters["added_MiB"] = resident_mib() - before;
+    double answered = 0, slowest = 0;
+    for (int i = 0; i < 6; ++i) {
+      const Probe asked = probe(player);
+      answered += asked.answered && asked.seconds <= 1 ? 1 : 0;
+      slowest = std::max(slowest, asked.seconds);
+    }
+    state.counters["answered_within_1s"] = answered;
+    state.counters["slowest_s"] = slowest;
   }
-}
-
-// The 4 KiB range as one client asks for it; the seconds until the player closed the connection, and whether it
-// answered.
-struct Probe {
-  double seconds;
-  bool answered;
-};
-
-Probe probe(const Server& server) {
-  const auto start = std::chrono::steady_clock::now();
-  const std::string answer = zd::testing::request_raw(
-      server.port, "GET " + server.target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: bytes=0-4095\r\n\r\n");
-  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-          answer.starts_with("HTTP/1.1 206 ")};
 }
 
 // Connects, sends nothing and waits until the player drops the connection, again and again until `stop`.
@@ -296,6 +305,11 @@ void print_lines(const zd::bench::RecordingReporter& reporter) {
     print_goal(text("resident memory added by 64 clients that stop reading the whole %s file: %.1f MiB",
                     size_text(kFileBytes).c_str(), added),
                "< 64 MiB", added < 64);
+    const double answered = (*stalled)["answered_within_1s"];
+    print_goal(text("4 KiB ranges asked for while those 64 clients hold every slot: %.0f of 6 answered within 1 s, "
+                    "slowest %s",
+                    answered, zd::bench::duration_text((*stalled)["slowest_s"]).c_str()),
+               "every one within 1 s", answered == 6);
   }
   if (const auto* probed = reporter.run("BM_ReconnectingClients")) {
     const double probes = (*probed)["probes"];

@@ -185,13 +185,17 @@ struct Hostile {
   bool fitted;
   double goal_seconds = 2;
   double goal_mb = 256;
+  void (*write_sparse)(const fs::path&) = nullptr;  // in place of `make`, for files of gigabytes of zeros
 };
 
 // Each iteration makes the thumbnail in a process of its own; a thumbnail other than the one expected fails the run.
 void BM_HostilePicture(benchmark::State& state, const Hostile& hostile) {
   const fs::path file = bench_folder() / hostile.name;
-  const std::vector<std::uint8_t> bytes = hostile.make();
-  zd::testing::write_bytes(file, bytes);
+  if (hostile.write_sparse != nullptr) {
+    hostile.write_sparse(file);
+  } else {
+    zd::testing::write_bytes(file, hostile.make());
+  }
   double slowest = 0, slowest_cpu = 0, peak_mib = 0;
   for (auto _ : state) {
     zd::bench::Timed run;
@@ -207,7 +211,7 @@ void BM_HostilePicture(benchmark::State& state, const Hostile& hostile) {
     slowest_cpu = std::max(slowest_cpu, run.cpu_seconds);
     peak_mib = std::max(peak_mib, run.peak_mib);
   }
-  state.counters["file_kB"] = static_cast<double>(bytes.size()) / 1000;
+  state.counters["file_kB"] = static_cast<double>(fs::file_size(file)) / 1000;
   state.counters["slowest_s"] = slowest;
   state.counters["slowest_cpu_s"] = slowest_cpu;
   state.counters["peak_MB"] = peak_mib * 1.048576;
@@ -248,6 +252,19 @@ const Hostile kHostile[] = {
   // Once the placeholder beside its twin's thumbnail.
   {"photo-48mp-progressive.jpg", [] { return camera_like_jpeg(8000, 6000, true); }, true, 10, 512},
   {"photo-48mp-baseline.jpg", [] { return camera_like_jpeg(8000, 6000, false); }, true, 10, 512},
+  // Once 41-63 s, 14 s, 56-96 s and 53-73 s: decoders that passed over what they read between looks at the deadline.
+  {"gif-1x1-of-30mb-of-clear-codes.gif", [] { return zd::testing::gif_of_clear_codes(30 << 20); }, false},
+  {"gif-of-1200000-comments.gif", [] { return zd::testing::gif_after_comments(1'200'000); }, false},
+  {"png-of-4096-unknown-chunks-of-8mb.png", nullptr, false, 2, 256,
+   [](const fs::path& file) { zd::testing::write_png_with_unknown_chunks(file, 4096, 7'999'000); }},
+  {"jpeg-of-32gib-of-zeros-after-start.jpg", nullptr, false, 2, 256,
+   [](const fs::path& file) { zd::testing::write_jpeg_with_zeros_after_start(file, 32ull << 30); }},
+  // Once 76 MB before any image data.
+  {"gif-19-bytes-of-5000x5000.gif", [] {
+     std::vector<std::uint8_t> bytes = gif_screen(5000, 5000);
+     bytes.resize(19);
+     return bytes;
+   }, false, 2, 64},
 };
 // clang-format on
 

@@ -218,6 +218,15 @@ std::vector<std::uint8_t> jpeg_with_zeros_after_start(std::size_t zeros) {
   return out;
 }
 
+void write_jpeg_with_zeros_after_start(const std::filesystem::path& path, std::uint64_t zeros) {
+  const std::vector<std::uint8_t> jpeg = blank_jpeg(8, 8);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(jpeg.data()), 2);
+  out.seekp(static_cast<std::streamoff>(zeros), std::ios::cur);  // a hole: the zeros take no room
+  out.write(reinterpret_cast<const char*>(jpeg.data() + 2), static_cast<std::streamsize>(jpeg.size() - 2));
+  if (!out) throw std::runtime_error("write");
+}
+
 std::vector<std::uint8_t> blank_jpeg(std::uint16_t width, std::uint16_t height, int scans) {
   const std::uint64_t blocks = std::uint64_t{(width + 7u) / 8} * ((height + 7u) / 8);
   std::vector<std::uint8_t> out;

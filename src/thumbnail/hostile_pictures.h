@@ -32,5 +32,7 @@ std::vector<std::uint8_t> png_with_unknown_chunks(int chunks, std::uint32_t byte
 void write_png_with_unknown_chunks(const std::filesystem::path& path, int chunks, std::uint32_t bytes);
 // An 8x8 grey JPEG with `zeros` zero bytes between its start and its first marker, which a decoder passes over.
 std::vector<std::uint8_t> jpeg_with_zeros_after_start(std::size_t zeros);
+// The same written to `path` as a sparse file.
+void write_jpeg_with_zeros_after_start(const std::filesystem::path& path, std::uint64_t zeros);
 
 }  // namespace zd::testing

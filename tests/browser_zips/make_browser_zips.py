@@ -426,7 +426,12 @@ def main():
                            ("receipt-of-empty-objects.zip", huge_receipt(b"{}")),
                            ("receipt-of-empty-lists.zip", huge_receipt(b"[]")),
                            ("listed-15-entries-of-64mib.zip", many_listed_entries(15)),
-                           ("one-stream-15-names.zip", one_stream_many_names(15))):
+                           ("one-stream-15-names.zip", one_stream_many_names(15)),
+                           ("package-of-16mib-records.zip", package_of_empty_objects(16 << 20)),
+                           ("receipt-of-7450000-keys.zip", receipt_keys_out_of_order(7_450_000)),
+                           ("zip64-locator-to-15-names.zip", zip64_locator_to_overlap(15, 64 << 20)),
+                           ("listed-path-of-60mb.zip", listing_without_path({"path": "p" * 60_000_000,
+                                                                             "sha256": "00" * 32}))):
             with open(os.path.join(out, name), "wb") as f:
                 f.write(data)
         return
