@@ -34,10 +34,12 @@ std::vector<std::string_view> named_parts(std::string_view listed) {
   return parts;
 }
 
-// The named parts joined by "/": one spelling for every way of listing the same path.
-std::string plain_spelling(const std::vector<std::string_view>& parts) {
+// The named parts joined by "/": one spelling for every way of listing the same path. A path that ends in "/" or
+// "/." names a folder, which a file is not, so it keeps its closing "/".
+std::string plain_spelling(std::string_view listed, const std::vector<std::string_view>& parts) {
   std::string spelling;
   for (const std::string_view part : parts) spelling.append(spelling.empty() ? "" : "/").append(part);
+  if (listed.ends_with('/') || listed.ends_with("/.")) spelling += '/';
   return spelling;
 }
 
@@ -51,11 +53,12 @@ class EntryChecker {
     // A path is looked at once however often and however spelled it is listed; each listing is compared with what
     // that look found, within its own byte limit.
     const std::uint64_t limit = backup_entry_limit(listed);
-    auto looked = looked_.find(plain_spelling(parts));
+    std::string spelling = plain_spelling(listed, parts);
+    auto looked = looked_.find(spelling);
     if (looked == looked_.end()) {
       auto found = look(listed, parts, limit);
       if (!found) return fail(std::move(found.error()));
-      looked = looked_.emplace(plain_spelling(parts), std::move(*found)).first;
+      looked = looked_.emplace(std::move(spelling), std::move(*found)).first;
     } else if (looked->second.size > limit) {
       return fail(too_large_text((folder_ / listed).native()));
     }

@@ -105,6 +105,12 @@ TEST(BackupCheck, RefusesFoldersThatAreNoBackup) {
          h.write_receipt_text(R"({"kind": "zizarodudava-archive-backup", "files": [{"path": "index.json\u0000"}]})");
        },
        "The backup lists an unsafe path: index.json\uFFFD."},
+      {"a file listed again as a folder",
+       [](auto& h) {
+         h.files.push_back({"index.json/", h.files[0].sha256});
+         h.write_receipt();
+       },
+       "The backup is missing " + (b.dir / "index.json/").native() + "."},
       {"a listed path of 1 MB",
        [](auto& h) {
          h.files.push_back({std::string(1 << 20, 'p'), std::string(64, '0')});
