@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "thumbnail/image_readers.h"
-#include "thumbnail/picture_input.h"
 #include "thumbnail/jpeg_errors.h"
+#include "thumbnail/picture_input.h"
 #include "thumbnail/thumbnail_format.h"
 
 namespace zd {

@@ -1,6 +1,7 @@
 #include "thumbnail/picture_input.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "thumbnail/thumbnail_format.h"
 
