@@ -241,7 +241,7 @@ TEST(BackupCheck, APathListedManyTimesIsLookedAtOnce) {
   HandMadeBackup b;
   const BackupFile package = b.files[1];
   for (int i = 0; i < 1000; ++i) b.files.push_back(package);
-  for (const char* spelling : {"assets//a1/package.qvn", "assets/./a1/package.qvn", "assets/a1/package.qvn/"})
+  for (const char* spelling : {"assets//a1/package.qvn", "assets/./a1/package.qvn", "assets/a1//package.qvn"})
     b.files.push_back({spelling, package.sha256});
   b.write_receipt();
   const int opens = opens_of(b.dir / "assets/a1/package.qvn", [&] { ASSERT_TRUE(check_backup(b.dir.path())); });
