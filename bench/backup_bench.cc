@@ -33,6 +33,7 @@
 #include "archive/package_dirs.h"
 #include "archive/record_writer.h"
 #include "backup/backup_check.h"
+#include "backup/backup_format.h"
 #include "backup/backup_receipt.h"
 #include "backup/backup_writer.h"
 #include "backup/restore.h"
@@ -342,16 +343,25 @@ void BM_CheckOutsideReceipts(benchmark::State &state) {
   fs::create_directories(keys);
   std::ofstream(keys / "index.json") << "{}";
   {
+    // Keys of four characters, nine bytes each with their value: just under 64 MiB.
+    constexpr std::string_view kDigits = "-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz";
     std::ofstream receipt(keys / "receipt.json");
     receipt << kind << "]";
-    for (int key = 7'450'000; key > 0; --key) receipt << ",\"" << key << "\":0";
+    for (int key = 7'450'000; key-- > 0;) {
+      receipt << ",\"";
+      for (const int shift : {18, 12, 6, 0}) receipt << kDigits[(key >> shift) & 63];
+      receipt << "\":0";
+    }
     receipt << "}";
   }
   const fs::path spelled = spelled_entries_backup("large", std::uint64_t{64} << 20);
   Timed listed_run, keys_run, spelled_run;
   for (auto _ : state) {
     listed_run = timed([&] { check(zd::backup::check_backup(listed).has_value(), "check"); });
-    keys_run = timed([&] { check(!zd::backup::check_backup(keys).has_value(), "refusal"); });
+    keys_run = timed([&] {
+      const auto refused = zd::backup::check_backup(keys);
+      check(!refused && refused.error() == zd::backup::kDamagedReceiptText, "refusal");
+    });
     spelled_run = timed([&] { check(zd::backup::check_backup(spelled).has_value(), "check"); });
   }
   for (const auto &[name, run] : {std::pair{"listed_700000", &listed_run}, std::pair{"keys_7450000", &keys_run},

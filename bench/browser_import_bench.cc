@@ -205,6 +205,7 @@ void BM_OutsideZips(benchmark::State& state) {
     const char* zip;
     const char* counter;
     int imported;
+    const char* refusal = nullptr;  // the text a refusal must give, when it matters which
   } cases[] = {
       {"receipt-of-empty-objects.zip", "receipt_64MiB_of_objects", kRefused},
       {"receipt-of-empty-lists.zip", "receipt_64MiB_of_lists", kRefused},
@@ -212,7 +213,7 @@ void BM_OutsideZips(benchmark::State& state) {
       {"one-stream-15-names.zip", "one_stream_15_names", kRefused},
       {"zip64-locator-to-15-names.zip", "zip64_locator_15_names", kRefused},
       {"package-of-16mib-records.zip", "package_16MiB_records", 0},
-      {"receipt-of-7450000-keys.zip", "receipt_7450000_keys", kRefused},
+      {"receipt-of-7450000-keys.zip", "receipt_7450000_keys", kRefused, "This backup's receipt is damaged."},
       {"listed-path-of-60mb.zip", "listed_path_60MB", kRefused},
   };
   for (auto _ : state) {
@@ -221,7 +222,8 @@ void BM_OutsideZips(benchmark::State& state) {
       fresh_root(root_path("library"));
       const Timed run = timed([&] {
         const auto imported = zd::import_browser_zip(root_path("library"), zip);
-        check(c.imported == kRefused ? !imported.has_value() && imported.error().size() < 512
+        check(c.imported == kRefused ? !imported.has_value() && imported.error().size() < 512 &&
+                                           (c.refusal == nullptr || imported.error() == c.refusal)
                                      : imported.has_value() && *imported == static_cast<std::size_t>(c.imported),
               c.zip);
       });

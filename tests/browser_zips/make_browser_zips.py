@@ -301,13 +301,19 @@ def package_of_empty_objects(size):
 
 
 def receipt_keys_out_of_order(count):
-    """A good backup whose receipt also holds `count` unknown keys in descending order."""
+    """A good backup whose receipt also holds `count` unknown keys of four characters in descending order, nine bytes
+    each: 7,450,000 of them take just under 64 MiB."""
     keep = asset("a-1")
     zipped = zipfile.ZipFile(io.BytesIO(backup([keep], [("a-1", package(keep))])))
     entries = [(name, zipped.read(name)) for name in zipped.namelist()]
-    receipt = json.loads(entries[-1][1])
-    text = json.dumps(receipt)[:-1] + "".join(f', "k{key}": 0' for key in range(count, 0, -1)) + "}"
-    return pages_zip(entries[:-1] + [("receipt.json", text.encode())])
+    digits = "-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz"
+
+    def key(n):
+        return "".join(digits[(n >> shift) & 63] for shift in (18, 12, 6, 0))
+
+    keys = "".join(f',"{key(n)}":0' for n in range(count - 1, -1, -1))
+    text = canonical(json.loads(entries[-1][1]))[:-1] + keys.encode() + b"}"
+    return pages_zip(entries[:-1] + [("receipt.json", *deflated(text))], method=8)
 
 
 def receipt_with_byte_order_mark():
