@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <utility>
@@ -40,15 +41,37 @@ class EntryChecker {
 
   Status check(const std::string& listed, const std::string& expected) {
     if (is_unsafe_backup_path(listed)) return fail(unsafe_path_text(listed));
+    const std::string wanted = ascii_lower(expected);
+    const auto in_place = digest_below(folder_, listed);
+    if (in_place && *in_place == wanted) {
+      verified_.emplace(listed, VerifiedEntry{wanted, listed});
+      return {};
+    }
+    for (const std::string& aside : aside_folders()) {
+      const auto there = digest_below(folder_ / aside, listed);
+      if (there && *there == wanted) {
+        verified_.emplace(listed, VerifiedEntry{wanted, aside + "/" + listed});
+        return {};
+      }
+    }
+    if (!in_place) return fail(in_place.error());
+    return fail(integrity_text(listed));
+  }
+
+  VerifiedEntries take() { return std::move(verified_); }
+
+ private:
+  // The digest of the file at `listed` below `base`, reached through plain folders only.
+  Result<std::string> digest_below(const std::filesystem::path& base, const std::string& listed) {
     const auto parts = named_parts(listed);
-    std::filesystem::path reached = folder_;
+    std::filesystem::path reached = base;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
       reached /= parts[i];
       if (!is_plain_folder(reached)) return fail(not_in_plain_folder_text(listed));
     }
     // A file is hashed once however often it is listed, under whatever spelling or other hard link; each listing
     // is compared with that digest, within its own byte limit.
-    const std::filesystem::path entry = folder_ / listed;
+    const std::filesystem::path entry = base / listed;
     const std::uint64_t limit = backup_entry_limit(listed);
     auto file = open_backup_entry(entry);
     if (!file) return fail(std::move(file.error()));
@@ -62,16 +85,29 @@ class EntryChecker {
     } else if (static_cast<std::uint64_t>(info.st_size) > limit) {
       return fail(too_large_text(entry.native()));
     }
-    if (ascii_lower(expected) != known->second) return fail(integrity_text(listed));
-    verified_.emplace(listed, known->second);
-    return {};
+    return known->second;
   }
 
-  VerifiedEntries take() { return std::move(verified_); }
+  // The ".replaced" folders of the backup folder's staging folders, looked for once, when a file is first missed.
+  const std::vector<std::string>& aside_folders() {
+    if (aside_folders_) return *aside_folders_;
+    aside_folders_.emplace();
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder_, error), end; !error && entry != end;
+         entry.increment(error)) {
+      const std::string name = entry->path().filename().native();
+      const std::string aside = name + "/" + std::string(kAsideFolderName);
+      if (name.size() == kBackupStagingNameLength && name.starts_with(kBackupStagingPrefix) && is_plain_folder(entry->path()) &&
+          is_plain_folder(folder_ / aside)) {
+        aside_folders_->push_back(aside);
+      }
+    }
+    return *aside_folders_;
+  }
 
- private:
   const std::filesystem::path& folder_;
   std::map<std::pair<dev_t, ino_t>, std::string> digests_;
+  std::optional<std::vector<std::string>> aside_folders_;
   VerifiedEntries verified_;
 };
 
@@ -92,7 +128,7 @@ Result<VerifiedEntries> check_backup(const std::filesystem::path& folder) {
   if (!receipt) return fail(std::string(kMissingReceiptText));
   const auto text = as_text(*receipt);
   const auto shape = read_receipt_shape(text);
-  if (!shape) return fail(shape.error());
+  if (!shape) return fail(std::string(kDamagedReceiptText));
   if (!shape->is_backup) return fail(std::string(kNotABackupText));
   if (!shape->lists_files) return fail(std::string(kMissingReceiptText));
 
