@@ -121,8 +121,8 @@ class MoveIn {
       std::vector<std::string> made;
       auto place = open_folders_below(destination_, parts.folder, &made);
       for (std::string& folder : made) {
+        done_.push_back({Done::kMadeFolder, folder});
         step_("made folder " + folder);
-        done_.push_back({Done::kMadeFolder, std::move(folder)});
       }
       if (!place) return fail(std::move(place.error()));
       auto from = open_folders_below(staging_, parts.folder, nullptr);
