@@ -73,6 +73,8 @@ struct BenchArchive {
 
   BenchArchive() {
     fs::remove_all(bench_folder());
+    // A backup records its work in the program's data folder: one of the bench's own.
+    ::setenv("XDG_DATA_HOME", (bench_folder() / "data").c_str(), 1);
     zd::archive::ArchiveIndex index;
     index.version = 2;
     {
@@ -134,8 +136,9 @@ struct BenchArchive {
   // What the check reads: every listed file, in 1 MiB pieces.
   void hash_listed() const {
     const auto verified = zd::backup::check_backup(backup).value();
-    for (const auto &[path, digest] : verified) {
-      check(zd::sha256_file(backup / path).value().sha256_hex == digest,
+    for (const auto &[path, entry] : verified) {
+      check(zd::sha256_file(backup / entry.found_at).value().sha256_hex ==
+                entry.sha256,
             "digest");
     }
   }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <utility>
@@ -49,40 +50,56 @@ class EntryChecker {
 
   Status check(const std::string& listed, const std::string& expected) {
     if (is_unsafe_backup_path(listed)) return fail(unsafe_path_text(listed));
-    const auto parts = named_parts(listed);
-    // A path is looked at once however often and however spelled it is listed; each listing is compared with what
-    // that look found, within its own byte limit.
-    const std::uint64_t limit = backup_entry_limit(listed);
-    std::string spelling = plain_spelling(listed, parts);
-    auto looked = looked_.find(spelling);
-    if (looked == looked_.end()) {
-      auto found = look(listed, parts, limit);
-      if (!found) return fail(std::move(found.error()));
-      looked = looked_.emplace(std::move(spelling), std::move(*found)).first;
-    } else if (looked->second.size > limit) {
-      return fail(too_large_text((folder_ / listed).native()));
+    const std::string wanted = ascii_lower(expected);
+    const Listing listing{listed, named_parts(listed), backup_entry_limit(listed)};
+    const auto in_place = digest_below(folder_, listing);
+    if (in_place && *in_place == wanted) {
+      verified_.emplace(listed, VerifiedEntry{wanted, listed});
+      return {};
     }
-    if (ascii_lower(expected) != looked->second.digest) return fail(integrity_text(listed));
-    verified_.emplace(listed, looked->second.digest);
-    return {};
+    for (const std::string& aside : aside_folders()) {
+      const auto there = digest_below(folder_ / aside, listing);
+      if (there && *there == wanted) {
+        verified_.emplace(listed, VerifiedEntry{wanted, aside + "/" + listed});
+        return {};
+      }
+    }
+    if (!in_place) return fail(in_place.error());
+    return fail(integrity_text(listed));
   }
 
   VerifiedEntries take() { return std::move(verified_); }
 
  private:
+  struct Listing {
+    const std::string& path;
+    std::vector<std::string_view> parts;
+    std::uint64_t limit;
+  };
   struct Found {
     std::uint64_t size;
     std::string digest;
   };
 
-  Result<Found> look(const std::string& listed, const std::vector<std::string_view>& parts, std::uint64_t limit) {
-    std::filesystem::path reached = folder_;
-    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-      reached /= parts[i];
-      if (!is_plain_folder(reached)) return fail(not_in_plain_folder_text(listed));
+  // The digest of the file at a listed path below `base`, within that listing's byte limit. A path is looked at
+  // once however often and however spelled it is listed, and what the look found (or why it failed) is kept.
+  Result<std::string> digest_below(const std::filesystem::path& base, const Listing& listing) {
+    std::string key = base.native() + '\0' + plain_spelling(listing.path, listing.parts);
+    auto looked = looked_.find(key);
+    if (looked == looked_.end()) looked = looked_.emplace(std::move(key), look(base, listing)).first;
+    if (!looked->second) return fail(looked->second.error());
+    if (looked->second->size > listing.limit) return fail(too_large_text((base / listing.path).native()));
+    return looked->second->digest;
+  }
+
+  // The file reached through plain folders only, hashed once under whatever other hard link it is listed.
+  Result<Found> look(const std::filesystem::path& base, const Listing& listing) {
+    std::filesystem::path reached = base;
+    for (std::size_t i = 0; i + 1 < listing.parts.size(); ++i) {
+      reached /= listing.parts[i];
+      if (!is_plain_folder(reached)) return fail(not_in_plain_folder_text(listing.path));
     }
-    // A file is hashed once under whatever other hard link it is listed.
-    const std::filesystem::path entry = folder_ / listed;
+    const std::filesystem::path entry = base / listing.path;
     auto file = open_backup_entry(entry);
     if (!file) return fail(std::move(file.error()));
     struct stat info {};
@@ -90,18 +107,36 @@ class EntryChecker {
     const auto size = static_cast<std::uint64_t>(info.st_size);
     auto known = digests_.find({info.st_dev, info.st_ino});
     if (known == digests_.end()) {
-      auto digest = hash_open_backup_entry(*file, entry, limit);
+      auto digest = hash_open_backup_entry(*file, entry, listing.limit);
       if (!digest) return fail(std::move(digest.error()));
       known = digests_.emplace(std::pair{info.st_dev, info.st_ino}, std::move(*digest)).first;
-    } else if (size > limit) {
+    } else if (size > listing.limit) {
       return fail(too_large_text(entry.native()));
     }
     return Found{size, known->second};
   }
 
+  // The ".replaced" folders of the backup folder's staging folders, looked for once, when a file is first missed.
+  const std::vector<std::string>& aside_folders() {
+    if (aside_folders_) return *aside_folders_;
+    aside_folders_.emplace();
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder_, error), end; !error && entry != end;
+         entry.increment(error)) {
+      const std::string name = entry->path().filename().native();
+      const std::string aside = name + "/" + std::string(kAsideFolderName);
+      if (name.size() == kBackupStagingNameLength && name.starts_with(kBackupStagingPrefix) && is_plain_folder(entry->path()) &&
+          is_plain_folder(folder_ / aside)) {
+        aside_folders_->push_back(aside);
+      }
+    }
+    return *aside_folders_;
+  }
+
   const std::filesystem::path& folder_;
-  std::map<std::string, Found, std::less<>> looked_;
+  std::map<std::string, Result<Found>, std::less<>> looked_;
   std::map<std::pair<dev_t, ino_t>, std::string> digests_;
+  std::optional<std::vector<std::string>> aside_folders_;
   VerifiedEntries verified_;
 };
 
@@ -123,7 +158,7 @@ Result<VerifiedEntries> check_backup(const std::filesystem::path& folder) {
   if (!receipt) return fail(std::string(kMissingReceiptText));
   const auto text = as_text(*receipt);
   const auto shape = read_receipt_shape(text);
-  if (!shape) return fail(shape.error());
+  if (!shape) return fail(std::string(kDamagedReceiptText));
   if (!shape->is_backup) return fail(std::string(kNotABackupText));
   if (!shape->lists_files) return fail(std::string(kMissingReceiptText));
 

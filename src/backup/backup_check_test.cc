@@ -49,8 +49,8 @@ TEST(BackupCheck, AnswersEveryListedPathWithItsDigest) {
   b.write_receipt();
   const auto verified = check_backup(b.dir.path());
   ASSERT_TRUE(verified) << verified.error();
-  EXPECT_EQ(*verified, (VerifiedEntries{{"assets/a1/package.qvn", b.files[1].sha256},
-                                        {"index.json", sha256_hex(std::string_view("{}"))}}));
+  EXPECT_EQ(*verified, (VerifiedEntries{{"assets/a1/package.qvn", {b.files[1].sha256, "assets/a1/package.qvn"}},
+                                        {"index.json", {sha256_hex(std::string_view("{}")), "index.json"}}}));
 }
 
 TEST(BackupCheck, RefusesFoldersThatAreNoBackup) {
@@ -77,6 +77,7 @@ TEST(BackupCheck, RefusesFoldersThatAreNoBackup) {
        "This backup is missing its receipt."},
       // A receipt the strict reader refuses is the backup's damaged receipt, never the reader's own words.
       {"not JSON", [](auto& h) { h.write_receipt_text("{\"kind\": "); }, "This backup's receipt is damaged."},
+      {"not JSON at all", [](auto& h) { h.write_receipt_text("{x"); }, "This backup's receipt is damaged."},
       {"a byte order mark",
        [](auto& h) {
          h.write_receipt_text("\xEF\xBB\xBF" + serialize_receipt({std::nullopt, "now", h.files}));
@@ -269,6 +270,49 @@ TEST(BackupCheck, EachListingOfOneFileIsJudgedByItsOwnRules) {
   b.write_receipt();
   EXPECT_EQ(check_backup(b.dir.path()).error(),
             "The backup entry " + (b.dir / "assets/a1/./media/a.jpg").native() + " is too large to restore.");
+}
+
+// A move-in cut off once some older files were put aside: the receipt in place still proves the older backup, each
+// file found in its place or, by its digest, at the same path in a staging folder's ".replaced". Nothing else there
+// counts.
+TEST(BackupCheck, FindsTheFilesACutOffMoveInPutAside) {
+  const std::string staging = ".backup-new-0b9e5b62-3f4c-4f0e-9a51-4f1b7d2c8e10";
+  const auto cut_off = [&](HandMadeBackup& h) {
+    write_file(h.dir / "index.json", R"({"newer": true})");
+    write_file(h.dir / staging / ".replaced/index.json", "{}");
+    fs::create_directories(h.dir / staging / ".replaced/assets/a1");
+    fs::rename(h.dir / "assets/a1/package.qvn", h.dir / staging / ".replaced/assets/a1/package.qvn");
+  };
+  HandMadeBackup b;
+  cut_off(b);
+  const auto verified = check_backup(b.dir.path());
+  ASSERT_TRUE(verified) << verified.error();
+  EXPECT_EQ(*verified,
+            (VerifiedEntries{
+                {"assets/a1/package.qvn", {b.files[1].sha256, staging + "/.replaced/assets/a1/package.qvn"}},
+                {"index.json", {b.files[0].sha256, staging + "/.replaced/index.json"}}}));
+
+  const struct {
+    const char* name;
+    std::function<void(HandMadeBackup&)> spoil;
+  } cases[] = {
+      {"another digest", [&](auto& h) { write_file(h.dir / staging / ".replaced/index.json", "{ }"); }},
+      {"beside .replaced",
+       [&](auto& h) { fs::rename(h.dir / staging / ".replaced/index.json", h.dir / staging / "index.json"); }},
+      {"not a staging folder's name",
+       [&](auto& h) { fs::rename(h.dir / staging, h.dir / ".backup-new-mine"); }},
+      {".replaced is a link",
+       [&](auto& h) {
+         fs::rename(h.dir / staging / ".replaced", h.dir / "aside");
+         fs::create_directory_symlink(h.dir / "aside", h.dir / staging / ".replaced");
+       }},
+  };
+  for (const auto& c : cases) {
+    HandMadeBackup fresh;
+    cut_off(fresh);
+    c.spoil(fresh);
+    EXPECT_EQ(check_backup(fresh.dir.path()).error(), "The backup failed its integrity check on index.json.") << c.name;
+  }
 }
 
 }  // namespace

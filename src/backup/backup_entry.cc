@@ -18,7 +18,7 @@ namespace {
 constexpr std::size_t kPieceBytes = 1 << 20;
 
 // A path the system would read only in part (a NUL inside ends it there) is no path in the backup.
-bool can_name(const std::filesystem::path& path) { return path.native().find('\0') == std::string::npos; }
+bool can_name(const std::string& path) { return path.find('\0') == std::string::npos; }
 
 Result<std::size_t> read_some(int fd, std::uint8_t* into, std::size_t bytes) {
   for (;;) {
@@ -42,16 +42,22 @@ std::vector<std::string_view> split_parts(std::string_view path) {
 
 bool is_plain_folder(const std::filesystem::path& path) {
   struct stat info {};
-  return can_name(path) && ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return can_name(path.native()) && ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 Result<FileDescriptor> open_backup_entry(const std::filesystem::path& path) {
+  return open_backup_entry_at(AT_FDCWD, path.native(), path);
+}
+
+Result<FileDescriptor> open_backup_entry_at(int folder, const std::string& name, const std::filesystem::path& path) {
   struct stat info {};
-  if (!can_name(path) || ::lstat(path.c_str(), &info) != 0) return fail(missing_entry_text(path.native()));
+  if (!can_name(name) || ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    return fail(missing_entry_text(path.native()));
+  }
   if (!S_ISREG(info.st_mode)) return fail(not_plain_file_text(path.native()));
   // Opened once, without following a link and without waiting on a pipe, and judged by what was opened: the entry
   // may have been swapped since it was looked at.
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  FileDescriptor file(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!file.valid()) {
     if (errno == ELOOP) return fail(not_plain_file_text(path.native()));
     return fail(last_system_error_text());
@@ -64,13 +70,18 @@ Result<FileDescriptor> open_backup_entry(const std::filesystem::path& path) {
 Result<std::vector<std::uint8_t>> read_backup_entry(const std::filesystem::path& path, std::uint64_t limit) {
   auto file = open_backup_entry(path);
   if (!file) return fail(std::move(file.error()));
+  return read_open_backup_entry(*file, path, limit);
+}
+
+Result<std::vector<std::uint8_t>> read_open_backup_entry(const FileDescriptor& file, const std::filesystem::path& path,
+                                                         std::uint64_t limit) {
   struct stat info {};
-  const std::uint64_t expected = ::fstat(file->get(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+  const std::uint64_t expected = ::fstat(file.get(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
   std::vector<std::uint8_t> content;
   content.reserve(static_cast<std::size_t>(std::min(expected, limit) + 1));
   std::vector<std::uint8_t> piece(kPieceBytes);
   for (;;) {
-    auto got = read_some(file->get(), piece.data(), piece.size());
+    auto got = read_some(file.get(), piece.data(), piece.size());
     if (!got) return fail(std::move(got.error()));
     if (*got == 0) return content;
     if (content.size() + *got > limit) return fail(too_large_text(path.native()));

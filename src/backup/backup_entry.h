@@ -20,8 +20,15 @@ bool is_plain_folder(const std::filesystem::path& path);
 // `path` opened for reading, when it is a regular file and not a link.
 Result<FileDescriptor> open_backup_entry(const std::filesystem::path& path);
 
+// The same for `name` in the open folder `folder`; `path` names it in the texts.
+Result<FileDescriptor> open_backup_entry_at(int folder, const std::string& name, const std::filesystem::path& path);
+
 // The whole content of the entry, at most `limit` bytes.
 Result<std::vector<std::uint8_t>> read_backup_entry(const std::filesystem::path& path, std::uint64_t limit);
+
+// The same for an entry opened by `open_backup_entry`, read from its present offset; `path` names it in the texts.
+Result<std::vector<std::uint8_t>> read_open_backup_entry(const FileDescriptor& file, const std::filesystem::path& path,
+                                                         std::uint64_t limit);
 
 // The SHA-256 of the entry as 64 lowercase hex digits, read in 1 MiB pieces and never past `limit` bytes.
 Result<std::string> hash_backup_entry(const std::filesystem::path& path, std::uint64_t limit);

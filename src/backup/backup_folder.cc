@@ -16,13 +16,6 @@ namespace {
 
 constexpr std::size_t kPieceBytes = 1 << 20;
 
-Result<FileDescriptor> open_folder_below(int parent, const std::string& name) {
-  if (::mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST) return fail(last_system_error_text());
-  FileDescriptor folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!folder.valid()) return fail(last_system_error_text());
-  return folder;
-}
-
 // Copies through the kernel where it can, else through a buffer.
 Status copy_content(int from, int to) {
   bool kernel_copy = true;
@@ -60,17 +53,21 @@ Result<BackupFolder> BackupFolder::create(const std::filesystem::path& folder) {
   return BackupFolder(folder, std::move(opened));
 }
 
+Result<BackupFolder> BackupFolder::make_folder(const std::string& name, mode_t mode) const {
+  if (::mkdirat(folder_.get(), name.c_str(), mode) != 0) return fail(last_system_error_text());
+  FileDescriptor made(::openat(folder_.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!made.valid()) return fail(last_system_error_text());
+  return BackupFolder(path_ / name, std::move(made));
+}
+
 Result<FileDescriptor> BackupFolder::open_for_writing(std::string_view relative, mode_t mode) {
-  FileDescriptor parent;
-  int at = folder_.get();
-  std::size_t start = 0;
-  for (std::size_t slash; (slash = relative.find('/', start)) != std::string_view::npos; start = slash + 1) {
-    auto next = open_folder_below(at, std::string(relative.substr(start, slash - start)));
-    if (!next) return fail(std::move(next.error()));
-    parent = std::move(*next);
-    at = parent.get();
-  }
-  const std::string name(relative.substr(start));
+  const std::size_t slash = relative.rfind('/');
+  std::vector<std::string> made;
+  auto parent = open_folders_below(folder_.get(), slash == std::string_view::npos ? "" : relative.substr(0, slash),
+                                   &made);
+  if (!parent) return fail(std::move(parent.error()));
+  const int at = parent->get();
+  const std::string name(relative.substr(slash == std::string_view::npos ? 0 : slash + 1));
   // A file already there goes first and a new one takes its name: truncating it in place would empty it before a
   // copy of itself is read, and whatever else shares it.
   if (::unlinkat(at, name.c_str(), 0) != 0 && errno != ENOENT) return fail(last_system_error_text());
@@ -99,6 +96,27 @@ Status BackupFolder::copy(std::string_view relative, const std::filesystem::path
   auto to = open_for_writing(relative, 0666);
   if (!to) return fail(std::move(to.error()));
   return copy_content(from.get(), to->get());
+}
+
+Result<FileDescriptor> open_folders_below(int base, std::string_view relative, std::vector<std::string>* made) {
+  FileDescriptor folder(::openat(base, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.valid()) return fail(last_system_error_text());
+  std::size_t start = 0;
+  while (start < relative.size()) {
+    std::size_t slash = relative.find('/', start);
+    if (slash == std::string_view::npos) slash = relative.size();
+    const std::string name(relative.substr(start, slash - start));
+    start = slash + 1;
+    if (made && ::mkdirat(folder.get(), name.c_str(), 0777) == 0) {
+      made->emplace_back(relative.substr(0, slash));
+    } else if (made && errno != EEXIST) {
+      return fail(last_system_error_text());
+    }
+    FileDescriptor next(::openat(folder.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!next.valid()) return fail(last_system_error_text());
+    folder = std::move(next);
+  }
+  return folder;
 }
 
 Status BackupFolder::sync() const {

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/file_descriptor.h"
 #include "base/result.h"
@@ -19,6 +21,9 @@ class BackupFolder {
  public:
   // Makes the folder and its missing parents (0777 before the umask) and opens it.
   static Result<BackupFolder> create(const std::filesystem::path& folder);
+
+  // Makes the new folder `name` inside this one with `mode` and opens it; a name already taken fails.
+  Result<BackupFolder> make_folder(const std::string& name, mode_t mode) const;
 
   const std::filesystem::path& path() const { return path_; }
   int descriptor() const { return folder_.get(); }
@@ -45,5 +50,10 @@ class BackupFolder {
   std::filesystem::path path_;
   FileDescriptor folder_;
 };
+
+// Opens the folder at `relative` ("/"-separated, empty for `base` itself) below the open folder `base`, one part at a
+// time and never through a link. With `made`, a missing folder is made (0777 before the umask) and its relative path
+// added to `made`; without, a missing one fails.
+Result<FileDescriptor> open_folders_below(int base, std::string_view relative, std::vector<std::string>* made);
 
 }  // namespace zd::backup

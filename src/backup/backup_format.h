@@ -19,6 +19,13 @@ inline constexpr std::string_view kOriginalFileName = "original.qvrproof";
 inline constexpr std::string_view kUnlockFileName = "original.unlock";
 inline constexpr std::string_view kMediaFolderName = "media";
 
+// A new backup is written and checked inside the chosen folder, in ".backup-new-<uuid>", then moved in file by
+// file: each file of the earlier backup it replaces goes into that folder's ".replaced" at its own path until the new
+// receipt is in. A reader finds there, by digest, what the receipt in place lists and a cut-off move-in took away.
+inline constexpr std::string_view kBackupStagingPrefix = ".backup-new-";
+inline constexpr std::size_t kBackupStagingNameLength = kBackupStagingPrefix.size() + 36;
+inline constexpr std::string_view kAsideFolderName = ".replaced";
+
 // The most named parts of a listed path: assets/<asset id>/media/<name>.
 inline constexpr std::size_t kMostPathParts = 4;
 
@@ -38,6 +45,8 @@ inline constexpr std::string_view kNotABackupText = "This folder is not an Archi
 inline constexpr std::string_view kDamagedReceiptText = "This backup's receipt is damaged.";
 inline constexpr std::string_view kMissingReceiptText = "This backup is missing its receipt.";
 inline constexpr std::string_view kMissingIndexText = "This backup is missing its index.";
+inline constexpr std::string_view kDamagedReceiptText = "This backup's receipt is damaged.";
+inline constexpr std::string_view kDamagedIndexText = "This backup's index is damaged.";
 inline constexpr std::string_view kDestinationInArchiveText = "Choose a folder outside the Archive for the backup.";
 
 // Texts that name a path: the full path for the entry operations, the listed path for the check's own.

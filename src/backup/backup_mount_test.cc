@@ -140,5 +140,65 @@ TEST(BackupThroughAMount, ABackupKilledInADrivesTopFolderIsSettledByTheNext) {
   ::umount(drive.c_str());
 }
 
+// A bind mount as the chosen folder shares its parent's device: it takes every backup, as the chosen folder is never
+// renamed or swapped and only files move inside it.
+TEST(BackupThroughAMount, ABindMountAsTheChosenFolderTakesEveryBackup) {
+  if (const std::string refused = enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
+  CommandFixture program{{}, KeyStoreKind::kKeyring};
+  SealedArchive archive{program};
+  const fs::path real = program.make_folder("real");
+  const fs::path destination = program.make_folder("backups") / "mounted";
+  fs::create_directory(destination);
+  ASSERT_EQ(::mount(real.c_str(), destination.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+  std::size_t assets = 0;
+  for (const char* id : {"a1", "a2", "a3"}) {
+    archive.seal(id, media_of(10'000, static_cast<unsigned>(++assets)));
+    const auto written = write_backup(program.app().key_store, archive.root(), destination, {});
+    ASSERT_TRUE(written) << id << ": " << written.error();
+    EXPECT_EQ(*written, assets);
+    EXPECT_EQ(check_backup(destination)->size(), 1 + 3 * assets);
+  }
+  ::umount(destination.c_str());
+  EXPECT_EQ(list_folder(real), (std::vector<std::string>{"assets", "index.json", "receipt.json"}));
+}
+
+// The user's folder mounted inside the staging folder a killed backup left (its record names it), and inside a
+// look-alike that no record names: the next backup removes the killed backup's own files and stops at the mount,
+// and leaves the look-alike as it is; every file of the user's stays.
+TEST(BackupThroughAMount, AMountInsideAStagingFolderKeepsEveryFile) {
+  if (const std::string refused = enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
+  CommandFixture program;  // the scripted key store: the killed child backs up with a copy of it
+  SealedArchive archive{program};
+  archive.seal("a1", media_of(100'000));
+  const fs::path destination = program.make_folder("backups") / "first";
+  ASSERT_EQ(write_backup(program.app().key_store, archive.root(), destination, {}), 1u);
+  const fs::path user = program.make_folder("user");
+  const std::vector<std::string> photos = {"1.jpg", "2.jpg", "3.jpg"};
+  for (const std::string& photo : photos) write_file(user / photo, photo);
+
+  // Killed once its staging folder is made and recorded.
+  ASSERT_TRUE(testing::kill_backup_at_step(program.app().key_store, archive.root(), destination, 3));
+  fs::path staging;
+  for (const std::string& name : list_folder(destination)) {
+    if (name.starts_with(".backup-new-")) staging = destination / name;
+  }
+  ASSERT_FALSE(staging.empty());
+  write_file(staging / "assets/a1/package.qvn", "partly written");
+  const fs::path look_alike = destination / ".backup-new-0b9e5b62-3f4c-4f0e-9a51-4f1b7d2c8e10";
+  for (const fs::path& folder : {staging, look_alike}) {
+    fs::create_directories(folder / "photos");
+    ASSERT_EQ(::mount(user.c_str(), (folder / "photos").c_str(), nullptr, MS_BIND, nullptr), 0)
+        << std::strerror(errno);
+  }
+
+  ASSERT_EQ(write_backup(program.app().key_store, archive.root(), destination, {}), 1u);
+  EXPECT_EQ(list_folder(staging), std::vector<std::string>{"photos"}) << "only the way to the mount stays";
+  EXPECT_EQ(list_folder(staging / "photos"), photos);
+  EXPECT_EQ(list_folder(look_alike / "photos"), photos);
+  for (const fs::path& folder : {staging, look_alike}) ::umount((folder / "photos").c_str());
+  for (const std::string& photo : photos) EXPECT_EQ(file_bytes(user / photo), photo);
+  EXPECT_TRUE(check_backup(destination));
+}
+
 }  // namespace
 }  // namespace zd::backup

@@ -1,173 +1,376 @@
 #include "backup/backup_move_in.h"
 
-#include <stdio.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <string>
-#include <system_error>
+#include <cerrno>
+#include <mutex>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "backup/backup_check.h"
+#include "backup/backup_folder.h"
 #include "backup/backup_format.h"
-#include "util/tree_removal.h"
+#include "base/file_descriptor.h"
 #include "base/file_sync.h"
 #include "base/system_error.h"
-#include "util/uuid.h"
+#include "util/no_replace_rename.h"
+#include "util/tree_removal.h"
 
 namespace zd::backup {
 namespace {
 
-namespace fs = std::filesystem;
+// One move-in, or settle of a cut-off one, at a time in this process: what a plan proves holds only while nothing
+// else moves files in the chosen folder.
+std::mutex move_in_mutex;
 
-// Being written: removed by a settle. Checked: moved in by a settle.
-constexpr std::string_view kWritingPrefix = ".backup-new-";
-constexpr std::string_view kCheckedPrefix = ".backup-checked-";
-// Inside a checked staging folder: what the new backup replaced, until its receipt is in.
-constexpr std::string_view kAsideFolderName = ".replaced";
-constexpr std::size_t kUuidLength = 36;
+const std::string kReceiptName(kReceiptFileName);
+const std::string kKeptReceipt = std::string(kAsideFolderName) + "/" + kReceiptName;
+
+struct PathParts {
+  std::string folder;  // empty at the top
+  std::string name;
+};
+
+PathParts parts_of(std::string_view relative) {
+  const std::size_t slash = relative.rfind('/');
+  if (slash == std::string_view::npos) return {{}, std::string(relative)};
+  return {std::string(relative.substr(0, slash)), std::string(relative.substr(slash + 1))};
+}
+
+// Where a file of the destination at `folder` waits in the staging folder once put aside.
+std::string aside_folder(const std::string& folder) {
+  return folder.empty() ? std::string(kAsideFolderName) : std::string(kAsideFolderName) + "/" + folder;
+}
+
+std::optional<struct stat> entry_info(int folder, const std::string& name) {
+  struct stat info {};
+  if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  return info;
+}
+
+bool is_staging_name(std::string_view name) {
+  return name.size() == kBackupStagingNameLength && name.starts_with(kBackupStagingPrefix) &&
+         name.find('/') == std::string_view::npos;
+}
+
+// The folder at `relative` below `base` when every part of the way is there as a real folder, none when a part is
+// missing; a part that is anything else is the user's and refuses the move-in.
+Result<std::optional<FileDescriptor>> find_folder(int base, const std::string& relative) {
+  auto folder = open_folders_below(base, "", nullptr);
+  if (!folder) return fail(std::move(folder.error()));
+  std::size_t start = 0;
+  while (start < relative.size()) {
+    std::size_t slash = relative.find('/', start);
+    if (slash == std::string::npos) slash = relative.size();
+    const std::string name = relative.substr(start, slash - start);
+    FileDescriptor next(::openat(folder->get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!next.valid()) {
+      if (errno == ENOENT) return std::nullopt;
+      if (errno == ENOTDIR || errno == ELOOP) return fail(not_a_backups_file_text(relative.substr(0, slash)));
+      return fail(last_system_error_text());
+    }
+    *folder = std::move(next);
+    start = slash + 1;
+  }
+  return std::optional<FileDescriptor>(std::move(*folder));
+}
 
 class MoveIn {
  public:
-  MoveIn(const fs::path& destination, const fs::path& staging)
-      : destination_(destination), staging_(staging), aside_(staging / kAsideFolderName) {}
+  MoveIn(int destination, int staging, const BackupStepHook& step)
+      : destination_(destination), staging_(staging), step_(step) {}
 
-  // After a failed run: whether everything went back, so that the staging folder holds nothing of the earlier backup.
-  bool undone_whole() const { return undone_whole_; }
+  // Proves the move-in before anything moves: each new file is still in the staging folder or already in its place
+  // with its digest, every folder on the way to its place is a real folder, and the place is free, holds the same
+  // bytes already or holds the file `earlier` lists there. `verify_new` hashes the staging files too, as after a
+  // kill.
+  Status plan(const ReceiptListing& receipt, const std::optional<ReceiptListing>& earlier, bool verify_new) {
+    for (const auto& [path, sha256] : receipt.files) {
+      if (is_unsafe_backup_path(path) || path == kReceiptName) return fail(unsafe_path_text(path));
+      const PathParts parts = parts_of(path);
+      auto staged = find_folder(staging_, parts.folder);
+      if (!staged) return fail(std::move(staged.error()));
+      const bool in_staging = *staged && entry_info((*staged)->get(), parts.name);
+      if (in_staging && verify_new) {
+        const auto digest = digest_of_entry((*staged)->get(), parts.name, path);
+        if (!digest || digest->sha256 != sha256) return fail(integrity_text(path));
+      }
 
-  Status run() {
-    struct stat folder {};
-    if (::lstat(destination_.c_str(), &folder) != 0) return fail(last_system_error_text());
-    device_ = folder.st_dev;
-    Status moved = put_aside(fs::path(kReceiptFileName));
-    if (moved) moved = merge({});
-    if (moved) moved = move(staging_ / kReceiptFileName, destination_ / kReceiptFileName);
-    if (!moved) {
-      undo();
-      return moved;
+      auto place = find_folder(destination_, parts.folder);
+      if (!place) return fail(std::move(place.error()));
+      const bool taken = *place && entry_info((*place)->get(), parts.name);
+      const auto there = taken ? digest_of_entry((*place)->get(), parts.name, path) : std::nullopt;
+      // A file already there with the new backup's bytes stays where it is: moved in before a kill, or unchanged.
+      if (there && there->sha256 == sha256) continue;
+      if (!in_staging) return fail(integrity_text(path));
+      if (taken && (!there || !earlier || !earlier->lists(path, there->sha256))) {
+        return fail(not_a_backups_file_text(path));
+      }
+      planned_.push_back({path, taken ? std::optional(there->stamp) : std::nullopt});
     }
-    (void)sync_file_system(destination_);
-    remove_tree(staging_);
     return {};
+  }
+
+  // Puts each earlier file aside and the new one in its place, in the plan's order.
+  Status move() {
+    for (const Planned& file : planned_) {
+      const PathParts parts = parts_of(file.path);
+      std::vector<std::string> made;
+      auto place = open_folders_below(destination_, parts.folder, &made);
+      for (std::string& folder : made) {
+        done_.push_back({Done::kMadeFolder, folder});
+        step_("made folder " + folder);
+      }
+      if (!place) return fail(std::move(place.error()));
+      auto from = open_folders_below(staging_, parts.folder, nullptr);
+      if (!from) return fail(std::move(from.error()));
+      if (file.earlier) {
+        std::vector<std::string> aside_made;
+        auto aside = open_folders_below(staging_, aside_folder(parts.folder), &aside_made);
+        if (!aside) return fail(std::move(aside.error()));
+        if (const int error = rename_no_replace(place->get(), parts.name.c_str(), aside->get(), parts.name.c_str())) {
+          return fail(system_error_text(error));
+        }
+        done_.push_back({Done::kPutAside, file.path});
+        step_("put aside " + file.path);
+        // What went aside must be the very file proven the earlier backup's, or it goes back.
+        const auto moved = entry_info(aside->get(), parts.name);
+        if (!moved || !same_file_unmodified(file_stamp(*moved), *file.earlier)) {
+          return fail(not_a_backups_file_text(file.path));
+        }
+      }
+      if (const int error = rename_no_replace(from->get(), parts.name.c_str(), place->get(), parts.name.c_str())) {
+        return fail(system_error_text(error));
+      }
+      done_.push_back({Done::kMovedIn, file.path});
+      step_("moved in " + file.path);
+    }
+    return {};
+  }
+
+  // The new receipt in the place of the earlier one, whose bytes are kept beside the files put aside until the
+  // staging folder is cleared, so that those can still be proven the earlier backup's after a kill.
+  Status take_receipt(const std::optional<ReceiptListing>& earlier) {
+    if (earlier) {
+      std::vector<std::string> made;
+      auto aside = open_folders_below(staging_, kAsideFolderName, &made);
+      if (!aside) return fail(std::move(aside.error()));
+      if (auto kept = keep_bytes(aside->get(), earlier->bytes); !kept) return kept;
+      step_("kept the earlier receipt");
+      // The receipt replaced must still be the one proven at the plan.
+      const auto in_place = digest_of_entry(destination_, kReceiptName, kReceiptName);
+      if (!in_place || in_place->sha256 != earlier->sha256) return fail(not_a_backups_file_text(kReceiptName));
+    }
+    // Every new file on the device before the receipt that names them.
+    if (::syncfs(destination_) != 0) return fail(last_system_error_text());
+    if (earlier) {
+      if (::renameat(staging_, kReceiptName.c_str(), destination_, kReceiptName.c_str()) != 0) {
+        return fail(last_system_error_text());
+      }
+    } else if (const int error =
+                   rename_no_replace(staging_, kReceiptName.c_str(), destination_, kReceiptName.c_str())) {
+      return fail(error == EEXIST ? not_a_backups_file_text(kReceiptName) : system_error_text(error));
+    }
+    step_("moved in " + kReceiptName);
+    // The new backup is in place from here on; a flush that fails now changes nothing of that.
+    (void)::syncfs(destination_);
+    return {};
+  }
+
+  // Puts back everything this move-in did, the last first: whether all of it went back.
+  bool undo() {
+    bool whole = true;
+    for (auto done = done_.rbegin(); done != done_.rend(); ++done) whole = undo_one(*done) && whole;
+    done_.clear();
+    return whole;
   }
 
  private:
-  Status move(const fs::path& from, const fs::path& to) {
-    if (::rename(from.c_str(), to.c_str()) != 0) return fail(last_system_error_text());
-    done_.push_back({from, to});
-    return {};
-  }
-
-  // Whatever the destination holds at `relative` goes into the aside folder, to come back if the move-in fails.
-  Status put_aside(const fs::path& relative) {
-    struct stat info {};
-    if (::lstat((destination_ / relative).c_str(), &info) != 0) return {};
-    std::error_code error;
-    fs::create_directories((aside_ / relative).parent_path(), error);
-    if (error) return fail(system_error_text(error));
-    return move(destination_ / relative, aside_ / relative);
-  }
-
-  // Moves each entry of the staging folder at `relative` into the same place in the destination; a folder the
-  // destination has too is merged entry by entry, so that the user's files in it stay where they are.
-  Status merge(const fs::path& relative) {
-    std::error_code error;
-    std::vector<fs::path> names;
-    for (fs::directory_iterator entry(staging_ / relative, error), end; !error && entry != end;
-         entry.increment(error)) {
-      names.push_back(entry->path().filename());
-    }
-    if (error) return fail(system_error_text(error));
-    for (const fs::path& name : names) {
-      if (relative.empty() && (name.native() == kAsideFolderName || name.native() == kReceiptFileName)) continue;
-      const fs::path inner = relative / name;
-      const fs::path from = staging_ / inner;
-      const fs::path to = destination_ / inner;
-      struct stat there {};
-      if (::lstat(to.c_str(), &there) != 0) {
-        if (auto moved = move(from, to); !moved) return moved;
-        continue;
-      }
-      const bool new_is_folder = fs::is_directory(fs::symlink_status(from, error));
-      if (S_ISDIR(there.st_mode)) {
-        // A folder of the user's where a file goes, or another drive mounted where a folder goes, is not ours to
-        // move.
-        if (!new_is_folder) return fail(system_error_text(EISDIR));
-        if (there.st_dev != device_) return fail(system_error_text(EXDEV));
-        if (auto merged = merge(inner); !merged) return merged;
-        continue;
-      }
-      if (auto aside = put_aside(inner); !aside) return aside;
-      if (auto moved = move(from, to); !moved) return moved;
-    }
-    return {};
-  }
-
-  void undo() {
-    for (auto done = done_.rbegin(); done != done_.rend(); ++done) {
-      if (::rename(done->to.c_str(), done->from.c_str()) != 0) undone_whole_ = false;
-    }
-  }
-
-  struct Done {
-    fs::path from;
-    fs::path to;
+  struct Planned {
+    std::string path;
+    std::optional<FileStamp> earlier;  // the earlier backup's file at its place
+  };
+  enum class Done { kMadeFolder, kPutAside, kMovedIn };
+  struct DoneStep {
+    Done done;
+    std::string path;
   };
 
-  const fs::path& destination_;
-  const fs::path& staging_;
-  fs::path aside_;
-  dev_t device_ = 0;
-  std::vector<Done> done_;
-  bool undone_whole_ = true;
+  static Status keep_bytes(int folder, const std::vector<std::uint8_t>& bytes) {
+    if (::unlinkat(folder, kReceiptName.c_str(), 0) != 0 && errno != ENOENT) return fail(last_system_error_text());
+    const FileDescriptor file(
+        ::openat(folder, kReceiptName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file.valid()) return fail(last_system_error_text());
+    return write_all(file.get(), bytes);
+  }
+
+  bool undo_one(const DoneStep& done) {
+    const PathParts parts = parts_of(done.path);
+    const auto place = open_folders_below(destination_, parts.folder, nullptr);
+    if (!place) return false;
+    if (done.done == Done::kMadeFolder) return ::unlinkat(place->get(), parts.name.c_str(), AT_REMOVEDIR) == 0;
+    const auto other = open_folders_below(
+        staging_, done.done == Done::kPutAside ? aside_folder(parts.folder) : parts.folder, nullptr);
+    if (!other) return false;
+    const char* name = parts.name.c_str();
+    if (done.done == Done::kPutAside) return rename_no_replace(other->get(), name, place->get(), name) == 0;
+    return rename_no_replace(place->get(), name, other->get(), name) == 0;
+  }
+
+  int destination_;
+  int staging_;
+  const BackupStepHook& step_;
+  std::vector<Planned> planned_;
+  std::vector<DoneStep> done_;
 };
 
-bool is_staging_name(const std::string& name, std::string_view prefix) {
-  return name.size() == prefix.size() + kUuidLength && name.starts_with(prefix);
+// Clears the staging folder once the new receipt is in: the files `may_remove` accepts, then the kept earlier
+// receipt, then the folders left empty; whatever else is there stays. True when nothing is left.
+bool clear_staging(int destination, const std::string& staging_name, const RemovalFilter& may_remove,
+                   const BackupStepHook& step) {
+  (void)remove_tree_at(destination, staging_name, [&](int folder, const std::string& name, const std::string& relative) {
+    if (relative == kKeptReceipt || !may_remove(folder, name, relative)) return false;
+    step("removing " + relative);
+    return true;
+  });
+  const auto staging = open_folders_below(destination, staging_name + "/" + std::string(kAsideFolderName), nullptr);
+  if (staging) (void)::unlinkat(staging->get(), kReceiptName.c_str(), 0);
+  const bool cleared = remove_tree_at(destination, staging_name, [](int, const std::string&, const std::string&) {
+    return false;
+  });
+  step("removed the staging folder");
+  return cleared;
+}
+
+// A filter for a staging folder whose content no one here saw: a file goes only when it is proven by its digest,
+// an earlier file put aside by the earlier receipt, any other by the new one.
+RemovalFilter proven_files(const ReceiptListing& receipt, const std::optional<ReceiptListing>& earlier) {
+  return [&receipt, &earlier](int folder, const std::string& name, const std::string& relative) {
+    const std::string aside_prefix = std::string(kAsideFolderName) + "/";
+    if (relative.starts_with(aside_prefix)) {
+      const std::string listed = relative.substr(aside_prefix.size());
+      const auto digest = digest_of_entry(folder, name, listed);
+      return earlier && digest && earlier->lists(listed, digest->sha256);
+    }
+    const auto digest = digest_of_entry(folder, name, relative);
+    return digest && receipt.lists(relative, digest->sha256);
+  };
+}
+
+// The listing of the receipt.json in `folder` when it is the receipt of that digest.
+std::optional<ReceiptListing> receipt_of_digest(int folder, const std::string& sha256) {
+  auto listing = read_receipt_listing(folder);
+  if (!listing || !*listing || (*listing)->sha256 != sha256) return std::nullopt;
+  return std::move(**listing);
+}
+
+// Finishes a checked backup a kill cut off while it was moved in: forward, every step proven again by digest.
+void finish_move_in(const BackupRecord& record, int destination, int staging, const BackupStepHook& step) {
+  const std::string& name = record.staging_name;
+  if (const auto in_place = receipt_of_digest(destination, record.new_receipt)) {
+    // The new receipt is in: only the clearing was cut off.
+    std::optional<ReceiptListing> earlier;
+    if (!record.earlier_receipt.empty()) {
+      if (const auto aside = open_folders_below(staging, kAsideFolderName, nullptr)) {
+        earlier = receipt_of_digest(aside->get(), record.earlier_receipt);
+      }
+    }
+    (void)clear_staging(destination, name, proven_files(*in_place, earlier), step);
+    return;
+  }
+  const auto staged = receipt_of_digest(staging, record.new_receipt);
+  if (!staged) return;
+  std::optional<ReceiptListing> earlier;
+  if (!record.earlier_receipt.empty()) {
+    earlier = receipt_of_digest(destination, record.earlier_receipt);
+    if (!earlier) return;
+  } else if (entry_info(destination, kReceiptName)) {
+    return;
+  }
+  MoveIn mover(destination, staging, step);
+  Status moved = mover.plan(*staged, earlier, true);
+  if (moved) moved = mover.move();
+  if (moved) moved = mover.take_receipt(earlier);
+  if (!moved) {
+    (void)mover.undo();
+    return;
+  }
+  (void)clear_staging(destination, name, proven_files(*staged, earlier), step);
+}
+
+// Settles one record; false keeps it for later, while its chosen folder is away.
+bool settle(const BackupRecord& record, const BackupStepHook& step) {
+  const FileDescriptor destination(::open(record.destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!destination.valid() || folder_id_of(destination.get()) != record.destination_id) return false;
+  const std::string& name = record.staging_name;
+  if (!is_staging_name(name)) return true;
+  // Cut off before the folder was made or recorded: it can only be empty, and only an empty folder goes.
+  if (!record.staging_id) {
+    (void)::unlinkat(destination.get(), name.c_str(), AT_REMOVEDIR);
+    return true;
+  }
+  const FileDescriptor staging(
+      ::openat(destination.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!staging.valid() || folder_id_of(staging.get()) != record.staging_id) return true;
+  if (record.new_receipt.empty()) {
+    (void)remove_tree_at(destination.get(), name);
+  } else {
+    finish_move_in(record, destination.get(), staging.get(), step);
+  }
+  return true;
 }
 
 }  // namespace
 
-Result<fs::path> make_staging_folder(const fs::path& destination) {
-  fs::path staging = destination / (std::string(kWritingPrefix) + new_uuid_v4());
-  if (::mkdir(staging.c_str(), 0700) != 0) return fail(last_system_error_text());
-  return staging;
-}
+Status move_in(RunningBackup& running, int destination, int staging, const ReceiptListing& receipt,
+               const BackupStepHook& step) {
+  const std::lock_guard lock(move_in_mutex);
+  BackupRecord& record = running.record();
+  // Back to a staging folder that only holds the new backup: removed whole, the record dropped after it.
+  const auto given_up = [&](Status status) {
+    if (!record.new_receipt.empty()) {
+      record.new_receipt.clear();
+      (void)running.update();
+    }
+    (void)remove_tree_at(destination, record.staging_name);
+    running.drop();
+    return status;
+  };
+  // The earlier backup as it is now: another backup may have replaced it while this one was written.
+  if (auto earlier_backup = check_earlier_backup(destination); !earlier_backup) return given_up(earlier_backup);
+  auto earlier = read_receipt_listing(destination);
+  if (!earlier) return given_up(fail(std::move(earlier.error())));
+  MoveIn mover(destination, staging, step);
+  if (auto planned = mover.plan(receipt, *earlier, false); !planned) return given_up(planned);
 
-Status move_in(const fs::path& destination, const fs::path& staging) {
-  const fs::path checked = destination / (std::string(kCheckedPrefix) + new_uuid_v4());
-  if (::rename(staging.c_str(), checked.c_str()) != 0) {
-    const std::string error = last_system_error_text();
-    remove_tree(staging);
-    return fail(error);
+  record.new_receipt = receipt.sha256;
+  record.earlier_receipt = *earlier ? (*earlier)->sha256 : std::string();
+  if (auto recorded = running.update(); !recorded) {
+    record.new_receipt.clear();
+    return given_up(recorded);
   }
-  MoveIn mover(destination, checked);
-  if (auto moved = mover.run(); !moved) {
-    if (mover.undone_whole()) remove_tree(checked);
+  step("recorded the move-in");
+  Status moved = mover.move();
+  if (moved) moved = mover.take_receipt(*earlier);
+  if (!moved) {
+    // What cannot be put back stays recorded for the next settle, which finishes the move-in.
+    if (mover.undo()) return given_up(moved);
     return moved;
   }
+  (void)clear_staging(destination, record.staging_name,
+                      [](int, const std::string&, const std::string&) { return true; }, step);
+  running.drop();
   return {};
 }
 
-Status settle_staging_folders(const fs::path& destination) {
-  std::vector<fs::path> writing;
-  std::vector<fs::path> checked;
-  std::error_code error;
-  for (fs::directory_iterator entry(destination, error), end; !error && entry != end; entry.increment(error)) {
-    const std::string name = entry->path().filename().native();
-    if (!entry->is_directory(error) || entry->is_symlink(error)) continue;
-    if (is_staging_name(name, kWritingPrefix)) writing.push_back(entry->path());
-    if (is_staging_name(name, kCheckedPrefix)) checked.push_back(entry->path());
+void settle_interrupted_backups(const BackupStepHook& step) {
+  const std::lock_guard lock(move_in_mutex);
+  for (const BackupRecord& record : interrupted_backup_records()) {
+    if (settle(record, step)) drop_backup_record(record);
   }
-  for (const fs::path& folder : writing) remove_tree(folder);
-  for (const fs::path& folder : checked) {
-    // Its receipt gone in means the move-in was whole and only the clearing was cut off.
-    struct stat receipt {};
-    if (::lstat((folder / kReceiptFileName).c_str(), &receipt) == 0) {
-      if (auto moved = MoveIn(destination, folder).run(); !moved) return moved;
-    } else {
-      remove_tree(folder);
-    }
-  }
-  return {};
 }
 
 }  // namespace zd::backup

@@ -1,24 +1,37 @@
 #pragma once
 
-#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
 
+#include "backup/backup_record.h"
+#include "backup/receipt_listing.h"
 #include "base/result.h"
 
 namespace zd::backup {
 
-// A backup written inside the chosen folder, in a hidden folder of its own, and moved into place once it is checked:
-// for a folder that cannot be swapped whole (a drive's top folder, a read-only parent) or that holds files of the
-// user's, which never move. A full drive fails while the hidden folder is written, before anything else is touched.
+// A new backup is written and checked inside the chosen folder, in a hidden staging folder of its own, then moved in
+// file by file, so that the chosen folder itself (a drive's top folder, a mount point, a folder of the user's files)
+// stays where it is and nothing of the user's moves. At every moment the folder holds one whole backup: the earlier
+// receipt stays in place until every new file is in, and the new receipt takes its place in one rename; until then
+// each earlier file the move-in replaced waits in the staging folder's ".replaced", where a reader finds it by its
+// digest. A place the new backup takes must be free, hold those very bytes already (left as it is) or hold the
+// earlier backup's file, proven by its SHA-256.
 
-// Makes the empty hidden folder inside `destination` that a new backup is written into.
-Result<std::filesystem::path> make_staging_folder(const std::filesystem::path& destination);
+// Told of each change a backup makes in the chosen folder or its record once it has written the new backup (a
+// rename, a folder made, a file removed), in a few words; tests stop a backup there.
+using BackupStepHook = std::function<void(const std::string& step)>;
 
-// Moves the checked backup in `staging` into `destination`: the earlier receipt first, then each file the new backup
-// has at a place the earlier one holds is put aside and the new one moved in, the new receipt last. A failure moves
-// everything back and removes the staging folder; a kill is finished by the next settle_staging_folders.
-Status move_in(const std::filesystem::path& destination, const std::filesystem::path& staging);
+// Moves the checked backup in the staging folder `staging` (open, inside the open `destination`; `receipt` its
+// receipt's listing) into the destination, records the move-in before it starts and clears the staging folder once
+// the new receipt is in. A failure puts everything back and removes the staging folder; what cannot be put back is
+// left to the next settle, with the record.
+Status move_in(RunningBackup& running, int destination, int staging, const ReceiptListing& receipt,
+               const BackupStepHook& step);
 
-// Finishes what a kill cut off in `destination`: a checked backup is moved in, a partly written one removed.
-Status settle_staging_folders(const std::filesystem::path& destination);
+// Settles what the records of cut-off backups name and nothing else: a staging folder still being written is
+// removed, a checked one moved in and cleared, each only once found again as the same folder by device and inode
+// and every file it moves or removes proven by its digest. A record whose chosen folder is away is kept for later.
+void settle_interrupted_backups(const BackupStepHook& step);
 
 }  // namespace zd::backup

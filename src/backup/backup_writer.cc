@@ -19,7 +19,6 @@
 #include "backup/backup_format.h"
 #include "backup/backup_receipt.h"
 #include "backup/backup_move_in.h"
-#include "backup/backup_replacement.h"
 #include "backup/receipt_listing.h"
 #include "util/tree_removal.h"
 #include "base/file_descriptor.h"
@@ -31,6 +30,7 @@
 #include "util/file_digest.h"
 #include "util/safe_id.h"
 #include "util/timestamp.h"
+#include "util/uuid.h"
 
 namespace zd::backup {
 namespace {
@@ -39,18 +39,6 @@ namespace fs = std::filesystem;
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-struct FolderId {
-  dev_t device;
-  ino_t inode;
-  bool operator==(const FolderId&) const = default;
-};
-
-std::optional<FolderId> id_of(int folder) {
-  struct stat info {};
-  if (::fstat(folder, &info) != 0) return std::nullopt;
-  return FolderId{info.st_dev, info.st_ino};
 }
 
 // The Archive root and every Archive's storage folder that can be reached, as the objects on disk they are.
@@ -69,13 +57,13 @@ std::vector<FolderId> archive_folder_ids(const fs::path& root, const archive::Ar
 Status check_outside_archive(int folder, std::span<const FolderId> archive_folders) {
   // Opened as paths only, so that a folder that may be passed but not read does not stop the walk.
   FileDescriptor current(::openat(folder, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-  auto id = id_of(current.get());
+  auto id = folder_id_of(current.get());
   while (id) {
     if (std::ranges::find(archive_folders, *id) != archive_folders.end()) {
       return fail(std::string(kDestinationInArchiveText));
     }
     FileDescriptor parent(::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    const auto parent_id = parent.valid() ? id_of(parent.get()) : std::nullopt;
+    const auto parent_id = parent.valid() ? folder_id_of(parent.get()) : std::nullopt;
     if (parent_id == id) return {};  // the top of the file system
     current = std::move(parent);
     id = parent_id;
@@ -179,40 +167,60 @@ class AssetWriter {
   std::vector<BackupFile>& files_;
 };
 
-// Writes the backup's files into `folder`, the receipt last, puts them on the device and checks them.
-Status write_backup_files(KeyStore& store, const fs::path& root, const archive::ArchiveIndex& catalogue,
-                          const ChosenPart& part, BackupFolder& folder) {
+// Writes the backup's files into `folder`, the receipt last, puts them on the device and checks them; answers the
+// receipt's listing.
+Result<ReceiptListing> write_backup_files(KeyStore& store, const fs::path& root,
+                                          const archive::ArchiveIndex& catalogue, const ChosenPart& part,
+                                          BackupFolder& folder) {
   BackupReceipt receipt;
   receipt.collection_name = part.collection_name;
   AssetWriter writer(store, folder, receipt.files);
-  if (auto written = writer.write_index(root, part.index, catalogue.archives); !written) return written;
+  if (auto written = writer.write_index(root, part.index, catalogue.archives); !written) return fail(written.error());
   archive::PackageFolders package_folders(root, catalogue.archives);
   for (const archive::Asset& asset : part.index.assets) {
     const auto package_folder = package_folders.of(asset);
     if (!package_folder) return fail(package_folder.error());
-    if (auto written = writer.write(*package_folder, asset.id); !written) return written;
+    if (auto written = writer.write(*package_folder, asset.id); !written) return fail(written.error());
   }
 
   receipt.created_at = now_iso();
-  if (auto written = folder.write(kReceiptFileName, bytes_of(serialize_receipt(receipt))); !written) return written;
-  if (auto synced = folder.sync(); !synced) return synced;
+  if (auto written = folder.write(kReceiptFileName, bytes_of(serialize_receipt(receipt))); !written) {
+    return fail(written.error());
+  }
+  if (auto synced = folder.sync(); !synced) return fail(synced.error());
   if (auto checked = check_backup(folder.path()); !checked) return fail(std::move(checked.error()));
-  return {};
+  auto listing = read_receipt_listing(folder.descriptor());
+  if (!listing || !*listing) return fail(std::string(kMissingReceiptText));
+  return std::move(**listing);
 }
 
-// Writes the new backup into the hidden `staging` folder and, once checked, puts it in place; a failure to write it
-// removes it, and the earlier backup stays as it was.
-Status write_through(KeyStore& store, const fs::path& root, const archive::ArchiveIndex& catalogue,
-                     const ChosenPart& part, const fs::path& staging,
-                     const std::function<Status()>& put_in_place) {
-  auto folder = BackupFolder::create(staging);
-  Status written = folder ? write_backup_files(store, root, catalogue, part, *folder)
-                          : Status(fail(std::move(folder.error())));
-  if (!written) {
-    remove_tree(staging);
-    return written;
+// Writes the new backup into a staging folder inside `destination`, named in the backup's record before it is made,
+// and once checked moves it in. A failure to write it removes it, and the earlier backup stays as it was.
+Status write_through_staging(KeyStore& store, const fs::path& root, const archive::ArchiveIndex& catalogue,
+                             const ChosenPart& part, BackupFolder& destination, const BackupStepHook& step) {
+  const auto destination_id = folder_id_of(destination.descriptor());
+  if (!destination_id) return fail(last_system_error_text());
+  const std::string staging_name = std::string(kBackupStagingPrefix) + new_uuid_v4();
+  auto running = RunningBackup::start(fs::absolute(destination.path()), *destination_id, staging_name);
+  if (!running) return fail(std::move(running.error()));
+  step("recorded the staging folder");
+  auto staging = destination.make_folder(staging_name, 0700);
+  if (!staging) {
+    running->drop();
+    return fail(std::move(staging.error()));
   }
-  return put_in_place();
+  step("made the staging folder");
+  running->record().staging_id = folder_id_of(staging->descriptor());
+  auto written = running->update();
+  if (written) step("recorded the staging folder's identity");
+  auto receipt = written ? write_backup_files(store, root, catalogue, part, *staging)
+                         : Result<ReceiptListing>(fail(std::move(written.error())));
+  if (!receipt) {
+    remove_tree_at(destination.descriptor(), staging_name);
+    running->drop();
+    return fail(std::move(receipt.error()));
+  }
+  return move_in(*running, destination.descriptor(), staging->descriptor(), *receipt, step);
 }
 
 // The chosen folder itself when it is a link: the backup is written into the folder it names, never through it.
@@ -227,7 +235,7 @@ Result<fs::path> followed(const fs::path& destination) {
 }  // namespace
 
 Result<std::size_t> write_backup(KeyStore& store, const fs::path& root, const fs::path& destination,
-                                 const BackupScope& scope) {
+                                 const BackupScope& scope, const BackupStepHook& step) {
   auto catalogue = archive::snapshot_index(root);
   if (!catalogue) return fail(std::move(catalogue.error()));
   auto part = choose_backup_part(*catalogue, scope);
@@ -249,24 +257,11 @@ Result<std::size_t> write_backup(KeyStore& store, const fs::path& root, const fs
   if (auto outside = check_outside_archive(folder->descriptor(), archive_folders); !outside) {
     return fail(outside.error());
   }
-  settle_interrupted_replacements(*target);
-  if (auto settled = settle_staging_folders(*target); !settled) return fail(std::move(settled.error()));
-  const auto earlier = earlier_backup_in(*target);
-  if (!earlier) return fail(earlier.error());
-
-  // Swapped whole beside it where that moves nothing of the user's; else written inside and moved in.
-  if (earlier->present && holds_only_listed(*target, earlier->listed)) {
-    if (const auto replacement = make_replacement_folder(*target)) {
-      auto replaced = write_through(store, root, *catalogue, *part, *replacement,
-                                    [&] { return replace_backup(*target, *replacement); });
-      if (!replaced) return fail(std::move(replaced.error()));
-      return part->index.assets.size();
-    }
+  settle_interrupted_backups(step);
+  if (auto earlier = check_earlier_backup(folder->descriptor()); !earlier) return fail(earlier.error());
+  if (auto written = write_through_staging(store, root, *catalogue, *part, *folder, step); !written) {
+    return fail(std::move(written.error()));
   }
-  auto staging = make_staging_folder(*target);
-  if (!staging) return fail(std::move(staging.error()));
-  auto moved = write_through(store, root, *catalogue, *part, *staging, [&] { return move_in(*target, *staging); });
-  if (!moved) return fail(std::move(moved.error()));
   return part->index.assets.size();
 }
 

@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <map>
 
 #include "archive/record_reader.h"
 #include "backup/backup_check.h"
-#include "backup/backup_move_in.h"
+#include "backup/backup_receipt.h"
 #include "backup/testing/sealed_archive.h"
 #include "base/testing/temp_dir.h"
 #include "commands/testing/catalogue_files.h"
@@ -52,6 +54,32 @@ bool drop_permission_override() {
 }
 
 std::string text_of(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+// Every file below `folder` (links as their target's path) with its bytes, by its path below it.
+std::map<std::string, std::string> tree_bytes(const fs::path& folder) {
+  std::map<std::string, std::string> tree;
+  std::error_code error;
+  for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    const std::string path = entry->path().lexically_relative(folder).generic_string();
+    if (entry->is_symlink()) {
+      tree[path] = "link to " + fs::read_symlink(entry->path()).native();
+    } else if (entry->is_regular_file()) {
+      tree[path] = file_bytes(entry->path());
+    } else {
+      tree[path] = "folder";
+    }
+  }
+  return tree;
+}
+
+// The records of backup work in the program's data folder.
+std::vector<std::string> record_files(CommandFixture& program) {
+  std::vector<std::string> names;
+  for (const std::string& name : list_folder(program.data_dir())) {
+    if (name.ends_with(".journal")) names.push_back(name);
+  }
+  return names;
+}
 
 // The receipt's createdAt, which the test cannot know in advance.
 std::string created_at_of(const std::string& receipt) {
@@ -271,16 +299,16 @@ TEST_F(WriterTest, AMediaFolderWithASubFolderFailsTheBackup) {
   EXPECT_FALSE(fs::exists(destination / "receipt.json"));
 }
 
-// A second backup into the same folder replaces what it lists and leaves the rest; it is written beside the older
-// one, so a link an older backup left inside is replaced, never written through.
-TEST_F(WriterTest, ReplacesAnOlderBackupButKeepsTheOtherFilesAndNeverWritesThroughALink) {
+// A second backup into the same folder replaces what it lists and leaves the rest where it is: the chosen folder
+// stays the very folder it was, with its permissions.
+TEST_F(WriterTest, ReplacesAnOlderBackupAndKeepsTheOtherFilesInPlace) {
   archive.seal("a1", "first");
   ASSERT_EQ(write(), 1u);
   ::chmod(destination.c_str(), 0750);
   write_file(destination / "notes.txt", "mine");
   write_file(destination / "assets" / "a1" / "mine.txt", "also mine");
-  const fs::path elsewhere = program.make_folder("elsewhere");
-  fs::create_directory_symlink(elsewhere, destination / "assets" / "a2");
+  struct stat before {};
+  ASSERT_EQ(::lstat(destination.c_str(), &before), 0);
   archive.seal("a2", "second");
   ASSERT_EQ(write(), 2u);
 
@@ -289,11 +317,48 @@ TEST_F(WriterTest, ReplacesAnOlderBackupButKeepsTheOtherFilesAndNeverWritesThrou
   EXPECT_EQ(file_bytes(destination / "receipt.json").find("notes.txt"), std::string::npos);
   EXPECT_EQ(check_backup(destination)->size(), 7u);
   EXPECT_EQ(list_folder(destination), (std::vector<std::string>{"assets", "index.json", "notes.txt", "receipt.json"}));
-  EXPECT_TRUE(list_folder(elsewhere).empty());
   EXPECT_EQ(list_folder(destination.parent_path()), std::vector<std::string>{"first"});
-  struct stat info {};
-  ASSERT_EQ(::lstat(destination.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0750u);
+  struct stat after {};
+  ASSERT_EQ(::lstat(destination.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode & 0777, 0750u);
+}
+
+// Whatever stands where the new backup puts a file and is not the older backup's file, by its digest, is the
+// user's: a link (never written through), a folder, a file of the user's or an older file the user changed. The
+// backup is refused naming it, before anything of the older backup moves, and nothing of the run is left.
+TEST_F(WriterTest, RefusesToReplaceWhatIsNotTheOlderBackups) {
+  archive.seal("a1", "first");
+  archive.seal("a2", "second");
+  const fs::path elsewhere = program.make_folder("elsewhere");
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> plant;
+    std::string named;
+  } cases[] = {
+      {"link where a folder goes", [&](const fs::path& d) { fs::create_directory_symlink(elsewhere, d / "assets/a2"); },
+       "assets/a2"},
+      {"file of the user's", [](const fs::path& d) { write_file(d / "assets/a2/package.qvn", "mine"); },
+       "assets/a2/package.qvn"},
+      {"folder where a file goes", [](const fs::path& d) { write_file(d / "assets/a2/package.qvn/inside", "mine"); },
+       "assets/a2/package.qvn"},
+      {"older file changed", [](const fs::path& d) { write_file(d / "assets/a1/original.qvrproof", "edited"); },
+       "assets/a1/original.qvrproof"},
+  };
+  for (const auto& c : cases) {
+    destination = program.make_folder("backups") / c.name;
+    ASSERT_EQ(write({.asset_id = "a1"}), 1u) << c.name;
+    c.plant(destination);
+    const auto before = tree_bytes(destination);
+    const auto written = write();
+    ASSERT_FALSE(written) << c.name;
+    EXPECT_EQ(written.error(), "This folder already holds its own " + c.named +
+                                   ", which is not from an Archive backup. Choose another folder for the backup.")
+        << c.name;
+    EXPECT_EQ(tree_bytes(destination), before) << c.name;
+    EXPECT_TRUE(list_folder(elsewhere).empty()) << c.name;
+  }
+  EXPECT_EQ(record_files(program), std::vector<std::string>{});
 }
 
 // A backup that fails part-way, or a drive that fills up, leaves the older backup in the folder whole.
@@ -310,6 +375,8 @@ TEST_F(WriterTest, AFailedBackupLeavesTheOlderOneRestorable) {
   EXPECT_TRUE(check_backup(destination)) << check_backup(destination).error();
   EXPECT_EQ(file_bytes(destination / "index.json"), index_before);
   EXPECT_EQ(list_folder(destination.parent_path()), std::vector<std::string>{"first"});
+  EXPECT_EQ(list_folder(destination), (std::vector<std::string>{"assets", "index.json", "receipt.json"}));
+  EXPECT_EQ(record_files(program), std::vector<std::string>{});
 }
 
 // A second backup killed at any moment: the folder holds a whole backup, the older or the newer, and the next backup
@@ -325,25 +392,54 @@ TEST_F(WriterTest, ABackupKilledAtAnyMomentLeavesAWholeBackup) {
   }
   ASSERT_EQ(write(), 1u);
   EXPECT_EQ(list_folder(destination.parent_path()), std::vector<std::string>{"first"});
+  EXPECT_EQ(list_folder(destination), (std::vector<std::string>{"assets", "index.json", "receipt.json"}));
+  EXPECT_EQ(record_files(program), std::vector<std::string>{});
 }
 
-// What a replacement cut off by a kill left beside the folder goes, and nothing the folder lacks is lost with it.
-TEST_F(WriterTest, SettlesAReplacementAKillCutOff) {
+// Folders named like the program's own work, beside or inside the chosen folder, that no record of this program
+// names are the user's, whatever they hold: a look-alike of a checked backup with a receipt listing the user's file
+// names is never moved over the user's files, nor any such folder removed or emptied.
+TEST_F(WriterTest, LeavesFoldersNoRecordNamesAsTheyAre) {
   archive.seal("a1", "first");
+  write_file(destination / "thesis.txt", "my thesis");
+  write_file(destination / "photos/wedding.jpg", "our wedding");
   ASSERT_EQ(write(), 1u);
-  const fs::path swapped_out = destination.parent_path() / ".first.backup-0b9e5b62-3f4c-4f0e-9a51-4f1b7d2c8e10";
-  write_file(swapped_out / "notes.txt", "mine");
-  write_file(swapped_out / "index.json", "older");
-  const fs::path not_ours = destination.parent_path() / ".first.backup-mine";
-  write_file(not_ours / "keep.txt", "keep");
-  const fs::path partly_written = destination.parent_path() / ".first.backup-1c2d3e4f-5a6b-4c7d-8e9f-0a1b2c3d4e5f.new";
-  write_file(partly_written / "assets" / "a1" / "package.qvn", "cut off");
-  ASSERT_EQ(write(), 1u);
-  EXPECT_FALSE(fs::exists(partly_written));
-  EXPECT_EQ(file_bytes(destination / "notes.txt"), "mine");
-  EXPECT_TRUE(check_backup(destination));
-  EXPECT_FALSE(fs::exists(swapped_out));
-  EXPECT_EQ(file_bytes(not_ours / "keep.txt"), "keep");
+  const std::string uuid = "0b9e5b62-3f4c-4f0e-9a51-4f1b7d2c8e10";
+  std::vector<BackupFile> listed;
+  for (const char* file : {"thesis.txt", "photos/wedding.jpg"}) {
+    for (const std::string& look_alike : {".backup-checked-" + uuid, ".backup-new-" + uuid}) {
+      write_file(destination / look_alike / file, std::string("not ") + file);
+      write_file(destination / look_alike / ".replaced" / file, "put aside");
+    }
+    listed.push_back({file, sha256_hex("not " + std::string(file))});
+  }
+  for (const std::string& look_alike : {".backup-checked-" + uuid, ".backup-new-" + uuid}) {
+    write_file(destination / look_alike / "receipt.json", serialize_receipt({std::nullopt, "then", listed}));
+  }
+  for (const std::string& beside : {".first.backup-" + uuid, ".first.backup-" + uuid + ".new"}) {
+    write_file(destination.parent_path() / beside / "index.json", "older");
+    write_file(destination.parent_path() / beside / "notes.txt", "mine");
+  }
+  const auto inside = tree_bytes(destination);
+  const auto beside = tree_bytes(destination.parent_path());
+
+  archive.seal("a2", "second");
+  ASSERT_EQ(write(), 2u);
+  ASSERT_EQ(write(), 2u);
+  // Everything but the backup itself is as it was.
+  const auto kept = [](const auto& before, const auto& after, const std::function<bool(const std::string&)>& backup) {
+    for (const auto& [path, bytes] : before) {
+      const auto now = after.find(path);
+      if (!backup(path)) {
+        EXPECT_TRUE(now != after.end() && now->second == bytes) << path;
+      }
+    }
+  };
+  kept(inside, tree_bytes(destination), [](const std::string& path) {
+    return path.starts_with("assets") || path == "index.json" || path == "receipt.json";
+  });
+  kept(beside, tree_bytes(destination.parent_path()), [](const std::string& path) { return path.starts_with("first"); });
+  EXPECT_EQ(check_backup(destination)->size(), 7u);
 }
 
 // A chosen folder that is a link gets the backup in the folder it names, and a second one replaces it there.
@@ -373,6 +469,17 @@ TEST_F(WriterTest, RefusesAFolderWhoseIndexOrReceiptIsNotABackups) {
       {"web site", {{"index.json", R"({"pages": []})"}, {"style.css", "body {}"}}, "index.json"},
       {"another kind of receipt", {{"receipt.json", R"({"kind": "shop-order", "files": []})"}}, "receipt.json"},
       {"receipt that is no JSON", {{"receipt.json", "Paid, thank you"}, {"index.json", "{}"}}, "receipt.json"},
+      {"backup's receipt with made-up digests",
+       {{"receipt.json", serialize_receipt({std::nullopt, "then",
+                                            {{"index.json", std::string(64, 'a')}, {"notes.txt", std::string(64, 'b')}}})},
+        {"index.json", R"({"my": "index"})"},
+        {"notes.txt", "mine"}},
+       "index.json"},
+      {"backup's receipt not listing the index",
+       {{"receipt.json", serialize_receipt({std::nullopt, "then", {}})}, {"index.json", "{}"}},
+       "index.json"},
+      {"backup's receipt without its index", {{"receipt.json", serialize_receipt({std::nullopt, "then", {}})}},
+       "receipt.json"},
   };
   for (const Case& c : cases) {
     destination = program.make_folder("backups") / c.name;
@@ -419,29 +526,6 @@ TEST_F(WriterTest, TheUsersFilesStayInPlaceEvenInAFolderThatCannotBeWritten) {
   EXPECT_TRUE(check_backup(destination));
   EXPECT_EQ(list_folder(destination), (std::vector<std::string>{"assets", "index.json", "photos", "receipt.json"}));
   EXPECT_EQ(list_folder(destination.parent_path()), std::vector<std::string>{"first"});
-}
-
-// A move into place cut off half-way (the earlier receipt and index put aside, the new index in) is finished by the
-// next run: the folder holds the new backup whole, and the user's files where they were.
-TEST_F(WriterTest, AMoveIntoPlaceCutOffIsFinishedByTheNextRun) {
-  archive.seal("a1", "first");
-  write_file(destination / "notes.txt", "mine");
-  ASSERT_EQ(write(), 1u);
-  archive.seal("a2", "second");
-  const fs::path newer = program.make_folder("newer") / "backup";
-  ASSERT_EQ(write_backup(program.app().key_store, archive.root(), newer, {}), 2u);
-  const fs::path checked = destination / ".backup-checked-0b9e5b62-3f4c-4f0e-9a51-4f1b7d2c8e10";
-  fs::rename(newer, checked);
-  fs::create_directories(checked / ".replaced");
-  fs::rename(destination / "receipt.json", checked / ".replaced" / "receipt.json");
-  fs::rename(destination / "index.json", checked / ".replaced" / "index.json");
-  fs::rename(checked / "index.json", destination / "index.json");
-  ASSERT_FALSE(check_backup(destination));
-
-  ASSERT_TRUE(settle_staging_folders(destination));
-  EXPECT_EQ(check_backup(destination)->size(), 7u);
-  EXPECT_EQ(list_folder(destination), (std::vector<std::string>{"assets", "index.json", "notes.txt", "receipt.json"}));
-  EXPECT_EQ(file_bytes(destination / "notes.txt"), "mine");
 }
 
 // A backup inside the Archive would replace index.json and the package envelopes with its own files.

@@ -1,70 +1,73 @@
 #include "backup/receipt_listing.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
-#include <string_view>
 #include <utility>
 
 #include "backup/backup_entry.h"
 #include "backup/backup_format.h"
 #include "backup/receipt_reader.h"
+#include "base/ascii.h"
+#include "util/file_digest.h"
 
 namespace zd::backup {
 namespace {
 
-using json::FoundValue;
-using json::JsonReader;
-
-bool is_there(const std::filesystem::path& path) {
+bool is_there(int folder, std::string_view name) {
   struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
-}
-
-// The listed paths of a receipt of the backup kind; a "files" that is not an array lists nothing.
-Status read_listing(JsonReader& reader, bool& is_backup, ListedPaths& listed) {
-  FoundValue found;
-  std::string scratch;
-  return read_receipt_object(reader, [&](std::string_view key) -> Status {
-    if (key == "kind") {
-      if (auto value = reader.read_any(found, scratch); !value) return value;
-      is_backup = found.kind == FoundValue::Kind::kString && found.text == kReceiptKind;
-      return {};
-    }
-    if (key != "files" || !reader.next_opens('[')) return reader.skip_value();
-    return reader.read_list([&]() -> Status {
-      if (!reader.next_opens('{')) return reader.skip_value();
-      return read_receipt_object(reader, [&](std::string_view member) -> Status {
-        if (member != "path") return reader.skip_value();
-        if (auto value = reader.read_any(found, scratch); !value) return value;
-        if (found.kind == FoundValue::Kind::kString) listed.emplace(found.text);
-        return {};
-      });
-    });
-  });
+  return ::fstatat(folder, std::string(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 }  // namespace
 
-std::optional<ListedPaths> read_receipt_listing(const std::filesystem::path& folder) {
-  const auto bytes = read_backup_entry(folder / kReceiptFileName, kSmallEntryLimit);
-  if (!bytes) return std::nullopt;
-  JsonReader reader({reinterpret_cast<const char*>(bytes->data()), bytes->size()});
-  bool is_backup = false;
-  ListedPaths listed;
-  if (!reader.next_opens('{') || !read_listing(reader, is_backup, listed) || !reader.finish() || !is_backup) {
-    return std::nullopt;
-  }
-  return listed;
+bool ReceiptListing::lists(std::string_view path, std::string_view digest) const {
+  const auto listed = files.find(path);
+  return listed != files.end() && listed->second == digest;
 }
 
-Result<EarlierBackup> earlier_backup_in(const std::filesystem::path& destination) {
-  const bool has_receipt = is_there(destination / kReceiptFileName);
-  if (!has_receipt && !is_there(destination / kIndexFileName)) return EarlierBackup{};
-  auto listed = read_receipt_listing(destination);
-  if (!listed) return fail(not_a_backups_file_text(has_receipt ? kReceiptFileName : kIndexFileName));
-  listed->emplace(kIndexFileName);
-  listed->emplace(kReceiptFileName);
-  return EarlierBackup{.present = true, .listed = std::move(*listed)};
+Result<std::optional<ReceiptListing>> read_receipt_listing(int folder) {
+  if (!is_there(folder, kReceiptFileName)) return std::nullopt;
+  const auto refused = [] { return fail(not_a_backups_file_text(kReceiptFileName)); };
+  const std::string name(kReceiptFileName);
+  const auto file = open_backup_entry_at(folder, name, name);
+  if (!file) return refused();
+  auto bytes = read_open_backup_entry(*file, name, kSmallEntryLimit);
+  if (!bytes) return refused();
+  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  const auto shape = read_receipt_shape(text);
+  if (!shape || !shape->is_backup || !shape->lists_files) return refused();
+  ReceiptListing listing;
+  const Status read = for_each_listed_file(text, [&](const std::string& path, const std::string& sha256) -> Status {
+    listing.files.emplace(path, ascii_lower(sha256));
+    return {};
+  });
+  if (!read) return refused();
+  listing.sha256 = sha256_hex(*bytes);
+  listing.bytes = std::move(*bytes);
+  return listing;
+}
+
+std::optional<EntryDigest> digest_of_entry(int folder, const std::string& name, std::string_view relative) {
+  const auto file = open_backup_entry_at(folder, name, name);
+  if (!file) return std::nullopt;
+  const auto stamp = file_stamp(file->get());
+  auto digest = hash_open_backup_entry(*file, name, backup_entry_limit(relative));
+  if (!stamp || !digest) return std::nullopt;
+  return EntryDigest{std::move(*digest), *stamp};
+}
+
+Status check_earlier_backup(int folder) {
+  const auto receipt = read_receipt_listing(folder);
+  if (!receipt) return fail(receipt.error());
+  const std::string index(kIndexFileName);
+  if (!is_there(folder, index)) {
+    if (*receipt) return fail(not_a_backups_file_text(kReceiptFileName));
+    return {};
+  }
+  const auto digest = digest_of_entry(folder, index, index);
+  if (!*receipt || !digest || !(*receipt)->lists(index, digest->sha256)) return fail(not_a_backups_file_text(index));
+  return {};
 }
 
 }  // namespace zd::backup

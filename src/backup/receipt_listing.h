@@ -1,29 +1,43 @@
 #pragma once
 
-#include <filesystem>
+#include <cstdint>
+#include <map>
 #include <optional>
-#include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "base/file_stamp.h"
 #include "base/result.h"
 
 namespace zd::backup {
 
-// The paths a backup's receipt lists, as listed; the files themselves are not looked at.
-using ListedPaths = std::set<std::string, std::less<>>;
+// A receipt of the backup kind as the writer reads it: what a file must be to count as that backup's.
+struct ReceiptListing {
+  std::vector<std::uint8_t> bytes;
+  std::string sha256;  // of `bytes`
+  // Each listed path, exactly as listed, with the digest of its first listing in lower case.
+  std::map<std::string, std::string, std::less<>> files;
 
-// The receipt.json in `folder` read as a backup's: the paths it lists, or none when it is missing, unreadable or not
-// a backup's.
-std::optional<ListedPaths> read_receipt_listing(const std::filesystem::path& folder);
-
-// What a chosen folder holds of an earlier backup, before anything is written into it.
-struct EarlierBackup {
-  bool present = false;
-  ListedPaths listed;  // with index.json and receipt.json, which every backup has
+  // Whether a file at `path` with this digest is the one the receipt lists there.
+  bool lists(std::string_view path, std::string_view sha256) const;
 };
 
-// The earlier backup in `destination`, none when it holds neither index.json nor receipt.json; a refusal naming the
-// file when either is there without a backup's receipt, as a web site or a documents folder may hold them.
-Result<EarlierBackup> earlier_backup_in(const std::filesystem::path& destination);
+// The receipt.json in the open folder `folder`: none when there is none, a refusal naming it when it is there but
+// not a readable receipt of the backup kind.
+Result<std::optional<ReceiptListing>> read_receipt_listing(int folder);
+
+// The plain file `name` in the open folder `folder` as it was hashed: its SHA-256 within the byte limit of the
+// backup entry at `relative`, and which file that was; none when it is no such file or cannot be read.
+struct EntryDigest {
+  std::string sha256;
+  FileStamp stamp;
+};
+std::optional<EntryDigest> digest_of_entry(int folder, const std::string& name, std::string_view relative);
+
+// Refuses a chosen folder (open as `folder`) whose index.json or receipt.json is not an earlier backup's, as a web
+// site or a documents folder may hold them: an index.json counts only when the receipt there lists it with its
+// SHA-256, and a receipt only beside such an index.json.
+Status check_earlier_backup(int folder);
 
 }  // namespace zd::backup

@@ -74,15 +74,16 @@ class Restorer {
 
     StagedPackage package{.asset = std::move(asset), .staged = *staged, .placed = *placed};
     const std::string original_entry = prefix + std::string(kOriginalFileName);
-    if (backup_.verified.contains(original_entry) && is_file(backup_.folder / original_entry)) {
+    if (backup_.verified.contains(original_entry) && is_file(checked_entry_path(backup_, original_entry))) {
       if (auto copied = copy_backup_original(backup_, original_entry, *staged / kOriginalFileName); !copied) {
         return fail(std::move(copied.error()));
       }
       // Without its unlock key the original stays sealed but the package is still restored.
       const std::string unlock_entry = prefix + std::string(kUnlockFileName);
       if (backup_.verified.contains(unlock_entry)) (void)rewrap_restored_unlock(store_, backup_, unlock_entry, *staged);
-    } else if (is_plain_folder(backup_.folder / (prefix + std::string(kMediaFolderName)))) {
-      const fs::path copy = backup_.folder / (prefix + std::string(kMediaFolderName)) / package.asset.filename;
+    } else if (const fs::path copy = checked_entry_path(
+                   backup_, prefix + std::string(kMediaFolderName) + "/" + package.asset.filename);
+               is_plain_folder(copy.parent_path())) {
       auto restored = restore_plain_copy(copy, *staged, package.asset);
       if (!restored) return fail(std::move(restored.error()));
       package.plain_copy = *restored;
@@ -147,7 +148,7 @@ Result<std::size_t> restore_checked_backup(KeyStore& store, const fs::path& root
   const auto index_bytes = read_checked_entry(checked, kIndexFileName, kSmallEntryLimit);
   if (!index_bytes) return fail(index_bytes.error());
   const auto backup = archive::parse_index({reinterpret_cast<const char*>(index_bytes->data()), index_bytes->size()});
-  if (!backup) return fail(backup.error());
+  if (!backup) return fail(std::string(kDamagedIndexText));
 
   const std::lock_guard lock(archive::INDEX_LOCK);
   auto catalogue = archive::load_index(root);

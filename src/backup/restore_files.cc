@@ -73,20 +73,26 @@ void remove_quietly(const fs::path& path) {
 
 }  // namespace
 
+fs::path checked_entry_path(const CheckedBackup& backup, std::string_view listed) {
+  const auto verified = backup.verified.find(listed);
+  if (verified == backup.verified.end()) return backup.folder / listed;
+  return backup.folder / verified->second.found_at;
+}
+
 Result<std::vector<std::uint8_t>> read_checked_entry(const CheckedBackup& backup, std::string_view listed,
                                                      std::uint64_t limit) {
   const auto expected = backup.verified.find(listed);
   if (expected == backup.verified.end()) return fail(integrity_text(listed));
-  auto bytes = read_backup_entry(backup.folder / listed, limit);
+  auto bytes = read_backup_entry(checked_entry_path(backup, listed), limit);
   if (!bytes) return fail(std::move(bytes.error()));
-  if (sha256_hex(*bytes) != expected->second) return fail(integrity_text(listed));
+  if (sha256_hex(*bytes) != expected->second.sha256) return fail(integrity_text(listed));
   return bytes;
 }
 
 Status copy_backup_original(const CheckedBackup& backup, std::string_view listed, const fs::path& destination) {
   const auto expected = backup.verified.find(listed);
   if (expected == backup.verified.end()) return fail(integrity_text(listed));
-  const fs::path source = backup.folder / listed;
+  const fs::path source = checked_entry_path(backup, listed);
   if (auto made = make_folders(destination.parent_path()); !made) return made;
   auto from = open_backup_entry(source);
   if (!from) return fail(std::move(from.error()));
@@ -96,7 +102,7 @@ Status copy_backup_original(const CheckedBackup& backup, std::string_view listed
   const Streamed copied = stream_entry(from->get(), to.get(), kOriginalEntryLimit, &hasher);
   switch (copied.end) {
     case StreamEnd::kDone:
-      if (hasher.finish_hex() == expected->second) return {};
+      if (hasher.finish_hex() == expected->second.sha256) return {};
       remove_quietly(destination);
       return fail(integrity_text(listed));
     case StreamEnd::kTooLarge:

@@ -20,6 +20,10 @@ struct CheckedBackup {
   const VerifiedEntries& verified;
 };
 
+// The file the check found for a listed path (in its place, or where a cut-off move-in put it aside); the path in the
+// folder for one the check did not verify.
+std::filesystem::path checked_entry_path(const CheckedBackup& backup, std::string_view listed);
+
 // The whole content of the listed entry, at most `limit` bytes, when it still has the digest the check found.
 Result<std::vector<std::uint8_t>> read_checked_entry(const CheckedBackup& backup, std::string_view listed,
                                                      std::uint64_t limit);

@@ -341,6 +341,10 @@ TEST_F(RestoreTest, ADamagedBackupIsRefusedBeforeAnythingIsWritten) {
   fs::create_symlink(archive->package("a1") / "original.qvrproof", backup / "assets/a1/original.qvrproof");
   EXPECT_EQ(restore(root).error(),
             "The backup entry " + (backup / "assets/a1/original.qvrproof").native() + " is not a plain file.");
+  fs::remove(backup / "assets/a1/original.qvrproof");
+  fs::copy_file(archive->package("a1") / "original.qvrproof", backup / "assets/a1/original.qvrproof");
+  rewrite_entry("index.json", R"({"assets": [)");
+  EXPECT_EQ(restore(root).error(), "This backup's index is damaged.");
   EXPECT_EQ(tree_of(root), before);
 }
 

@@ -36,9 +36,9 @@ std::optional<std::string_view> take_field(std::string_view& text) {
   return field;
 }
 
-}  // namespace
-
-Result<fs::path> write_journal(const fs::path& folder, const JournalKind& kind, std::span<const std::string> fields) {
+// The journal's bytes: the magic line, the identity of `folder`, then every field ended by a NUL byte.
+Result<std::string> journal_bytes(const fs::path& folder, const JournalKind& kind,
+                                  std::span<const std::string> fields) {
   const auto identity = folder_identity(folder);
   if (!identity) return fail(last_system_error_text());
   std::string bytes(kind.magic);
@@ -48,12 +48,28 @@ Result<fs::path> write_journal(const fs::path& folder, const JournalKind& kind, 
     bytes += field;
     bytes += '\0';
   }
-  const fs::path journal = folder / (std::string(kind.prefix) + new_uuid_v4() + std::string(kind.suffix));
+  return bytes;
+}
+
+Status write_journal_bytes(const fs::path& journal, const std::string& bytes) {
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  if (auto written = write_atomic(journal, std::span(data, bytes.size()), 0600); !written) {
-    return fail(std::move(written.error()));
-  }
+  return write_atomic(journal, std::span(data, bytes.size()), 0600);
+}
+
+}  // namespace
+
+Result<fs::path> write_journal(const fs::path& folder, const JournalKind& kind, std::span<const std::string> fields) {
+  const auto bytes = journal_bytes(folder, kind, fields);
+  if (!bytes) return fail(bytes.error());
+  const fs::path journal = folder / (std::string(kind.prefix) + new_uuid_v4() + std::string(kind.suffix));
+  if (auto written = write_journal_bytes(journal, *bytes); !written) return fail(std::move(written.error()));
   return journal;
+}
+
+Status rewrite_journal(const fs::path& journal, const JournalKind& kind, std::span<const std::string> fields) {
+  const auto bytes = journal_bytes(journal.parent_path(), kind, fields);
+  if (!bytes) return fail(bytes.error());
+  return write_journal_bytes(journal, *bytes);
 }
 
 void drop_journal(const fs::path& journal) {

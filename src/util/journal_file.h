@@ -25,6 +25,10 @@ struct JournalKind {
 // A new journal of `fields` (whole records) in `folder`.
 Result<std::filesystem::path> write_journal(const std::filesystem::path& folder, const JournalKind& kind,
                                             std::span<const std::string> fields);
+// Replaces the records of a journal that write_journal made with `fields`, atomically and in the same place, as
+// the operation it names moves on.
+Status rewrite_journal(const std::filesystem::path& journal, const JournalKind& kind,
+                       std::span<const std::string> fields);
 void drop_journal(const std::filesystem::path& journal);
 
 // The journals of the kind in `folder`; the temporary files of journal writes a kill cut off are removed on the way.

@@ -33,41 +33,60 @@ FileDescriptor open_folder_on_mount(int parent, const std::string& name, std::ui
   return folder;
 }
 
-bool remove_entry(int parent, const std::string& name, std::uint64_t mount, int level);
-
-bool empty_folder(int folder, std::uint64_t mount, int level) {
-  const auto names = names_in_folder(folder);
-  if (!names) return false;
-  bool emptied = true;
-  for (const std::string& name : *names) emptied = remove_entry(folder, name, mount, level + 1) && emptied;
-  return emptied;
+std::string below(const std::string& relative, const std::string& name) {
+  return relative.empty() ? name : relative + "/" + name;
 }
 
-bool remove_folder(int parent, const std::string& name, std::uint64_t mount, int level) {
-  if (level > kDeepestLevel) return false;
-  const FileDescriptor folder = open_folder_on_mount(parent, name, mount);
-  if (!folder.valid()) return false;
-  if (!empty_folder(folder.get(), mount, level)) return false;
-  return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;
-}
+class TreeRemoval {
+ public:
+  TreeRemoval(std::uint64_t mount, const RemovalFilter& may_remove) : mount_(mount), may_remove_(may_remove) {}
 
-bool remove_entry(int parent, const std::string& name, std::uint64_t mount, int level) {
-  // A file, a link or a bind-mounted file (which refuses with EBUSY) is settled by unlink alone.
-  if (::unlinkat(parent, name.c_str(), 0) == 0 || errno == ENOENT) return true;
-  if (errno != EISDIR) return false;
-  return remove_folder(parent, name, mount, level);
-}
+  bool remove_folder(int parent, const std::string& name, const std::string& relative, int level) const {
+    if (level > kDeepestLevel) return false;
+    const FileDescriptor folder = open_folder_on_mount(parent, name, mount_);
+    if (!folder.valid()) return false;
+    if (!empty_folder(folder.get(), relative, level)) return false;
+    return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;
+  }
+
+ private:
+  bool empty_folder(int folder, const std::string& relative, int level) const {
+    const auto names = names_in_folder(folder);
+    if (!names) return false;
+    bool emptied = true;
+    for (const std::string& name : *names) emptied = remove_entry(folder, name, below(relative, name), level + 1) && emptied;
+    return emptied;
+  }
+
+  bool remove_entry(int parent, const std::string& name, const std::string& relative, int level) const {
+    if (may_remove_) {
+      struct stat entry {};
+      if (::fstatat(parent, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+      if (S_ISDIR(entry.st_mode)) return remove_folder(parent, name, relative, level);
+      if (!may_remove_(parent, name, relative)) return false;
+    }
+    // A file, a link or a bind-mounted file (which refuses with EBUSY) is settled by unlink alone.
+    if (::unlinkat(parent, name.c_str(), 0) == 0 || errno == ENOENT) return true;
+    if (errno != EISDIR) return false;
+    return remove_folder(parent, name, relative, level);
+  }
+
+  std::uint64_t mount_;
+  const RemovalFilter& may_remove_;
+};
 
 }  // namespace
 
-bool remove_tree_at(int parent, const std::string& name) {
+bool remove_tree_at(int parent, const std::string& name, const RemovalFilter& may_remove) {
   struct stat entry {};
   if (::fstatat(parent, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
   if (!S_ISDIR(entry.st_mode)) return false;
   const std::optional<std::uint64_t> mount = mount_id_of(parent);
   if (!mount) return false;
-  return remove_folder(parent, name, *mount, 0);
+  return TreeRemoval(*mount, may_remove).remove_folder(parent, name, {}, 0);
 }
+
+bool remove_tree_at(int parent, const std::string& name) { return remove_tree_at(parent, name, RemovalFilter{}); }
 
 bool remove_tree(const std::filesystem::path& folder) {
   const std::filesystem::path path = folder.filename().empty() ? folder.parent_path() : folder;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace zd {
@@ -14,5 +15,12 @@ bool remove_tree_at(int parent, const std::string& name);
 
 // The same for a folder named by its path; the folders above it are taken as they are.
 bool remove_tree(const std::filesystem::path& folder);
+
+// Whether an entry that is not a folder may go: it is `name` in the open folder `folder` (so that what is judged is
+// what would be removed) and `relative` below the folder being removed ("/"-separated).
+using RemovalFilter = std::function<bool(int folder, const std::string& name, const std::string& relative)>;
+
+// remove_tree_at that removes only the entries `may_remove` accepts; a folder goes once nothing is left in it.
+bool remove_tree_at(int parent, const std::string& name, const RemovalFilter& may_remove);
 
 }  // namespace zd

@@ -1,10 +1,14 @@
 #include "util/tree_removal.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "base/file_descriptor.h"
 
 #include "base/testing/private_mounts.h"
 #include "base/testing/temp_dir.h"
@@ -57,6 +61,27 @@ TEST(TreeRemoval, LeavesWhatIsNotARealFolderAtTheName) {
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(read_file(file), "a file");
   EXPECT_TRUE(fs::exists(f.tree / "d.txt"));
+  f.expect_user_files_kept();
+}
+
+// A filtered removal judges each file by its place below the tree, reads it where it is, and leaves every folder on
+// the way to a file it keeps.
+TEST(TreeRemoval, AFilterKeepsTheFilesItRefusesAndTheirFolders) {
+  Fixture f;
+  write_file(f.tree / "a" / "keep.txt", "theirs");
+  std::vector<std::string> judged;
+  const auto may_remove = [&](int folder, const std::string& name, const std::string& relative) {
+    judged.push_back(relative);
+    return read_file(fs::path("/proc/self/fd") / std::to_string(folder) / name) == "ours";
+  };
+  const FileDescriptor parent{::open(f.dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  EXPECT_FALSE(remove_tree_at(parent.get(), "tree", may_remove));
+  std::ranges::sort(judged);
+  EXPECT_EQ(judged, (std::vector<std::string>{"a/b/c.bin", "a/keep.txt", "d.txt"}));
+  EXPECT_EQ(list_folder(f.tree), std::vector<std::string>{"a"});
+  EXPECT_EQ(list_folder(f.tree / "a"), std::vector<std::string>{"keep.txt"});
+  EXPECT_TRUE(remove_tree_at(parent.get(), "tree", [](int, const std::string&, const std::string&) { return true; }));
+  EXPECT_FALSE(fs::exists(f.tree));
   f.expect_user_files_kept();
 }
 

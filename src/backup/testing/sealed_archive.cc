@@ -4,13 +4,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 
 #include "archive/package_dirs.h"
 #include "archive/record_writer.h"
+#include "archive/index_file.h"
 #include "backup/backup_writer.h"
+#include "backup/restore.h"
+#include "base/file_sync.h"
 #include "commands/testing/catalogue_files.h"
 #include "keys/keychain_query.h"
 #include "keys/scripted_key_store.h"
@@ -125,6 +129,78 @@ void kill_backup_after(const fs::path& root, const fs::path& destination, std::c
   ::kill(child, SIGKILL);
   int status = 0;
   if (::waitpid(child, &status, 0) != child) throw std::runtime_error("the killed backup was not reaped");
+}
+
+bool kill_backup_at_step(KeyStore& store, const fs::path& root, const fs::path& destination, int stop_at) {
+  const pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    int steps = 0;
+    (void)write_backup(store, root, destination, {}, [&](const std::string&) {
+      if (++steps == stop_at) ::raise(SIGKILL);
+    });
+    ::_exit(0);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) throw std::runtime_error("the backup was not reaped");
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+namespace {
+
+std::string restored_text(const fs::path& folder, const fs::path& scratch) {
+  const fs::path root = scratch / "root";
+  auto catalogue = zd::testing::sample_catalogue();
+  catalogue.assets.clear();
+  zd::testing::write_catalogue(root, catalogue);
+  zd::testing::ScriptedKeyStore store;
+  const auto restored = restore_backup(store, root, folder, std::nullopt);
+  if (!restored) return restored.error();
+  std::string text = "restored " + std::to_string(*restored) + ":";
+  const auto filed = archive::load_index(root);
+  if (!filed) return filed.error();
+  for (const archive::Asset& asset : filed->assets) {
+    const fs::path original = scratch / "originals" / asset.id;
+    const auto extracted = original::extract_original(store, root, asset.id, original);
+    const auto digest = sha256_file(original);
+    text += " " + asset.id + " \"" + asset.title.value_or("") + "\" " +
+            (extracted && digest ? digest->sha256_hex : "no original");
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string restore_elsewhere(const fs::path& folder, const fs::path& scratch) {
+  int answer[2];
+  if (::pipe(answer) != 0) throw std::runtime_error("pipe failed");
+  const pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    ::close(answer[0]);
+    ::setenv("HOME", (scratch / "home").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
+    std::string text;
+    try {
+      text = restored_text(folder, scratch);
+    } catch (const std::exception& error) {
+      text = error.what();
+    }
+    (void)write_all(answer[1], {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    ::_exit(0);
+  }
+  ::close(answer[1]);
+  std::string text;
+  char piece[4096];
+  for (ssize_t got; (got = ::read(answer[0], piece, sizeof piece)) != 0;) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    text.append(piece, static_cast<std::size_t>(got));
+  }
+  ::close(answer[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return text;
 }
 
 void forget_original_wrap_key(KeyStore& store) {

@@ -52,6 +52,17 @@ std::string media_of(std::size_t size, unsigned seed = 7);
 void kill_backup_after(const std::filesystem::path& root, const std::filesystem::path& destination,
                        std::chrono::milliseconds after);
 
+// Runs a backup of the whole catalogue in a child process that kills itself at the backup's `stop_at`-th step
+// (counted from 1, as write_backup tells them): true when it was killed there, false when the backup ended first.
+// The child works with a copy of `store` as it is at the fork.
+bool kill_backup_at_step(KeyStore& store, const std::filesystem::path& root, const std::filesystem::path& destination,
+                         int stop_at);
+
+// Restores the backup folder in a child process as a computer that never saw it written would: a data folder, an
+// Archive root (of the sample catalogue) and a key store of its own under `scratch`. Answers "restored <count>:"
+// and each restored asset's id, title and the SHA-256 of its original, or the restore's error text.
+std::string restore_elsewhere(const std::filesystem::path& folder, const std::filesystem::path& scratch);
+
 // Deletes this computer's original-wrap key from the key store, as another computer would not have it.
 void forget_original_wrap_key(KeyStore& store);
 

@@ -1,0 +1,128 @@
+#include "backup/backup_record.h"
+
+#include <sys/stat.h>
+
+#include <charconv>
+#include <mutex>
+#include <set>
+#include <string_view>
+#include <utility>
+
+#include "util/app_data_dir.h"
+#include "util/journal_file.h"
+
+namespace zd::backup {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr JournalKind kBackupJournal{".backup-", ".journal", "ZDBK1\n", 6};
+
+// The journals of the backups this process runs: a settle leaves them.
+std::mutex running_mutex;
+std::set<fs::path> running_journals;
+
+std::string text_of(const std::optional<FolderId>& id) {
+  if (!id) return {};
+  return std::to_string(id->device) + ":" + std::to_string(id->inode);
+}
+
+template <class Number>
+bool read_number(std::string_view text, Number& out) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+std::optional<FolderId> folder_id_from(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  FolderId id;
+  if (colon == std::string_view::npos || !read_number(text.substr(0, colon), id.device) ||
+      !read_number(text.substr(colon + 1), id.inode)) {
+    return std::nullopt;
+  }
+  return id;
+}
+
+std::vector<std::string> fields_of(const BackupRecord& record) {
+  return {record.destination.native(), text_of(record.destination_id), record.staging_name,
+          text_of(record.staging_id),  record.new_receipt,             record.earlier_receipt};
+}
+
+std::optional<BackupRecord> record_from(const fs::path& journal, const std::vector<std::string>& fields) {
+  BackupRecord record{.journal = journal,
+                      .destination = fields[0],
+                      .staging_name = fields[2],
+                      .new_receipt = fields[4],
+                      .earlier_receipt = fields[5]};
+  const auto destination_id = folder_id_from(fields[1]);
+  if (!destination_id || record.destination.empty()) return std::nullopt;
+  record.destination_id = *destination_id;
+  if (!fields[3].empty()) {
+    record.staging_id = folder_id_from(fields[3]);
+    if (!record.staging_id) return std::nullopt;
+  }
+  return record;
+}
+
+}  // namespace
+
+std::optional<FolderId> folder_id_of(int folder) {
+  struct stat info {};
+  if (::fstat(folder, &info) != 0) return std::nullopt;
+  return FolderId{info.st_dev, info.st_ino};
+}
+
+Result<RunningBackup> RunningBackup::start(const fs::path& destination, FolderId destination_id,
+                                           std::string staging_name) {
+  const auto data_folder = app_data_dir();
+  if (!data_folder) return fail(data_folder.error());
+  BackupRecord record{
+      .destination = destination, .destination_id = destination_id, .staging_name = std::move(staging_name)};
+  // Marked running as it is written, so that no settle in between takes it for a cut-off one.
+  const std::lock_guard lock(running_mutex);
+  auto journal = write_journal(*data_folder, kBackupJournal, fields_of(record));
+  if (!journal) return fail(std::move(journal.error()));
+  record.journal = std::move(*journal);
+  running_journals.insert(record.journal);
+  return RunningBackup(std::move(record));
+}
+
+RunningBackup::RunningBackup(RunningBackup&& other) noexcept
+    : record_(std::move(other.record_)), running_(std::exchange(other.running_, false)) {}
+
+RunningBackup::~RunningBackup() {
+  if (!running_) return;
+  const std::lock_guard lock(running_mutex);
+  running_journals.erase(record_.journal);
+}
+
+Status RunningBackup::update() const {
+  // Under the lock a settle lists journals by, which clears the temporary files of journal writes it finds.
+  const std::lock_guard lock(running_mutex);
+  return rewrite_journal(record_.journal, kBackupJournal, fields_of(record_));
+}
+
+void RunningBackup::drop() { drop_backup_record(record_); }
+
+std::vector<BackupRecord> interrupted_backup_records() {
+  const auto data_folder = app_data_dir();
+  if (!data_folder) return {};
+  std::vector<fs::path> journals;
+  {
+    const std::lock_guard lock(running_mutex);
+    for (fs::path& journal : find_journals(*data_folder, kBackupJournal)) {
+      if (!running_journals.contains(journal)) journals.push_back(std::move(journal));
+    }
+  }
+  std::vector<BackupRecord> records;
+  for (const fs::path& journal : journals) {
+    const auto content = read_journal(journal, kBackupJournal);
+    if (!content || !content->written_here || content->records.size() != 1) continue;
+    if (auto record = record_from(journal, content->records.front())) records.push_back(std::move(*record));
+  }
+  return records;
+}
+
+void drop_backup_record(const BackupRecord& record) { drop_journal(record.journal); }
+
+}  // namespace zd::backup

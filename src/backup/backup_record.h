@@ -1,0 +1,69 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+
+namespace zd::backup {
+
+// A backup names what it is about to make in a record in the program's private data folder before it makes it, and
+// drops the record once its work is done or undone. After a kill only what a record names, found again as the same
+// folder on disk, is settled; a folder of a like name that no record names is the user's and stays as it is.
+
+struct FolderId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FolderId&) const = default;
+};
+
+// The device and inode of an open folder.
+std::optional<FolderId> folder_id_of(int folder);
+
+struct BackupRecord {
+  std::filesystem::path journal{};       // the record's own file
+  std::filesystem::path destination{};   // the chosen folder as it was opened
+  FolderId destination_id{};
+  std::string staging_name{};            // the hidden folder in it that the new backup is written into
+  std::optional<FolderId> staging_id{};  // once that folder is made
+  // The SHA-256 of the new backup's receipt once the backup is checked: from then on it is being moved in. And of
+  // the earlier receipt it replaces, empty when there was none.
+  std::string new_receipt{};
+  std::string earlier_receipt{};
+};
+
+// The record of a backup while this process runs it: kept from every settle until it is dropped (the work done or
+// undone) or let go (left for the next settle to finish).
+class RunningBackup {
+ public:
+  // Writes the first record: the staging folder about to be made in the chosen folder.
+  static Result<RunningBackup> start(const std::filesystem::path& destination, FolderId destination_id,
+                                     std::string staging_name);
+  RunningBackup(RunningBackup&& other) noexcept;
+  RunningBackup& operator=(RunningBackup&&) = delete;
+  ~RunningBackup();
+
+  BackupRecord& record() { return record_; }
+  // Writes the record as it stands now in the place of the last one.
+  Status update() const;
+  void drop();
+
+ private:
+  explicit RunningBackup(BackupRecord record) : record_(std::move(record)) {}
+
+  BackupRecord record_;
+  bool running_ = true;
+};
+
+// The records that backups cut off left in this data folder (not copied into it with another's files), none of
+// them running in this process.
+std::vector<BackupRecord> interrupted_backup_records();
+
+// Drops the record of work settled or given up.
+void drop_backup_record(const BackupRecord& record);
+
+}  // namespace zd::backup
