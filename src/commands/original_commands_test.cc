@@ -382,5 +382,26 @@ TEST_F(SealedAssets, ComparisonFailuresAnswerTheirTextAlone) {
   EXPECT_EQ(json::parse(*answer)["suspectName"], "granted.mov");
 }
 
+// A link at a package's media folder leads to the user's music. The listing that checks the package (the first after
+// a seal, and any after checked-originals.txt is gone) reads and removes nothing through it, neither a file of other
+// content nor one equal to the seal; the sealed original still opens.
+TEST_F(SealedAssets, AListingNeverReachesThroughAMediaLink) {
+  const std::string sealed = pattern(300'000);
+  const auto report = zd::testing::seal_new_file(program(), "report.mp3", sealed);
+  ASSERT_TRUE(report) << report.error();
+  const auto music = program().make_folder("MyMusic");
+  write_file(music / "other.txt", "the user's");
+  std::filesystem::create_directory_symlink(music, report->package / "media");
+  for (const std::string& users : {std::string("the user's own report, 37 bytes long"), sealed}) {
+    write_file(music / "report.mp3", users);
+    std::filesystem::remove(root() / "checked-originals.txt");
+    ASSERT_TRUE(program().call("list_local_archive"));
+    EXPECT_EQ(list_folder(music), (std::vector<std::string>{"other.txt", "report.mp3"}));
+    EXPECT_EQ(read_file(music / "report.mp3"), users);
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(report->package / "media"));
+  EXPECT_EQ(fetch(url_of(program().call("open_original_preview", {{"assetId", report->asset.id}}))).body, sealed);
+}
+
 }  // namespace
 }  // namespace zd

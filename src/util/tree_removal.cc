@@ -5,10 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
-#include <optional>
 
 #include "base/file_descriptor.h"
+#include "util/folder_below.h"
 #include "util/folder_names.h"
 
 namespace zd {
@@ -18,44 +17,30 @@ namespace {
 // and a frame per level.
 constexpr int kDeepestLevel = 64;
 
-// Without mount ids (kernels before 5.8) no folder is entered: a mount could not be told from a folder.
-std::optional<std::uint64_t> mount_id_of(int folder) {
-  struct statx info {};
-  if (::statx(folder, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &info) != 0) return std::nullopt;
-  if ((info.stx_mask & STATX_MNT_ID) == 0) return std::nullopt;
-  return info.stx_mnt_id;
-}
+bool remove_entry(int parent, const std::string& name, int level);
 
-// `name` in `parent` opened as a folder of the mount `mount`, never through a link; invalid otherwise.
-FileDescriptor open_folder_on_mount(int parent, const std::string& name, std::uint64_t mount) {
-  FileDescriptor folder{::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
-  if (!folder.valid() || mount_id_of(folder.get()) != mount) return {};
-  return folder;
-}
-
-bool remove_entry(int parent, const std::string& name, std::uint64_t mount, int level);
-
-bool empty_folder(int folder, std::uint64_t mount, int level) {
+bool empty_folder(int folder, int level) {
   const auto names = names_in_folder(folder);
   if (!names) return false;
   bool emptied = true;
-  for (const std::string& name : *names) emptied = remove_entry(folder, name, mount, level + 1) && emptied;
+  for (const std::string& name : *names) emptied = remove_entry(folder, name, level + 1) && emptied;
   return emptied;
 }
 
-bool remove_folder(int parent, const std::string& name, std::uint64_t mount, int level) {
+bool remove_folder(int parent, const std::string& name, int level) {
   if (level > kDeepestLevel) return false;
-  const FileDescriptor folder = open_folder_on_mount(parent, name, mount);
+  // Each folder on its parent's mount, so all on the mount of the first.
+  const FileDescriptor folder = open_folder_below(parent, name);
   if (!folder.valid()) return false;
-  if (!empty_folder(folder.get(), mount, level)) return false;
+  if (!empty_folder(folder.get(), level)) return false;
   return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;
 }
 
-bool remove_entry(int parent, const std::string& name, std::uint64_t mount, int level) {
+bool remove_entry(int parent, const std::string& name, int level) {
   // A file, a link or a bind-mounted file (which refuses with EBUSY) is settled by unlink alone.
   if (::unlinkat(parent, name.c_str(), 0) == 0 || errno == ENOENT) return true;
   if (errno != EISDIR) return false;
-  return remove_folder(parent, name, mount, level);
+  return remove_folder(parent, name, level);
 }
 
 }  // namespace
@@ -64,9 +49,7 @@ bool remove_tree_at(int parent, const std::string& name) {
   struct stat entry {};
   if (::fstatat(parent, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
   if (!S_ISDIR(entry.st_mode)) return false;
-  const std::optional<std::uint64_t> mount = mount_id_of(parent);
-  if (!mount) return false;
-  return remove_folder(parent, name, *mount, 0);
+  return remove_folder(parent, name, 0);
 }
 
 bool remove_tree(const std::filesystem::path& folder) {
