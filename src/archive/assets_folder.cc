@@ -20,8 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool is_same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 // The assets folder of a storage folder, reached as AssetsFolder::open reaches it; errno as open_folder_below leaves
 // it.
 FileDescriptor open_assets_folder(const fs::path& root, std::string_view storage_folder) {

@@ -12,6 +12,7 @@
 #include "archive/record_writer.h"
 #include "archive/tags_file.h"
 #include "commands/answers.h"
+#include "original/preview.h"
 #include "thumbnail_store/thumbnail_store.h"
 #include "util/atomic_file.h"
 #include "util/safe_id.h"
@@ -83,6 +84,7 @@ Result<CommandBody> delete_archive_asset_command(const CommandArgs& args, App&) 
       if (auto also = archive::remove_package_folder(*root, *package_dir); !also) removed = std::move(also);
     }
     (void)remove_stored_thumbnail(*root, asset_id);
+    original::remove_asset_preview(*root, asset_id);
     remove_asset_tags(*root, asset_id);
     if (!removed) return fail(std::move(removed.error()));
     return std::string(kNullAnswer);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 namespace zd {
 
@@ -42,11 +43,17 @@ FileDescriptor open_folders_below(const std::filesystem::path& top, std::initial
   return folder;
 }
 
+std::filesystem::path path_in_open_folder(int folder, std::string_view name) {
+  return std::filesystem::path("/proc/self/fd") / std::to_string(folder) / name;
+}
+
+bool is_same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 bool remove_judged_entry(int folder, std::string_view name, const struct stat& judged) {
   const std::string entry(name);
   struct stat now {};
   if (::fstatat(folder, entry.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
-  if (now.st_dev != judged.st_dev || now.st_ino != judged.st_ino) return false;
+  if (!is_same_file(now, judged)) return false;
   return ::unlinkat(folder, entry.c_str(), S_ISDIR(now.st_mode) ? AT_REMOVEDIR : 0) == 0 || errno == ENOENT;
 }
 

@@ -30,6 +30,14 @@ FileDescriptor open_or_make_folder_below(int parent, std::string_view name, mode
 // open_folder_below opens it.
 FileDescriptor open_folders_below(const std::filesystem::path& top, std::initializer_list<std::string_view> below);
 
+// `name` inside the open folder itself, as a path for what takes only paths: resolved through the process's own
+// descriptor, it reaches that very folder even when its name has been taken by a link or another folder since it
+// was opened. Valid while `folder` stays open.
+std::filesystem::path path_in_open_folder(int folder, std::string_view name);
+
+// Both are one file: the same device and inode.
+bool is_same_file(const struct stat& a, const struct stat& b);
+
 // Removes `name` from the open folder while it is still the file or folder `judged` (device and inode; a folder
 // only while empty), never following a link: one swapped in since it was looked at stays. True when it is gone.
 bool remove_judged_entry(int folder, std::string_view name, const struct stat& judged);
