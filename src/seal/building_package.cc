@@ -12,6 +12,7 @@
 #include "archive/assets_folder.h"
 #include "archive/drives.h"
 #include "archive/package_dirs.h"
+#include "base/file_sync.h"
 #include "base/system_error.h"
 #include "seal/seal_format.h"
 #include "util/app_data_dir.h"
@@ -51,8 +52,9 @@ Result<BuildingPackage> BuildingPackage::start(const fs::path& storage_root, con
   if (!assets.valid()) return fail(archive::folder_opening_error_text(errno));
   const std::string name = building_name(id);
   if (::mkdirat(assets.get(), name.c_str(), 0777) != 0) return fail(last_system_error_text());
+  FileDescriptor building = open_folder_below(assets.get(), name);
   struct stat made {};
-  if (::fstatat(assets.get(), name.c_str(), &made, AT_SYMLINK_NOFOLLOW) != 0) return fail(last_system_error_text());
+  if (!building.valid() || ::fstat(building.get(), &made) != 0) return fail(last_system_error_text());
   const auto data_dir = app_data_dir();
   const auto journal =
       data_dir ? write_journal(*data_dir, kSealJournal,
@@ -63,20 +65,22 @@ Result<BuildingPackage> BuildingPackage::start(const fs::path& storage_root, con
     ::unlinkat(assets.get(), name.c_str(), AT_REMOVEDIR);
     return fail(journal.error());
   }
-  return BuildingPackage(std::move(assets), storage_root, id, made, *journal);
+  return BuildingPackage(std::move(assets), std::move(building), storage_root, id, made, *journal);
 }
 
-BuildingPackage::BuildingPackage(FileDescriptor assets, fs::path storage_root, std::string id, struct stat made,
-                                 fs::path journal)
+BuildingPackage::BuildingPackage(FileDescriptor assets, FileDescriptor building, fs::path storage_root, std::string id,
+                                 struct stat made, fs::path journal)
     : assets_(std::move(assets)),
+      building_(std::move(building)),
       storage_root_(std::move(storage_root)),
       id_(std::move(id)),
-      folder_(storage_root_ / archive::kAssetsFolderName / building_name(id_)),
+      folder_(path_in_open_folder(building_.get(), "")),
       made_(made),
       journal_(std::move(journal)) {}
 
 BuildingPackage::BuildingPackage(BuildingPackage&& other) noexcept
     : assets_(std::move(other.assets_)),
+      building_(std::move(other.building_)),
       storage_root_(std::move(other.storage_root_)),
       id_(std::move(other.id_)),
       folder_(std::move(other.folder_)),
@@ -106,6 +110,11 @@ Status BuildingPackage::take_its_place() {
   in_place_ = true;
   if (::fsync(assets_.get()) != 0) return fail(last_system_error_text());
   return {};
+}
+
+Status BuildingPackage::flush() const {
+  if (auto synced = full_sync(building_.get()); !synced) return synced;
+  return full_sync(assets_.get());
 }
 
 void BuildingPackage::filed() {

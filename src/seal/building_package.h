@@ -26,8 +26,11 @@ class BuildingPackage {
   BuildingPackage& operator=(BuildingPackage&&) = delete;
   ~BuildingPackage();
 
-  // The hidden folder, where the package's files are written.
+  // The hidden folder, where the package's files are written: a path through the opened folder itself, so that
+  // nothing written there lands anywhere else, whatever takes its name meanwhile.
   const std::filesystem::path& folder() const { return folder_; }
+  // Puts the folder and its entry in the assets folder on the device.
+  Status flush() const;
   // The package's own place, <storage root>/assets/<id>.
   std::filesystem::path place() const;
 
@@ -37,10 +40,11 @@ class BuildingPackage {
   void filed();
 
  private:
-  BuildingPackage(FileDescriptor assets, std::filesystem::path storage_root, std::string id, struct stat made,
-                  std::filesystem::path journal);
+  BuildingPackage(FileDescriptor assets, FileDescriptor building, std::filesystem::path storage_root, std::string id,
+                  struct stat made, std::filesystem::path journal);
 
   FileDescriptor assets_;
+  FileDescriptor building_;
   std::filesystem::path storage_root_;
   std::string id_;
   std::filesystem::path folder_;

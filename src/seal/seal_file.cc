@@ -12,7 +12,6 @@
 #include "archive/drives.h"
 #include "archive/index_file.h"
 #include "archive/package_dirs.h"
-#include "base/file_sync.h"
 #include "base/utf8.h"
 #include "keys/gcm.h"
 #include "keys/secure_random.h"
@@ -75,13 +74,6 @@ Status check_archive_drive(const std::filesystem::path& root, const archive::Arc
   if (!archive.drive_online) return fail(std::string(archive::kDriveNotConnectedText));
   if (auto storage = archive::archive_storage_root(root, &archive); !storage) return fail(std::move(storage.error()));
   return {};
-}
-
-// Everything the catalogue will point at is on the device before it does: a power cut then leaves a complete
-// package or no entry for it.
-Status flush_package_folder(const std::filesystem::path& package) {
-  if (auto synced = sync_folder(package); !synced) return synced;
-  return sync_folder(package.parent_path());
 }
 
 archive::Asset new_asset(const SealedFacts& facts, std::string collection_id, std::string archive_id,
@@ -218,7 +210,9 @@ Result<archive::Asset> seal_file(const SealContext& context, const std::filesyst
   if (auto written = write_synced(package / kPackageEnvelopeFileName, *envelope); !written) {
     return fail(written.error());
   }
-  if (auto flushed = flush_package_folder(package); !flushed) return fail(flushed.error());
+  // Everything the catalogue will point at is on the device before it does: a power cut then leaves a complete
+  // package or no entry for it.
+  if (auto flushed = building->flush(); !flushed) return fail(flushed.error());
   // Read before the package counts as complete: whatever is saved from here on, filing sees.
   auto read = catalogue.get();
   if (!read) return fail(std::move(read.error()));

@@ -44,7 +44,8 @@ FileDescriptor open_folders_below(const std::filesystem::path& top, std::initial
 }
 
 std::filesystem::path path_in_open_folder(int folder, std::string_view name) {
-  return std::filesystem::path("/proc/self/fd") / std::to_string(folder) / name;
+  const std::filesystem::path opened = std::filesystem::path("/proc/self/fd") / std::to_string(folder);
+  return name.empty() ? opened : opened / name;
 }
 
 bool is_same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }

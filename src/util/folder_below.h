@@ -32,7 +32,7 @@ FileDescriptor open_folders_below(const std::filesystem::path& top, std::initial
 
 // `name` inside the open folder itself, as a path for what takes only paths: resolved through the process's own
 // descriptor, it reaches that very folder even when its name has been taken by a link or another folder since it
-// was opened. Valid while `folder` stays open.
+// was opened; the folder itself for an empty name. Valid while `folder` stays open.
 std::filesystem::path path_in_open_folder(int folder, std::string_view name);
 
 // Both are one file: the same device and inode.
