@@ -93,8 +93,8 @@ void remove_plain_copy(int package, const PlainCopy& plain) {
   if (::fstat(plain.media.get(), &media) == 0) (void)remove_judged_entry(package, kPlainFolderName, media);
 }
 
-// Works inside the package folder opened without following links; the pair is read and written by its path, and
-// what is removed goes through the opened folders, only while it is the file judged.
+// Works inside the package folder opened without following links: the pair is read and written, and the copy read,
+// through the opened folders, and what is removed goes only while it is the file judged.
 Result<bool> migrate_in_folder(KeyStore& store, const std::filesystem::path& root,
                                const std::filesystem::path& package_folder, const archive::Asset& asset,
                                const proof_format::KeyDerivation& derivation) {
@@ -109,9 +109,10 @@ Result<bool> migrate_in_folder(KeyStore& store, const std::filesystem::path& roo
   // Only a copy of exactly the sealed original is the program's to remove; anything else there is the user's.
   const bool is_sealed_copy = digest->sha256_hex == ascii_lower(asset.sha256);
 
+  const std::filesystem::path through = path_in_open_folder(package->get(), "");
   bool failed_pair = false;
   if (holds_file(package->get(), kProofFileName) && holds_file(package->get(), kOriginalKeyFileName)) {
-    const auto checks = pair_checks(store, package_folder, derivation);
+    const auto checks = pair_checks(store, through, derivation);
     if (!checks) return fail(checks.error());
     if (*checks) {
       if (is_sealed_copy) remove_plain_copy(package->get(), **plain);
@@ -125,9 +126,9 @@ Result<bool> migrate_in_folder(KeyStore& store, const std::filesystem::path& roo
     ::unlinkat(package->get(), std::string(kProofFileName).c_str(), 0);
     ::unlinkat(package->get(), std::string(kOriginalKeyFileName).c_str(), 0);
   }
-  const auto sealed = seal_original(store, package_folder,
+  const auto sealed = seal_original(store, through,
                                     SealRequest{.asset_id = asset.id,
-                                                .source = package_folder / kPlainFolderName / (*plain)->name,
+                                                .source = path_in_open_folder((*plain)->media.get(), (*plain)->name),
                                                 .mime_type = asset.mime_type,
                                                 .filename = asset.filename,
                                                 .expected_sha256 = asset.sha256});
