@@ -208,7 +208,6 @@ TEST_F(RecordAnchor, AnAssetGoneFromTheCatalogueIsRefusedAfterThePackage) {
   EXPECT_EQ(entry("receipt.json").at("anchorReference"), kHash);
 }
 
-// The package is replaced whole: a write that fails (a full disk) leaves the old one, and the catalogue as it was.
 // A package folder that is a link leads to the user's copy of the package: it is neither read nor resealed, and
 // the catalogue keeps its state.
 TEST_F(RecordAnchor, APackageFolderThatIsALinkIsLeft) {
@@ -222,6 +221,7 @@ TEST_F(RecordAnchor, APackageFolderThatIsALinkIsLeft) {
   std::filesystem::remove_all(copy);
 }
 
+// The package is replaced whole: a write that fails (a full disk) leaves the old one, and the catalogue as it was.
 TEST_F(RecordAnchor, AFailedWriteLeavesThePackageAsItWas) {
   const std::string before = envelope();
   {

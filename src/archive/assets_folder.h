@@ -26,10 +26,6 @@ std::string folder_opening_error_text(int error);
 std::optional<std::string> storage_folder_of_package(const std::filesystem::path& root,
                                                      const std::filesystem::path& package_folder);
 
-// The assets folder of a storage folder, opened for a repair: the Archive root or the storage folder as named (the
-// user may keep it behind a link), then "ZizaroduDava Archive" and "assets" without following a link. The package
-// folders in it are judged and changed by name through the opened folder, never through a link, so that a repair
-// reaches only what the program's own naming puts there.
 // A package folder as the locators name it (<storage root>/assets/<asset id>), opened as AssetsFolder reaches it, for
 // work inside it through the opened folder. Invalid while it or its drive is missing; kArchiveFolderAlteredText when
 // a link, a file or a mount stands on the way.
@@ -40,6 +36,10 @@ Result<FileDescriptor> open_package_folder(const std::filesystem::path& root, co
 // mount at its place, on the way or inside stays.
 Status remove_package_folder(const std::filesystem::path& root, const std::filesystem::path& package_folder);
 
+// The assets folder of a storage folder, opened for a repair: the Archive root or the storage folder as named (the
+// user may keep it behind a link), then "ZizaroduDava Archive" and "assets" without following a link. The package
+// folders in it are judged and changed by name through the opened folder, never through a link, so that a repair
+// reaches only what the program's own naming puts there.
 class AssetsFolder {
  public:
   // None while the storage folder or its "ZizaroduDava Archive" is missing (a drive away: nothing can be judged
