@@ -1,10 +1,12 @@
 #include "anchor_verify/anchor_record.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "anchor_verify/anchor_format.h"
 #include "anchor_verify/hash_forms.h"
+#include "archive/assets_folder.h"
 #include "archive/index_edit.h"
 #include "archive/package_dirs.h"
 #include "archive/records.h"
@@ -12,6 +14,7 @@
 #include "package/package_envelope.h"
 #include "package/package_format.h"
 #include "package/package_zip.h"
+#include "util/folder_below.h"
 #include "util/safe_id.h"
 
 namespace zd::anchor {
@@ -45,10 +48,15 @@ Result<archive::Asset> record_anchor(const std::filesystem::path& root, std::str
   std::lock_guard anchor_lock(ANCHOR_LOCK);
   const auto index = archive::snapshot_index(root);
   if (!index) return fail(index.error());
-  const auto folder = archive::package_dir_in_index(root, *index, asset_id);
-  if (!folder) return fail(folder.error());
+  const auto located = archive::package_dir_in_index(root, *index, asset_id);
+  if (!located) return fail(located.error());
+  // Read and resealed through the package folder opened as the program's own: never through a link or into a mount.
+  // A missing one answers as opening the package does.
+  const auto package = archive::open_package_folder(root, *located);
+  if (!package) return fail(package.error());
+  const std::filesystem::path folder = package->valid() ? path_in_open_folder(package->get(), "") : *located;
 
-  const auto zip = open_package(*folder);
+  const auto zip = open_package(folder);
   if (!zip) return fail(zip.error());
   PackageRecords records;
   auto manifest = read_package_json(*zip, kManifestEntry);
@@ -64,7 +72,7 @@ Result<archive::Asset> record_anchor(const std::filesystem::path& root, std::str
   const std::string_view status = block_number.value_or(0) != 0 ? archive::kAnchoredPolygon : archive::kSealedLocal;
   set_anchor_state(records.certificate, status, *hash);
   set_anchor_state(records.receipt, status, *hash);
-  if (auto resealed = reseal_package(*folder, records); !resealed) return fail(std::move(resealed.error()));
+  if (auto resealed = reseal_package(folder, records); !resealed) return fail(std::move(resealed.error()));
 
   return archive::edit_index(root, [&](archive::ArchiveIndex& catalogue) -> Result<archive::Edited<archive::Asset>> {
     const auto asset = std::ranges::find(catalogue.assets, asset_id, &archive::Asset::id);

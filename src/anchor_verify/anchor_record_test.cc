@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "archive/assets_folder.h"
 #include "archive/index_edit.h"
 #include "archive/package_dirs.h"
 #include "base/testing/file_size_limit.h"
@@ -205,6 +206,19 @@ TEST_F(RecordAnchor, AnAssetGoneFromTheCatalogueIsRefusedAfterThePackage) {
   // Not listed: the package is looked for at the default place, where it is.
   EXPECT_EQ(record_anchor(root(), kId, kHash, std::nullopt).error(), "The package is not in this Archive.");
   EXPECT_EQ(entry("receipt.json").at("anchorReference"), kHash);
+}
+
+// A package folder that is a link leads to the user's copy of the package: it is neither read nor resealed, and
+// the catalogue keeps its state.
+TEST_F(RecordAnchor, APackageFolderThatIsALinkIsLeft) {
+  const std::filesystem::path copy = root() / ".." / (root().filename().string() + "-users-copy");
+  std::filesystem::rename(folder(), copy);
+  std::filesystem::create_directory_symlink(copy, folder());
+  const std::string users = read_file(copy / "package.qvn");
+  EXPECT_EQ(record_anchor(root(), kId, kHash, std::nullopt).error(), archive::kArchiveFolderAlteredText);
+  EXPECT_EQ(read_file(copy / "package.qvn"), users);
+  EXPECT_EQ(catalogue_asset().anchor_reference, std::nullopt);
+  std::filesystem::remove_all(copy);
 }
 
 // The package is replaced whole: a write that fails (a full disk) leaves the old one, and the catalogue as it was.

@@ -6,50 +6,32 @@
 
 #include <cerrno>
 #include <string>
-#include <vector>
 
 #include "archive/drives.h"
 #include "archive/package_dirs.h"
 #include "base/system_error.h"
 #include "util/canonical_path.h"
-#include "util/folder_names.h"
+#include "util/folder_below.h"
 #include "util/safe_id.h"
+#include "util/tree_removal.h"
 
 namespace zd::archive {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kFolderBelow = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-// A link or a file where a folder was looked for, as opening it without following links answers.
-bool is_no_folder(int error) { return error == ELOOP || error == ENOTDIR; }
-
-bool is_same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-// Empties an open folder, each folder in it opened without following links; a link is removed, never followed.
-Status remove_contents(int folder) {
-  auto names = names_in_folder(folder);
-  if (!names) return fail(std::move(names.error()));
-  for (const std::string& name : *names) {
-    struct stat info {};
-    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno == ENOENT) continue;
-      return fail(last_system_error_text());
-    }
-    if (S_ISDIR(info.st_mode)) {
-      const FileDescriptor below(::openat(folder, name.c_str(), kFolderBelow));
-      if (!below.valid()) return fail(last_system_error_text());
-      if (auto emptied = remove_contents(below.get()); !emptied) return emptied;
-    }
-    if (::unlinkat(folder, name.c_str(), S_ISDIR(info.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT) {
-      return fail(last_system_error_text());
-    }
-  }
-  return {};
+// The assets folder of a storage folder, reached as AssetsFolder::open reaches it; errno as open_folder_below leaves
+// it.
+FileDescriptor open_assets_folder(const fs::path& root, std::string_view storage_folder) {
+  if (storage_folder.empty()) return open_folders_below(root, {kAssetsFolderName});
+  return open_folders_below(fs::path(storage_folder), {kStorageFolderName, kAssetsFolderName});
 }
 
 }  // namespace
+
+std::string folder_opening_error_text(int error) {
+  return is_not_own_folder(error) ? std::string(kArchiveFolderAlteredText) : system_error_text(error);
+}
 
 std::optional<std::string> storage_folder_of_package(const fs::path& root, const fs::path& package_folder) {
   const fs::path assets = package_folder.parent_path();
@@ -61,20 +43,14 @@ std::optional<std::string> storage_folder_of_package(const fs::path& root, const
 }
 
 std::optional<AssetsFolder> AssetsFolder::open(const fs::path& root, std::string_view storage_folder) {
-  const fs::path top = storage_folder.empty() ? root : fs::path(storage_folder);
-  const FileDescriptor opened_top(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!opened_top.valid()) return std::nullopt;
-  FileDescriptor storage_root;
-  if (!storage_folder.empty()) {
-    storage_root = FileDescriptor(::openat(opened_top.get(), std::string(kStorageFolderName).c_str(), kFolderBelow));
-    if (!storage_root.valid()) {
-      if (is_no_folder(errno)) return AssetsFolder(FileDescriptor());
-      return std::nullopt;
-    }
+  const FileDescriptor storage_root = storage_folder.empty() ? open_folders_below(root, {})
+                                                             : open_folders_below(fs::path(storage_folder), {kStorageFolderName});
+  if (!storage_root.valid()) {
+    if (!storage_folder.empty() && is_not_own_folder(errno)) return AssetsFolder(FileDescriptor());
+    return std::nullopt;
   }
-  const int at = storage_folder.empty() ? opened_top.get() : storage_root.get();
-  FileDescriptor assets(::openat(at, std::string(kAssetsFolderName).c_str(), kFolderBelow));
-  if (!assets.valid() && errno != ENOENT && !is_no_folder(errno)) return std::nullopt;
+  FileDescriptor assets = open_folder_below(storage_root.get(), kAssetsFolderName);
+  if (!assets.valid() && errno != ENOENT && !is_not_own_folder(errno)) return std::nullopt;
   return AssetsFolder(std::move(assets));
 }
 
@@ -82,6 +58,26 @@ bool AssetsFolder::holds_folder(std::string_view name) const {
   struct stat info {};
   return folder_.valid() && ::fstatat(folder_.get(), std::string(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
          S_ISDIR(info.st_mode);
+}
+
+Result<FileDescriptor> open_package_folder(const fs::path& root, const fs::path& package_folder) {
+  const std::optional<std::string> storage_folder = storage_folder_of_package(root, package_folder);
+  if (!storage_folder) return fail(std::string(kPackageNotInArchiveText));
+  const FileDescriptor assets = open_assets_folder(root, *storage_folder);
+  FileDescriptor package = assets.valid() ? open_folder_below(assets.get(), package_folder.filename().native()) : FileDescriptor();
+  if (!package.valid() && errno != ENOENT) return fail(folder_opening_error_text(errno));
+  return package;
+}
+
+Status remove_package_folder(const fs::path& root, const fs::path& package_folder) {
+  const std::optional<std::string> storage_folder = storage_folder_of_package(root, package_folder);
+  if (!storage_folder) return {};
+  const FileDescriptor assets = open_assets_folder(root, *storage_folder);
+  if (!assets.valid()) return errno == ENOENT ? Status() : fail(folder_opening_error_text(errno));
+  if (!remove_tree_at(assets.get(), package_folder.filename().native())) {
+    return fail(std::string(kArchiveFolderAlteredText));
+  }
+  return {};
 }
 
 bool AssetsFolder::is_same_folder(const AssetsFolder& other) const {
@@ -93,26 +89,13 @@ bool AssetsFolder::is_same_folder(const AssetsFolder& other) const {
 
 Status AssetsFolder::remove_folder(std::string_view name) const {
   if (!folder_.valid()) return {};
-  const std::string entry(name);
   struct stat listed {};
-  if (::fstatat(folder_.get(), entry.c_str(), &listed, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (::fstatat(folder_.get(), std::string(name).c_str(), &listed, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return {};
     return fail(last_system_error_text());
   }
   if (!S_ISDIR(listed.st_mode)) return {};
-  const FileDescriptor tree(::openat(folder_.get(), entry.c_str(), kFolderBelow));
-  if (!tree.valid()) {
-    if (errno == ENOENT || is_no_folder(errno)) return {};
-    return fail(last_system_error_text());
-  }
-  // Swapped for another folder since it was looked at: not the one judged, so left.
-  struct stat opened {};
-  if (::fstat(tree.get(), &opened) != 0) return fail(last_system_error_text());
-  if (!is_same_file(listed, opened)) return {};
-  if (auto emptied = remove_contents(tree.get()); !emptied) return emptied;
-  if (::unlinkat(folder_.get(), entry.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
-    return fail(last_system_error_text());
-  }
+  if (!remove_tree_at(folder_.get(), std::string(name))) return fail(std::string(kArchiveFolderAlteredText));
   return {};
 }
 

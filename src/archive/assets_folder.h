@@ -10,6 +10,14 @@
 
 namespace zd::archive {
 
+// What a command answers when a link, a file or a mount stands where a folder of the program's should be inside the
+// Archive: it is left as it is.
+inline constexpr std::string_view kArchiveFolderAlteredText = "The Archive's folder is not as the program left it.";
+
+// The text of a failed opening of one of the program's folders inside the Archive (errno as util/folder_below.h
+// leaves it): kArchiveFolderAlteredText, or the system's text.
+std::string folder_opening_error_text(int error);
+
 // A storage folder as a journal names it: empty for the Archive root, whose packages lie in <root>/assets, else the
 // folder whose "ZizaroduDava Archive" holds them.
 
@@ -17,6 +25,16 @@ namespace zd::archive {
 // any other shape.
 std::optional<std::string> storage_folder_of_package(const std::filesystem::path& root,
                                                      const std::filesystem::path& package_folder);
+
+// A package folder as the locators name it (<storage root>/assets/<asset id>), opened as AssetsFolder reaches it, for
+// work inside it through the opened folder. Invalid while it or its drive is missing; kArchiveFolderAlteredText when
+// a link, a file or a mount stands on the way.
+Result<FileDescriptor> open_package_folder(const std::filesystem::path& root, const std::filesystem::path& package_folder);
+
+// Removes a package folder as the locators name it with all it holds (remove_tree_at): never through a link, never
+// into a mount. Nothing to do while it or its drive is missing; kArchiveFolderAlteredText when a link, a file or a
+// mount at its place, on the way or inside stays.
+Status remove_package_folder(const std::filesystem::path& root, const std::filesystem::path& package_folder);
 
 // The assets folder of a storage folder, opened for a repair: the Archive root or the storage folder as named (the
 // user may keep it behind a link), then "ZizaroduDava Archive" and "assets" without following a link. The package
@@ -34,8 +52,8 @@ class AssetsFolder {
   // Both are one folder, by device and inode.
   bool is_same_folder(const AssetsFolder& other) const;
 
-  // Removes the real folder of that name with all it holds, never following a link; anything else by that name is
-  // left. Fails with the system's text.
+  // Removes the real folder of that name with all it holds, never following a link and never entering a mount
+  // (remove_tree_at); anything else by that name is left. Fails when something stays.
   Status remove_folder(std::string_view name) const;
   // Renames the real folder of that name to the same name in `to`, never over anything there.
   Status move_folder_to(std::string_view name, const AssetsFolder& to) const;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <filesystem>
 
 #include "archive/records.h"
@@ -8,14 +7,6 @@
 namespace zd::archive {
 
 // The upkeep every listing does before it answers. Each step swallows its own failures: the listing still answers.
-
-// A decrypted preview handed out this recently stays, so that a viewer the user just started still finds it.
-inline constexpr std::chrono::seconds kHandedOutPreviewKept{60};
-
-// Removes the decrypted previews left by earlier views of originals: every asset folder of root/preview whose
-// time (stamped when its copy is handed out) is older than kHandedOutPreviewKept, root/preview itself once empty,
-// and the older root/.preview whole. Links are removed, never followed.
-void remove_previews(const std::filesystem::path& root);
 
 // Puts back each stored thumbnail the catalogue names whose file is missing from the store, from the package's own
 // thumbnail.jpg when that holds the version named; a package on a drive that is away is left for a later listing.

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "archive/archive_root.h"
+#include "archive/assets_folder.h"
 #include "archive/index_edit.h"
 #include "archive/index_file.h"
 #include "archive/normalize.h"
@@ -11,9 +12,9 @@
 #include "archive/record_writer.h"
 #include "archive/tags_file.h"
 #include "commands/answers.h"
+#include "original/preview.h"
 #include "thumbnail_store/thumbnail_store.h"
 #include "util/atomic_file.h"
-#include "util/canonical_path.h"
 #include "util/safe_id.h"
 
 namespace zd {
@@ -22,17 +23,6 @@ namespace {
 using archive::ArchiveIndex;
 using archive::Asset;
 using archive::Edited;
-
-// Removes a package folder with everything in it, unless its assets folder resolves outside the storage root that
-// holds it: a link there must not lead the removal into other files. A link inside is removed, never followed.
-void remove_package_folder(const std::filesystem::path& package_dir) {
-  const std::filesystem::path assets_dir = package_dir.parent_path();
-  auto storage_root = canonical_path(assets_dir.parent_path());
-  auto resolved_assets = canonical_path(assets_dir);
-  if (!storage_root || !resolved_assets || !path_is_within(*resolved_assets, *storage_root)) return;
-  std::error_code ignored;
-  std::filesystem::remove_all(package_dir, ignored);
-}
 
 // Drops the asset's entry from tags.json; a file that cannot be read or is not an object is left as it is.
 void remove_asset_tags(const std::filesystem::path& root, const std::string& asset_id) {
@@ -86,11 +76,17 @@ Result<CommandBody> delete_archive_asset_command(const CommandArgs& args, App&) 
       return fail(std::string(archive::kPackageNotInArchiveText));
     }
     if (auto saved = archive::save_index(*root, *index); !saved) return fail(std::move(saved.error()));
-    // Past the save the asset is gone; what cannot be removed now stays behind.
-    if (auto dir = archive::default_package_dir(*root, asset_id)) remove_package_folder(*dir);
-    if (package_dir) remove_package_folder(*package_dir);
+    // Past the save the asset is gone; what cannot be removed now stays behind, and a folder that is not as the
+    // program left it is said.
+    Status removed;
+    if (auto dir = archive::default_package_dir(*root, asset_id)) removed = archive::remove_package_folder(*root, *dir);
+    if (package_dir) {
+      if (auto also = archive::remove_package_folder(*root, *package_dir); !also) removed = std::move(also);
+    }
     (void)remove_stored_thumbnail(*root, asset_id);
+    original::remove_asset_preview(*root, asset_id);
     remove_asset_tags(*root, asset_id);
+    if (!removed) return fail(std::move(removed.error()));
     return std::string(kNullAnswer);
   };
 }

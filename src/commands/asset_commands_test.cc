@@ -1,11 +1,16 @@
 #include "commands/asset_commands.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <thread>
 #include <utility>
 
+#include "archive/assets_folder.h"
+#include "base/testing/private_mounts.h"
 #include "commands/testing/catalogue_files.h"
 #include "commands/testing/command_fixture.h"
 #include "thumbnail_store/thumbnail_data_url.h"
@@ -116,14 +121,44 @@ TEST_F(AssetCommandsTest, DeleteRemovesEveryRecordItsFoldersAndItsTags) {
   EXPECT_EQ(testing::list_folder(root() / "thumbnails"), std::vector<std::string>{"asset-2.jpg"});
 }
 
+// The asset goes from the catalogue; its assets folder, a link out of the Archive, is left and said.
 TEST_F(AssetCommandsTest, DeleteLeavesFoldersThatResolveOutsideTheirStorageRoot) {
   const auto outside = fixture_.make_folder("elsewhere");
   make_package(outside / "asset-2", outside);
   write_catalogue(root(), sample_catalogue());
   std::filesystem::create_directory_symlink(outside, root() / "assets");
-  ASSERT_EQ(fixture_.call("delete_archive_asset", {{"assetId", "asset-2"}}), "null");
+  EXPECT_EQ(fixture_.call("delete_archive_asset", {{"assetId", "asset-2"}}).error(), archive::kArchiveFolderAlteredText);
   EXPECT_EQ(read_catalogue(root()).assets.size(), 1u);
   EXPECT_EQ(file_bytes(outside / "asset-2" / "package.qvn"), "package");
+}
+
+// A folder mounted inside a package, or in its place, shares the drive's device number with it: the delete leaves
+// the mount and what it shows, removes the rest and says so.
+TEST(AssetDeleteMounts, AMountInOrAtAPackageIsLeftAndSaid) {
+  if (const std::string refused = testing::enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
+  CommandFixture program;
+  const auto root = program.default_archive_root();
+  write_catalogue(root, sample_catalogue());
+  const auto music = program.make_folder("MyMusic");
+  std::ofstream(music / "report.mp3") << "the user's report";
+  std::ofstream(music / "other.txt") << "the user's";
+  const auto inside = root / "assets" / "asset-1";
+  make_package(inside, program.make_folder("outside"));
+  const auto in_place = root / "assets" / "asset-2";
+  std::filesystem::create_directories(in_place);
+  for (const auto& at : {inside / "media", in_place}) {
+    ASSERT_EQ(::mount(music.c_str(), at.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+  }
+
+  for (const char* id : {"asset-1", "asset-2"}) {
+    EXPECT_EQ(program.call("delete_archive_asset", {{"assetId", id}}).error(), archive::kArchiveFolderAlteredText)
+        << id;
+    EXPECT_EQ(testing::list_folder(music), (std::vector<std::string>{"other.txt", "report.mp3"})) << id;
+  }
+  EXPECT_EQ(read_catalogue(root).assets.size(), 0u);
+  EXPECT_EQ(testing::list_folder(inside), std::vector<std::string>{"media"});
+  EXPECT_EQ(file_bytes(music / "report.mp3"), "the user's report");
+  for (const auto& at : {inside / "media", in_place}) EXPECT_EQ(::umount(at.c_str()), 0);
 }
 
 TEST_F(AssetCommandsTest, DeleteOnADriveThatIsAwayKeepsThatPackage) {

@@ -6,6 +6,7 @@
 #include "archive/listing_upkeep.h"
 #include "archive/record_writer.h"
 #include "original/migration.h"
+#include "original/preview.h"
 #include "proof_unlock/proof_unlocks.h"
 #include "seal/welcome_sample.h"
 
@@ -15,7 +16,7 @@ Result<std::string> list_local_archive(KeyStore& key_store, const FirstPart& fir
                                        const proof_format::KeyDerivation& derivation) {
   auto root = archive::archive_root();
   if (!root) return fail(std::move(root.error()));
-  archive::remove_previews(*root);
+  original::remove_previews(*root);
   auto catalogue = archive::CatalogueSnapshot::take(*root);
   if (!catalogue) return fail(std::move(catalogue.error()));
   archive::restore_missing_thumbnails(*root, catalogue->index());

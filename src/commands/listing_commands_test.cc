@@ -1,6 +1,7 @@
 #include "commands/listing_commands.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -8,6 +9,7 @@
 #include "archive/record_writer.h"
 #include "commands/testing/catalogue_files.h"
 #include "commands/testing/command_fixture.h"
+#include "original/preview_record.h"
 
 namespace zd {
 namespace {
@@ -37,20 +39,50 @@ TEST(ListingCommandsTest, AFreshInstallationListsTheDefaultCatalogue) {
   EXPECT_EQ(fixture.call("list_local_archive"), answer);
 }
 
-TEST(ListingCommandsTest, PreviewsGoButALinkIsNotFollowed) {
+// A preview folder as the program leaves it: made, and named in the program's record.
+void make_recorded_preview(const std::filesystem::path& root, const std::string& id, std::string_view content) {
+  const auto folder = root / "preview" / id;
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "clip.mov") << content;
+  struct stat info {};
+  ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+  ASSERT_TRUE(original::record_preview_folder(id, original::identity_of(info)));
+}
+
+void record_preview_root(const std::filesystem::path& root) {
+  struct stat info {};
+  ASSERT_EQ(::stat((root / "preview").c_str(), &info), 0);
+  ASSERT_TRUE(original::record_preview_folder(original::kPreviewFolderEntry, original::identity_of(info)));
+}
+
+// The previews the program's record names go; what it does not name stays, whatever its name: a link, a folder
+// someone else put there, the older ".preview".
+TEST(ListingCommandsTest, RecordedPreviewsGoAndNothingElse) {
   CommandFixture fixture;
   const auto root = fixture.default_archive_root();
   const auto outside = fixture.make_folder("outside");
   std::ofstream(outside / "keep.txt") << "keep";
-  std::filesystem::create_directories(root / "preview" / "asset-1");
-  std::ofstream(root / "preview" / "asset-1" / "photo.jpg") << "plain";
+  make_recorded_preview(root, "asset-1", "plain");
+  record_preview_root(root);
   std::filesystem::last_write_time(root / "preview" / "asset-1", std::filesystem::file_time_type::clock::now() - 2min);
   std::filesystem::create_directory_symlink(outside, root / "preview" / "asset-2");
+  std::filesystem::create_directories(root / "preview" / "asset-3");
+  std::ofstream(root / "preview" / "asset-3" / "letter.odt") << "the user's";
   std::filesystem::create_directory_symlink(outside, root / ".preview");
   ASSERT_TRUE(fixture.call("list_local_archive"));
-  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(root / "preview")));
-  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(root / ".preview")));
-  EXPECT_EQ(file_bytes(outside / "keep.txt"), "keep");
+  EXPECT_EQ(testing::list_folder(root / "preview"), (std::vector<std::string>{"asset-2", "asset-3"}));
+  EXPECT_EQ(file_bytes(root / "preview" / "asset-3" / "letter.odt"), "the user's");
+  EXPECT_TRUE(std::filesystem::is_symlink(root / ".preview"));
+  EXPECT_EQ(testing::list_folder(outside), std::vector<std::string>{"keep.txt"});
+
+  // Once it holds nothing else, the program's preview folder goes too; a preview folder it did not make stays.
+  std::filesystem::remove(root / "preview" / "asset-2");
+  std::filesystem::remove_all(root / "preview" / "asset-3");
+  ASSERT_TRUE(fixture.call("list_local_archive"));
+  EXPECT_FALSE(std::filesystem::exists(root / "preview"));
+  std::filesystem::create_directories(root / "preview");
+  ASSERT_TRUE(fixture.call("list_local_archive"));
+  EXPECT_TRUE(std::filesystem::exists(root / "preview"));
 }
 
 // A viewer started on a preview opens it a moment later: a listing meanwhile leaves a copy handed out within the
@@ -58,10 +90,7 @@ TEST(ListingCommandsTest, PreviewsGoButALinkIsNotFollowed) {
 TEST(ListingCommandsTest, APreviewHandedOutLatelyStays) {
   CommandFixture fixture;
   const auto root = fixture.default_archive_root();
-  for (const char* id : {"lately", "future", "earlier"}) {
-    std::filesystem::create_directories(root / "preview" / id);
-    std::ofstream(root / "preview" / id / "clip.mov") << "plain";
-  }
+  for (const char* id : {"lately", "future", "earlier"}) make_recorded_preview(root, id, "plain");
   const auto now = std::filesystem::file_time_type::clock::now();
   std::filesystem::last_write_time(root / "preview" / "lately", now - 50s);
   std::filesystem::last_write_time(root / "preview" / "future", now + 1h);
@@ -103,6 +132,7 @@ TEST(ListingCommandsTest, ADamagedCatalogueIsReportedAndKept) {
   CommandFixture fixture;
   const auto root = fixture.default_archive_root();
   std::filesystem::create_directories(root / "preview");
+  record_preview_root(root);
   std::ofstream(root / "index.json") << "{\"version\":2,";
   EXPECT_EQ(fixture.call("list_local_archive").error(), "EOF while parsing a value at line 1 column 13");
   EXPECT_EQ(file_bytes(root / "index.json"), "{\"version\":2,");

@@ -17,11 +17,15 @@
 #include <vector>
 
 #include "access/read_allow_list.h"
+#include "archive/assets_folder.h"
+#include "archive/drives.h"
+#include "base/testing/tmpfs_drive.h"
 #include "commands/testing/catalogue_files.h"
 #include "commands/testing/sealing.h"
 #include "commands/testing/stopped_unlock.h"
 #include "compare/comparison_result.h"
 #include "original/original_texts.h"
+#include "original/testing/sealed_package.h"
 #include "package/zip_writer.h"
 #include "platform/linux/testing/recording_handler.h"
 #include "platform/opener.h"
@@ -173,10 +177,11 @@ TEST_F(SealedAssets, AWordDocumentIsConvertedOnceAndReused) {
   const auto html = root() / "preview" / contract.id / "contract.html";
   EXPECT_EQ(list_folder(html.parent_path()), (std::vector<std::string>{"contract.docx", "contract.html"}));
 
-  write_file(html, "<p>kept</p>");
+  const auto made = std::filesystem::last_write_time(html);
   const std::string second = url_of(program().call("open_original_preview", {{"assetId", contract.id}}));
   EXPECT_NE(second, first);
-  EXPECT_EQ(fetch(second).body, "<p>kept</p>");
+  EXPECT_EQ(fetch(second).body, page.body);
+  EXPECT_EQ(std::filesystem::last_write_time(html), made);
 }
 
 TEST_F(SealedAssets, PreviewFailuresAnswerTheirTextAndServeNothing) {
@@ -380,6 +385,139 @@ TEST_F(SealedAssets, ComparisonFailuresAnswerTheirTextAlone) {
                                      {{"assetId", id}, {"suspectAssetId", ""}, {"suspectPath", granted.string()}});
   ASSERT_TRUE(answer) << answer.error();
   EXPECT_EQ(json::parse(*answer)["suspectName"], "granted.mov");
+}
+
+// A link at a package's media folder leads to the user's music. The listing that checks the package (the first after
+// a seal, and any after checked-originals.txt is gone) reads and removes nothing through it, neither a file of other
+// content nor one equal to the seal; the sealed original still opens.
+TEST_F(SealedAssets, AListingNeverReachesThroughAMediaLink) {
+  const std::string sealed = pattern(300'000);
+  const auto report = zd::testing::seal_new_file(program(), "report.mp3", sealed);
+  ASSERT_TRUE(report) << report.error();
+  const auto music = program().make_folder("MyMusic");
+  write_file(music / "other.txt", "the user's");
+  std::filesystem::create_directory_symlink(music, report->package / "media");
+  for (const std::string& users : {std::string("the user's own report, 37 bytes long"), sealed}) {
+    write_file(music / "report.mp3", users);
+    std::filesystem::remove(root() / "checked-originals.txt");
+    ASSERT_TRUE(program().call("list_local_archive"));
+    EXPECT_EQ(list_folder(music), (std::vector<std::string>{"other.txt", "report.mp3"}));
+    EXPECT_EQ(read_file(music / "report.mp3"), users);
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(report->package / "media"));
+  EXPECT_EQ(fetch(url_of(program().call("open_original_preview", {{"assetId", report->asset.id}}))).body, sealed);
+}
+
+// Links placed in the Archive's preview folder lead to the user's files: at an asset's folder, to music beside a
+// sealed report or to letters beside a sealed document, and at root/preview itself, to a shared folder. Opening the
+// original writes nothing there and says the Archive's folder is not as the program left it; a listing leaves the
+// links as they are.
+TEST_F(SealedAssets, OpeningAnOriginalNeverWritesThroughALink) {
+  const std::string sealed = pattern(300'000);
+  const auto report = add(sealed, "report.mp3");
+  const auto letter = add(minimal_docx("Terms of the letter"), "letter.docx");
+  ASSERT_TRUE(program().call("list_local_archive"));
+  const auto music = program().make_folder("MyMusic");
+  write_file(music / "report.mp3", "the user's own report, 37 bytes long");
+  const auto letters = program().make_folder("MyLetters");
+  write_file(letters / "letter.docx", "the user's own letter");
+  write_file(letters / "letter.html", "<p>the user's own page</p>");
+  const auto shared = program().make_folder("Shared");
+  const auto expect_untouched = [&](const char* step) {
+    EXPECT_EQ(read_file(music / "report.mp3"), "the user's own report, 37 bytes long") << step;
+    EXPECT_EQ(list_folder(music), std::vector<std::string>{"report.mp3"}) << step;
+    EXPECT_EQ(read_file(letters / "letter.docx"), "the user's own letter") << step;
+    EXPECT_EQ(read_file(letters / "letter.html"), "<p>the user's own page</p>") << step;
+    EXPECT_EQ(list_folder(letters), (std::vector<std::string>{"letter.docx", "letter.html"})) << step;
+    EXPECT_EQ(list_folder(shared), std::vector<std::string>{}) << step;
+  };
+
+  std::filesystem::create_directories(root() / "preview");
+  std::filesystem::create_directory_symlink(music, root() / "preview" / report.id);
+  std::filesystem::create_directory_symlink(letters, root() / "preview" / letter.id);
+  for (const auto& asset : {report, letter}) {
+    EXPECT_EQ(program().call("open_original_preview", {{"assetId", asset.id}}).error(),
+              archive::kArchiveFolderAlteredText);
+  }
+  expect_untouched("links at the assets' folders");
+  std::filesystem::remove_all(root() / "preview");
+
+  std::filesystem::create_directory_symlink(shared, root() / "preview");
+  EXPECT_EQ(program().call("open_original_preview", {{"assetId", report.id}}).error(),
+            archive::kArchiveFolderAlteredText);
+  ASSERT_TRUE(program().call("list_local_archive"));
+  EXPECT_TRUE(std::filesystem::is_symlink(root() / "preview"));
+  expect_untouched("a link at the preview folder");
+  std::filesystem::remove(root() / "preview");
+
+  EXPECT_EQ(fetch(url_of(program().call("open_original_preview", {{"assetId", report.id}}))).body, sealed);
+  EXPECT_NE(fetch(url_of(program().call("open_original_preview", {{"assetId", letter.id}}))).body.find("Terms of the letter"),
+            std::string::npos);
+  expect_untouched("previews made by the program");
+}
+
+// A document's page is reused only when the program made it from that very copy: a copy made again gets a new page
+// in place of the program's earlier one, and a page changed or put in place of the program's is the user's, left
+// and said.
+TEST_F(SealedAssets, ADocumentsPageIsReusedOnlyForTheCopyItWasMadeFrom) {
+  const auto letter = add(minimal_docx("Terms of the letter"), "letter.docx");
+  const auto open = [&] { return program().call("open_original_preview", {{"assetId", letter.id}}); };
+  ASSERT_NE(fetch(url_of(open())).body.find("Terms of the letter"), std::string::npos);
+  const auto copy = preview_of(letter);
+  const auto page = copy.parent_path() / "letter.html";
+  const auto first_page = std::filesystem::last_write_time(page);
+
+  original::testing::flip_byte(copy, 10);  // the copy no longer matches and is made again
+  ASSERT_NE(fetch(url_of(open())).body.find("Terms of the letter"), std::string::npos);
+  EXPECT_NE(std::filesystem::last_write_time(page), first_page);
+
+  for (const bool in_place : {true, false}) {
+    if (!in_place) std::filesystem::remove(page);
+    write_file(page, "<p>planted</p>");
+    EXPECT_EQ(open().error(), archive::kArchiveFolderAlteredText) << in_place;
+    EXPECT_EQ(read_file(page), "<p>planted</p>") << in_place;
+  }
+}
+
+// A preview goes when its asset is deleted or its package moves, and is handed out only while the package is
+// reachable: an asset moved to a drive does not play from an old copy once the drive is unplugged.
+TEST_F(SealedAssets, APreviewGoesWithItsAssetAndNeedsItsPackage) {
+  std::string refusal;
+  auto drive = zd::testing::TmpfsDrive::mount(&refusal);
+  if (!drive) GTEST_SKIP() << refusal;
+  const auto garden = zd::testing::seal_new_file(program(), "Garden.mov", "garden",
+                                                 {.collection_id = "col-field", .collection_name = "Field"});
+  ASSERT_TRUE(garden) << garden.error();
+  const std::string field = garden->asset.archive_id;
+  const auto river = add("river", "River.mov");
+  const auto lake = add("lake", "Lake.mov");
+  const auto preview = [&](const archive::Asset& asset) {
+    return program().call("open_original_preview", {{"assetId", asset.id}});
+  };
+  const auto has_preview = [&](const archive::Asset& asset) {
+    return std::filesystem::exists(root() / "preview" / asset.id);
+  };
+
+  ASSERT_TRUE(preview(garden->asset));
+  program().dialogs().add_answers({ScriptedAnswer::chosen({drive->path()})});
+  ASSERT_TRUE(program().call("choose_archive_folder_for", {{"archiveId", field}}));
+  EXPECT_FALSE(has_preview(garden->asset)) << "an Archive's move";
+
+  ASSERT_TRUE(preview(river));
+  ASSERT_TRUE(program().call("move_assets_to_archive", {{"assetIds", {river.id}}, {"archiveId", field}}));
+  EXPECT_FALSE(has_preview(river)) << "an asset's move";
+
+  ASSERT_TRUE(preview(lake));
+  ASSERT_EQ(program().call("delete_archive_asset", {{"assetId", lake.id}}), "null");
+  EXPECT_FALSE(has_preview(lake)) << "a delete";
+
+  ASSERT_EQ(fetch(url_of(preview(river))).body, "river");
+  ASSERT_TRUE(drive->unplug());
+  for (const char* command : {"open_original_preview", "open_sealed_file", "compare_with_original"}) {
+    EXPECT_EQ(program().call(command, {{"assetId", river.id}, {"suspectAssetId", garden->asset.id}}).error(),
+              archive::kDriveNotConnectedText)
+        << command;
+  }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "moves/moved_original.h"
 #include "moves/package_copy.h"
 #include "moves/tree_removal.h"
+#include "original/preview.h"
 #include "package/package_envelope.h"
 #include "util/canonical_path.h"
 #include "util/safe_id.h"
@@ -263,10 +264,13 @@ Result<archive::Archive> move_archive_storage(const fs::path& root, std::string_
   copies.saved();
   const archive::Archive saved_record = *switched;
 
+  // Each moved asset's decrypted preview goes with its old place.
   std::vector<fs::path> sources;
   for (const PackageToMove& package : packages) {
     const fs::path& source = package.source;
-    if (!same_path(source, new_root / archive::kAssetsFolderName / source.filename())) sources.push_back(source);
+    if (same_path(source, new_root / archive::kAssetsFolderName / source.filename())) continue;
+    sources.push_back(source);
+    original::remove_asset_preview(root, package.asset->id);
   }
   remove_trees(sources);
   emit_archive_move_progress(events, {saved_record.id, saved_record.name, "", "done", total, total});

@@ -26,6 +26,7 @@
 #include "moves/moved_original.h"
 #include "moves/package_copy.h"
 #include "moves/tree_removal.h"
+#include "original/preview.h"
 #include "package/package_envelope.h"
 #include "util/canonical_path.h"
 #include "util/dir_size.h"
@@ -338,12 +339,14 @@ Result<std::vector<archive::Asset>> move_assets_into(const fs::path& root, std::
   auto committed = commit_asset_moves(root, moves, plan->target);
   if (!committed) return give_up(std::move(committed.error()));
   // An asset deleted while its package was on its way: nothing points at the package it brought.
+  // A moved asset's decrypted preview goes with its old place.
   const auto filed = archive::assets_by_id(std::as_const(*committed));
   for (const AssetMove& move : moves) {
     const bool brought = move.outcome == MoveOutcome::kCopied || move.outcome == MoveOutcome::kRenamed;
     if (brought && !filed.contains(move.asset.id)) {
       remove_tree(move.destination);
     }
+    if (brought) original::remove_asset_preview(root, move.asset.id);
   }
   // The old copies leave their places at once under hidden names, so that a package can move straight back, and
   // are removed after the answer; the journal goes last, so that a start after a cut-off removal finishes it. An old

@@ -9,6 +9,8 @@
 #include <thread>
 #include <utility>
 
+#include "util/tree_removal.h"
+
 namespace zd::moves {
 namespace {
 
@@ -29,10 +31,7 @@ BackgroundRemovals& background_removals() {
 
 }  // namespace
 
-void remove_tree(const std::filesystem::path& tree) {
-  std::error_code ignored;
-  std::filesystem::remove_all(tree, ignored);
-}
+void remove_tree(const std::filesystem::path& tree) { (void)zd::remove_tree(tree); }
 
 void remove_trees(std::span<const std::filesystem::path> trees) {
   std::atomic<std::size_t> next = 0;

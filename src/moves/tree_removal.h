@@ -7,7 +7,8 @@
 
 namespace zd::moves {
 
-// Removes the folder tree with all it holds; what cannot be removed stays, unreported.
+// Removes the folder tree with all it holds, as zd::remove_tree does (never through a link, never into a mount);
+// what cannot be removed stays, unreported.
 void remove_tree(const std::filesystem::path& tree);
 
 // Removes each folder tree with all it holds, a few side by side (one per hardware thread, at most 4): the kernel

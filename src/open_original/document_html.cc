@@ -11,6 +11,7 @@
 #include "base/file_sync.h"
 #include "process/child_process.h"
 #include "util/file_extension.h"
+#include "util/tree_removal.h"
 #include "util/uuid.h"
 
 namespace zd {
@@ -25,10 +26,7 @@ class WorkFolder {
   explicit WorkFolder(std::filesystem::path path) : path_(std::move(path)) {}
   WorkFolder(const WorkFolder&) = delete;
   WorkFolder& operator=(const WorkFolder&) = delete;
-  ~WorkFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
+  ~WorkFolder() { remove_tree(path_); }
 
   const std::filesystem::path& path() const { return path_; }
 

@@ -40,11 +40,16 @@ Result<std::string> open_original_preview(KeyStore& store, std::string_view asse
   if (!original) return fail(original.error());
   if (!needs_html_conversion(original->preview, original->asset.media_kind)) return player_url(original->preview, original->asset.media_kind);
 
+  // A page is reused only when the program made it from this very copy.
   const std::filesystem::path html = converted_html_path(original->preview);
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(html, error)) {
+  const auto current = original::preview_page_is_current(asset_id, original->preview, html);
+  if (!current) return fail(current.error());
+  if (!*current) {
     if (auto converted = convert_document_to_html(original->preview, converter); !converted) {
       return fail(converted.error());
+    }
+    if (auto recorded = original::record_current_preview_page(asset_id, original->preview, html); !recorded) {
+      return fail(recorded.error());
     }
   }
   return player_url(html, original->asset.media_kind);

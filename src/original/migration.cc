@@ -1,27 +1,33 @@
 #include "original/migration.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "archive/assets_folder.h"
 #include "archive/package_dirs.h"
 #include "base/ascii.h"
+#include "base/file_descriptor.h"
+#include "base/system_error.h"
 #include "keys/original_key_file.h"
 #include "keys/original_key_format.h"
 #include "original/checked_originals.h"
 #include "original/original_lock.h"
 #include "original/original_texts.h"
 #include "original/originals.h"
-#include "original/remove_quietly.h"
 #include "proof_format/src/lib/io.h"
 #include "proof_format/src/lib/reader.h"
 #include "proof_format/src/lib/streams.h"
 #include "util/file_digest.h"
+#include "util/folder_below.h"
 #include "util/safe_file_name.h"
 #include "util/safe_id.h"
 
@@ -30,17 +36,18 @@ namespace {
 
 constexpr std::size_t kCheckBufferBytes = 1024 * 1024;
 
-bool is_file(const std::filesystem::path& path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(path, error);
+// A regular file by that name, not a link to one.
+bool holds_file(int folder, std::string_view name) {
+  struct stat info {};
+  return ::fstatat(folder, std::string(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
 }
 
 // Whether the encrypted pair opens and passes every check; a stopped derivation leaves that unknown.
 Result<bool> pair_checks(KeyStore& store, const std::filesystem::path& package_folder,
-                         const std::filesystem::path& proof, const proof_format::KeyDerivation& derivation) {
+                         const proof_format::KeyDerivation& derivation) {
   const auto key = open_original_key(store, package_folder);
   if (!key) return false;
-  auto file = proof_format::open_file(proof, O_RDONLY);
+  auto file = proof_format::open_file(package_folder / kProofFileName, O_RDONLY);
   if (!file) return false;
   proof_format::FileSource source(file->get(), kCheckBufferBytes);
   const auto opened = proof_format::read_proof(source, *key, nullptr, derivation);
@@ -50,43 +57,83 @@ Result<bool> pair_checks(KeyStore& store, const std::filesystem::path& package_f
   return opened.has_value();
 }
 
-Result<bool> migrate_in_folder(KeyStore& store, const std::filesystem::path& package_folder,
-                               const archive::Asset& asset, const proof_format::KeyDerivation& derivation) {
-  const auto proof = package_folder / kProofFileName;
-  const auto key_file = package_folder / kOriginalKeyFileName;
-  const auto plain_folder = package_folder / kPlainFolderName;
-  const auto plain = plain_folder / safe_file_name(asset.filename);
+// A legacy plain copy as the package holds it: a regular file in the package's own media folder, both reached
+// without following a link and on the package's mount.
+struct PlainCopy {
+  FileDescriptor media;
+  std::string name;
+  FileDescriptor file;
+  struct stat info {};
+};
 
+// None when the package holds no plain copy; an error when something not the program's stands in its way.
+Result<std::optional<PlainCopy>> open_plain_copy(int package, const archive::Asset& asset) {
+  PlainCopy plain;
+  plain.media = open_folder_below(package, kPlainFolderName);
+  if (!plain.media.valid()) {
+    if (errno == ENOENT) return std::nullopt;
+    return fail(archive::folder_opening_error_text(errno));
+  }
+  plain.name = safe_file_name(asset.filename);
+  plain.file = FileDescriptor(::openat(plain.media.get(), plain.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  // A link by that name is no copy of the program's.
+  if (!plain.file.valid()) {
+    if (errno == ENOENT || errno == ELOOP) return std::nullopt;
+    return fail(last_system_error_text());
+  }
+  if (::fstat(plain.file.get(), &plain.info) != 0) return fail(last_system_error_text());
+  if (!S_ISREG(plain.info.st_mode)) return std::nullopt;
+  return plain;
+}
+
+// The copy goes, then its media folder once empty; either only while it is what was judged.
+void remove_plain_copy(int package, const PlainCopy& plain) {
+  if (!remove_judged_entry(plain.media.get(), plain.name, plain.info)) return;
+  struct stat media {};
+  if (::fstat(plain.media.get(), &media) == 0) (void)remove_judged_entry(package, kPlainFolderName, media);
+}
+
+// Works inside the package folder opened without following links: the pair is read and written, and the copy read,
+// through the opened folders, and what is removed goes only while it is the file judged.
+Result<bool> migrate_in_folder(KeyStore& store, const std::filesystem::path& root,
+                               const std::filesystem::path& package_folder, const archive::Asset& asset,
+                               const proof_format::KeyDerivation& derivation) {
+  const auto package = archive::open_package_folder(root, package_folder);
+  if (!package) return fail(package.error());
+  if (!package->valid()) return false;
+  auto plain = open_plain_copy(package->get(), asset);
+  if (!plain) return fail(std::move(plain.error()));
+  if (!*plain) return false;
+  const auto digest = sha256_descriptor((*plain)->file.get());
+  if (!digest) return fail(digest.error());
+  // Only a copy of exactly the sealed original is the program's to remove; anything else there is the user's.
+  const bool is_sealed_copy = digest->sha256_hex == ascii_lower(asset.sha256);
+
+  const std::filesystem::path through = path_in_open_folder(package->get(), "");
   bool failed_pair = false;
-  if (is_file(proof) && is_file(key_file)) {
-    if (!is_file(plain)) return false;
-    const auto checks = pair_checks(store, package_folder, proof, derivation);
+  if (holds_file(package->get(), kProofFileName) && holds_file(package->get(), kOriginalKeyFileName)) {
+    const auto checks = pair_checks(store, through, derivation);
     if (!checks) return fail(checks.error());
     if (*checks) {
-      remove_quietly(plain);
+      if (is_sealed_copy) remove_plain_copy(package->get(), **plain);
       return false;
     }
     failed_pair = true;
   }
-  if (!is_file(plain)) return false;
-  const auto digest = sha256_file(plain);
-  if (!digest) return fail(digest.error());
   // A plain copy that no longer matches keeps everything as it is, a failed pair included.
-  if (digest->sha256_hex != ascii_lower(asset.sha256)) return fail(std::string(kOriginalMismatchText));
+  if (!is_sealed_copy) return fail(std::string(kOriginalMismatchText));
   if (failed_pair) {
-    remove_quietly(proof);
-    remove_quietly(key_file);
+    ::unlinkat(package->get(), std::string(kProofFileName).c_str(), 0);
+    ::unlinkat(package->get(), std::string(kOriginalKeyFileName).c_str(), 0);
   }
-  const auto sealed = seal_original(store, package_folder,
+  const auto sealed = seal_original(store, through,
                                     SealRequest{.asset_id = asset.id,
-                                                .source = plain,
+                                                .source = path_in_open_folder((*plain)->media.get(), (*plain)->name),
                                                 .mime_type = asset.mime_type,
                                                 .filename = asset.filename,
                                                 .expected_sha256 = asset.sha256});
   if (!sealed) return fail(sealed.error());
-  remove_quietly(plain);
-  std::error_code error;
-  if (std::filesystem::is_empty(plain_folder, error) && !error) remove_quietly(plain_folder);
+  remove_plain_copy(package->get(), **plain);
   return true;
 }
 
@@ -97,7 +144,7 @@ Result<bool> migrate_plain_original(KeyStore& store, const std::filesystem::path
   if (!is_safe_id(asset.id)) return fail(std::string(archive::kPackageNotInArchiveText));
   const auto package_folder = archive::package_dir(root, asset.id);
   if (!package_folder) return fail(package_folder.error());
-  auto migrated = migrate_in_folder(store, *package_folder, asset, derivation);
+  auto migrated = migrate_in_folder(store, root, *package_folder, asset, derivation);
   // A plain copy left behind (a restored asset whose id a listing once checked) is looked at again by every listing.
   if (!migrated) {
     const CheckedOriginals checked(root);
@@ -123,7 +170,9 @@ void migrate_listed_originals(KeyStore& store, const std::filesystem::path& root
       continue;
     }
     const auto package_folder = package_folders.of(asset);
-    if (package_folder && migrate_in_folder(store, *package_folder, asset, derivation)) newly_checked.push_back(asset.id);
+    if (package_folder && migrate_in_folder(store, root, *package_folder, asset, derivation)) {
+      newly_checked.push_back(asset.id);
+    }
   }
   if (newly_checked.empty() && still_listed == checked.ids().size()) return;
   // Ids of assets no longer listed drop out.

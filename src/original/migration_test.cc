@@ -6,6 +6,7 @@
 #include <mutex>
 #include <tuple>
 
+#include "archive/assets_folder.h"
 #include "base/testing/temp_dir.h"
 #include "original/checked_originals.h"
 #include "keys/original_key_format.h"
@@ -54,7 +55,8 @@ Result<bool> migrate(OriginalsFixture& f, const archive::Asset& asset) {
 }
 
 // Each layout of a package folder, the migration's answer and the files it leaves; where an encrypted pair is
-// left, it opens to the original.
+// left, it opens to the original. A plain copy goes only when a checked pair stands for it and it is the sealed
+// original itself: an altered one is the user's.
 TEST(OriginalMigration, EachLayoutEndsAsTheTableSays) {
   const std::string content(kContent);
   const Folder pair = {"original.key", "original.qvrproof"};
@@ -65,36 +67,37 @@ TEST(OriginalMigration, EachLayoutEndsAsTheTableSays) {
     Result<bool> expected;
     Folder left;
     bool pair_opens;
+    bool plain_kept;
   } cases[] = {
-      {"legacy", {Pair::kNone, kContent}, true, pair, true},
-      {"legacy beside other media", {Pair::kNone, kContent, true}, true, pair_and_media, true},
-      {"legacy, altered", {Pair::kNone, kAltered}, fail(std::string(kOriginalMismatchText)), {"media"}, false},
-      {"mixed, good", {Pair::kGood, kContent}, false, pair_and_media, true},
-      {"mixed, good, altered copy", {Pair::kGood, kAltered}, false, pair_and_media, true},
-      {"mixed, broken", {Pair::kBroken, kContent}, true, pair, true},
+      {"legacy", {Pair::kNone, kContent}, true, pair, true, false},
+      {"legacy beside other media", {Pair::kNone, kContent, true}, true, pair_and_media, true, false},
+      {"legacy, altered", {Pair::kNone, kAltered}, fail(std::string(kOriginalMismatchText)), {"media"}, false, true},
+      {"mixed, good", {Pair::kGood, kContent}, false, pair, true, false},
+      {"mixed, good, altered copy", {Pair::kGood, kAltered}, false, pair_and_media, true, true},
+      {"mixed, broken", {Pair::kBroken, kContent}, true, pair, true, false},
       {"mixed, broken, altered copy",
        {Pair::kBroken, kAltered},
        fail(std::string(kOriginalMismatchText)),
        pair_and_media,
-       false},
-      {"encrypted", {Pair::kGood, nullptr}, false, pair, true},
-      {"missing", {Pair::kNone, nullptr}, false, {}, false},
+       false,
+       true},
+      {"encrypted", {Pair::kGood, nullptr}, false, pair, true, false},
+      {"missing", {Pair::kNone, nullptr}, false, {}, false, false},
   };
   for (const auto& c : cases) {
     OriginalsFixture f;
     const auto asset = f.asset("a1", content);
     lay_out(f, asset, c.layout);
     std::filesystem::create_directories(f.package(asset));
-    const auto plain_before = c.layout.plain;
     EXPECT_EQ(migrate(f, asset), c.expected) << c.name;
     EXPECT_EQ(list_folder(f.package(asset)), c.left) << c.name;
     const auto plain = f.package(asset) / "media" / asset.filename;
-    // A plain copy goes only when a checked pair stands for it.
-    if (!c.pair_opens && plain_before) {
-      EXPECT_EQ(read_file(plain), plain_before) << c.name;
+    if (c.plain_kept) {
+      EXPECT_EQ(read_file(plain), c.layout.plain) << c.name;
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(plain)) << c.name;
     }
     if (c.pair_opens) {
-      EXPECT_FALSE(std::filesystem::exists(plain)) << c.name;
       const auto out = f.program.make_folder("out") / "clip.mov";
       ASSERT_TRUE(extract_original(f.store(), f.root, asset.id, out)) << c.name;
       EXPECT_EQ(read_file(out), content) << c.name;
@@ -106,6 +109,45 @@ TEST(OriginalMigration, EachLayoutEndsAsTheTableSays) {
     if (!c.expected) {
       EXPECT_EQ(migrate(f, asset), c.expected) << c.name;
     }
+  }
+}
+
+// A link in a package leads to the user's files: the media folder that is a link, or a link at the plain copy's
+// name, even to a file equal to the sealed original. Nothing is read as a plain copy through it, nothing there goes,
+// and a media folder that is a link is said.
+TEST(OriginalMigration, NothingIsRemovedOrSealedThroughALink) {
+  const struct {
+    const char* name;
+    Pair pair;
+    bool media_is_link;
+    Result<bool> expected;
+  } cases[] = {
+      {"media a link, no pair", Pair::kNone, true, fail(std::string(archive::kArchiveFolderAlteredText))},
+      {"media a link, good pair", Pair::kGood, true, fail(std::string(archive::kArchiveFolderAlteredText))},
+      {"copy a link, no pair", Pair::kNone, false, false},
+      {"copy a link, good pair", Pair::kGood, false, false},
+  };
+  for (const auto& c : cases) {
+    OriginalsFixture f;
+    const auto asset = f.asset("a1", kContent, "report.mp3");
+    lay_out(f, asset, {c.pair, nullptr});
+    const auto music = f.program.make_folder("MyMusic");
+    write_file(music / "report.mp3", kContent);
+    write_file(music / "other.txt", "the user's");
+    const auto media = f.package(asset) / "media";
+    std::filesystem::create_directories(f.package(asset));
+    if (c.media_is_link) {
+      std::filesystem::create_directory_symlink(music, media);
+    } else {
+      std::filesystem::create_directories(media);
+      std::filesystem::create_symlink(music / "report.mp3", media / "report.mp3");
+    }
+    EXPECT_EQ(migrate(f, asset), c.expected) << c.name;
+    EXPECT_EQ(list_folder(music), (Folder{"other.txt", "report.mp3"})) << c.name;
+    EXPECT_EQ(read_file(music / "report.mp3"), kContent) << c.name;
+    EXPECT_TRUE(std::filesystem::is_symlink(c.media_is_link ? media : media / "report.mp3")) << c.name;
+    EXPECT_EQ(list_folder(f.package(asset)), c.pair == Pair::kNone ? Folder{"media"} : (Folder{"media", "original.key", "original.qvrproof"}))
+        << c.name;
   }
 }
 

@@ -1,33 +1,42 @@
 #include "original/preview.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 
+#include "archive/assets_folder.h"
+#include "archive/index_file.h"
 #include "archive/package_dirs.h"
 #include "base/ascii.h"
+#include "base/file_descriptor.h"
 #include "base/system_error.h"
 #include "original/original_texts.h"
 #include "original/originals.h"
-#include "original/remove_quietly.h"
+#include "original/preview_record.h"
 #include "util/file_digest.h"
+#include "util/folder_below.h"
+#include "util/folder_names.h"
 #include "util/safe_file_name.h"
 #include "util/safe_id.h"
+#include "util/tree_removal.h"
 
 namespace zd::original {
 namespace {
 
 constexpr mode_t kPreviewFolderMode = 0700;
 
-// One mutex per asset id while anyone holds or waits for it, so two callers never write the same ".partial" and
-// none answers a copy that another is rewriting.
+// One mutex per asset id while anyone holds or waits for it, so two callers never write the same ".partial", none
+// answers a copy that another is rewriting, and no listing removes a folder while its copy is being handed out.
 class AssetPreviewLock {
  public:
-  explicit AssetPreviewLock(const std::string& asset_id) : asset_id_(asset_id) {
+  explicit AssetPreviewLock(std::string_view asset_id) : asset_id_(asset_id) {
     {
       std::lock_guard table_lock(table_mutex());
       auto& entry = table()[asset_id_];
@@ -62,21 +71,102 @@ class AssetPreviewLock {
   std::shared_ptr<std::mutex> mutex_;
 };
 
-Status make_private_folder(const std::filesystem::path& folder) {
-  if (::mkdir(folder.c_str(), kPreviewFolderMode) != 0 && errno != EEXIST) return fail(system_error_text(errno));
+// The folder `name` of `parent` as a folder of the program's, made private and recorded as `entry` when missing.
+// An existing one must be a folder the record names, unless `any_folder`: root/preview, which the program only adds
+// its own recorded folders to.
+Result<FileDescriptor> own_folder(int parent, const std::string& name, std::string_view entry, bool any_folder) {
+  const bool made = ::mkdirat(parent, name.c_str(), kPreviewFolderMode) == 0;
+  if (!made && errno != EEXIST) return fail(last_system_error_text());
+  FileDescriptor folder = open_folder_below(parent, name);
+  if (!folder.valid()) return fail(archive::folder_opening_error_text(errno));
+  struct stat info {};
+  if (::fstat(folder.get(), &info) != 0) return fail(last_system_error_text());
+  if (made) {
+    if (auto recorded = record_preview_folder(entry, identity_of(info)); !recorded) {
+      ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+      return fail(std::move(recorded.error()));
+    }
+  } else if (!any_folder && !is_recorded_preview_folder(entry, identity_of(info))) {
+    return fail(std::string(archive::kArchiveFolderAlteredText));
+  }
+  return folder;
+}
+
+// Whether a regular file `name` of the folder, not a link, matches the asset.
+bool copy_matches(int folder, const std::string& name, const archive::Asset& asset) {
+  const FileDescriptor copy(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat info {};
+  if (!copy.valid() || ::fstat(copy.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  const auto digest = sha256_descriptor(copy.get());
+  return digest && digest->sha256_hex == ascii_lower(asset.sha256) && digest->byte_count == asset.byte_size;
+}
+
+// The folder's time says when its copy was last handed out (remove_previews reads it).
+std::filesystem::path handed_out(int folder, std::filesystem::path copy) {
+  ::futimens(folder, nullptr);
+  return copy;
+}
+
+// The asset's original where the catalogue's Archives keep its package now, read without the catalogue's assets (a
+// missing or damaged index.json holds no Archive, as package_dir reads it).
+Status original_reachable(const std::filesystem::path& root, const archive::Asset& asset) {
+  const auto heads = archive::read_index_heads(root);
+  const std::span<const archive::Archive> archives =
+      heads ? std::span<const archive::Archive>(heads->archives) : std::span<const archive::Archive>();
+  const auto package = archive::asset_package_dir(root, archives, asset);
+  if (!package) return fail(package.error());
+  struct stat info {};
+  if (::lstat((*package / kProofFileName).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return fail(std::string(kOriginalNotInArchiveText));
+  }
   return {};
 }
 
-bool matches(const std::filesystem::path& copy, const archive::Asset& asset) {
-  const auto digest = sha256_file(copy);
-  return digest && digest->sha256_hex == asset.sha256 && digest->byte_count == asset.byte_size;
+bool handed_out_lately(const struct stat& folder) {
+  const auto stamped = std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::seconds(folder.st_mtim.tv_sec) +
+                                                                      std::chrono::nanoseconds(folder.st_mtim.tv_nsec)));
+  const auto age = std::chrono::system_clock::now() - stamped;
+  return age >= decltype(age)::zero() && age < kHandedOutPreviewKept;
 }
 
-// The folder's time says when its copy was last handed out (archive::remove_previews reads it).
-std::filesystem::path handed_out(const std::filesystem::path& folder, std::filesystem::path copy) {
-  std::error_code ignored;
-  std::filesystem::last_write_time(folder, std::filesystem::file_time_type::clock::now(), ignored);
-  return copy;
+// Removes the asset folder `name` of the open preview folder when the record names it and `keep` does not hold it
+// (judged under the asset's lock, so not while its copy is handed out); the record forgets it once it is gone.
+template <class Keep>
+void remove_recorded_folder(int previews, const std::string& name, Keep keep) {
+  const AssetPreviewLock lock(name);
+  struct stat info {};
+  if (::fstatat(previews, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode)) return;
+  if (keep(info) || !is_recorded_preview_folder(name, identity_of(info))) return;
+  if (remove_tree_at(previews, name)) forget_preview_folder(name);
+}
+
+// root/preview opened as the program's own; invalid (errno set) when missing or not a folder of the program's.
+FileDescriptor open_previews(const std::filesystem::path& root) {
+  const FileDescriptor root_folder = open_folders_below(root, {});
+  if (!root_folder.valid()) return {};
+  return open_folder_below(root_folder.get(), kPreviewFolderName);
+}
+
+// The page beside a copy as the record would name it: both reached by their paths, the page a regular file (not a
+// link) and digested; none when there is no page.
+Result<std::optional<PageRecord>> page_beside(const std::filesystem::path& copy, const std::filesystem::path& page) {
+  struct stat page_info {};
+  if (::lstat(page.c_str(), &page_info) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    return fail(last_system_error_text());
+  }
+  if (!S_ISREG(page_info.st_mode)) return fail(std::string(archive::kArchiveFolderAlteredText));
+  struct stat copy_info {};
+  if (::lstat(copy.c_str(), &copy_info) != 0) return fail(std::string(kOriginalNotInArchiveText));
+  const FileDescriptor page_file(::open(page.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat opened {};
+  if (!page_file.valid() || ::fstat(page_file.get(), &opened) != 0 || !is_same_file(opened, page_info)) {
+    return fail(std::string(archive::kArchiveFolderAlteredText));
+  }
+  auto digest = sha256_descriptor(page_file.get());
+  if (!digest) return fail(std::move(digest.error()));
+  return PageRecord{identity_of(page_info), std::move(digest->sha256_hex), identity_of(copy_info)};
 }
 
 }  // namespace
@@ -85,24 +175,75 @@ Result<std::filesystem::path> ensure_original_preview(KeyStore& store, const std
                                                       const archive::Asset& asset,
                                                       const proof_format::KeyDerivation& derivation) {
   if (!is_safe_id(asset.id)) return fail(std::string(archive::kPackageNotInArchiveText));
-  const auto folder = root / kPreviewFolderName / asset.id;
-  const auto copy = folder / safe_file_name(asset.filename);
-
   const AssetPreviewLock lock(asset.id);
-  std::error_code error;
-  if (std::filesystem::is_regular_file(copy, error)) {
-    if (matches(copy, asset)) return handed_out(folder, copy);
-    remove_quietly(copy);
-  }
-  if (auto made = make_private_folder(folder.parent_path()); !made) return fail(made.error());
-  if (auto made = make_private_folder(folder); !made) return fail(made.error());
-  const auto opened = extract_original(store, root, asset.id, copy, derivation);
+  if (auto reachable = original_reachable(root, asset); !reachable) return fail(std::move(reachable.error()));
+
+  const FileDescriptor root_folder = open_folders_below(root, {});
+  if (!root_folder.valid()) return fail(last_system_error_text());
+  const std::string previews_name(kPreviewFolderName);
+  const auto previews = own_folder(root_folder.get(), previews_name, kPreviewFolderEntry, true);
+  if (!previews) return fail(previews.error());
+  const auto folder = own_folder(previews->get(), asset.id, asset.id, false);
+  if (!folder) return fail(folder.error());
+
+  const std::string name = safe_file_name(asset.filename);
+  const std::filesystem::path copy = root / kPreviewFolderName / asset.id / name;
+  if (copy_matches(folder->get(), name, asset)) return handed_out(folder->get(), copy);
+  // Written through the opened folder, whatever takes its name meanwhile; a copy that does not match is replaced.
+  const auto opened = extract_original(store, root, asset.id, path_in_open_folder(folder->get(), name), derivation);
   if (!opened) return fail(opened.error());
   if (opened->media_sha256 != ascii_lower(asset.sha256)) {
-    remove_quietly(copy);
+    ::unlinkat(folder->get(), name.c_str(), 0);
     return fail(std::string(kOriginalMismatchText));
   }
-  return handed_out(folder, copy);
+  return handed_out(folder->get(), copy);
+}
+
+void remove_previews(const std::filesystem::path& root) {
+  const FileDescriptor previews = open_previews(root);
+  if (!previews.valid()) return;
+  const auto names = names_in_folder(previews.get());
+  if (!names) return;
+  for (const std::string& name : *names) {
+    if (is_safe_id(name)) remove_recorded_folder(previews.get(), name, handed_out_lately);
+  }
+  struct stat info {};
+  if (::fstat(previews.get(), &info) != 0 || !is_recorded_preview_folder(kPreviewFolderEntry, identity_of(info))) return;
+  const FileDescriptor root_folder = open_folders_below(root, {});
+  // Only while empty, and only while it is still the folder judged.
+  if (root_folder.valid() && remove_judged_entry(root_folder.get(), kPreviewFolderName, info)) {
+    forget_preview_folder(kPreviewFolderEntry);
+  }
+}
+
+void remove_asset_preview(const std::filesystem::path& root, std::string_view asset_id) {
+  if (!is_safe_id(asset_id)) return;
+  const FileDescriptor previews = open_previews(root);
+  if (previews.valid()) remove_recorded_folder(previews.get(), std::string(asset_id), [](const struct stat&) { return false; });
+}
+
+Result<bool> preview_page_is_current(std::string_view asset_id, const std::filesystem::path& copy,
+                                     const std::filesystem::path& page) {
+  const auto found = page_beside(copy, page);
+  if (!found) return fail(found.error());
+  if (!*found) return false;
+  switch (recorded_preview_page(asset_id, **found)) {
+    case RecordedPage::kForThisCopy:
+      return true;
+    case RecordedPage::kForAnotherCopy:
+      return false;
+    case RecordedPage::kNone:
+      break;
+  }
+  return fail(std::string(archive::kArchiveFolderAlteredText));
+}
+
+Status record_current_preview_page(std::string_view asset_id, const std::filesystem::path& copy,
+                                   const std::filesystem::path& page) {
+  const auto found = page_beside(copy, page);
+  if (!found) return fail(found.error());
+  if (!*found) return fail(std::string(kOriginalNotInArchiveText));
+  return record_preview_page(asset_id, **found);
 }
 
 }  // namespace zd::original

@@ -1,11 +1,16 @@
 #include "original/preview.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <future>
 #include <vector>
 
+#include "archive/assets_folder.h"
+#include "base/testing/private_mounts.h"
 #include "base/testing/temp_dir.h"
 #include "original/original_texts.h"
 #include "original/testing/sealed_package.h"
@@ -37,10 +42,10 @@ TEST(OriginalPreview, AMatchingPreviewIsReusedAndAChangedOneMadeAgain) {
   EXPECT_EQ(stat_of(f.root / "preview").st_mode & 07777, 0700u);
   EXPECT_EQ(stat_of(f.root / "preview" / "a1").st_mode & 07777, 0700u);
 
-  // With the encrypted original away, only the copy already made can answer.
+  // A copy is handed out only while the original it stands for is there.
   const auto proof = f.package(asset) / kProofFileName;
   std::filesystem::rename(proof, f.root / "aside");
-  EXPECT_EQ(ensure_original_preview(f.store(), f.root, asset), *preview);
+  EXPECT_EQ(ensure_original_preview(f.store(), f.root, asset).error(), kOriginalNotInArchiveText);
   std::filesystem::rename(f.root / "aside", proof);
 
   // Each hand-out stamps the asset's folder, which listings read to leave a copy the viewer is about to open.
@@ -84,6 +89,52 @@ TEST(OriginalPreview, APreviewThatDoesNotMatchTheSealIsRemoved) {
 
   EXPECT_EQ(ensure_original_preview(f.store(), f.root, f.asset("a3", "never sealed")).error(),
             kOriginalNotInArchiveText);
+}
+
+// Where a folder of the program's should be: a link to the user's folder, a folder bind-mounted there, a folder the
+// program's record does not name. Nothing is written into it or removed from it, and the answer says so; a link or a
+// mount at root/preview itself likewise.
+TEST(OriginalPreview, NothingIsWrittenThroughALinkAMountOrIntoAFolderNotMade) {
+  if (const std::string refused = zd::testing::enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
+  OriginalsFixture f;
+  const std::string content = "the sealed report";
+  const auto asset = f.asset("a1", content, "report.mp3");
+  ASSERT_TRUE(f.seal(asset, content));
+  const auto music = f.program.make_folder("MyMusic");
+  zd::testing::write_file(music / "report.mp3", "the user's own report");
+  const auto expect_untouched = [&](const char* layout) {
+    EXPECT_EQ(list_folder(music), std::vector<std::string>{"report.mp3"}) << layout;
+    EXPECT_EQ(read_file(music / "report.mp3"), "the user's own report") << layout;
+  };
+  const auto folder = f.root / "preview" / "a1";
+  std::filesystem::create_directories(f.root / "preview");
+
+  std::filesystem::create_directory_symlink(music, folder);
+  EXPECT_EQ(ensure_original_preview(f.store(), f.root, asset).error(), archive::kArchiveFolderAlteredText);
+  expect_untouched("a link");
+  std::filesystem::remove(folder);
+
+  std::filesystem::create_directory(folder);
+  ASSERT_EQ(::mount(music.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+  EXPECT_EQ(ensure_original_preview(f.store(), f.root, asset).error(), archive::kArchiveFolderAlteredText);
+  expect_untouched("a mount");
+  ASSERT_EQ(::umount(folder.c_str()), 0);
+
+  zd::testing::write_file(folder / "report.mp3", "the user's own report");
+  EXPECT_EQ(ensure_original_preview(f.store(), f.root, asset).error(), archive::kArchiveFolderAlteredText);
+  EXPECT_EQ(read_file(folder / "report.mp3"), "the user's own report");
+  std::filesystem::remove_all(folder);
+
+  std::filesystem::remove(f.root / "preview");
+  std::filesystem::create_directory_symlink(music, f.root / "preview");
+  EXPECT_EQ(ensure_original_preview(f.store(), f.root, asset).error(), archive::kArchiveFolderAlteredText);
+  expect_untouched("root/preview a link");
+  std::filesystem::remove(f.root / "preview");
+
+  // Made by the program, it serves.
+  const auto preview = ensure_original_preview(f.store(), f.root, asset);
+  ASSERT_TRUE(preview) << preview.error();
+  EXPECT_EQ(read_file(*preview), content);
 }
 
 }  // namespace

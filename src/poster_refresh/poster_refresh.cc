@@ -1,6 +1,8 @@
 #include "poster_refresh/poster_refresh.h"
 
+#include <cstdint>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "archive/archive_root.h"
+#include "archive/assets_folder.h"
 #include "archive/index_file.h"
 #include "archive/package_dirs.h"
 #include "original/preview.h"
@@ -55,8 +58,9 @@ std::optional<std::filesystem::path> poster_source(KeyStore& store, const std::f
   return std::move(*preview);
 }
 
-void write_marker(const std::filesystem::path& folder, std::string_view name) {
-  (void)write_atomic(folder / name, kPosterMarkerContent);
+void write_marker(int package, std::string_view name) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(kPosterMarkerContent.data());
+  (void)write_atomic_in(package, name, std::span(bytes, kPosterMarkerContent.size()), AtomicFlush::kNow);
 }
 
 struct NewThumbnail {
@@ -99,13 +103,16 @@ Result<std::uint64_t> refresh_video_posters(KeyStore& store, const PosterTools& 
     const auto source = poster_source(store, *root, candidate.asset, derivation);
     if (!source) continue;
     const auto poster = quicklook_poster(*source, candidate.asset.media_kind, tools);
+    // Written only through the package folder opened as the program's own: never through a link or into a mount.
+    const auto package = archive::open_package_folder(*root, candidate.folder);
+    if (!package || !package->valid()) continue;
     if (!poster) {
       // A tool that could not be started tried nothing: once it is installed, the seal gets its poster.
-      if (poster.error() == NoPoster::kNoPicture) write_marker(candidate.folder, kPosterTriedFileName);
+      if (poster.error() == NoPoster::kNoPicture) write_marker(package->get(), kPosterTriedFileName);
       continue;
     }
-    if (!write_atomic(candidate.folder / kThumbnailFileName, *poster)) continue;
-    write_marker(candidate.folder, kPosterOkFileName);
+    if (!write_atomic_in(package->get(), kThumbnailFileName, *poster, AtomicFlush::kNow)) continue;
+    write_marker(package->get(), kPosterOkFileName);
     made.push_back({candidate.asset.id, jpeg_data_url(*poster)});
   }
   if (made.empty()) return 0;

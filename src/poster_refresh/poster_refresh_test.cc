@@ -122,6 +122,19 @@ TEST_F(PosterRefreshTest, MarksEachPendingPosterDoneOrTriedOnceAndStoresTheNewPi
   EXPECT_EQ(index_file(), before);
 }
 
+// A package folder that is a link leads to the user's folder: no poster or marker is written there.
+TEST_F(PosterRefreshTest, NothingIsWrittenThroughAPackageFolderThatIsALink) {
+  const auto video = add("v1", "video");
+  save({video});
+  const auto users = originals_.program.make_folder("Clips");
+  std::filesystem::rename(originals_.package(video), users / "v1");
+  std::filesystem::create_directory_symlink(users / "v1", originals_.package(video));
+  EXPECT_EQ(refresh_video_posters(originals_.store(), tools_), 0u);
+  EXPECT_EQ(read_file(users / "v1" / kThumbnailFileName), "old");
+  EXPECT_FALSE(std::filesystem::exists(users / "v1" / kPosterOkFileName));
+  EXPECT_FALSE(std::filesystem::exists(users / "v1" / kPosterTriedFileName));
+}
+
 TEST_F(PosterRefreshTest, RendersALocalFileOnlyWhileItIsStillTheSealedFile) {
   const auto folder = originals_.program.make_folder("local");
   auto local = add("l1", "video");

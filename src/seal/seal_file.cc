@@ -1,12 +1,9 @@
 #include "seal/seal_file.h"
 
-#include <stdio.h>
-
 #include <algorithm>
 #include <future>
 #include <mutex>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -15,8 +12,6 @@
 #include "archive/drives.h"
 #include "archive/index_file.h"
 #include "archive/package_dirs.h"
-#include "base/file_sync.h"
-#include "base/system_error.h"
 #include "base/utf8.h"
 #include "keys/gcm.h"
 #include "keys/secure_random.h"
@@ -27,6 +22,7 @@
 #include "package/package_envelope.h"
 #include "package/package_format.h"
 #include "package/package_key.h"
+#include "seal/building_package.h"
 #include "seal/seal_format.h"
 #include "seal/seal_records.h"
 #include "thumbnail/placeholder.h"
@@ -80,49 +76,6 @@ Status check_archive_drive(const std::filesystem::path& root, const archive::Arc
   return {};
 }
 
-// Everything the catalogue will point at is on the device before it does: a power cut then leaves a complete
-// package or no entry for it.
-Status flush_package_folder(const std::filesystem::path& package) {
-  if (auto synced = sync_folder(package); !synced) return synced;
-  return sync_folder(package.parent_path());
-}
-
-// A package is built under a hidden name beside its place and takes its own name only as its asset is filed, so
-// that what a failed or killed seal leaves is known by its name alone.
-std::filesystem::path building_folder(const std::filesystem::path& package) {
-  return package.parent_path() / ("." + package.filename().native() + std::string(kBuildingSuffix));
-}
-
-// Only the assets folder and the package's own are made: a storage root that is gone since the drive check, with
-// its drive, is not made again on the computer's own disk.
-Status make_building_folder(const std::filesystem::path& storage, const std::filesystem::path& building) {
-  std::error_code made;
-  std::filesystem::create_directory(storage / archive::kAssetsFolderName, made);
-  if (!made) std::filesystem::create_directory(building, made);
-  if (made == std::errc::no_such_file_or_directory) return fail(std::string(archive::kDriveNotConnectedText));
-  if (made) return fail(system_error_text(made));
-  return {};
-}
-
-// Removes the package folders of a seal that did not end in a filed asset.
-class UnfiledPackage {
- public:
-  explicit UnfiledPackage(std::filesystem::path package) : package_(std::move(package)) {}
-  UnfiledPackage(const UnfiledPackage&) = delete;
-  UnfiledPackage& operator=(const UnfiledPackage&) = delete;
-  ~UnfiledPackage() {
-    if (filed_) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(building_folder(package_), ignored);
-    std::filesystem::remove_all(package_, ignored);
-  }
-  void filed() { filed_ = true; }
-
- private:
-  std::filesystem::path package_;
-  bool filed_ = false;
-};
-
 archive::Asset new_asset(const SealedFacts& facts, std::string collection_id, std::string archive_id,
                          std::optional<std::string_view> origin) {
   archive::Asset asset;
@@ -149,7 +102,8 @@ archive::Asset new_asset(const SealedFacts& facts, std::string collection_id, st
 Result<archive::Asset> file_asset(const SealContext& context, const std::filesystem::path& root,
                                   const std::filesystem::path& storage, std::string_view collection_id,
                                   std::string_view collection_name, const archive::Archive* given,
-                                  archive::CatalogueSnapshot catalogue, archive::Asset asset) {
+                                  archive::CatalogueSnapshot catalogue, archive::Asset asset,
+                                  BuildingPackage& building) {
   const std::lock_guard lock(archive::INDEX_LOCK);
   auto index = std::move(catalogue).take_for_change(root);
   if (!index) return fail(std::move(index.error()));
@@ -168,10 +122,8 @@ Result<archive::Asset> file_asset(const SealContext& context, const std::filesys
   const auto expected =
       archive::storage_root_path(root, filed_under == index->archives.end() ? nullptr : &*filed_under);
   if (!same_folder(expected, storage)) return fail(std::string(kArchiveMovedText));
-  const std::filesystem::path package = storage / archive::kAssetsFolderName / asset.id;
   archive::insert_asset_front(index->assets, std::move(asset));
-  if (::rename(building_folder(package).c_str(), package.c_str()) != 0) return fail(last_system_error_text());
-  if (auto synced = sync_folder(package.parent_path()); !synced) return fail(std::move(synced.error()));
+  if (auto placed = building.take_its_place(); !placed) return fail(std::move(placed.error()));
   if (auto saved = archive::save_index(root, *index); !saved) return fail(std::move(saved.error()));
   reached(context, SealStep::kFiled);
   // As saved: its thumbnail now in the store.
@@ -206,9 +158,9 @@ Result<archive::Asset> seal_file(const SealContext& context, const std::filesyst
   const std::string id = new_uuid_v4();
   auto storage = archive::archive_storage_root(root, *target ? &**target : nullptr);
   if (!storage) return fail(std::move(storage.error()));
-  UnfiledPackage unfiled(*storage / archive::kAssetsFolderName / id);
-  const std::filesystem::path package = building_folder(*storage / archive::kAssetsFolderName / id);
-  if (auto made = make_building_folder(*storage, package); !made) return fail(std::move(made.error()));
+  auto building = BuildingPackage::start(*storage, id);
+  if (!building) return fail(std::move(building.error()));
+  const std::filesystem::path& package = building->folder();
   reached(context, SealStep::kFolderMade);
 
   // The thumbnail is drawn while the original is written; nothing of it reaches the folder before the original.
@@ -258,7 +210,9 @@ Result<archive::Asset> seal_file(const SealContext& context, const std::filesyst
   if (auto written = write_synced(package / kPackageEnvelopeFileName, *envelope); !written) {
     return fail(written.error());
   }
-  if (auto flushed = flush_package_folder(package); !flushed) return fail(flushed.error());
+  // Everything the catalogue will point at is on the device before it does: a power cut then leaves a complete
+  // package or no entry for it.
+  if (auto flushed = building->flush(); !flushed) return fail(flushed.error());
   // Read before the package counts as complete: whatever is saved from here on, filing sees.
   auto read = catalogue.get();
   if (!read) return fail(std::move(read.error()));
@@ -271,9 +225,9 @@ Result<archive::Asset> seal_file(const SealContext& context, const std::filesyst
     asset.source_path = utf8_lossy(source.native());
     asset.source_volume = volume_name(source);
   }
-  auto filed =
-      file_asset(context, root, *storage, collection_id, collection_name, archive, std::move(*read), std::move(asset));
-  if (filed) unfiled.filed();
+  auto filed = file_asset(context, root, *storage, collection_id, collection_name, archive, std::move(*read),
+                          std::move(asset), *building);
+  if (filed) building->filed();
   return filed;
 }
 
@@ -288,28 +242,6 @@ Result<archive::Asset> seal_into_archive(const SealContext& context, const std::
   const auto collection = std::ranges::find(index->collections, archive->collection_id, &archive::Collection::id);
   if (collection == index->collections.end()) return fail(std::string(archive::kCollectionNotInLibraryText));
   return seal_file(context, root, source, collection->id, collection->name, &*archive, hints, origin);
-}
-
-void remove_interrupted_seals(const std::filesystem::path& root) {
-  const auto index = archive::snapshot_index(root);
-  if (!index) return;
-  for (const std::filesystem::path& storage : archive::storage_root_paths(root, index->archives)) {
-    std::vector<std::filesystem::path> left;
-    std::error_code error;
-    std::error_code ignored;
-    for (std::filesystem::directory_iterator entry(storage / archive::kAssetsFolderName, error), end;
-         !error && entry != end; entry.increment(error)) {
-      const std::string name = entry->path().filename().native();
-      const bool folder = entry->symlink_status(ignored).type() == std::filesystem::file_type::directory;
-      if (!folder || name.size() <= kBuildingSuffix.size() + 1 || !name.starts_with('.') ||
-          !name.ends_with(kBuildingSuffix)) {
-        continue;
-      }
-      const std::string_view id = std::string_view(name).substr(1, name.size() - 1 - kBuildingSuffix.size());
-      if (is_safe_id(id)) left.push_back(entry->path());
-    }
-    for (const std::filesystem::path& folder : left) std::filesystem::remove_all(folder, ignored);
-  }
 }
 
 }  // namespace zd::seal

@@ -55,8 +55,4 @@ Result<archive::Asset> seal_into_archive(const SealContext& context, const std::
                                          const std::filesystem::path& source, std::string_view archive_id,
                                          const MediaHints& hints, std::optional<std::string_view> origin);
 
-// Removes the hidden folders of packages whose seal a kill cut off before their asset was filed, in the Archive
-// root and every Archive's storage. Run at start, before any seal.
-void remove_interrupted_seals(const std::filesystem::path& root);
-
 }  // namespace zd::seal

@@ -2,16 +2,22 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "archive/index_file.h"
+#include "archive/drives.h"
 #include "archive/package_dirs.h"
+#include "archive/storage_identity.h"
 #include "commands/testing/catalogue_files.h"
 #include "commands/testing/command_fixture.h"
 #include "original/originals.h"
 #include "package/package_envelope.h"
+#include "seal/building_package.h"
 #include "seal/seal_file.h"
+#include "seal/seal_format.h"
+#include "util/app_identity.h"
 
 extern char** environ;
 
@@ -20,15 +26,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs the helper that seals `file` into `root` and dies at `step`; answers its wait status.
-int seal_until(const fs::path& root, const fs::path& file, SealStep step) {
+// Runs the helper that seals `file` into the collection of `root` and dies at `step`, with the environment given
+// (NAME=value, in place of the process's own); answers its wait status.
+int seal_until(const fs::path& root, const fs::path& file, SealStep step, std::string collection = "col-crash",
+               const std::vector<std::string>& environment = {}) {
   const std::string step_text = std::to_string(static_cast<int>(step));
-  std::vector<std::string> words{SEAL_CRASH_HELPER, root.string(), file.string(), "col-crash", step_text};
+  std::vector<std::string> words{SEAL_CRASH_HELPER, root.string(), file.string(), std::move(collection), step_text};
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  std::vector<std::string> variables(environment);
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string_view entry(*variable);
+    const auto given = [&](const std::string& other) { return other.substr(0, other.find('=')) == entry.substr(0, entry.find('=')); };
+    if (std::ranges::none_of(environment, given)) variables.emplace_back(entry);
+  }
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
   pid_t child = 0;
-  if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
   int status = 0;
   if (waitpid(child, &status, 0) != child) return -1;
   return status;
@@ -60,8 +77,64 @@ TEST(SealKillTest, ASealKilledAnywhereLeavesALoadableCatalogueWhoseEveryPackageO
   const auto index = archive::snapshot_index(root).value();
   ASSERT_EQ(index.assets.size(), 1u);
   EXPECT_GT(zd::testing::list_folder(root / "assets").size(), 1u);
-  remove_interrupted_seals(root);
+  remove_interrupted_seals(program.data_dir());
   EXPECT_EQ(zd::testing::list_folder(root / "assets"), std::vector<std::string>{index.assets[0].id});
+}
+
+// The hidden folders of packages being built in a storage folder.
+std::vector<std::string> building_packages(const fs::path& assets) {
+  std::vector<std::string> building;
+  for (const std::string& name : zd::testing::list_folder(assets)) {
+    if (name.ends_with(kBuildingSuffix)) building.push_back(name);
+  }
+  return building;
+}
+
+// Two people's data folders keep an Archive each in one storage folder. A program's start removes only the cut-off
+// seals its own record names: not the other's cut-off seal, and not the other's seal under way, which ends filed.
+TEST(SealKillTest, AStartRemovesOnlyTheCutOffSealsItsOwnRecordNames) {
+  zd::testing::CommandFixture program{{}, zd::testing::KeyStoreKind::kKeyring};
+  const fs::path shared = program.make_folder("shared");
+  const fs::path assets = shared / archive::kStorageFolderName / archive::kAssetsFolderName;
+  const fs::path second = program.make_folder("second");
+  const fs::path second_root = second / "archive";
+  const fs::path second_data = second / "share" / kBundleId;
+  archive::ArchiveIndex first_catalogue = zd::testing::sample_catalogue();
+  archive::ArchiveIndex second_catalogue = first_catalogue;
+  first_catalogue.assets.clear();
+  second_catalogue.assets.clear();
+  for (archive::Archive& archive : second_catalogue.archives) archive.id += "-second";
+  first_catalogue.archives[1].storage_path = shared.string();
+  second_catalogue.archives[1].storage_path = shared.string();
+  const std::string travel_archives[] = {first_catalogue.archives[1].id, second_catalogue.archives[1].id};
+  ASSERT_TRUE(archive::name_archives_in_storage_root(shared / archive::kStorageFolderName, travel_archives));
+  zd::testing::write_catalogue(program.default_archive_root(), first_catalogue);
+  zd::testing::write_catalogue(second_root, second_catalogue);
+  const fs::path file = program.make_folder("files") / "clip.mov";
+  zd::testing::write_file(file, std::string(1 << 20, 'v'));
+
+  const int status = seal_until(second_root, file, SealStep::kOriginalSealed, "col-travel",
+                                {"XDG_DATA_HOME=" + (second / "share").string()});
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  const auto cut_off = building_packages(assets);
+  ASSERT_EQ(cut_off.size(), 1u);
+  remove_interrupted_seals(program.data_dir());
+  EXPECT_EQ(building_packages(assets), cut_off) << "the first program's start";
+
+  bool second_started = false;
+  const SealContext context{.key_store = program.app().key_store, .after_step = [&](SealStep step) {
+                              if (step != SealStep::kOriginalSealed) return;
+                              remove_interrupted_seals(second_data);
+                              second_started = true;
+                            }};
+  const auto sealed = seal_file(context, program.default_archive_root(), file, "col-travel", "Travel", nullptr, {},
+                                std::nullopt);
+  ASSERT_TRUE(sealed) << sealed.error();
+  EXPECT_TRUE(second_started);
+  EXPECT_EQ(zd::testing::list_folder(assets), std::vector<std::string>{sealed->id});
+  EXPECT_TRUE(open_package(assets / sealed->id));
+  const fs::path out = program.make_folder("out") / "clip.mov";
+  EXPECT_TRUE(original::extract_original(program.app().key_store, program.default_archive_root(), sealed->id, out));
 }
 
 }  // namespace

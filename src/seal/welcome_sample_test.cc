@@ -104,12 +104,16 @@ TEST_F(WelcomeSampleTest, OnlyAnEmptyFirstArchiveNamedExactlyWelcomeGetsTheSampl
   });
   EXPECT_EQ(list()["assets"].size(), 1u);
 
-  // A file where the samples folder should be: the listing answers without a sample.
+  // A file where the samples folder should be, or a link to the user's pictures: the listing answers without a
+  // sample and writes nothing there.
   edit([](archive::ArchiveIndex& index) { index.assets.clear(); });
   write_file(root_ / "samples", "not a folder");
-  const auto answer = program_.call("list_local_archive");
-  ASSERT_TRUE(answer) << answer.error();
-  EXPECT_TRUE(json::parse(*answer)["assets"].empty());
+  EXPECT_TRUE(list()["assets"].empty());
+  fs::remove(root_ / "samples");
+  const fs::path pictures = program_.make_folder("Pictures");
+  fs::create_directory_symlink(pictures, root_ / "samples");
+  EXPECT_TRUE(list()["assets"].empty());
+  EXPECT_EQ(zd::testing::list_folder(pictures), std::vector<std::string>{});
 }
 
 TEST_F(WelcomeSampleTest, TwoListingsAtOnceSealOneSample) {

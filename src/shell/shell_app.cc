@@ -9,6 +9,7 @@
 #include "backup/restore_journal.h"
 #include "commands/command_table.h"
 #include "moves/move_journal.h"
+#include "seal/building_package.h"
 #include "seal/seal_file.h"
 #include "shell/asset_scope.h"
 #include "shell/bridge_request.h"
@@ -97,7 +98,7 @@ Status ShellApp::build(AppConfig config) {
     archive::remove_interrupted_catalogue_saves(*root);
     moves::repair_interrupted_asset_moves(*root);
     backup::repair_interrupted_restores(*root);
-    seal::remove_interrupted_seals(*root);
+    seal::remove_interrupted_seals(data_dir_);
   }
   return {};
 }

@@ -5,10 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
-#include <optional>
 
 #include "base/file_descriptor.h"
+#include "util/folder_below.h"
 #include "util/folder_names.h"
 
 namespace zd {
@@ -18,32 +17,18 @@ namespace {
 // and a frame per level.
 constexpr int kDeepestLevel = 64;
 
-// Without mount ids (kernels before 5.8) no folder is entered: a mount could not be told from a folder.
-std::optional<std::uint64_t> mount_id_of(int folder) {
-  struct statx info {};
-  if (::statx(folder, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &info) != 0) return std::nullopt;
-  if ((info.stx_mask & STATX_MNT_ID) == 0) return std::nullopt;
-  return info.stx_mnt_id;
-}
-
-// `name` in `parent` opened as a folder of the mount `mount`, never through a link; invalid otherwise.
-FileDescriptor open_folder_on_mount(int parent, const std::string& name, std::uint64_t mount) {
-  FileDescriptor folder{::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
-  if (!folder.valid() || mount_id_of(folder.get()) != mount) return {};
-  return folder;
-}
-
 std::string below(const std::string& relative, const std::string& name) {
   return relative.empty() ? name : relative + "/" + name;
 }
 
 class TreeRemoval {
  public:
-  TreeRemoval(std::uint64_t mount, const RemovalFilter& may_remove) : mount_(mount), may_remove_(may_remove) {}
+  explicit TreeRemoval(const RemovalFilter& may_remove) : may_remove_(may_remove) {}
 
   bool remove_folder(int parent, const std::string& name, const std::string& relative, int level) const {
     if (level > kDeepestLevel) return false;
-    const FileDescriptor folder = open_folder_on_mount(parent, name, mount_);
+    // Each folder on its parent's mount, so all on the mount of the first.
+    const FileDescriptor folder = open_folder_below(parent, name);
     if (!folder.valid()) return false;
     if (!empty_folder(folder.get(), relative, level)) return false;
     return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;
@@ -71,7 +56,6 @@ class TreeRemoval {
     return remove_folder(parent, name, relative, level);
   }
 
-  std::uint64_t mount_;
   const RemovalFilter& may_remove_;
 };
 
@@ -81,9 +65,7 @@ bool remove_tree_at(int parent, const std::string& name, const RemovalFilter& ma
   struct stat entry {};
   if (::fstatat(parent, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
   if (!S_ISDIR(entry.st_mode)) return false;
-  const std::optional<std::uint64_t> mount = mount_id_of(parent);
-  if (!mount) return false;
-  return TreeRemoval(*mount, may_remove).remove_folder(parent, name, {}, 0);
+  return TreeRemoval(may_remove).remove_folder(parent, name, {}, 0);
 }
 
 bool remove_tree_at(int parent, const std::string& name) { return remove_tree_at(parent, name, RemovalFilter{}); }

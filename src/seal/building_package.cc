@@ -1,0 +1,141 @@
+#include "seal/building_package.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <utility>
+
+#include "archive/assets_folder.h"
+#include "archive/drives.h"
+#include "archive/package_dirs.h"
+#include "base/file_sync.h"
+#include "base/system_error.h"
+#include "seal/seal_format.h"
+#include "util/app_data_dir.h"
+#include "util/folder_below.h"
+#include "util/journal_file.h"
+#include "util/safe_id.h"
+#include "util/tree_removal.h"
+
+namespace zd::seal {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One record: the storage root as named, the asset id, the hidden folder's device and inode.
+constexpr JournalKind kSealJournal{"seal-", ".journal", "ZDSEAL1\n", 4};
+
+std::string building_name(std::string_view id) { return "." + std::string(id) + std::string(kBuildingSuffix); }
+
+// Removes the folder `name` of the open folder with all it holds while it is the folder made, by its device and
+// inode; true once that folder is not there.
+bool remove_if_made(int folder, const std::string& name, const std::string& device, const std::string& inode) {
+  struct stat now {};
+  if (::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  const bool made = std::to_string(now.st_dev) == device && std::to_string(now.st_ino) == inode;
+  return !made || remove_tree_at(folder, name);
+}
+
+}  // namespace
+
+Result<BuildingPackage> BuildingPackage::start(const fs::path& storage_root, const std::string& id) {
+  const FileDescriptor storage = open_folders_below(storage_root, {});
+  if (!storage.valid()) {
+    if (errno == ENOENT) return fail(std::string(archive::kDriveNotConnectedText));
+    return fail(last_system_error_text());
+  }
+  FileDescriptor assets = open_or_make_folder_below(storage.get(), archive::kAssetsFolderName, 0777);
+  if (!assets.valid()) return fail(archive::folder_opening_error_text(errno));
+  const std::string name = building_name(id);
+  if (::mkdirat(assets.get(), name.c_str(), 0777) != 0) return fail(last_system_error_text());
+  FileDescriptor building = open_folder_below(assets.get(), name);
+  struct stat made {};
+  if (!building.valid() || ::fstat(building.get(), &made) != 0) return fail(last_system_error_text());
+  const auto data_dir = app_data_dir();
+  const auto journal =
+      data_dir ? write_journal(*data_dir, kSealJournal,
+                               std::array<std::string, 4>{storage_root.native(), id, std::to_string(made.st_dev),
+                                                          std::to_string(made.st_ino)})
+               : Result<fs::path>(fail(data_dir.error()));
+  if (!journal) {
+    ::unlinkat(assets.get(), name.c_str(), AT_REMOVEDIR);
+    return fail(journal.error());
+  }
+  return BuildingPackage(std::move(assets), std::move(building), storage_root, id, made, *journal);
+}
+
+BuildingPackage::BuildingPackage(FileDescriptor assets, FileDescriptor building, fs::path storage_root, std::string id,
+                                 struct stat made, fs::path journal)
+    : assets_(std::move(assets)),
+      building_(std::move(building)),
+      storage_root_(std::move(storage_root)),
+      id_(std::move(id)),
+      folder_(path_in_open_folder(building_.get(), "")),
+      made_(made),
+      journal_(std::move(journal)) {}
+
+BuildingPackage::BuildingPackage(BuildingPackage&& other) noexcept
+    : assets_(std::move(other.assets_)),
+      building_(std::move(other.building_)),
+      storage_root_(std::move(other.storage_root_)),
+      id_(std::move(other.id_)),
+      folder_(std::move(other.folder_)),
+      made_(other.made_),
+      journal_(std::exchange(other.journal_, {})),
+      in_place_(other.in_place_) {}
+
+BuildingPackage::~BuildingPackage() {
+  if (journal_.empty()) return;
+  if (remove_if_made(assets_.get(), in_place_ ? id_ : building_name(id_), std::to_string(made_.st_dev),
+                     std::to_string(made_.st_ino))) {
+    drop_journal(journal_);
+  }
+}
+
+fs::path BuildingPackage::place() const { return storage_root_ / archive::kAssetsFolderName / id_; }
+
+Status BuildingPackage::take_its_place() {
+  const std::string name = building_name(id_);
+  if (::renameat2(assets_.get(), name.c_str(), assets_.get(), id_.c_str(), RENAME_NOREPLACE) != 0) {
+    // A file system without the no-replace rename: an asset id is new, and the place is looked at first.
+    struct stat taken {};
+    if (errno != EINVAL) return fail(last_system_error_text());
+    if (::fstatat(assets_.get(), id_.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) return fail(system_error_text(EEXIST));
+    if (::renameat(assets_.get(), name.c_str(), assets_.get(), id_.c_str()) != 0) return fail(last_system_error_text());
+  }
+  in_place_ = true;
+  if (::fsync(assets_.get()) != 0) return fail(last_system_error_text());
+  return {};
+}
+
+Status BuildingPackage::flush() const {
+  if (auto synced = full_sync(building_.get()); !synced) return synced;
+  return full_sync(assets_.get());
+}
+
+void BuildingPackage::filed() {
+  drop_journal(journal_);
+  journal_.clear();
+}
+
+void remove_interrupted_seals(const fs::path& data_dir) {
+  for (const fs::path& journal : find_journals(data_dir, kSealJournal)) {
+    const auto content = read_journal(journal, kSealJournal);
+    if (!content || !content->written_here || content->records.size() != 1) continue;
+    const std::vector<std::string>& record = content->records.front();
+    if (!is_safe_id(record[1])) continue;
+    const FileDescriptor storage = open_folders_below(record[0], {});
+    // Its drive away: a later start settles it.
+    if (!storage.valid()) continue;
+    const FileDescriptor assets = open_folder_below(storage.get(), archive::kAssetsFolderName);
+    if (!assets.valid() || remove_if_made(assets.get(), building_name(record[1]), record[2], record[3])) {
+      drop_journal(journal);
+    }
+  }
+}
+
+}  // namespace zd::seal

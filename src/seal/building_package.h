@@ -1,0 +1,61 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "base/file_descriptor.h"
+#include "base/result.h"
+
+namespace zd::seal {
+
+// The hidden folder ".<asset id>.sealing" a package is built in, beside its place in the storage root's assets
+// folder (reached as the program's own: never through a link, never a mount), until its asset is filed and it takes
+// its own name. The program's own record of it, a journal in the private data folder with the folder's device and
+// inode, is written before anything goes into it; what a kill leaves behind is removed at the next start by that
+// record alone (remove_interrupted_seals), never by its name, so another program's seal under way in the same storage
+// folder keeps its work. Not filed, the folder goes (while it is the one made) with its record.
+class BuildingPackage {
+ public:
+  // Made in `storage_root` (the Archive root or an Archive's storage root, which must exist: one gone with its drive
+  // is not made again) for the asset `id`.
+  static Result<BuildingPackage> start(const std::filesystem::path& storage_root, const std::string& id);
+
+  BuildingPackage(BuildingPackage&& other) noexcept;
+  BuildingPackage& operator=(BuildingPackage&&) = delete;
+  ~BuildingPackage();
+
+  // The hidden folder, where the package's files are written: a path through the opened folder itself, so that
+  // nothing written there lands anywhere else, whatever takes its name meanwhile.
+  const std::filesystem::path& folder() const { return folder_; }
+  // Puts the folder and its entry in the assets folder on the device.
+  Status flush() const;
+  // The package's own place, <storage root>/assets/<id>.
+  std::filesystem::path place() const;
+
+  // Gives the folder its own name, never over anything there, and flushes the assets folder.
+  Status take_its_place();
+  // The asset is filed: the package stays and its record goes.
+  void filed();
+
+ private:
+  BuildingPackage(FileDescriptor assets, FileDescriptor building, std::filesystem::path storage_root, std::string id,
+                  struct stat made, std::filesystem::path journal);
+
+  FileDescriptor assets_;
+  FileDescriptor building_;
+  std::filesystem::path storage_root_;
+  std::string id_;
+  std::filesystem::path folder_;
+  struct stat made_ {};
+  std::filesystem::path journal_;  // empty once done with
+  bool in_place_ = false;
+};
+
+// Removes what seals cut off by a kill left behind, as the journals in `data_dir` record them: a recorded folder
+// still there as it was made goes; a journal whose storage folder is away stays for a later start; one copied here
+// with the data folder, or that cannot be read, is left as it is. Run at start, before any seal.
+void remove_interrupted_seals(const std::filesystem::path& data_dir);
+
+}  // namespace zd::seal
