@@ -45,7 +45,6 @@ inline constexpr std::string_view kNotABackupText = "This folder is not an Archi
 inline constexpr std::string_view kDamagedReceiptText = "This backup's receipt is damaged.";
 inline constexpr std::string_view kMissingReceiptText = "This backup is missing its receipt.";
 inline constexpr std::string_view kMissingIndexText = "This backup is missing its index.";
-inline constexpr std::string_view kDamagedReceiptText = "This backup's receipt is damaged.";
 inline constexpr std::string_view kDamagedIndexText = "This backup's index is damaged.";
 inline constexpr std::string_view kDestinationInArchiveText = "Choose a folder outside the Archive for the backup.";
 
