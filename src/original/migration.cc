@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 
-#include <algorithm>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -56,10 +54,11 @@ Result<bool> migrate_in_folder(KeyStore& store, const std::filesystem::path& pac
   const auto key_file = package_folder / kOriginalKeyFileName;
   const auto plain_folder = package_folder / kPlainFolderName;
   const auto plain = plain_folder / safe_file_name(asset.filename);
+  // Most packages hold no plain copy: one look tells, where the pair would take two more.
+  if (!is_file(plain)) return false;
 
   bool failed_pair = false;
   if (is_file(proof) && is_file(key_file)) {
-    if (!is_file(plain)) return false;
     const auto checks = pair_checks(store, package_folder, proof, derivation);
     if (!checks) return fail(checks.error());
     if (*checks) {
@@ -68,7 +67,6 @@ Result<bool> migrate_in_folder(KeyStore& store, const std::filesystem::path& pac
     }
     failed_pair = true;
   }
-  if (!is_file(plain)) return false;
   const auto digest = sha256_file(plain);
   if (!digest) return fail(digest.error());
   // A plain copy that no longer matches keeps everything as it is, a failed pair included.
@@ -99,14 +97,7 @@ Result<bool> migrate_plain_original(KeyStore& store, const std::filesystem::path
   if (!package_folder) return fail(package_folder.error());
   auto migrated = migrate_in_folder(store, *package_folder, asset, derivation);
   // A plain copy left behind (a restored asset whose id a listing once checked) is looked at again by every listing.
-  if (!migrated) {
-    const CheckedOriginals checked(root);
-    if (checked.contains(asset.id)) {
-      std::vector<std::string_view> kept;
-      std::ranges::remove_copy(checked.ids(), std::back_inserter(kept), asset.id);
-      write_checked_originals(root, kept);
-    }
-  }
+  if (!migrated) uncheck_original(root, asset.id);
   return migrated;
 }
 
@@ -125,7 +116,7 @@ void migrate_listed_originals(KeyStore& store, const std::filesystem::path& root
     const auto package_folder = package_folders.of(asset);
     if (package_folder && migrate_in_folder(store, *package_folder, asset, derivation)) newly_checked.push_back(asset.id);
   }
-  if (newly_checked.empty() && still_listed == checked.ids().size()) return;
+  if (newly_checked.empty() && still_listed == checked.size()) return;
   // Ids of assets no longer listed drop out.
   for (const auto& asset : snapshot.assets) {
     if (checked.contains(asset.id)) newly_checked.push_back(asset.id);
