@@ -1,13 +1,15 @@
 // The catalogue operations nearly every command runs, on index.json as the program writes it now, at 1,000, 10,000
 // and 100,000 assets kept as the program keeps them: records as seals write them, each thumbnail in the thumbnail
 // store and named by its version, each package folder on disk.
-// Per size: load_index against one read sized by fstat plus the parse, check_read_access against load_index,
+// Per size: load_index against the file mapped as it maps it plus the parse, an appending read against one sized by
+// fstat (each with the parse), check_read_access against load_index,
 // save_index against write_atomic of the same bytes, and the first load of a program started for it against a later
 // load, with that program's peak memory; each line gives the size of the file on disk. Every ratio is the median of
 // alternating pairs' ratios, both sides measured moments apart on a machine as busy for one as for the other.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,6 +111,21 @@ zd::Result<ArchiveIndex> parse(std::string text) {
   return zd::archive::parse_index(std::make_shared<const std::string>(std::move(text)));
 }
 
+// The least a load does: the file mapped as load_index maps it (without the lease it holds on it) and its bytes
+// parsed, with the room a load makes for a text of that size.
+zd::Result<ArchiveIndex> mapped_parse(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info {};
+  ::fstat(fd, &info);
+  const auto size = static_cast<std::size_t>(info.st_size);
+  void* data = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+  ::close(fd);
+  zd::bench::check(data != MAP_FAILED, "index.json could not be mapped");
+  const std::shared_ptr<const void> mapping(data, [size](const void* mapped) { ::munmap(const_cast<void*>(mapped), size); });
+  zd::archive::make_heap_room_for_catalogue(size);
+  return zd::archive::parse_index_bytes(mapping, {static_cast<const char*>(data), size});
+}
+
 std::filesystem::path index_file_of(const benchmark::State& state) {
   return catalogue_of(state).root / zd::archive::kIndexFileName;
 }
@@ -124,7 +141,7 @@ void sized_read_and_parse(const std::filesystem::path& file) { benchmark::DoNotO
 
 void BM_LoadIndex(benchmark::State& state) {
   const auto file = index_file_of(state);
-  time_pairs(state, [&] { sized_read_and_parse(file); }, [&] { load(file.parent_path()); });
+  time_pairs(state, [&] { benchmark::DoNotOptimize(mapped_parse(file)); }, [&] { load(file.parent_path()); });
 }
 
 void BM_AppendingReadAndParse(benchmark::State& state) {
@@ -261,7 +278,7 @@ void print_lines(const zd::bench::RecordingReporter& reporter, std::size_t asset
   const auto ratio = [&](const char* name, const char* what, double goal) {
     zd::bench::print_ratio(reporter, text("%s/%zu", name, assets), text("%s, %s", what, of.c_str()), goal);
   };
-  ratio("BM_LoadIndex", "load_index / (sized read + parse)", 1.3);
+  ratio("BM_LoadIndex", "load_index / (mapping + parse)", 1.3);
   ratio("BM_AppendingReadAndParse", "(appending read + parse) / (sized read + parse)", 0);
   ratio("BM_CheckReadAccess", "allowed_roots + check_read_access / load_index", 1.2);
   ratio("BM_SaveIndex", "save_index / write_atomic of the same bytes", 1.5);

@@ -1,5 +1,6 @@
 #include "original/checked_originals.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <mutex>
@@ -7,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/file_descriptor.h"
 #include "base/file_stamp.h"
+#include "base/system_error.h"
 #include "util/atomic_file.h"
 #include "util/read_file.h"
 
@@ -63,8 +66,17 @@ std::optional<IdSet> read_ids(int fd, std::size_t size) {
 
 std::filesystem::path file_of(const std::filesystem::path& root) { return root / kCheckedOriginalsFileName; }
 
+// Not flushed: after a crash the file may be empty, which only has every package looked at again, and each listing
+// that checks a new package (one after every seal) writes it.
+Status write_unflushed(const std::filesystem::path& root, std::string_view text) {
+  const FileDescriptor folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.valid()) return fail(last_system_error_text());
+  return write_atomic_in(folder.get(), kCheckedOriginalsFileName,
+                         std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), AtomicFlush::kByCaller);
+}
+
 void write_ids(const std::filesystem::path& root, const std::string& text, IdSet ids) {
-  if (!write_atomic(file_of(root), text)) {
+  if (!write_unflushed(root, text)) {
     remember(root, std::nullopt, std::make_shared<const IdSet>());
     return;
   }

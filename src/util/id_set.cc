@@ -29,7 +29,7 @@ std::optional<Uuid> uuid_of(std::string_view id) {
   return bytes;
 }
 
-std::size_t prefix_of(const Uuid& uuid) { return std::size_t{uuid[0]} << 8 | uuid[1]; }
+std::size_t prefix_of(const Uuid& uuid) { return std::size_t{uuid[0]} << 4 | uuid[1] >> 4; }
 
 template <typename Keys>
 void sort_once(Keys& keys) {
@@ -84,8 +84,8 @@ void IdSet::erase(std::string_view id) {
   if (prefix_starts_.empty()) return;
   const std::size_t prefix = prefix_of(*uuid);
   const auto end = uuids_.begin() + prefix_starts_[prefix + 1];
-  const auto found = std::find(uuids_.begin() + prefix_starts_[prefix], end, *uuid);
-  if (found == end) return;
+  const auto found = std::lower_bound(uuids_.begin() + prefix_starts_[prefix], end, *uuid);
+  if (found == end || *found != *uuid) return;
   uuids_.erase(found);
   for (std::size_t later = prefix + 1; later <= kPrefixes; ++later) --prefix_starts_[later];
 }
@@ -95,8 +95,7 @@ bool IdSet::contains(std::string_view id) const {
   if (!uuid) return std::ranges::binary_search(others_, id);
   if (prefix_starts_.empty()) return false;
   const std::size_t prefix = prefix_of(*uuid);
-  return std::find(uuids_.begin() + prefix_starts_[prefix], uuids_.begin() + prefix_starts_[prefix + 1], *uuid) !=
-         uuids_.begin() + prefix_starts_[prefix + 1];
+  return std::binary_search(uuids_.begin() + prefix_starts_[prefix], uuids_.begin() + prefix_starts_[prefix + 1], *uuid);
 }
 
 }  // namespace zd

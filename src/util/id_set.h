@@ -26,8 +26,8 @@ class IdSet {
 
  private:
   using Uuid = std::array<std::uint8_t, 16>;
-  // Random UUIDs spread evenly over their first two bytes: the sorted ones of each such prefix are found at once.
-  static constexpr std::size_t kPrefixes = 1 << 16;
+  // Random UUIDs spread evenly over their first 12 bits: the few sorted ones of each such prefix are found at once.
+  static constexpr std::size_t kPrefixes = 1 << 12;
 
   void index_prefixes();
 

@@ -47,7 +47,7 @@ TEST(IdSet, InsertsAndErasesOneAtATimeOnceFinished) {
   set.erase("asset-6");
   set.erase(kUuid);
   set.erase("never-there");
-  // UUIDs of the same first bytes and of the first and last ones.
+  // UUIDs of the same first digits and of the first and last ones.
   for (const char* id : {"1b4e28ba-2fa1-41d2-883f-0016d3cca427", "1b4e0000-0000-4000-8000-000000000000",
                          "00000000-0000-4000-8000-000000000000", "ffffffff-ffff-4fff-bfff-ffffffffffff"}) {
     set.insert(id);
