@@ -116,9 +116,10 @@ Result<std::vector<std::uint8_t>> read_stored_thumbnail(const std::filesystem::p
   // The program only ever renames files into the store, so a link there is none of its own.
   const FileDescriptor file(::openat(store.folder.get(), name->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!file.valid()) {
+    const int error = errno;
     // Gone from outside: the next listing puts it back.
-    if (errno == ENOENT) learn_missing(archive_root, asset_id);
-    return fail(last_system_error_text());
+    if (error == ENOENT) learn_missing(archive_root, asset_id);
+    return fail(system_error_text(error));
   }
   auto jpeg = read_open_file_bytes(file.get(), kStoredThumbnailMaxBytes);
   if (jpeg && thumbnail_version(*jpeg) != version) return fail(std::string(kThumbnailNotStoredText));
