@@ -66,23 +66,33 @@ std::optional<IdSet> read_ids(int fd, std::size_t size) {
 
 std::filesystem::path file_of(const std::filesystem::path& root) { return root / kCheckedOriginalsFileName; }
 
-// Not flushed: after a crash the file may be empty, which only has every package looked at again, and each listing
-// that checks a new package (one after every seal) writes it.
-Status write_unflushed(const std::filesystem::path& root, std::string_view text) {
+// A write that only adds checked assets (or drops ones no longer listed) is not flushed: lost or cut off by a
+// crash, the file is the one before or one naming no asset, which only has packages looked at again, and the next
+// listing that checks one (one after every seal) writes it again. A write that takes an asset out is flushed: the
+// file before it would have that asset's plain copy skipped.
+Status write_text(const std::filesystem::path& root, std::string_view text, AtomicFlush flush) {
   const FileDescriptor folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder.valid()) return fail(last_system_error_text());
   return write_atomic_in(folder.get(), kCheckedOriginalsFileName,
-                         std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), AtomicFlush::kByCaller);
+                         std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), flush);
 }
 
-void write_ids(const std::filesystem::path& root, const std::string& text, IdSet ids) {
-  if (!write_unflushed(root, text)) {
+void write_ids(const std::filesystem::path& root, std::span<const std::string_view> ids, AtomicFlush flush) {
+  std::string text;
+  IdSet written;
+  for (const std::string_view id : ids) {
+    text += id;
+    text += '\n';
+    written.add(id);
+  }
+  written.finish();
+  if (!write_text(root, text, flush)) {
     remember(root, std::nullopt, std::make_shared<const IdSet>());
     return;
   }
   // Kept though it was just made: a change from outside in the very moment after this write may go unseen, which
   // costs no more than the work of an unchecked asset or a check skipped, never a file.
-  remember(root, file_stamp(file_of(root)), std::make_shared<const IdSet>(std::move(ids)));
+  remember(root, file_stamp(file_of(root)), std::make_shared<const IdSet>(std::move(written)));
 }
 
 }  // namespace
@@ -104,15 +114,7 @@ CheckedOriginals::CheckedOriginals(const std::filesystem::path& root) {
 }
 
 void write_checked_originals(const std::filesystem::path& root, std::span<const std::string_view> ids) {
-  std::string text;
-  IdSet written;
-  for (const std::string_view id : ids) {
-    text += id;
-    text += '\n';
-    written.add(id);
-  }
-  written.finish();
-  write_ids(root, text, std::move(written));
+  write_ids(root, ids, AtomicFlush::kByCaller);
 }
 
 void uncheck_original(const std::filesystem::path& root, std::string_view asset_id) {
@@ -125,7 +127,7 @@ void uncheck_original(const std::filesystem::path& root, std::string_view asset_
     if (const auto id = rest.substr(0, end); id != asset_id) kept.push_back(id);
     rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
   }
-  write_checked_originals(root, kept);
+  write_ids(root, kept, AtomicFlush::kNow);
 }
 
 }  // namespace zd::original

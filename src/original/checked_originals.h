@@ -32,10 +32,11 @@ class CheckedOriginals {
   std::shared_ptr<const IdSet> ids_;
 };
 
-// Replaces the file with `ids`; a failure is swallowed, and the next listing checks those assets again.
+// Replaces the file with `ids`, unflushed; a failure is swallowed, and the next listing checks those assets again.
 void write_checked_originals(const std::filesystem::path& root, std::span<const std::string_view> ids);
 
-// Takes the asset out of the file, when it is there, so that the next listing checks it again.
+// Takes the asset out of the file, when it is there, so that the next listing checks it again; flushed before it
+// answers.
 void uncheck_original(const std::filesystem::path& root, std::string_view asset_id);
 
 }  // namespace zd::original
