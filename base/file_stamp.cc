@@ -2,10 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <ctime>
+
 namespace zd {
 namespace {
 
 bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool later(const timespec& a, const timespec& b) { return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec); }
 
 }  // namespace
 
@@ -19,6 +23,13 @@ bool FileStamp::operator==(const FileStamp& other) const {
 
 bool same_file_unmodified(const FileStamp& a, const FileStamp& b) {
   return a.device == b.device && a.inode == b.inode && a.size == b.size && same_time(a.modified, b.modified);
+}
+
+bool settled(const FileStamp& stamp) {
+  // The coarse clock is the one the kernel stamps files with; a finer stamp than it reads as not settled yet.
+  timespec now{};
+  if (::clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0) return false;
+  return later(now, stamp.modified) && later(now, stamp.changed);
 }
 
 std::optional<FileStamp> file_stamp(int fd) {

@@ -26,6 +26,10 @@ FileStamp file_stamp(const struct stat& info);
 std::optional<FileStamp> file_stamp(int fd);
 std::optional<FileStamp> file_stamp(const std::filesystem::path& path);
 
+// Whether any later change of the file is sure to move its stamp: the clock files are stamped by has moved past both
+// of its times. Two changes within one tick of that clock may leave the same stamp.
+bool settled(const FileStamp& stamp);
+
 // The same file with the same content as far as its size and modification time tell; the change time, which its
 // metadata alone also moves (a permission, a link count), is left out.
 bool same_file_unmodified(const FileStamp& a, const FileStamp& b);

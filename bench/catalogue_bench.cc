@@ -1,15 +1,16 @@
-// Reading and writing index.json as a whole, against simdjson's DOM parse of the same bytes.
-// Two catalogues: 2,000 assets carrying 60 KB thumbnail data URLs (about 120 MB), and 100,000 assets
-// without thumbnails. Prints MB/s per benchmark, then the parse time over simdjson's, and the peak heap
-// held during one parse over the size of the text. The heap is set up as the program sets it at start.
+// Parsing index.json as the program keeps it now (records naming their stored thumbnails) at 1,000, 10,000 and
+// 100,000 assets, against simdjson's DOM parse of the same bytes with one parser reused, its buffers allocated
+// before the timing: simdjson at its fastest. Both sides in alternating pairs, one pair moments apart, so that a
+// machine busy for one is busy for the other. Then the peak heap held during one parse over the size of the text.
+// The heap is set up as the program sets it at start.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <simdjson.h>
-#include <sys/resource.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <new>
@@ -17,9 +18,13 @@
 #include <vector>
 
 #include "archive/catalogue_heap.h"
+#include "archive/index_repairs.h"
 #include "archive/record_reader.h"
 #include "archive/record_writer.h"
+#include "bench_main.h"
+#include "forked_timing.h"
 #include "generated_catalogue.h"
+#include "paired_runs.h"
 #include "verdict_lines.h"
 
 namespace {
@@ -57,173 +62,118 @@ void operator delete(void* block, std::size_t) noexcept { operator delete(block)
 namespace {
 
 using zd::archive::ArchiveIndex;
-using zd::bench::generated_catalogue;
+using namespace zd::bench;
 
-long minor_page_faults() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_minflt;
-}
+constexpr std::size_t kSizes[] = {1000, 10'000, 100'000};
+// An even count, so that each side goes first equally often.
+constexpr int kPairs = 20;
 
-// Bytes per second, and the page faults per parse: on a virtual machine a first touch of fresh memory can
-// cost more than the parse itself, so the figure says where the time went.
-void report(benchmark::State& state, std::size_t bytes, long faults_before) {
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-  state.counters["faults"] = benchmark::Counter(static_cast<double>(minor_page_faults() - faults_before),
-                                                benchmark::Counter::kAvgIterations);
-}
-
-// The text is shared, as load_index shares the bytes it read: the thumbnails stay views of it.
+// The text is shared, as load_index shares the bytes it read.
 struct Catalogue {
   ArchiveIndex index;
   std::shared_ptr<const std::string> text;
   simdjson::padded_string padded;
 };
 
-const Catalogue& catalogue(bool thumbnails) {
-  static std::map<bool, Catalogue> made;
-  auto found = made.find(thumbnails);
+const Catalogue& catalogue(std::size_t assets) {
+  static std::map<std::size_t, Catalogue> made;
+  auto found = made.find(assets);
   if (found == made.end()) {
     Catalogue made_now;
-    made_now.index = thumbnails ? generated_catalogue(2000, 60 * 1024) : generated_catalogue(100'000, 0);
+    made_now.index = generated_catalogue(assets, 0);
+    zd::archive::repair_index(made_now.index);
+    name_stored_thumbnails(made_now.index, "3f9a0c5e7d21b846");
     made_now.text = std::make_shared<const std::string>(zd::archive::serialize_index(made_now.index));
     made_now.padded = simdjson::padded_string(*made_now.text);
-    found = made.emplace(thumbnails, std::move(made_now)).first;
+    found = made.emplace(assets, std::move(made_now)).first;
   }
   return found->second;
 }
 
-// The program loads the catalogue on every command, so a load finds the memory the one before it freed.
-void BM_ParseIndex(benchmark::State& state) {
-  const Catalogue& source = catalogue(state.range(0) != 0);
-  benchmark::DoNotOptimize(zd::archive::parse_index(source.text));
-  const long faults_before = minor_page_faults();
-  for (auto _ : state) {
-    auto index = zd::archive::parse_index(source.text);
-    if (!index) state.SkipWithError(index.error().c_str());
-    benchmark::DoNotOptimize(index);
-  }
-  report(state, source.text->size(), faults_before);
+const Catalogue& catalogue_of(const benchmark::State& state) {
+  return catalogue(static_cast<std::size_t>(state.range(0)));
 }
 
-// A fresh parser per parse, like parse_index, which builds a fresh catalogue each time.
-void BM_SimdjsonDom(benchmark::State& state) {
-  const Catalogue& source = catalogue(state.range(0) != 0);
-  const long faults_before = minor_page_faults();
-  for (auto _ : state) {
-    simdjson::dom::parser parser;
+// One parser for every parse, its buffers allocated before the timing.
+class ReusedParser {
+ public:
+  explicit ReusedParser(const Catalogue& source) : source_(source) { parse(); }
+
+  void parse() {
     simdjson::dom::element document;
-    if (parser.parse(source.padded).get(document) != simdjson::SUCCESS) state.SkipWithError("simdjson failed");
+    check(parser_.parse(source_.padded).get(document) == simdjson::SUCCESS, "simdjson failed");
     benchmark::DoNotOptimize(document);
   }
-  report(state, source.text->size(), faults_before);
+
+ private:
+  const Catalogue& source_;
+  simdjson::dom::parser parser_;
+};
+
+void parse_index(const Catalogue& source) {
+  auto index = zd::archive::parse_index(source.text);
+  check(index.has_value(), "parse_index failed");
+  benchmark::DoNotOptimize(index);
 }
 
-// One parser for every parse, its buffers allocated before the timing: simdjson at its fastest.
-void BM_SimdjsonDomReusedParser(benchmark::State& state) {
-  const Catalogue& source = catalogue(state.range(0) != 0);
-  simdjson::dom::parser parser;
-  simdjson::dom::element document;
-  if (parser.parse(source.padded).get(document) != simdjson::SUCCESS) state.SkipWithError("simdjson failed");
-  const long faults_before = minor_page_faults();
-  for (auto _ : state) {
-    if (parser.parse(source.padded).get(document) != simdjson::SUCCESS) state.SkipWithError("simdjson failed");
-    benchmark::DoNotOptimize(document);
-  }
-  report(state, source.text->size(), faults_before);
+void BM_ParseIndex(benchmark::State& state) {
+  const Catalogue& source = catalogue_of(state);
+  ReusedParser simdjson(source);
+  time_pairs(state, [&] { simdjson.parse(); }, [&] { parse_index(source); });
 }
 
 // Building the asset records alone, with no text to read: a copy of the parsed assets makes the same strings a parse
 // makes and frees them again, into a list whose memory is already touched. The floor of any parse into these records.
 void BM_CopyAssets(benchmark::State& state) {
-  const Catalogue& source = catalogue(state.range(0) != 0);
+  const Catalogue& source = catalogue_of(state);
+  ReusedParser simdjson(source);
   std::vector<zd::archive::Asset> copy = source.index.assets;
-  const long faults_before = minor_page_faults();
-  for (auto _ : state) {
-    copy.clear();
-    copy.assign(source.index.assets.begin(), source.index.assets.end());
-    benchmark::DoNotOptimize(copy);
-  }
-  report(state, source.text->size(), faults_before);
+  time_pairs(state, [&] { simdjson.parse(); },
+          [&] {
+            copy.clear();
+            copy.assign(source.index.assets.begin(), source.index.assets.end());
+            benchmark::DoNotOptimize(copy);
+          });
 }
 
-void BM_SerializeIndex(benchmark::State& state) {
-  const Catalogue& source = catalogue(state.range(0) != 0);
-  const long faults_before = minor_page_faults();
-  for (auto _ : state) {
-    std::string text = zd::archive::serialize_index(source.index);
-    benchmark::DoNotOptimize(text);
-  }
-  report(state, source.text->size(), faults_before);
+void sizes(benchmark::internal::Benchmark* bench) {
+  for (const std::size_t assets : kSizes) bench->Arg(static_cast<std::int64_t>(assets));
 }
 
-// The first load of a process: the heap holds no freed memory, so every page of the catalogue is new.
-void BM_ParseIndexFirstLoad(benchmark::State& state) {
-  const Catalogue& source = catalogue(state.range(0) != 0);
-  const long faults_before = minor_page_faults();
-  for (auto _ : state) {
-    state.PauseTiming();
-    malloc_trim(0);
-    state.ResumeTiming();
-    auto index = zd::archive::parse_index(source.text);
-    if (!index) state.SkipWithError(index.error().c_str());
-    benchmark::DoNotOptimize(index);
-  }
-  report(state, source.text->size(), faults_before);
-}
+BENCHMARK(BM_ParseIndex)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kPairs);
+BENCHMARK(BM_CopyAssets)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kPairs);
 
-// range(0): 1 for the thumbnail catalogue, 0 for the many-asset one.
-BENCHMARK(BM_ParseIndex)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SimdjsonDom)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SimdjsonDomReusedParser)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CopyAssets)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SerializeIndex)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ParseIndexFirstLoad)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void print_peak_memory(bool thumbnails, const char* label) {
-  const Catalogue& source = catalogue(thumbnails);
+void print_peak_heap(std::size_t assets) {
+  const Catalogue& source = catalogue(assets);
   heap_in_use.store(0);
   heap_peak.store(0);
   counting.store(true);
-  {
-    auto index = zd::archive::parse_index(source.text);
-    benchmark::DoNotOptimize(index);
-  }
+  parse_index(source);
   counting.store(false);
   const auto held = static_cast<double>(heap_peak.load());
   const auto text_bytes = static_cast<double>(source.text->size());
-  std::printf("peak heap during parse_index (%s): %.1f MB for %.1f MB of text = %.2fx (goal <= 2.5x): %s\n", label,
-              held / 1e6, text_bytes / 1e6, held / text_bytes, zd::bench::verdict(held / text_bytes <= 2.5));
+  print_goal(text("peak heap during parse_index (%zu assets): %.1f MB for %.1f MB of text = %.2fx", assets,
+                  held / 1e6, text_bytes / 1e6, held / text_bytes),
+             "<= 2.5x", held / text_bytes <= 2.5);
+}
+
+void print_lines(const RecordingReporter& reporter) {
+  for (const std::size_t assets : kSizes) {
+    const std::string size = std::to_string(assets);
+    if (reporter.run("BM_ParseIndex/" + size) == nullptr) continue;
+    print_ratio(reporter, "BM_ParseIndex/" + size,
+                "parse_index / simdjson DOM with a reused parser (" + size + " assets)", 2);
+    print_ratio(reporter, "BM_CopyAssets/" + size,
+                "building the asset records alone (a copy of them) / simdjson DOM with a reused parser (" + size +
+                    " assets)",
+                0);
+    print_peak_heap(assets);
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   zd::archive::configure_heap_for_catalogue_loads();
-  benchmark::Initialize(&argc, argv);
-  zd::bench::RecordingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const auto& [arg, label] : {std::pair{"1", "thumbnails"}, std::pair{"0", "many assets"}}) {
-    const auto seconds = [&](const std::string& name) {
-      const auto* run = reporter.run(name + "/" + arg);
-      return run == nullptr ? 0.0 : run->real_time;
-    };
-    const double ours = seconds("BM_ParseIndex");
-    if (ours == 0) continue;
-    if (const double fresh = seconds("BM_SimdjsonDom"); fresh > 0) {
-      std::printf("parse_index / simdjson DOM, fresh parser (%s): %.2fx (goal <= 3x): %s\n", label, ours / fresh,
-                  zd::bench::verdict(ours / fresh <= 3));
-    }
-    if (const double reused = seconds("BM_SimdjsonDomReusedParser"); reused > 0) {
-      std::printf("parse_index / simdjson DOM, reused parser (%s): %.2fx (goal <= 2x): %s\n", label, ours / reused,
-                  zd::bench::verdict(ours / reused <= 2));
-      if (const double copy = seconds("BM_CopyAssets"); copy > 0) {
-        std::printf("  building the asset records alone (a copy of them) / simdjson reused: %.2fx; no goal\n",
-                    copy / reused);
-      }
-    }
-  }
-  print_peak_memory(true, "thumbnails");
-  print_peak_memory(false, "many assets");
-  benchmark::Shutdown();
+  return run_benchmarks(argc, argv, {}, print_lines);
 }

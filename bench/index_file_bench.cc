@@ -1,13 +1,15 @@
 // The catalogue operations nearly every command runs, on index.json as the program writes it now, at 1,000, 10,000
-// and 100,000 assets: records as seals write them, each thumbnail in the thumbnail store and named by its version.
-// Per size: load_index against one read sized by fstat plus the parse, check_read_access against load_index,
-// save_index against write_atomic of the same bytes, and the first load of a fresh process against a later one,
-// with that process's peak memory; each line gives the size of the file on disk. Each ratio is measured in the
-// same run.
+// and 100,000 assets kept as the program keeps them: records as seals write them, each thumbnail in the thumbnail
+// store and named by its version, each package folder on disk.
+// Per size: load_index against the file mapped as it maps it plus the parse, an appending read against one sized by
+// fstat (each with the parse), check_read_access against load_index,
+// save_index against write_atomic of the same bytes, and the first load of a program started for it against a later
+// load, with that program's peak memory; each line gives the size of the file on disk. Every ratio is the median of
+// alternating pairs' ratios, both sides measured moments apart on a machine as busy for one as for the other.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/resource.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,23 +28,25 @@
 #include "archive/archive_root.h"
 #include "archive/catalogue_heap.h"
 #include "archive/index_file.h"
-#include "archive/index_repairs.h"
 #include "archive/record_reader.h"
 #include "archive/record_writer.h"
 #include "base/testing/temp_dir.h"
+#include "bench_main.h"
 #include "forked_timing.h"
-#include "generated_catalogue.h"
+#include "kept_catalogue.h"
+#include "paired_runs.h"
 #include "util/atomic_file.h"
 #include "verdict_lines.h"
 
 namespace {
 
 using zd::archive::ArchiveIndex;
+using zd::bench::time_pairs;
 
-constexpr int kFirstLoadRuns = 9;
+// Even counts, so that each side goes first equally often.
+constexpr int kPairs = 16;
+constexpr int kFirstLoadPairs = 10;
 constexpr std::size_t kSizes[] = {1000, 10'000, 100'000};
-// What the store names a thumbnail by: 16 hex digits of its bytes' SHA-256.
-const std::string kThumbnailVersion = "3f9a0c5e7d21b846";
 
 struct Catalogue {
   zd::testing::TempDir data_home;
@@ -50,21 +55,19 @@ struct Catalogue {
   std::string text;  // index.json as save_index writes it
 };
 
-// A catalogue of `assets` records that needs no repair, so that a load never writes, in the default root of a
-// throwaway data folder of its own, which this points the program's Archive root at.
+// A catalogue of `assets` records as the program keeps them (kept_catalogue.h), which needs no repair, so that a load
+// never writes, in the default root of a throwaway data folder of its own, which this points the program's Archive
+// root at.
 Catalogue& catalogue(std::size_t assets) {
   static std::map<std::size_t, std::unique_ptr<Catalogue>> made;
   auto& slot = made[assets];
   if (!slot) {
     slot = std::make_unique<Catalogue>();
     setenv("XDG_DATA_HOME", slot->data_home.path().c_str(), 1);
-    slot->index = zd::bench::generated_catalogue(assets, 0);
-    zd::bench::name_stored_thumbnails(slot->index, kThumbnailVersion);
-    zd::archive::repair_index(slot->index);
-    slot->text = zd::archive::serialize_index(slot->index);
     slot->root = zd::archive::archive_root().value();
     // Written as the program writes it, which decides how the page cache holds it.
-    if (!zd::archive::save_index(slot->root, slot->index)) std::abort();
+    slot->index = zd::bench::write_kept_catalogue(slot->root, assets);
+    slot->text = zd::archive::serialize_index(slot->index);
     zd::testing::write_file(slot->root / "inbox" / "clip.qvrproof", "x");
     // The writes above are on disk before any timing, so that the first fsync timed does not flush them too.
     ::sync();
@@ -108,75 +111,67 @@ zd::Result<ArchiveIndex> parse(std::string text) {
   return zd::archive::parse_index(std::make_shared<const std::string>(std::move(text)));
 }
 
-// Each benchmark runs its operation once before the timing: the program loads the catalogue on every command, so
-// a steady load finds the memory the one before it freed. The first load of a process is measured apart.
-void BM_AppendingReadAndParse(benchmark::State& state) {
-  const auto file = catalogue_of(state).root / zd::archive::kIndexFileName;
-  benchmark::DoNotOptimize(parse(appending_read(file)));
-  for (auto _ : state) benchmark::DoNotOptimize(parse(appending_read(file)));
+// The least a load does: the file mapped as load_index maps it (without the lease it holds on it) and its bytes
+// parsed, with the room a load makes for a text of that size.
+zd::Result<ArchiveIndex> mapped_parse(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info {};
+  ::fstat(fd, &info);
+  const auto size = static_cast<std::size_t>(info.st_size);
+  void* data = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+  ::close(fd);
+  zd::bench::check(data != MAP_FAILED, "index.json could not be mapped");
+  const std::shared_ptr<const void> mapping(data, [size](const void* mapped) { ::munmap(const_cast<void*>(mapped), size); });
+  zd::archive::make_heap_room_for_catalogue(size);
+  return zd::archive::parse_index_bytes(mapping, {static_cast<const char*>(data), size});
 }
 
-void BM_SizedReadAndParse(benchmark::State& state) {
-  const auto file = catalogue_of(state).root / zd::archive::kIndexFileName;
-  benchmark::DoNotOptimize(parse(sized_read(file)));
-  for (auto _ : state) benchmark::DoNotOptimize(parse(sized_read(file)));
+std::filesystem::path index_file_of(const benchmark::State& state) {
+  return catalogue_of(state).root / zd::archive::kIndexFileName;
 }
+
+void load(const std::filesystem::path& root) {
+  std::lock_guard lock(zd::archive::INDEX_LOCK);
+  auto index = zd::archive::load_index(root);
+  zd::bench::check(index.has_value(), "the catalogue did not load");
+  benchmark::DoNotOptimize(index);
+}
+
+void sized_read_and_parse(const std::filesystem::path& file) { benchmark::DoNotOptimize(parse(sized_read(file))); }
 
 void BM_LoadIndex(benchmark::State& state) {
-  const auto& root = catalogue_of(state).root;
-  {
-    std::lock_guard lock(zd::archive::INDEX_LOCK);
-    benchmark::DoNotOptimize(zd::archive::load_index(root));
-  }
-  for (auto _ : state) {
-    std::lock_guard lock(zd::archive::INDEX_LOCK);
-    auto index = zd::archive::load_index(root);
-    if (!index) state.SkipWithError(index.error().c_str());
-    benchmark::DoNotOptimize(index);
-  }
+  const auto file = index_file_of(state);
+  time_pairs(state, [&] { benchmark::DoNotOptimize(mapped_parse(file)); }, [&] { load(file.parent_path()); });
+}
+
+void BM_AppendingReadAndParse(benchmark::State& state) {
+  const auto file = index_file_of(state);
+  time_pairs(state, [&] { sized_read_and_parse(file); }, [&] { benchmark::DoNotOptimize(parse(appending_read(file))); });
 }
 
 void BM_CheckReadAccess(benchmark::State& state) {
-  const auto file = catalogue_of(state).root / "inbox" / "clip.qvrproof";
+  const auto& root = catalogue_of(state).root;
+  const auto file = root / "inbox" / "clip.qvrproof";
   zd::ReadAllowList list;
-  benchmark::DoNotOptimize(zd::check_read_access(list, file, zd::allowed_roots().value()));
-  for (auto _ : state) {
-    auto roots = zd::allowed_roots();
-    auto path = zd::check_read_access(list, file, roots.value());
-    if (!path) state.SkipWithError(path.error().c_str());
-    benchmark::DoNotOptimize(path);
-  }
-}
-
-void BM_WriteAtomic(benchmark::State& state) {
-  const Catalogue& c = catalogue_of(state);
-  benchmark::DoNotOptimize(zd::write_atomic(saves_folder(c) / "copy.json", c.text));
-  for (auto _ : state) {
-    if (!zd::write_atomic(saves_folder(c) / "copy.json", c.text)) state.SkipWithError("write_atomic failed");
-  }
+  time_pairs(state, [&] { load(root); },
+          [&] {
+            auto roots = zd::allowed_roots();
+            auto path = zd::check_read_access(list, file, roots.value());
+            zd::bench::check(path.has_value(), "check_read_access refused");
+            benchmark::DoNotOptimize(path);
+          });
 }
 
 void BM_SaveIndex(benchmark::State& state) {
   const Catalogue& c = catalogue_of(state);
   zd::archive::ArchiveIndex index = c.index;
-  benchmark::DoNotOptimize(zd::archive::save_index(saves_folder(c), index));
-  for (auto _ : state) {
-    std::lock_guard lock(zd::archive::INDEX_LOCK);
-    if (!zd::archive::save_index(saves_folder(c), index)) state.SkipWithError("save_index failed");
-  }
+  time_pairs(state,
+          [&] { zd::bench::check(zd::write_atomic(saves_folder(c) / "copy.json", c.text).has_value(), "write failed"); },
+          [&] {
+            std::lock_guard lock(zd::archive::INDEX_LOCK);
+            zd::bench::check(zd::archive::save_index(saves_folder(c), index).has_value(), "save_index failed");
+          });
 }
-
-void sizes(benchmark::internal::Benchmark* bench) {
-  for (const std::size_t assets : kSizes) bench->Arg(static_cast<std::int64_t>(assets));
-}
-
-BENCHMARK(BM_AppendingReadAndParse)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SizedReadAndParse)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LoadIndex)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CheckReadAccess)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
-// Each write waits for the disk, which other writers on the machine share: several of them even out.
-BENCHMARK(BM_WriteAtomic)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(BM_SaveIndex)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 // One "Name: N kB" figure of this process from /proc/self/status. VmHWM is the most memory it has held, from the
 // kernel's high-water mark of its own address space (its rusage would also count the parent it was started from);
@@ -193,139 +188,111 @@ long status_kb(const char* format) {
   return kb;
 }
 
-// The CPU time this process has used, user and system.
-double cpu_ms() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto ms = [](const timeval& time) {
-    return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_usec) / 1e3;
-  };
-  return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-
-// In a child process: one load of `root` as the first thing the process does, then the next one once it is let go;
-// their times, and the memory after the first, on standard output. The two run moments apart, on a machine as busy
-// for one as for the other.
+// In a program started for it: one load of `root` as the first thing the process does, then the next one once it
+// is let go; their seconds, and the memory after the first, on standard output.
 int first_load(const char* root) {
   zd::archive::configure_heap_for_catalogue_loads();
-  const auto timed_load = [&](double& ms, double& cpu) {
+  const auto timed_load = [&](double& seconds) {
     const auto start = std::chrono::steady_clock::now();
-    const double cpu_start = cpu_ms();
     std::lock_guard lock(zd::archive::INDEX_LOCK);
     auto index = zd::archive::load_index(root);
-    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-    ms = took.count();
-    cpu = cpu_ms() - cpu_start;
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return index;
   };
-  double first_ms = 0;
-  double first_cpu = 0;
-  auto first = timed_load(first_ms, first_cpu);
+  double first_seconds = 0;
+  auto first = timed_load(first_seconds);
   if (!first) return 1;
   const long peak_kb = status_kb("VmHWM: %ld kB");
   const long private_kb = status_kb("RssAnon: %ld kB");
   first = {};
-  double next_ms = 0;
-  double next_cpu = 0;
-  if (!timed_load(next_ms, next_cpu)) return 1;
-  std::printf("%f %f %f %f %ld %ld\n", first_ms, first_cpu, next_ms, next_cpu, peak_kb, private_kb);
+  double next_seconds = 0;
+  if (!timed_load(next_seconds)) return 1;
+  std::printf("%f %f %ld %ld\n", first_seconds, next_seconds, peak_kb, private_kb);
   return 0;
 }
 
 struct FirstLoad {
-  double median_ms = 0;
-  double median_cpu_ms = 0;
-  double median_ratio = 0;  // first load over the next one of the same process
-  double median_cpu_ratio = 0;
-  double peak_rss_mb = 0;
-  double private_mb = 0;  // held with the catalogue loaded, page cache not counted
+  double seconds = 0;
+  double next_seconds = 0;  // the next load of the same process
+  long peak_kb = 0;         // the whole process's
+  long private_kb = 0;      // held with the catalogue loaded, page cache not counted
 };
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+const char* self_path = nullptr;  // this program, started again for each first load
+
+FirstLoad first_load_in_started_program(const std::string& root) {
+  const std::string arguments[] = {"--first-load", root};
+  FirstLoad first;
+  const bool read = std::sscanf(zd::bench::run_self(self_path, arguments).c_str(), "%lf %lf %ld %ld", &first.seconds,
+                                &first.next_seconds, &first.peak_kb, &first.private_kb) == 4;
+  zd::bench::check(read && first.next_seconds > 0, "a first load failed");
+  return first;
 }
 
-// Runs first loads of `root` in fresh processes; the median times and ratios and the largest whole-process peak
-// memory.
-FirstLoad measure_first_loads(const char* self, const std::string& root) {
-  std::vector<double> times;
-  std::vector<double> cpu_times;
-  std::vector<double> ratios;
-  std::vector<double> cpu_ratios;
+// In a program started for it: the first load of `root`, as the first thing the process does, and its time against a
+// later load of this process, in alternating pairs; that process's time for its next load is kept beside it.
+void BM_FirstLoad(benchmark::State& state) {
+  const auto& root = catalogue_of(state).root;
+  load(root);
+  zd::bench::PairedRuns pairs;
+  std::vector<double> next_loads;  // of the started processes
   long peak_kb = 0;
   long private_kb = 0;
-  for (int run = 0; run < kFirstLoadRuns; ++run) {
-    const std::string arguments[] = {"--first-load", root};
-    const std::string output = zd::bench::run_self(self, arguments);
-    double ms = 0;
-    double cpu = 0;
-    double next_ms = 0;
-    double next_cpu = 0;
-    long kb = 0;
-    long anon_kb = 0;
-    if (std::sscanf(output.c_str(), "%lf %lf %lf %lf %ld %ld", &ms, &cpu, &next_ms, &next_cpu, &kb, &anon_kb) == 6 &&
-        next_ms > 0 && next_cpu > 0) {
-      times.push_back(ms);
-      cpu_times.push_back(cpu);
-      ratios.push_back(ms / next_ms);
-      cpu_ratios.push_back(cpu / next_cpu);
-      peak_kb = std::max(peak_kb, kb);
-      private_kb = std::max(private_kb, anon_kb);
-    }
+  for (auto _ : state) {
+    pairs.run(
+        pairs.baseline.size(), [&] { return zd::bench::seconds_of([&] { load(root); }); },
+        [&] {
+          const FirstLoad first = first_load_in_started_program(root.string());
+          next_loads.push_back(first.next_seconds);
+          peak_kb = std::max(peak_kb, first.peak_kb);
+          private_kb = std::max(private_kb, first.private_kb);
+          return first.seconds;
+        });
   }
-  if (times.empty()) return {};
-  return {median(times),  median(cpu_times), median(ratios), median(cpu_ratios), static_cast<double>(peak_kb) / 1024.0,
-          static_cast<double>(private_kb) / 1024.0};
+  zd::bench::report_pairs(state, pairs);
+  state.counters["first_over_next"] = zd::bench::median_ratio(pairs.library, next_loads);
+  state.counters["peak_MB"] = static_cast<double>(peak_kb) / 1024;
+  state.counters["private_MB"] = static_cast<double>(private_kb) / 1024;
 }
 
-// The lines of one catalogue size. The goals are on the wall time; on a machine shared with other work the wall time
-// also holds the waits for a processor and the CPU time does not, so both ratios are printed.
-void print_lines(const zd::bench::RecordingReporter& reporter, const char* self, std::size_t assets) {
+void sizes(benchmark::internal::Benchmark* bench) {
+  for (const std::size_t assets : kSizes) bench->Arg(static_cast<std::int64_t>(assets));
+}
+
+BENCHMARK(BM_LoadIndex)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kPairs);
+BENCHMARK(BM_AppendingReadAndParse)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kPairs);
+BENCHMARK(BM_CheckReadAccess)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kPairs);
+// Each write waits for the disk, which other writers on the machine share.
+BENCHMARK(BM_SaveIndex)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kPairs);
+BENCHMARK(BM_FirstLoad)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kFirstLoadPairs);
+
+// The lines of one catalogue size, each giving the size of the file on disk.
+void print_lines(const zd::bench::RecordingReporter& reporter, std::size_t assets) {
   using zd::bench::text;
+  const char* names[] = {"BM_LoadIndex", "BM_AppendingReadAndParse", "BM_CheckReadAccess", "BM_SaveIndex",
+                         "BM_FirstLoad"};
+  if (std::ranges::none_of(names, [&](const char* name) { return reporter.run(text("%s/%zu", name, assets)); })) return;
   const std::filesystem::path file = catalogue(assets).root / zd::archive::kIndexFileName;
   const double file_mb = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
   const std::string of = text("%zu assets (index.json %.1f MB on disk)", assets, file_mb);
-  struct Times {
-    double wall = 0;
-    double cpu = 0;
+  const auto ratio = [&](const char* name, const char* what, double goal) {
+    zd::bench::print_ratio(reporter, text("%s/%zu", name, assets), text("%s, %s", what, of.c_str()), goal);
   };
-  const auto times_of = [&](const char* name) {
-    const auto* run = reporter.run(text("%s/%zu", name, assets));
-    return run == nullptr ? Times{} : Times{run->real_time, run->cpu_time};
-  };
-  // A goal of 0 is none.
-  const auto ratio = [&](const char* what, const char* ours_name, const char* baseline_name, double goal) {
-    const auto ours = times_of(ours_name);
-    const auto baseline = times_of(baseline_name);
-    if (ours.wall <= 0 || baseline.wall <= 0) return;
-    const double wall = ours.wall / baseline.wall;
-    const std::string measured = text("%s, %s: %.2fx wall, %.2fx CPU (%.2f ms / %.2f ms)", what, of.c_str(), wall,
-                                      ours.cpu / baseline.cpu, ours.wall, baseline.wall);
-    if (goal > 0) zd::bench::print_goal(measured, text("<= %.1fx", goal), wall <= goal);
-    else zd::bench::print_no_goal(measured);
-  };
-  ratio("load_index / (sized read + parse)", "BM_LoadIndex", "BM_SizedReadAndParse", 1.3);
-  ratio("(appending read + parse) / (sized read + parse)", "BM_AppendingReadAndParse", "BM_SizedReadAndParse", 0);
-  ratio("allowed_roots + check_read_access / load_index", "BM_CheckReadAccess", "BM_LoadIndex", 1.2);
-  ratio("save_index / write_atomic of the same bytes", "BM_SaveIndex", "BM_WriteAtomic", 1.5);
-  const FirstLoad first = measure_first_loads(self, catalogue(assets).root.string());
-  const auto later = times_of("BM_LoadIndex");  // in milliseconds, like every time here
-  zd::bench::print_no_goal(text("first load of a process, %s: %.1f ms wall, %.1f ms CPU; a later load: %.1f ms "
-                                "wall, %.1f ms CPU",
-                                of.c_str(), first.median_ms, first.median_cpu_ms, later.wall, later.cpu));
-  zd::bench::print_no_goal(text("peak memory of the first-load process, %s: %.1f MB = %.2fx the file, of which its "
-                                "own (not the page cache's) with the catalogue loaded: %.1f MB",
-                                of.c_str(), first.peak_rss_mb, first.peak_rss_mb / file_mb, first.private_mb));
-  if (first.median_ms > 0 && later.wall > 0) {
-    const double wall = first.median_ms / later.wall;
-    zd::bench::print_goal(text("first load / a later load, %s: %.2fx wall, %.2fx CPU", of.c_str(), wall,
-                               first.median_cpu_ms / later.cpu),
-                          "<= 1.5x", wall <= 1.5);
-    zd::bench::print_goal(text("first load / the next load of the same process, %s, median of %d processes: %.2fx "
-                               "wall, %.2fx CPU",
-                               of.c_str(), kFirstLoadRuns, first.median_ratio, first.median_cpu_ratio),
-                          "<= 1.5x", first.median_ratio <= 1.5);
+  ratio("BM_LoadIndex", "load_index / (mapping + parse)", 1.3);
+  ratio("BM_AppendingReadAndParse", "(appending read + parse) / (sized read + parse)", 0);
+  ratio("BM_CheckReadAccess", "allowed_roots + check_read_access / load_index", 1.2);
+  ratio("BM_SaveIndex", "save_index / write_atomic of the same bytes", 1.5);
+  ratio("BM_FirstLoad", "first load of a started program / a later load of this one", 1.5);
+  if (const auto* first = reporter.run(text("BM_FirstLoad/%zu", assets))) {
+    const double over_next = (*first)["first_over_next"];
+    zd::bench::print_goal(text("first load / the next load of the same started program, %s, median of %lld "
+                               "programs' ratios: %.2fx",
+                               of.c_str(), static_cast<long long>(first->iterations), over_next),
+                          "<= 1.5x", over_next <= 1.5);
+    const double peak_mb = (*first)["peak_MB"];
+    zd::bench::print_no_goal(text("peak memory of a first-load program, %s: %.1f MB = %.2fx the file, of which its "
+                                  "own (not the page cache's) with the catalogue loaded: %.1f MB",
+                                  of.c_str(), peak_mb, peak_mb / file_mb, (*first)["private_MB"]));
   }
 }
 
@@ -333,12 +300,9 @@ void print_lines(const zd::bench::RecordingReporter& reporter, const char* self,
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string_view(argv[1]) == "--first-load") return first_load(argv[2]);
+  self_path = argv[0];
   zd::archive::configure_heap_for_catalogue_loads();
-  benchmark::Initialize(&argc, argv);
-  zd::bench::RecordingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const std::size_t assets : kSizes) {
-    if (reporter.run(zd::bench::text("BM_LoadIndex/%zu", assets)) != nullptr) print_lines(reporter, argv[0], assets);
-  }
-  benchmark::Shutdown();
+  return zd::bench::run_benchmarks(argc, argv, {}, [](const zd::bench::RecordingReporter& reporter) {
+    for (const std::size_t assets : kSizes) print_lines(reporter, assets);
+  });
 }

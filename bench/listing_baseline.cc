@@ -10,15 +10,15 @@
 
 namespace zd::bench {
 
-Status load_index_and_answer(const std::filesystem::path& root) {
+Status load_index_and_answer(const std::filesystem::path& root,
+                             const std::function<void(const archive::ArchiveIndex&)>& also) {
   std::string answer;
-  {
-    std::lock_guard lock(archive::INDEX_LOCK);
-    auto index = archive::load_index(root);
-    if (!index) return fail(std::move(index.error()));
-    answer = archive::answer_json(*index);
-  }
+  std::lock_guard lock(archive::INDEX_LOCK);
+  auto index = archive::load_index(root);
+  if (!index) return fail(std::move(index.error()));
+  answer = archive::answer_json(*index);
   benchmark::DoNotOptimize(answer);
+  if (also) also(*index);
   return {};
 }
 

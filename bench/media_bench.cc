@@ -79,11 +79,7 @@ void BM_InspectMoovAfterMdat(benchmark::State& state) {
           return seconds;
         });
   }
-  state.counters["library_s"] = zd::bench::median(batches.library);
-  state.counters["baseline_s"] = zd::bench::median(batches.baseline);
-  state.counters["slowest_library_s"] = zd::bench::slowest(batches.library);
-  state.counters["slowest_baseline_s"] = zd::bench::slowest(batches.baseline);
-  state.counters["ratio"] = batches.median_ratio();
+  zd::bench::report_pairs(state, batches);
   state.counters["large_read_B"] =
       static_cast<double>(large_bytes) / (static_cast<double>(state.iterations()) * kCallsPerBatch);
 }

@@ -18,6 +18,24 @@ void PairedRuns::run(std::size_t pair, const std::function<double()>& baseline_r
 
 double PairedRuns::median_ratio() const { return bench::median_ratio(library, baseline); }
 
+void report_pairs(benchmark::State& state, const PairedRuns& pairs) {
+  state.counters["ratio"] = pairs.median_ratio();
+  state.counters["baseline_s"] = median(pairs.baseline);
+  state.counters["library_s"] = median(pairs.library);
+  state.counters["slowest_baseline_s"] = slowest(pairs.baseline);
+  state.counters["slowest_library_s"] = slowest(pairs.library);
+}
+
+void time_pairs(benchmark::State& state, const std::function<void()>& baseline, const std::function<void()>& library) {
+  baseline();
+  library();
+  PairedRuns pairs;
+  for (auto _ : state) {
+    pairs.run(pairs.baseline.size(), [&] { return seconds_of(baseline); }, [&] { return seconds_of(library); });
+  }
+  report_pairs(state, pairs);
+}
+
 double median_ratio(const std::vector<double>& library, const std::vector<double>& baseline) {
   std::vector<double> ratios;
   for (std::size_t i = 0; i < baseline.size() && i < library.size(); ++i) ratios.push_back(library[i] / baseline[i]);

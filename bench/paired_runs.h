@@ -1,5 +1,7 @@
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <cstddef>
 #include <functional>
 #include <vector>
@@ -19,6 +21,13 @@ struct PairedRuns {
 
   double median_ratio() const;
 };
+
+// As counters, for print_ratio: the median of the pairs' ratios, each side's median and its slowest run.
+void report_pairs(benchmark::State& state, const PairedRuns& pairs);
+
+// Runs each side once untimed (what a steady state finds: the memory the run before it freed, the files in the page
+// cache), then one pair per iteration of the wall-clock seconds each side takes, reported as report_pairs does.
+void time_pairs(benchmark::State& state, const std::function<void()>& baseline, const std::function<void()>& library);
 
 // The median of the ratios library[i] / baseline[i].
 double median_ratio(const std::vector<double>& library, const std::vector<double>& baseline);

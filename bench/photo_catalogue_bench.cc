@@ -7,7 +7,13 @@
 //   10,000 and 100,000 assets; update_archive_asset_meta the same on the photos;
 // - a seal of a 5 MB photo into it within 1.3x the same seal into an Archive the program made (its index.json and
 //   nothing else), prepared ahead: alternating pairs, each seal in a program started for it after the disk has
-//   written back what came before; the same seal into 100,000 records is printed beside it, without a goal;
+//   written back what came before;
+// - the same seal into 100,000 records as the program keeps them (kept_catalogue.h) within 1.3x the seal into an
+//   Archive the program made followed by what the records' size demands of a seal, a load and a save of them; and
+//   with the listing the page asks for after it, within 1.3x of that seal followed by a load and save and a load
+//   and answer of the records, both sides after a listing as the program makes at its start;
+// - update_archive_asset_meta on 1,000, 10,000 and 100,000 records as the program keeps them within 1.3x one load
+//   and save of them, in alternating pairs;
 // - the listing within 1.5x one load of index.json under the lock and the answer written, in alternating pairs.
 // Each median comes with the slowest run beside it. The commands run with the heap set up as the program sets it at
 // start (configure_heap_for_catalogue_loads), in this process and in each one started for a seal. The thumbnails (a
@@ -26,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "archive/archive_root.h"
 #include "archive/catalogue_heap.h"
 #include "archive/index_file.h"
 #include "archive/index_repairs.h"
@@ -35,6 +42,7 @@
 #include "commands/testing/command_fixture.h"
 #include "forked_timing.h"
 #include "generated_catalogue.h"
+#include "kept_catalogue.h"
 #include "keys/scripted_key_store.h"
 #include "listing_baseline.h"
 #include "paired_runs.h"
@@ -48,7 +56,7 @@ namespace fs = std::filesystem;
 using namespace zd::bench;
 
 constexpr std::size_t kPhotos = 10'000;
-constexpr std::size_t kSmallRecords = 100'000;
+constexpr std::size_t kRecords = 100'000;
 constexpr double kMB = 1e6;
 
 double megabytes(const fs::path& file) { return static_cast<double>(fs::file_size(file)) / kMB; }
@@ -93,15 +101,6 @@ PhotoArchive& photo_archive() {
 }
 
 constexpr int kPairs = 10;
-
-// The medians of both sides, their slowest, and the median of the pairs' ratios, as counters.
-void report_pairs(benchmark::State& state, const PairedRuns& pairs) {
-  state.counters["ratio"] = pairs.median_ratio();
-  state.counters["baseline_s"] = median(pairs.baseline);
-  state.counters["library_s"] = median(pairs.library);
-  state.counters["slowest_baseline_s"] = slowest(pairs.baseline);
-  state.counters["slowest_library_s"] = slowest(pairs.library);
-}
 
 // One pair per iteration: the listing and its baseline, in turn first.
 void BM_ListingAgainstLoad(benchmark::State& state) {
@@ -173,29 +172,57 @@ void BM_UpdateArchiveAssetMeta(benchmark::State& state) {
 
 const char* self_path = nullptr;  // this program, started again for a seal of its own
 
-void seal(const fs::path& root, const fs::path& photo, const std::string& collection_id,
+void seal(zd::KeyStore& key_store, const fs::path& root, const fs::path& photo, const std::string& collection_id,
           const std::string& collection_name) {
-  zd::testing::ScriptedKeyStore key_store;
   const auto sealed = zd::seal::seal_file(zd::seal::SealContext{.key_store = key_store}, root, photo, collection_id,
                                           collection_name, nullptr, {}, std::nullopt);
   check(sealed.has_value(), "the seal failed");
 }
 
-// One seal as the first command of a program just started (its heap already set up by main): prints its seconds.
+void list(zd::KeyStore& key_store) { check(zd::list_local_archive(key_store).has_value(), "the listing failed"); }
+
+// What a catalogue change of `root` cannot do without: one load under the lock and one save.
+void load_and_save(const fs::path& root) {
+  std::lock_guard lock(zd::archive::INDEX_LOCK);
+  auto index = zd::archive::load_index(root);
+  check(index.has_value() && zd::archive::save_index(root, *index).has_value(), "the catalogue could not be saved");
+}
+
+// What a program started for a seal times, its heap already set up by main. The ones after a listing list their
+// Archive first, untimed, as the program does when it starts; the records are that Archive.
+constexpr std::string_view kSealAlone = "seal";
+// The seal into another Archive, then the records' own catalogue work of a seal: a load and a save.
+constexpr std::string_view kSealThenRecordsWork = "seal, then a load and save of the records";
+constexpr std::string_view kListedSealAndListing = "after a listing, the seal and the listing after it";
+// The seal into another Archive, then the records' catalogue work of a seal and of a listing: a load and a save, a
+// load and the answer.
+constexpr std::string_view kListedSealThenRecordsWork =
+    "after a listing, the seal, then a load and save and a load and answer of the records";
+
+// "--seal <what> <data home or ''> <root> <photo> <collection id> <collection name>": prints the seconds timed. The
+// data home, when given, is the program's, whose Archive root holds the records.
 int seal_in_started_process(char** argv) {
-  const auto started = std::chrono::steady_clock::now();
-  seal(argv[2], argv[3], argv[4], argv[5]);
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-  std::printf("%.6f\n", took.count());
+  const std::string_view what = argv[2];
+  if (*argv[3] != '\0') setenv("XDG_DATA_HOME", argv[3], 1);
+  zd::testing::ScriptedKeyStore key_store;
+  const auto records = zd::archive::archive_root();
+  check(records.has_value(), "no Archive root");
+  if (what == kListedSealAndListing || what == kListedSealThenRecordsWork) list(key_store);
+  const double seconds = seconds_of([&] {
+    seal(key_store, argv[4], argv[5], argv[6], argv[7]);
+    if (what == kListedSealAndListing) list(key_store);
+    if (what == kSealThenRecordsWork || what == kListedSealThenRecordsWork) load_and_save(*records);
+    if (what == kListedSealThenRecordsWork) check(load_index_and_answer(*records).has_value(), "the load failed");
+  });
+  std::printf("%.6f\n", seconds);
   return 0;
 }
 
-double started_seal_seconds(const fs::path& root, const fs::path& photo, const zd::archive::Collection& collection) {
-  const std::string arguments[] = {"--seal", root.string(), photo.string(), collection.id, collection.name};
-  double seconds = 0;
-  check(std::sscanf(run_self(self_path, arguments).c_str(), "%lf", &seconds) == 1, "a started seal failed");
-  return seconds;
-}
+struct StartedSeal {
+  std::string_view what;
+  fs::path data_home;  // empty: this one's
+  fs::path root;       // sealed into
+};
 
 // An Archive as the program makes it: its index.json, the default catalogue, and nothing else.
 fs::path program_made_archive(const fs::path& root) {
@@ -206,11 +233,11 @@ fs::path program_made_archive(const fs::path& root) {
   return root;
 }
 
-// The seal of the phone photo into `root`'s collection against the same seal into an Archive the program made, one
-// made ahead for each pair. Each seal runs in a program started for it, as the user's is, after a sync, so that
-// neither side meets the other's writeback.
-void seal_against_program_made(benchmark::State& state, const fs::path& root,
-                               const zd::archive::Collection& collection, const fs::path& baselines) {
+// A seal of the phone photo into `collection` against another, in alternating pairs, each seal in a program
+// started for it, as the user's is, after a sync, so that neither side meets the other's writeback. Each baseline
+// seals into an Archive the program made, one made ahead for each pair under `baselines`.
+void seal_in_pairs(benchmark::State& state, const StartedSeal& library, std::string_view baseline_what,
+                   const zd::archive::Collection& collection, const fs::path& baselines) {
   const auto made = phone_photograph();
   check(made.has_value(), "the photo could not be made");
   const fs::path& photo = *made;
@@ -218,15 +245,20 @@ void seal_against_program_made(benchmark::State& state, const fs::path& root,
   for (std::int64_t pair = 0; pair < state.max_iterations; ++pair) {
     made_archives.push_back(program_made_archive(baselines / std::to_string(pair)));
   }
-  const auto sealed_after_sync = [&](const fs::path& into) {
+  const auto started_seconds = [&](const StartedSeal& started) {
     ::sync();
-    return started_seal_seconds(into, photo, collection);
+    const std::string arguments[] = {"--seal",     std::string(started.what), started.data_home.string(),
+                                     started.root, photo.string(),            collection.id,
+                                     collection.name};
+    double seconds = 0;
+    check(std::sscanf(run_self(self_path, arguments).c_str(), "%lf", &seconds) == 1, "a started seal failed");
+    return seconds;
   };
   PairedRuns pairs;
   for (auto _ : state) {
-    const fs::path& baseline = made_archives[pairs.baseline.size()];
-    pairs.run(pairs.baseline.size(), [&] { return sealed_after_sync(baseline); },
-              [&] { return sealed_after_sync(root); });
+    const StartedSeal baseline{baseline_what, library.data_home, made_archives[pairs.baseline.size()]};
+    pairs.run(pairs.baseline.size(), [&] { return started_seconds(baseline); },
+              [&] { return started_seconds(library); });
   }
   report_pairs(state, pairs);
   state.counters["photo_MB"] = megabytes(photo);
@@ -234,15 +266,54 @@ void seal_against_program_made(benchmark::State& state, const fs::path& root,
 
 void BM_SealPhoto(benchmark::State& state) {
   PhotoArchive& archive = photo_archive();
-  seal_against_program_made(state, archive.root, archive.collection, archive.program.make_folder("made-archives"));
+  seal_in_pairs(state, {kSealAlone, {}, archive.root}, kSealAlone, archive.collection,
+                archive.program.make_folder("made-archives"));
 }
 
-// The same seal into a catalogue of 100,000 records, for the curve of the catalogue's size.
-void BM_SealPhotoIntoSmallRecords(benchmark::State& state) {
+// 100,000 records as the program keeps them, in the Archive root of a data folder of their own; seals add to them.
+struct Records {
+  zd::testing::TempDir data_home;
+  fs::path root = data_home / "com.quorvane.file" / "archive";
+  zd::archive::ArchiveIndex index = write_kept_catalogue(root, kRecords);
+};
+
+const Records& records() {
+  static const Records made;
+  return made;
+}
+
+// The seal into the records against the seal into an Archive the program made followed by the records' own work of
+// it: how much more than its catalogue's size demands a seal into a large catalogue costs.
+void BM_SealIntoRecords(benchmark::State& state) {
+  const Records& into = records();
+  zd::testing::TempDir baselines;
+  seal_in_pairs(state, {kSealAlone, into.data_home.path(), into.root}, kSealThenRecordsWork,
+                into.index.collections.front(), baselines.path());
+}
+
+// The same with the listing the page asks for after a seal.
+void BM_SealAndListingIntoRecords(benchmark::State& state) {
+  const Records& into = records();
+  zd::testing::TempDir baselines;
+  seal_in_pairs(state, {kListedSealAndListing, into.data_home.path(), into.root}, kListedSealThenRecordsWork,
+                into.index.collections.front(), baselines.path());
+}
+
+// A title edit through the dispatcher on `state.range(0)` records as the program keeps them against the least a
+// catalogue change does, one load under the lock and one save, in alternating pairs; each edit changes another asset.
+void BM_TitleEditAgainstSave(benchmark::State& state) {
   zd::testing::CommandFixture program;
-  const fs::path root = program.make_folder("small-records");
-  const auto index = saved_generated_catalogue(root, kSmallRecords);
-  seal_against_program_made(state, root, index.collections.front(), program.make_folder("made-archives"));
+  const fs::path root = program.default_archive_root();
+  const auto index = write_kept_catalogue(root, static_cast<std::size_t>(state.range(0)));
+  std::size_t edits = 0;
+  time_pairs(state, [&] { load_and_save(root); },
+             [&] {
+               const auto& asset = index.assets[edits * 997 % index.assets.size()];
+               const auto answer = program.call(
+                   "update_archive_asset_meta",
+                   {{"assetId", asset.id}, {"title", "The harbour at dawn " + std::to_string(edits++)}, {"description", ""}});
+               check(answer.has_value(), "the title edit failed");
+             });
 }
 
 BENCHMARK(BM_ListingAgainstLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kPairs);
@@ -256,7 +327,15 @@ BENCHMARK(BM_UpdateArchiveTags)
 BENCHMARK(BM_UpdateArchiveAssetMeta)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 // An even count, so that each side goes first equally often.
 BENCHMARK(BM_SealPhoto)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
-BENCHMARK(BM_SealPhotoIntoSmallRecords)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_SealIntoRecords)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_SealAndListingIntoRecords)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_TitleEditAgainstSave)
+    ->Arg(1000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
 
 void print_lines(const RecordingReporter& reporter) {
   if (reporter.run("BM_ListingAgainstLoad") || reporter.run("BM_UpdateArchiveAssetMeta") ||
@@ -280,17 +359,23 @@ void print_lines(const RecordingReporter& reporter) {
     }
   }
   print_edit("BM_UpdateArchiveAssetMeta", "update_archive_asset_meta", std::to_string(kPhotos) + " photos");
-  const auto print_seal = [&](const std::string& run, const std::string& into, double goal) {
-    const auto* seal = reporter.run(run);
-    if (seal == nullptr) return;
-    print_ratio(reporter, run,
-                text("seal of a %.1f MB photo into %s / into an Archive the program made, each in a program started "
-                     "for it",
-                     (*seal)["photo_MB"], into.c_str()),
-                goal);
+  const auto print_seal = [&](const std::string& run, const char* format) {
+    if (const auto* seal = reporter.run(run)) print_ratio(reporter, run, text(format, (*seal)["photo_MB"]), 1.3);
   };
-  print_seal("BM_SealPhoto", std::to_string(kPhotos) + " photos", 1.3);
-  print_seal("BM_SealPhotoIntoSmallRecords", std::to_string(kSmallRecords) + " records", 0);
+  print_seal("BM_SealPhoto", "seal of a %.1f MB photo into 10000 photos / into an Archive the program made, each in "
+                             "a program started for it");
+  print_seal("BM_SealIntoRecords", "seal of a %.1f MB photo into 100000 records / into an Archive the program made "
+                                   "and then a load and save of the records, each in a program started for it");
+  print_seal("BM_SealAndListingIntoRecords",
+             "seal of a %.1f MB photo into 100000 records and the listing after it / into an Archive the program "
+             "made and then a load and save and a load and answer of the records, each after a listing in a "
+             "program started for it");
+  for (const std::size_t assets : {1000, 10'000, 100'000}) {
+    print_ratio(reporter, "BM_TitleEditAgainstSave/" + std::to_string(assets),
+                text("update_archive_asset_meta on %zu records / a load and save of them, in alternating pairs",
+                     assets),
+                1.3);
+  }
   print_ratio(reporter, "BM_ListingAgainstLoad",
               text("list_local_archive / load_index + answer (%zu photos), in alternating pairs", kPhotos), 1.5);
 }
@@ -299,7 +384,7 @@ void print_lines(const RecordingReporter& reporter) {
 
 int main(int argc, char** argv) {
   zd::archive::configure_heap_for_catalogue_loads();
-  if (argc == 6 && std::string_view(argv[1]) == "--seal") return seal_in_started_process(argv);
+  if (argc == 8 && std::string_view(argv[1]) == "--seal") return seal_in_started_process(argv);
   self_path = argv[0];
   return run_benchmarks(argc, argv, {}, print_lines);
 }

@@ -11,6 +11,7 @@ benches=("$@")
 if [ ${#benches[@]} -eq 0 ]; then
   mapfile -t benches < <(find build/release/bench -maxdepth 1 -type f -executable -name '*_bench' -printf '%f\n' | sort)
   benches+=(web_catalogue_bench web_certificate_bench web_search_bench web_queue_bench web_archive_scroll_bench web_home_bench
+            web_tags_bench
             window_bench)
 fi
 for bench in "${benches[@]}"; do

@@ -11,12 +11,13 @@ namespace zd::archive {
 void restore_missing_thumbnails(const std::filesystem::path& root, const ArchiveIndex& index) {
   const auto names_stored = [](const Asset& asset) { return asset.stored_thumbnail.has_value(); };
   if (!std::ranges::any_of(index.assets, names_stored)) return;
-  // One listing of the store in place of a look per asset; a store that cannot be listed cannot be written either.
+  // The store's ids as this process knows them in place of a look per asset; a store that cannot be listed cannot be
+  // written either.
   const auto stored = stored_thumbnail_ids(root);
   if (!stored) return;
   PackageFolders packages(root, index.archives);
   for (const Asset& asset : index.assets) {
-    if (!asset.stored_thumbnail || stored->contains(asset.id)) continue;
+    if (!asset.stored_thumbnail || stored->contains(asset.id) || !stored_thumbnail_missing(root, asset.id)) continue;
     const auto folder = packages.of(asset);
     if (!folder) continue;
     if (const auto jpeg = package_thumbnail(*folder, *asset.stored_thumbnail)) {

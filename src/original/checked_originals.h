@@ -1,10 +1,11 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <span>
-#include <string>
 #include <string_view>
-#include <unordered_set>
+
+#include "util/id_set.h"
 
 namespace zd::original {
 
@@ -14,23 +15,28 @@ namespace zd::original {
 // anything in doubt (no file, an unreadable one, a failed migration) leaves the asset to be checked again. Read and
 // written under ORIGINAL_LOCK.
 inline constexpr std::string_view kCheckedOriginalsFileName = "checked-originals.txt";
+// A longer file is none of the program's (a million ids take 37 MB): every asset is checked again.
+inline constexpr std::size_t kCheckedOriginalsMaxBytes = 64u << 20;
 
 class CheckedOriginals {
  public:
-  // The ids of the file; none when it is missing or unreadable.
+  // The ids of the file; none when it is missing, unreadable or a link. The process keeps what it last read or
+  // wrote, and reads the file again only when its stamp moved since: a change made from outside is read, and what
+  // is kept only ever spares a read.
   explicit CheckedOriginals(const std::filesystem::path& root);
-  CheckedOriginals(const CheckedOriginals&) = delete;
-  CheckedOriginals& operator=(const CheckedOriginals&) = delete;
 
-  bool contains(std::string_view asset_id) const { return ids_.contains(asset_id); }
-  const std::unordered_set<std::string_view>& ids() const { return ids_; }
+  bool contains(std::string_view asset_id) const { return ids_->contains(asset_id); }
+  std::size_t size() const { return ids_->size(); }
 
  private:
-  std::string text_;
-  std::unordered_set<std::string_view> ids_;  // views of text_
+  std::shared_ptr<const IdSet> ids_;
 };
 
-// Replaces the file with `ids`; a failure is swallowed, and the next listing checks those assets again.
+// Replaces the file with `ids`, unflushed; a failure is swallowed, and the next listing checks those assets again.
 void write_checked_originals(const std::filesystem::path& root, std::span<const std::string_view> ids);
+
+// Takes the asset out of the file, when it is there, so that the next listing checks it again; flushed before it
+// answers.
+void uncheck_original(const std::filesystem::path& root, std::string_view asset_id);
 
 }  // namespace zd::original

@@ -4,9 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <iterator>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -146,14 +144,7 @@ Result<bool> migrate_plain_original(KeyStore& store, const std::filesystem::path
   if (!package_folder) return fail(package_folder.error());
   auto migrated = migrate_in_folder(store, root, *package_folder, asset, derivation);
   // A plain copy left behind (a restored asset whose id a listing once checked) is looked at again by every listing.
-  if (!migrated) {
-    const CheckedOriginals checked(root);
-    if (checked.contains(asset.id)) {
-      std::vector<std::string_view> kept;
-      std::ranges::remove_copy(checked.ids(), std::back_inserter(kept), asset.id);
-      write_checked_originals(root, kept);
-    }
-  }
+  if (!migrated) uncheck_original(root, asset.id);
   return migrated;
 }
 
@@ -174,7 +165,7 @@ void migrate_listed_originals(KeyStore& store, const std::filesystem::path& root
       newly_checked.push_back(asset.id);
     }
   }
-  if (newly_checked.empty() && still_listed == checked.ids().size()) return;
+  if (newly_checked.empty() && still_listed == checked.size()) return;
   // Ids of assets no longer listed drop out.
   for (const auto& asset : snapshot.assets) {
     if (checked.contains(asset.id)) newly_checked.push_back(asset.id);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <sstream>
 #include <tuple>
 
 #include "archive/assets_folder.h"
@@ -22,6 +23,7 @@ namespace {
 
 using testing::OriginalsFixture;
 using zd::testing::list_folder;
+using zd::testing::TempDir;
 using zd::testing::read_file;
 using zd::testing::write_file;
 
@@ -199,9 +201,11 @@ void list(OriginalsFixture& f, const archive::ArchiveIndex& snapshot) {
   migrate_listed_originals(f.store(), f.root, snapshot);
 }
 
+// The ids the file holds.
 Folder checked_ids(const OriginalsFixture& f) {
-  const CheckedOriginals checked(f.root);
-  Folder ids(checked.ids().begin(), checked.ids().end());
+  Folder ids;
+  std::istringstream lines(read_file(f.root / kCheckedOriginalsFileName));
+  for (std::string id; std::getline(lines, id);) ids.push_back(id);
   std::ranges::sort(ids);
   return ids;
 }
@@ -285,6 +289,28 @@ TEST(OriginalMigration, AFailedMigrationOrALostRecordChecksThePackageAgain) {
     EXPECT_EQ(list_folder(f.package(asset)), (Folder{"original.key", "original.qvrproof"})) << readable;
     std::filesystem::remove_all(record);
   }
+}
+
+// What the process keeps of the file follows it when it changes from outside; a link in its place is none of the
+// program's.
+TEST(CheckedOriginals, FollowTheFileWhenItChangesFromOutside) {
+  TempDir root;
+  const std::string_view ids[] = {"a1", "a2"};
+  write_checked_originals(root.path(), ids);
+  EXPECT_TRUE(CheckedOriginals(root.path()).contains("a2"));
+
+  write_file(root / kCheckedOriginalsFileName, "a1\nb7\nb8\n");
+  const CheckedOriginals changed(root.path());
+  EXPECT_EQ(changed.size(), 3u);
+  EXPECT_FALSE(changed.contains("a2"));
+  EXPECT_TRUE(changed.contains("b8"));
+  uncheck_original(root.path(), "b7");
+  EXPECT_EQ(read_file(root / kCheckedOriginalsFileName), "a1\nb8\n");
+
+  write_file(root / "elsewhere.txt", "a1\n");
+  std::filesystem::remove(root / kCheckedOriginalsFileName);
+  std::filesystem::create_symlink("elsewhere.txt", root / kCheckedOriginalsFileName);
+  EXPECT_EQ(CheckedOriginals(root.path()).size(), 0u);
 }
 
 }  // namespace

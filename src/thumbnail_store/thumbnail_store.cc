@@ -6,7 +6,9 @@
 
 #include <cerrno>
 
+#include "base/file_stamp.h"
 #include "base/system_error.h"
+#include "thumbnail_store/store_knowledge.h"
 #include "util/atomic_file.h"
 #include "util/file_digest.h"
 #include "util/folder_names.h"
@@ -60,20 +62,31 @@ Result<std::filesystem::path> stored_thumbnail_path(const std::filesystem::path&
   return archive_root / kThumbnailFolderName / *name;
 }
 
-Result<std::unordered_set<std::string>> stored_thumbnail_ids(const std::filesystem::path& archive_root) {
-  std::unordered_set<std::string> ids;
+Result<StoredThumbnailIds> stored_thumbnail_ids(const std::filesystem::path& archive_root) {
   const OpenedStore store = open_thumbnail_folder(archive_root, StoreOpening::kExisting);
-  if (store.error == ENOENT) return ids;
+  if (store.error == ENOENT) return StoredThumbnailIds{};
   if (store.error != 0) return fail(system_error_text(store.error));
-  auto names = names_in_folder(store.folder.get());
-  if (!names) return fail(std::move(names.error()));
-  ids.reserve(names->size());
-  for (std::string& name : *names) {
-    if (!name.ends_with(kStoredThumbnailExtension)) continue;
-    name.resize(name.size() - kStoredThumbnailExtension.size());
-    ids.insert(std::move(name));
+  // Read before the listing, so that a change while it runs reads as a change next time.
+  const std::optional<FileStamp> folder = file_stamp(store.folder.get());
+  if (folder) {
+    if (auto known = known_stored_ids(archive_root, *folder)) return StoredThumbnailIds(std::move(known));
   }
-  return ids;
+  IdSet ids;
+  auto listed = for_each_name_in_folder(store.folder.get(), [&](std::string_view name) {
+    if (name.ends_with(kStoredThumbnailExtension)) ids.add(name.substr(0, name.size() - kStoredThumbnailExtension.size()));
+  });
+  if (!listed) return fail(std::move(listed.error()));
+  ids.finish();
+  return StoredThumbnailIds(learn_stored_ids(archive_root, folder, std::move(ids)));
+}
+
+bool stored_thumbnail_missing(const std::filesystem::path& archive_root, std::string_view asset_id) {
+  const auto name = stored_thumbnail_name(asset_id);
+  if (!name) return false;
+  const OpenedStore store = open_thumbnail_folder(archive_root, StoreOpening::kExisting);
+  if (store.error != 0) return store.error == ENOENT;
+  struct stat info {};
+  return ::fstatat(store.folder.get(), name->c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
 }
 
 std::string thumbnail_version(std::span<const std::uint8_t> jpeg) { return sha256_hex(jpeg).substr(0, 16); }
@@ -85,7 +98,12 @@ Result<std::string> write_stored_thumbnail(const std::filesystem::path& archive_
   const OpenedStore store = open_thumbnail_folder(archive_root, StoreOpening::kMadeWhenMissing);
   if (store.error != 0) return fail(system_error_text(store.error));
   const AtomicFlush when = flush == ThumbnailFlush::kNow ? AtomicFlush::kNow : AtomicFlush::kByCaller;
-  if (auto written = write_atomic_in(store.folder.get(), *name, jpeg, when); !written) return fail(written.error());
+  const std::optional<FileStamp> before = file_stamp(store.folder.get());
+  if (auto written = write_atomic_in(store.folder.get(), *name, jpeg, when); !written) {
+    forget_stored_ids(archive_root);
+    return fail(written.error());
+  }
+  learn_own_change(archive_root, before, file_stamp(store.folder.get()), asset_id, true);
   return thumbnail_version(jpeg);
 }
 
@@ -97,7 +115,12 @@ Result<std::vector<std::uint8_t>> read_stored_thumbnail(const std::filesystem::p
   if (store.error != 0) return fail(system_error_text(store.error));
   // The program only ever renames files into the store, so a link there is none of its own.
   const FileDescriptor file(::openat(store.folder.get(), name->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!file.valid()) return fail(last_system_error_text());
+  if (!file.valid()) {
+    const int error = errno;
+    // Gone from outside: the next listing puts it back.
+    if (error == ENOENT) learn_missing(archive_root, asset_id);
+    return fail(system_error_text(error));
+  }
   auto jpeg = read_open_file_bytes(file.get(), kStoredThumbnailMaxBytes);
   if (jpeg && thumbnail_version(*jpeg) != version) return fail(std::string(kThumbnailNotStoredText));
   return jpeg;
@@ -109,7 +132,13 @@ Status remove_stored_thumbnail(const std::filesystem::path& archive_root, std::s
   const OpenedStore store = open_thumbnail_folder(archive_root, StoreOpening::kExisting);
   if (store.error == ENOENT) return {};
   if (store.error != 0) return fail(system_error_text(store.error));
-  if (::unlinkat(store.folder.get(), name->c_str(), 0) != 0 && errno != ENOENT) return fail(last_system_error_text());
+  const std::optional<FileStamp> before = file_stamp(store.folder.get());
+  if (::unlinkat(store.folder.get(), name->c_str(), 0) != 0 && errno != ENOENT) {
+    std::string failure = last_system_error_text();
+    forget_stored_ids(archive_root);
+    return fail(std::move(failure));
+  }
+  learn_own_change(archive_root, before, file_stamp(store.folder.get()), asset_id, false);
   return {};
 }
 
@@ -125,6 +154,7 @@ void remove_interrupted_thumbnail_writes(const std::filesystem::path& archive_ro
   if (store.error != 0) return;
   remove_interrupted_atomic_writes_in(store.folder.get(),
                                      [](std::string_view name) { return name.ends_with(kStoredThumbnailExtension); });
+  forget_stored_ids(archive_root);
 }
 
 std::string thumbnail_address(std::string_view asset_id, std::string_view version) {

@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <memory>
 #include <string_view>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "base/result.h"
+#include "util/id_set.h"
 
 namespace zd {
 
@@ -32,9 +34,28 @@ inline constexpr std::size_t kStoredThumbnailMaxBytes = 16u << 20;
 Result<std::filesystem::path> stored_thumbnail_path(const std::filesystem::path& archive_root,
                                                     std::string_view asset_id);
 
-// The ids of the assets whose file is in the store, from one listing of the folder; none when there is no store yet.
-// A store that cannot be opened as a real folder or listed answers the system's text.
-Result<std::unordered_set<std::string>> stored_thumbnail_ids(const std::filesystem::path& archive_root);
+// The ids of the assets whose file is in the store.
+class StoredThumbnailIds {
+ public:
+  StoredThumbnailIds() = default;
+  explicit StoredThumbnailIds(std::shared_ptr<const IdSet> ids) : ids_(std::move(ids)) {}
+
+  bool contains(std::string_view asset_id) const { return ids_ && ids_->contains(asset_id); }
+  std::size_t size() const { return ids_ ? ids_->size() : 0; }
+
+ private:
+  std::shared_ptr<const IdSet> ids_;
+};
+
+// The ids of the assets whose file is in the store as this process knows them: from one listing of the folder, which
+// is listed again only once it changed other than by this process's own writes and removals (store_knowledge.h).
+// None when there is no store yet. A store that cannot be opened as a real folder or listed answers the system's
+// text.
+Result<StoredThumbnailIds> stored_thumbnail_ids(const std::filesystem::path& archive_root);
+
+// Whether the asset's file is missing from the store, looked at afresh: what stored_thumbnail_ids knows only spares
+// work, so an id it lacks is looked at again before a thumbnail is put there.
+bool stored_thumbnail_missing(const std::filesystem::path& archive_root, std::string_view asset_id);
 
 // The version of a thumbnail: 16 lowercase hex digits of its SHA-256, so that new bytes give a new address and the
 // same bytes the same one.

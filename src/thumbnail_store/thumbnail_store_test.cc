@@ -1,8 +1,13 @@
 #include "thumbnail_store/thumbnail_store.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <limits>
+
+#include "base/file_stamp.h"
 #include "base/testing/temp_dir.h"
+#include "thumbnail_store/store_knowledge.h"
 #include "thumbnail_store/thumbnail_data_url.h"
 
 namespace zd {
@@ -104,15 +109,95 @@ TEST(ThumbnailStore, RemovesOnlyItsOwnCutOffWrites) {
   EXPECT_EQ(read_stored_thumbnail(root.path(), "a", *version), kJpeg);
 }
 
-// The ids are those of finished thumbnail files: a cut-off write or another file names no asset.
-TEST(ThumbnailStore, ListsTheIdsOfItsThumbnailFiles) {
+// Which of `ids` the store holds, as stored_thumbnail_ids answers.
+std::vector<std::string> stored_of(const std::filesystem::path& root, std::initializer_list<const char*> ids) {
+  const auto stored = stored_thumbnail_ids(root);
+  EXPECT_TRUE(stored.has_value());
+  std::vector<std::string> found;
+  for (const char* id : ids) {
+    if (stored && stored->contains(id)) found.emplace_back(id);
+  }
+  return found;
+}
+
+using Ids = std::vector<std::string>;
+
+// The folder's stamp once a later change is sure to move it.
+void wait_until_settled(const std::filesystem::path& folder) {
+  for (int tries = 0; tries < 1000 && !settled(*file_stamp(folder)); ++tries) ::usleep(1000);
+}
+
+// The ids are those of finished thumbnail files: a cut-off write or another file names no asset. What the process
+// keeps of them follows its own writes and removals, and any change made from outside.
+TEST(ThumbnailStore, KnowsTheIdsOfItsThumbnailFiles) {
   TempDir root;
-  EXPECT_EQ(stored_thumbnail_ids(root.path()), std::unordered_set<std::string>{});
-  ASSERT_TRUE(write_stored_thumbnail(root.path(), "a", kJpeg));
-  ASSERT_TRUE(write_stored_thumbnail(root.path(), "b", kJpeg));
-  testing::write_file(root / "thumbnails" / ".c.jpg.01234567-89ab-4cde-8f01-23456789abcd.tmp", "cut");
+  EXPECT_EQ(stored_of(root.path(), {"a"}), Ids{});
+  for (const char* id : {"a", "b", "c"}) ASSERT_TRUE(write_stored_thumbnail(root.path(), id, kJpeg));
+  testing::write_file(root / "thumbnails" / ".d.jpg.01234567-89ab-4cde-8f01-23456789abcd.tmp", "cut");
   testing::write_file(root / "thumbnails" / "notes.txt", "other");
-  EXPECT_EQ(stored_thumbnail_ids(root.path()), (std::unordered_set<std::string>{"a", "b"}));
+  wait_until_settled(root / "thumbnails");
+  EXPECT_EQ(stored_of(root.path(), {"a", "b", "c", "d", "notes.txt", "notes"}), (Ids{"a", "b", "c"}));
+
+  std::filesystem::remove(root / "thumbnails" / "b.jpg");
+  testing::write_file(root / "thumbnails" / "e.jpg", "put there by hand");
+  EXPECT_EQ(stored_of(root.path(), {"a", "b", "c", "e"}), (Ids{"a", "c", "e"}));
+  ASSERT_TRUE(write_stored_thumbnail(root.path(), "f", kJpeg));
+  ASSERT_TRUE(remove_stored_thumbnail(root.path(), "a"));
+  EXPECT_EQ(stored_of(root.path(), {"a", "c", "e", "f"}), (Ids{"c", "e", "f"}));
+  EXPECT_TRUE(stored_thumbnail_missing(root.path(), "a"));
+  EXPECT_FALSE(stored_thumbnail_missing(root.path(), "c"));
+}
+
+// A stamp as of `seconds`: long past, or far ahead of the clock.
+FileStamp stamp_at(std::int64_t seconds, off_t size = 4096) {
+  return FileStamp{.device = 1, .inode = 2, .size = size, .modified = {seconds, 0}, .changed = {seconds, 0}};
+}
+
+IdSet ids_of(std::initializer_list<const char*> ids) {
+  IdSet set;
+  for (const char* id : ids) set.add(id);
+  set.finish();
+  return set;
+}
+
+// What the process keeps serves only the same root with the folder stamped as it was, and only once a later change
+// is sure to move that stamp; its own changes keep it while nothing else changed the folder meanwhile.
+TEST(ThumbnailStoreKnowledge, ServesOnlyAFolderStampedAsItWas) {
+  const std::filesystem::path root = "/archive";
+  const FileStamp listed = stamp_at(1000);
+  learn_stored_ids(root, listed, ids_of({"a", "b"}));
+  ASSERT_TRUE(known_stored_ids(root, listed));
+  EXPECT_TRUE(known_stored_ids(root, listed)->contains("b"));
+  EXPECT_FALSE(known_stored_ids("/other", listed));
+  EXPECT_FALSE(known_stored_ids(root, stamp_at(1001)));
+
+  // The program's own write and removal, each from the stamp known before it.
+  const FileStamp written = stamp_at(1001, 8192);
+  learn_own_change(root, listed, written, "c", true);
+  learn_own_change(root, written, stamp_at(1002), "a", false);
+  const auto known = known_stored_ids(root, stamp_at(1002));
+  ASSERT_TRUE(known);
+  EXPECT_EQ(known->size(), 2u);
+  EXPECT_TRUE(known->contains("c"));
+  EXPECT_FALSE(known->contains("a"));
+  // A file found gone.
+  learn_missing(root, "b");
+  EXPECT_FALSE(known_stored_ids(root, stamp_at(1002))->contains("b"));
+  EXPECT_TRUE(known->contains("b")) << "a listing reading the ids before keeps what it read";
+
+  // A change that began from another stamp (another of its writes beside it, or a change from outside): forgotten.
+  learn_own_change(root, stamp_at(1001), stamp_at(1003), "d", true);
+  EXPECT_FALSE(known_stored_ids(root, stamp_at(1003)));
+  EXPECT_FALSE(known_stored_ids(root, stamp_at(1002)));
+
+  // A listing of a folder changed in this very tick of the clock is not kept: another change in it could leave the
+  // same stamp.
+  const FileStamp ahead = stamp_at(std::numeric_limits<std::int32_t>::max());
+  learn_stored_ids(root, ahead, ids_of({"a"}));
+  EXPECT_FALSE(known_stored_ids(root, ahead));
+  learn_stored_ids(root, listed, ids_of({"a"}));
+  forget_stored_ids(root);
+  EXPECT_FALSE(known_stored_ids(root, listed));
 }
 
 TEST(ThumbnailStore, AddressCarriesIdAndVersion) {

@@ -1,9 +1,10 @@
 // The search of the Archive pages over 100,000 assets, per keystroke, against a bare lower-cased substring scan of
 // the same file names in the same run. The searched text is built once per catalogue, at its first search (not per
 // keystroke), and reported apart. Target: at most 5x the bare scan. Run: vite-node bench/search_bench.ts
+import { TagMap } from "../src/data/tags";
 import type { Snapshot } from "../src/data/types";
 import { searchIndex } from "../src/workspace/search";
-import { tagIndex, visibleAssets } from "../src/workspace/visible";
+import { visibleAssets } from "../src/workspace/visible";
 
 const ASSETS = 100_000;
 const RUNS = 9;
@@ -32,7 +33,7 @@ const names = snapshot.assets.map((a) => a.filename);
 let start = performance.now();
 const index = searchIndex(snapshot);
 index.searched();
-const tagsByAsset = tagIndex(tags);
+const tagsByAsset = TagMap.of(tags);
 const build = performance.now() - start;
 
 const bareTimes: number[] = [];

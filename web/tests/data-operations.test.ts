@@ -156,13 +156,19 @@ describe("answers", () => {
 
   test("tags are read and answered normalised; a failed read gives none", async () => {
     core.answer("read_archive_tags", JSON.stringify({ a: ["Court Filing", "#court filing"], b: "x", c: [] }));
-    expect(await readTags()).toEqual({ a: ["court-filing"] });
+    const read = await readTags();
+    expect([read.get("a"), read.get("b"), read.get("c"), [...read.counts]]).toEqual([["court-filing"], undefined, undefined,
+                                                                                     [["court-filing", 1]]]);
     core.refuse("read_archive_tags", "The Archive folder could not be made.");
-    expect(await readTags()).toEqual({});
+    expect((await readTags()).counts.size).toBe(0);
     core.answer("read_archive_tags", "[1]");
-    expect(await readTags()).toEqual({});
-    core.answer("update_archive_tags", JSON.stringify({ a: ["x"] }));
-    expect(await updateTags("a", ["X"], false)).toEqual({ ok: true, value: { a: ["x"] } });
+    expect((await readTags()).counts.size).toBe(0);
+    // The answer holds every asset's tags; only the edited asset's are taken, through the whole read where needed.
+    core.answer("update_archive_tags", JSON.stringify({ a: ["x"], b: ["y"] }));
+    expect(await updateTags("a", ["X"], false)).toEqual({ ok: true, value: ["x"] });
+    core.answer("update_archive_tags", JSON.stringify({ a: ["{x}"], constructor: ["y"] }));
+    expect(await updateTags("a", ["{x}"], false)).toEqual({ ok: true, value: ["{x}"] });
+    expect(await updateTags("toString", [], false)).toEqual({ ok: true, value: [] });
   });
 
   test("a comparison without a suspect is not sent", async () => {

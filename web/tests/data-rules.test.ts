@@ -13,6 +13,7 @@ import { normaliseSnapshot } from "../src/data/snapshot";
 import type { Fresh } from "../src/data/fresh";
 import type { Snapshot } from "../src/data/types";
 import { sizeRefusal } from "../src/labels/sizeLimits";
+import { TagMap } from "../src/data/tags";
 import { normaliseTag, readTagFile } from "../src/labels/tags";
 import { makeAsset, txHash } from "./fakeCore";
 
@@ -88,6 +89,27 @@ describe("page labels used by the data layer", () => {
     expect(readTagFile('{"a":["X","x"," "],"b":"no","__proto__":["p"]}')).toEqual(JSON.parse('{"a":["x"],"__proto__":["p"]}'));
     expect(Object.getPrototypeOf(readTagFile('{"__proto__":["p"]}'))).toBe(Object.prototype);
     expect(readTagFile("not json")).toEqual({});
+  });
+});
+
+describe("tag map", () => {
+  const entries = (map: TagMap, ids: string[]) => ids.map((id) => map.get(id));
+
+  test("an edit sets one entry and the counts, and leaves the map before it as it was", () => {
+    const before = TagMap.of({ a: ["x", "y"], b: ["y"] });
+    const after = before.with("a", ["z"]).with("b", []).with("c", ["y"]);
+    expect([entries(after, ["a", "b", "c"]), Object.fromEntries(after.counts)]).toEqual([[["z"], undefined, ["y"]],
+                                                                                       { y: 1, z: 1 }]);
+    expect([entries(before, ["a", "b", "c"]), Object.fromEntries(before.counts)]).toEqual([[["x", "y"], ["y"], undefined],
+                                                                                         { x: 1, y: 2 }]);
+  });
+
+  test("edits taken into the shared entries on the way keep every entry", () => {
+    const ids = Array.from({ length: 64 }, (_, i) => `a${i}`);
+    let map = TagMap.of(Object.fromEntries(ids.map((id) => [id, ["t"]])));
+    for (let i = 0; i < 64; i += 2) map = map.with(ids[i], i % 4 === 0 ? [] : ["u"]);
+    expect(entries(map, ids)).toEqual(ids.map((_, i) => (i % 2 === 1 ? ["t"] : i % 4 === 0 ? undefined : ["u"])));
+    expect(Object.fromEntries(map.counts)).toEqual({ t: 32, u: 16 });
   });
 });
 

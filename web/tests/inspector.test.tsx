@@ -10,6 +10,7 @@ import { WorkspaceContext } from "../src/workspace/context";
 import type { Workspace } from "../src/workspace/types";
 import { FakeCore, makeAsset } from "./fakeCore";
 import { fakeWorkspace } from "./fakeWorkspace";
+import { TagMap } from "../src/data/tags";
 import { mount, rerender as rerenderElement, unmount } from "./archiveHarness";
 import { button, removeBridge, until } from "./harness";
 
@@ -241,7 +242,7 @@ describe("actions", () => {
 
   test("tags: a chip removes its tag, the input adds a trimmed one and clears", async () => {
     const asset = makeAsset({ id: "t1" });
-    const workspace = withAsset(asset, { tags: { t1: ["smith", "exhibit"] } });
+    const workspace = withAsset(asset, { tags: TagMap.of({ t1: ["smith", "exhibit"] }) });
     await show(workspace);
     await click("#smith ×");
     expect(workspace.setAssetTags).toHaveBeenCalledWith("t1", ["exhibit"]);

@@ -1,5 +1,6 @@
 import { describe, expect, test } from "vitest";
-import { normaliseTag, normaliseTags, readTagFile, tagCounts } from "../src/labels/tags";
+import { TagMap } from "../src/data/tags";
+import { normaliseTag, normaliseTags, readAssetTags, readTagFile, tagCounts } from "../src/labels/tags";
 
 describe("tags", () => {
   test.each([
@@ -41,13 +42,34 @@ describe("tags", () => {
     expect(Object.keys(tags)).toEqual(["__proto__"]);
   });
 
+  // The core's answer to a tag edit is the whole file; the page reads only the edited asset's entry where it can.
+  test.each<[string, string, string[] | undefined]>([
+    ['{"a":["X","y"],"b":["z"]}', "a", ["x", "y"]],
+    ['{"a":["x"],"b":["Z","z"]}', "b", ["z"]],
+    ['{"a":["x"],"b":["z"]}', "c", []],
+    ['{"xa":["1"],"a":["2"]}', "a", ["2"]],
+    // A tag whose text looks like the entry wanted, and brackets inside texts.
+    ['{"b":[",\\"a\\":[\\"evil\\"]"],"a":["[real]"]}', "a", ["[real]"]],
+    ['{"a":"no","b":["z"]}', "a", []],
+    ['{"a":[1,null,"#Two Words",["x"]]}', "a", ["two-words"]],
+    ['{"a":["x"],"b":["z"]}', "__proto__", []],
+    // Forms the quick read leaves to the whole read.
+    ['{"a":["{x}"]}', "a", undefined],
+    ['{"b":{"a":["x"]}}', "a", undefined],
+    ['{"a":["x"]}', "a b", undefined],
+    ['{"a":["x"', "a", undefined],
+    ["[]", "a", undefined],
+  ])("the entry of %s for %s", (text, assetId, expected) => {
+    expect(readAssetTags(text, assetId)).toEqual(expected);
+  });
+
   test("counts go by number of assets, then by tag", () => {
-    expect(tagCounts({ a: ["court", "beta", "zulu"], b: ["zulu", "alpha"], c: ["zulu", "court"] })).toEqual([
+    expect(tagCounts(TagMap.of({ a: ["court", "beta", "zulu"], b: ["zulu", "alpha"], c: ["zulu", "court"] }).counts)).toEqual([
       { tag: "zulu", count: 3 },
       { tag: "court", count: 2 },
       { tag: "alpha", count: 1 },
       { tag: "beta", count: 1 },
     ]);
-    expect(tagCounts({})).toEqual([]);
+    expect(tagCounts(new Map())).toEqual([]);
   });
 });

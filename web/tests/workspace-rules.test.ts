@@ -1,3 +1,4 @@
+import { TagMap } from "../src/data/tags";
 import { describe, expect, test } from "vitest";
 import type { Archive, Asset, Snapshot } from "../src/data/types";
 import { initialWorkspaceState } from "../src/workspace/initialState";
@@ -7,7 +8,7 @@ import { scopeArchive, scopeLibrary } from "../src/workspace/scope";
 import { monthText, searchIndex } from "../src/workspace/search";
 import { storageView } from "../src/workspace/storageView";
 import { READ_ONLY_DRIVE, targetArchive, targetCollectionId, targetRefusal } from "../src/workspace/target";
-import { scopedAssets, tagIndex, visibleAssets, type VisibleScope } from "../src/workspace/visible";
+import { scopedAssets, visibleAssets, type VisibleScope } from "../src/workspace/visible";
 import { kindCounts } from "../src/labels/kinds";
 import { statusCounts } from "../src/labels/status";
 import { queueAction, queueHeadLine, queuePercent, queueStateText, queueStepLine } from "../src/queue/rowTexts";
@@ -44,11 +45,11 @@ const snapshot: Snapshot = {
                 sealedAt: "2026-11-01T00:30:00.000Z", sha256: "dd".repeat(32) }),
   ],
 };
-const tags = { beach: ["smith", "holiday"], deed: ["legal"], clip: ["holiday"] };
+const tags = TagMap.of({ beach: ["smith", "holiday"], deed: ["legal"], clip: ["holiday"] });
 
 const all: VisibleScope = { libraryId: "all", archiveId: "all", collectionId: "all", filter: "all", tagFilter: null, query: "" };
 const visibleIds = (scope: Partial<VisibleScope>) =>
-  visibleAssets(snapshot, searchIndex(snapshot), tagIndex(tags), { ...all, ...scope }).map((a) => a.id);
+  visibleAssets(snapshot, searchIndex(snapshot), tags, { ...all, ...scope }).map((a) => a.id);
 
 describe("visible assets", () => {
   test.each<[string, Partial<VisibleScope>, string[]]>([

@@ -59,8 +59,8 @@ describe("mounting", () => {
     ws = await mountWorkspace("/archive");
     expect(core.commands().sort()).toEqual(["list_local_archive", "read_archive_tags", "refresh_video_posters"]);
     await until(() => core.callsOf("list_local_archive").length === 2, "the reload after posters");
-    await until(() => ws.current().ready && Object.keys(ws.current().tags).length > 0, "tags");
-    expect(ws.current().tags).toEqual({ photo: ["beach-day"] });
+    await until(() => ws.current().ready && ws.current().tags.counts.size > 0, "tags");
+    expect([ws.current().tags.get("photo"), ws.current().tags.get("gone")]).toEqual([["beach-day"], undefined]);
     expect(ws.current().snapshot.assets.map((a) => a.id)).toEqual(["photo", "film", "song"]);
   });
 
@@ -72,7 +72,7 @@ describe("mounting", () => {
     core.refuse("refresh_video_posters", "no posters");
     core.refuse("read_archive_tags", "no tag file");
     const workspace = await mount();
-    expect([workspace.error, workspace.snapshot.assets, workspace.tags]).toEqual([shown, [], {}]);
+    expect([workspace.error, workspace.snapshot.assets, workspace.tags.counts.size]).toEqual([shown, [], 0]);
   });
 
   test("the listing is asked first; its first screen stands until the whole catalogue is ready", async () => {
@@ -275,12 +275,16 @@ describe("operations", () => {
     expect(ws.current().notice).toBeNull();
   });
 
-  test("tags are set normalised and replaced by the answer", async () => {
-    core.answer("update_archive_tags", JSON.stringify({ photo: ["trip", "sea"] }));
+  test("tags are set normalised; the asset's entry is taken from the answer and the others are kept", async () => {
+    core.answer("read_archive_tags", JSON.stringify({ photo: ["old"], film: ["x"] }));
+    core.answer("update_archive_tags", JSON.stringify({ photo: ["trip", "sea"], film: ["y"] }));
     await mount();
+    await until(() => ws.current().tags.counts.size > 0, "tags");
     await settle(() => ws.current().setAssetTags("photo", ["#Trip", " sea "]));
     expect(core.callsOf("update_archive_tags")).toEqual([{ assetId: "photo", tags: ["trip", "sea"], merge: false }]);
-    expect(ws.current().tags).toEqual({ photo: ["trip", "sea"] });
+    const { tags } = ws.current();
+    expect([tags.get("photo"), tags.get("film"), Object.fromEntries(tags.counts)]).toEqual([["trip", "sea"], ["x"],
+                                                                                          { x: 1, trip: 1, sea: 1 }]);
   });
 
   test("a new collection goes into the scoped library and becomes the scope", async () => {

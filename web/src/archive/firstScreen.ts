@@ -1,14 +1,15 @@
+import type { TagLookup } from "../data/tags";
 import type { Asset, Snapshot } from "../data/types";
 import { searchIndex } from "../workspace/search";
 import type { KindFilter } from "../workspace/types";
-import { tagIndex, visibleAssets } from "../workspace/visible";
+import { visibleAssets } from "../workspace/visible";
 import type { ArchiveAddress } from "./address";
 
 export interface FirstScreenView {
   filter: KindFilter;
   tagFilter: string | null;
   query: string;
-  tags: Record<string, string[]>;
+  tags: TagLookup;
 }
 
 // The files the Archive page shows of a large catalogue's first screen while the whole catalogue is on its way:
@@ -19,5 +20,5 @@ export function firstScreenAssets(firstScreen: Snapshot | null, address: Archive
   if (firstScreen === null || address.asset !== null || address.library !== null || address.collection !== null) return [];
   // An Archive's files are those of its collection and library too, so the Archive alone scopes them.
   const scope = { libraryId: "all", archiveId: address.archive ?? "all", collectionId: "all", ...view };
-  return visibleAssets(firstScreen, searchIndex(firstScreen), tagIndex(view.tags), scope);
+  return visibleAssets(firstScreen, searchIndex(firstScreen), view.tags, scope);
 }

@@ -6,7 +6,7 @@ import { useWorkspace } from "../workspace/context";
 export function TagEditor({ assetId }: { assetId: string }) {
   const { tags, setAssetTags, setNotice } = useWorkspace();
   const [text, setText] = useState("");
-  const current = tags[assetId] ?? [];
+  const current = tags.get(assetId) ?? [];
 
   function store(next: string[]) {
     setAssetTags(assetId, next).catch((failure) => setNotice(errorText(failure, "The tags could not be saved.")));

@@ -18,7 +18,7 @@ import { searchIndex } from "./search";
 import { WorkspaceStore, withoutQueueChanges } from "./store";
 import { targetArchive, targetCollectionId, targetRefusal } from "./target";
 import type { Workspace, WorkspaceState } from "./types";
-import { tagIndex, visibleAssets } from "./visible";
+import { visibleAssets } from "./visible";
 
 function createWorkspace(store: WorkspaceStore, flags: MoveFlags) {
   const { get, update } = store;
@@ -37,7 +37,7 @@ function createWorkspace(store: WorkspaceStore, flags: MoveFlags) {
     async afterSeal(asset, batchTags) {
       if (batchTags.length > 0) {
         const merged = await updateTags(asset.id, batchTags, true);
-        if (merged.ok) set({ tags: merged.value });
+        if (merged.ok) update((state) => ({ tags: state.tags.with(asset.id, merged.value) }));
         else set({ notice: errorText(merged.error, "The tags could not be saved.") });
       }
       await operations.reload().catch(() => undefined);
@@ -130,12 +130,11 @@ export function WorkspaceProvider({ children }: { children: ReactNode }) {
 
   const { snapshot, tags, libraryId, archiveId, collectionId, filter, tagFilter, query, selectedId } = state;
   const index = useMemo(() => searchIndex(snapshot), [snapshot]);
-  const tagsByAsset = useMemo(() => tagIndex(tags), [tags]);
   const visible = useMemo(
-    () => visibleAssets(snapshot, index, tagsByAsset, { libraryId, archiveId, collectionId, filter, tagFilter, query }),
-    [snapshot, index, tagsByAsset, libraryId, archiveId, collectionId, filter, tagFilter, query],
+    () => visibleAssets(snapshot, index, tags, { libraryId, archiveId, collectionId, filter, tagFilter, query }),
+    [snapshot, index, tags, libraryId, archiveId, collectionId, filter, tagFilter, query],
   );
-  const allTags = useMemo(() => tagCounts(tags), [tags]);
+  const allTags = useMemo(() => tagCounts(tags.counts), [tags]);
   const target = useMemo(() => {
     const archive = targetArchive(snapshot, { libraryId, archiveId, collectionId });
     return { archive, collectionId: targetCollectionId(snapshot, { libraryId, archiveId, collectionId }, archive) };

@@ -1,4 +1,5 @@
 import { CATALOGUE_VERSION } from "../data/constants";
+import { NO_TAGS } from "../data/tags";
 import type { WorkspaceState } from "./types";
 
 export function initialWorkspaceState(): WorkspaceState {
@@ -14,7 +15,7 @@ export function initialWorkspaceState(): WorkspaceState {
     query: "",
     filter: "all",
     tagFilter: null,
-    tags: {},
+    tags: NO_TAGS,
     batchTags: [],
     view: "grid",
     tile: 300,

@@ -98,7 +98,7 @@ export function workspaceOperations(store: WorkspaceStore, flags: MoveFlags): Wo
 
     async setAssetTags(assetId, tags) {
       const updated = valueOf(await updateTags(assetId, tags, false), "The tags could not be saved.");
-      update(() => ({ tags: updated }));
+      update((state) => ({ tags: state.tags.with(assetId, updated) }));
     },
 
     async backupArchive(archiveId) {
@@ -182,7 +182,7 @@ export function workspaceOperations(store: WorkspaceStore, flags: MoveFlags): Wo
     async deleteAsset(assetId) {
       valueOf(await deleteAsset(assetId), "The package could not be deleted.");
       const cleared = await updateTags(assetId, [], false);
-      if (cleared.ok) update(() => ({ tags: cleared.value }));
+      if (cleared.ok) update((state) => ({ tags: state.tags.with(assetId, cleared.value) }));
       await reloadAfterChange();
       notice("Removed from this Archive.");
     },

@@ -1,3 +1,4 @@
+import type { TagLookup } from "../data/tags";
 import type { Asset, Snapshot } from "../data/types";
 
 const MONTHS = ["january", "february", "march", "april", "may", "june", "july", "august", "september", "october",
@@ -67,7 +68,7 @@ function ownerOf(starts: Int32Array, at: number): number {
 }
 
 // Marks the assets that match every piece: in one of their fields, or in a tag with one leading "#" stripped.
-export function searchMatches(index: SearchIndex, tags: ReadonlyMap<string, string[]>, pieces: readonly string[]): Uint8Array {
+export function searchMatches(index: SearchIndex, tags: TagLookup, pieces: readonly string[]): Uint8Array {
   const count = index.assets.length;
   const { text, starts } = index.searched();
   const passed = new Uint8Array(count).fill(1);

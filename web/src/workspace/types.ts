@@ -1,5 +1,6 @@
 import type { ArchiveEdit } from "../data/organise";
 import type { ExportedProof } from "../data/proofs";
+import type { TagMap } from "../data/tags";
 import type { Archive, Asset, ComparisonResult, Snapshot } from "../data/types";
 
 export type KindFilter = "all" | "image" | "video" | "audio" | "pdf" | "document";
@@ -57,7 +58,7 @@ export interface WorkspaceState {
   query: string;
   filter: KindFilter;
   tagFilter: string | null;
-  tags: Record<string, string[]>;
+  tags: TagMap;
   batchTags: string[];
   view: ViewMode;
   tile: TileSize;

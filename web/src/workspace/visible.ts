@@ -1,14 +1,10 @@
 import { UNSHELVED } from "../data/constants";
 import { libraryOfCollection } from "../data/shelf";
+import type { TagLookup } from "../data/tags";
 import type { Asset, Snapshot } from "../data/types";
 import { passesKindFilter } from "../labels/kinds";
 import { searchMatches, searchPieces, type SearchIndex } from "./search";
 import type { KindFilter } from "./types";
-
-// The tag map for lookups by asset id, made once per tag change.
-export function tagIndex(tags: Record<string, string[]>): ReadonlyMap<string, string[]> {
-  return new Map(Object.entries(tags));
-}
 
 export interface Scope {
   libraryId: string;
@@ -44,7 +40,7 @@ export function scopedAssets(snapshot: Snapshot, scope: Scope): Asset[] {
 export function visibleAssets(
   snapshot: Snapshot,
   index: SearchIndex,
-  tags: ReadonlyMap<string, string[]>,
+  tags: TagLookup,
   scope: VisibleScope,
 ): Asset[] {
   const libraryOf = librariesOfCollections(snapshot);
