@@ -136,7 +136,7 @@ TEST(ArchiveMove, RefusalsLeaveEverythingAsItWas) {
   EXPECT_EQ(f.program.call("choose_archive_folder_for", {{"archiveId", "arc-none"}}).error(), kNotInLibrary);
   const json locations = f.answer("list_storage_locations", json::object());
   ASSERT_EQ(locations.size(), 1u);
-  fs::remove(folder);
+  fs::remove_all(folder);
   EXPECT_EQ(f.program.call("set_archive_storage", {{"archiveId", "arc-summer"}, {"locationId", locations[0]["id"]}})
                 .error(),
             "This Archive's drive is not connected.");
@@ -181,13 +181,13 @@ TEST(ArchiveMove, MissingPackagesAreNamedAndNothingMoves) {
       f.index.assets.push_back(lost);
     }
     const std::string bytes = f.save();
-    const auto moved = move_archive_storage(f.root, "arc-summer", StorageTarget{"loc", target},
+    const auto moved = move_archive_storage(f.root, "arc-summer", testing::location_at(target),
                                             f.program.app().key_store, f.program.events());
     ASSERT_FALSE(moved);
     EXPECT_EQ(moved.error(), text);
     EXPECT_EQ(f.index_bytes(), bytes);
     EXPECT_TRUE(open_package(f.root / "assets" / "a1"));
-    EXPECT_EQ(list_folder(target), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(target / "ZizaroduDava Archive" / "assets"));
     EXPECT_TRUE(f.events().empty());
   }
 }
@@ -277,7 +277,7 @@ TEST(ArchiveMove, APackageGoneBeforeTheCommitUndoesTheMove) {
   const std::string index_before = f.index_bytes();
   const auto folder = f.program.make_folder("Drive Folder");
   TakeAwayBeforeTheCommit events(folder / "ZizaroduDava Archive" / "assets" / "a1");
-  const auto moved = move_archive_storage(f.root, "arc-summer", StorageTarget{"loc-1", folder},
+  const auto moved = move_archive_storage(f.root, "arc-summer", testing::location_at(folder, "loc-1"),
                                           f.program.app().key_store, events);
   EXPECT_EQ(moved.error(), "The moved package of a1.mov is no longer in its new place, so the move was undone.");
   EXPECT_EQ(f.index_bytes(), index_before);

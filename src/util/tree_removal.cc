@@ -43,10 +43,13 @@ bool empty_folder(int folder, std::uint64_t mount, int level) {
   return emptied;
 }
 
-bool remove_folder(int parent, const std::string& name, std::uint64_t mount, int level) {
+bool remove_folder(int parent, const std::string& name, std::uint64_t mount, int level,
+                   const std::optional<FileIdentity>& identity = std::nullopt) {
   if (level > kDeepestLevel) return false;
   const FileDescriptor folder = open_folder_on_mount(parent, name, mount);
   if (!folder.valid()) return false;
+  // Judged by what was opened, so that a folder swapped in after a look is never the one emptied.
+  if (identity && identity_of_open(folder.get()) != identity) return false;
   if (!empty_folder(folder.get(), mount, level)) return false;
   return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;
 }
@@ -60,23 +63,24 @@ bool remove_entry(int parent, const std::string& name, std::uint64_t mount, int 
 
 }  // namespace
 
-bool remove_tree_at(int parent, const std::string& name) {
+bool remove_tree_at(int parent, const std::string& name, const std::optional<FileIdentity>& identity) {
   struct stat entry {};
   if (::fstatat(parent, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
   if (!S_ISDIR(entry.st_mode)) return false;
+  if (identity && identity_of(entry) != *identity) return false;
   const std::optional<std::uint64_t> mount = mount_id_of(parent);
   if (!mount) return false;
-  return remove_folder(parent, name, *mount, 0);
+  return remove_folder(parent, name, *mount, 0, identity);
 }
 
-bool remove_tree(const std::filesystem::path& folder) {
+bool remove_tree(const std::filesystem::path& folder, const std::optional<FileIdentity>& identity) {
   const std::filesystem::path path = folder.filename().empty() ? folder.parent_path() : folder;
   const std::string name = path.filename().native();
   if (name.empty() || name == "." || name == "..") return false;
   const std::filesystem::path parent_path = path.has_parent_path() ? path.parent_path() : ".";
   const FileDescriptor parent{::open(parent_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (!parent.valid()) return errno == ENOENT;
-  return remove_tree_at(parent.get(), name);
+  return remove_tree_at(parent.get(), name, identity);
 }
 
 }  // namespace zd
