@@ -25,6 +25,8 @@
 #include "base/testing/tmpfs_drive.h"
 #include "commands/testing/catalogue_files.h"
 #include "keys/scripted_key_store.h"
+#include "moves/asset_moves.h"
+#include "moves/move_journal.h"
 #include "original/originals.h"
 #include "package/package_entries.h"
 #include "package/package_envelope.h"
@@ -590,8 +592,8 @@ TEST_F(RestoreTest, AFullDriveLeavesNothingOfTheRun) {
 }
 
 // A storage folder two Archives share, ours and another person's whose packages came from our backup (the same
-// ids): a restore into ours that would place a package where theirs is stops before it places anything, and takes
-// back only what it made.
+// ids): a restore into ours that would place a package where theirs is stops before it places anything (a kill at
+// its first placement finds none to cut off), and neither it nor the next start touches their packages.
 TEST_F(RestoreTest, ARestoreStopsBeforeAnythingWhereAnotherArchivesPackageIs) {
   archive->seal("a1", "one");
   archive->seal("a2", "two");
@@ -606,6 +608,22 @@ TEST_F(RestoreTest, ARestoreStopsBeforeAnythingWhereAnotherArchivesPackageIs) {
   for (const char* id : {"a1", "a2"}) write_file(their_assets / id / "package.qvn", "theirs");
   const auto theirs_before = zd::testing::tree_snapshot(their_assets);
   const std::string index_before = file_bytes(root / "index.json");
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    tell_staging_steps_for_tests([](std::string_view step) {
+      if (step == "placed") ::raise(SIGKILL);
+    });
+    zd::testing::ScriptedKeyStore own_store;
+    (void)restore_backup(own_store, root, backup, "arc-summer");
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << "a package was placed";
+  repair_interrupted_restores(root);
+  EXPECT_EQ(zd::testing::tree_snapshot(their_assets), theirs_before);
 
   // The backup lists its newest first: a3, whose place is free, then a2.
   EXPECT_EQ(restore(root, "arc-summer").error(), already_holds_package_text((their_assets / "a2").native()));
@@ -683,6 +701,91 @@ TEST_F(RestoreTest, ARestoreKilledAnywhereOnASharedDriveTouchesNoOtherArchive) {
       EXPECT_EQ(file_bytes(drives->ours() / "ZizaroduDava Archive/assets" / id / "package.qvn"), "t") << trial;
     }
   }
+}
+
+// Another person's data folder on this computer, in place of the program's own while it lives.
+class SecondUser {
+ public:
+  explicit SecondUser(const fs::path& data_home) : saved_(std::getenv("XDG_DATA_HOME")) {
+    ::setenv("XDG_DATA_HOME", data_home.c_str(), 1);
+  }
+  ~SecondUser() { ::setenv("XDG_DATA_HOME", saved_.c_str(), 1); }
+
+ private:
+  std::string saved_;
+};
+
+// Stops a move at its first "checking" event: its first copy made.
+class KillAtFirstCheck final : public EventSink {
+ public:
+  void emit(std::string_view, std::string payload_json) override {
+    if (json::parse(payload_json)["step"] == "checking") ::raise(SIGKILL);
+  }
+};
+
+// Our drive holds our Archive; another person's drive, with the same label and so the same mount folder, holds their
+// Archive, into which they restored our backup, so that it keeps a package of the same id as ours. Our move of that
+// asset onto our drive is cut off; the start that finds their drive in our drive's place leaves their package as it
+// is, and so they can still open it; the start that finds ours back takes our copy back.
+TEST_F(RestoreTest, OurRepairLeavesAnotherPersonsRestoredPackageOnTheirDrive) {
+  if (const std::string refused = zd::testing::enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
+  archive->seal("x", "ex");
+  back_up();
+  std::string refusal;
+  auto drives = zd::testing::LookAlikeDrives::make(kept / "Field", &refusal);
+  if (!drives) GTEST_SKIP() << refusal;
+  const fs::path root = archive->root();
+
+  // Theirs: a data folder and an Archive root of their own, their Archive on their drive.
+  ASSERT_TRUE(drives->plug_theirs());
+  const fs::path their_root = kept / "their root";
+  {
+    const SecondUser them(kept / "their data");
+    zd::testing::write_catalogue(their_root, [&] {
+      auto catalogue = zd::testing::sample_catalogue();
+      catalogue.assets.clear();
+      catalogue.archives[1].id = "arc-theirs";
+      zd::testing::keep_archive_on(catalogue.archives[1], drives->mount_point());
+      return catalogue;
+    }());
+    ASSERT_EQ(restore_backup(store(), their_root, backup, "arc-theirs"), 1u);
+  }
+  const auto theirs = zd::testing::tree_snapshot(drives->theirs());
+
+  // Ours: arc-raw on our drive, and the move of x into it cut off once copied.
+  ASSERT_TRUE(drives->plug_ours());
+  for (archive::Archive& record : archive->catalogue().archives) {
+    if (record.id == "arc-raw") zd::testing::keep_archive_on(record, drives->mount_point());
+  }
+  archive->save();
+  const std::string index_before = file_bytes(root / "index.json");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    KillAtFirstCheck events;
+    const std::vector<std::string> ids{"x"};
+    (void)moves::move_assets_into(root, ids, "arc-raw", store(), &events);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_EQ(zd::testing::list_folder(drives->ours() / "ZizaroduDava Archive" / "assets").size(), 1u);
+
+  ASSERT_TRUE(drives->plug_theirs());
+  moves::repair_interrupted_asset_moves(root);
+  EXPECT_EQ(zd::testing::tree_snapshot(drives->theirs()), theirs);
+  {
+    const SecondUser them(kept / "their data");
+    EXPECT_EQ(extracted(their_root, "x"), "ex");
+  }
+
+  ASSERT_TRUE(drives->plug_ours());
+  moves::repair_interrupted_asset_moves(root);
+  EXPECT_EQ(zd::testing::list_folder(drives->ours() / "ZizaroduDava Archive" / "assets"), std::vector<std::string>{});
+  EXPECT_EQ(file_bytes(root / "index.json"), index_before);
+  EXPECT_EQ(extracted(root, "x"), "ex");
+  EXPECT_EQ(journals_of(*program), std::vector<std::string>{});
 }
 
 }  // namespace
