@@ -1,7 +1,6 @@
 #include "archive/assets_folder.h"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -14,6 +13,7 @@
 #include "util/canonical_path.h"
 #include "util/safe_id.h"
 #include "util/tree_removal.h"
+#include "util/unreplacing_rename.h"
 
 namespace zd::archive {
 namespace {
@@ -81,13 +81,7 @@ Status AssetsFolder::move_folder_to(std::string_view name, const FileIdentity& i
   if (!folder_.valid() || !to.folder_.valid()) return fail(system_error_text(ENOENT));
   if (!holds_folder(name) || identity_of(name) != identity) return fail(system_error_text(ENOENT));
   const std::string entry(name);
-  if (::renameat2(folder_.get(), entry.c_str(), to.folder_.get(), entry.c_str(), RENAME_NOREPLACE) == 0) return {};
-  if (errno != EINVAL) return fail(last_system_error_text());
-  // A file system without the no-replace rename: look first.
-  if (to.identity_of(name)) return fail(system_error_text(EEXIST));
-  if (::renameat(folder_.get(), entry.c_str(), to.folder_.get(), entry.c_str()) != 0) {
-    return fail(last_system_error_text());
-  }
+  if (!rename_unreplacing(folder_.get(), entry, to.folder_.get(), entry)) return fail(last_system_error_text());
   return {};
 }
 

@@ -1,7 +1,6 @@
 #include "backup/package_staging.h"
 
 #include <fcntl.h>
-#include <stdio.h>
 
 #include <cerrno>
 #include <string>
@@ -19,6 +18,7 @@
 #include "package/package_key.h"
 #include "util/direct_file.h"
 #include "util/tree_removal.h"
+#include "util/unreplacing_rename.h"
 #include "util/uuid.h"
 
 namespace zd::backup {
@@ -103,13 +103,9 @@ Status PackageStaging::flush_staged() const {
 }
 
 Status PackageStaging::place(const fs::path& staged, const fs::path& package_folder) {
-  if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, package_folder.c_str(), RENAME_NOREPLACE) == 0) return {};
-  if (errno == EEXIST || errno == ENOTEMPTY) return fail(already_holds_package_text(package_folder.native()));
-  if (errno != EINVAL) return fail(last_system_error_text());
-  // A file system without the no-replace rename: look first.
-  if (identity_at_path(package_folder)) return fail(already_holds_package_text(package_folder.native()));
-  if (::rename(staged.c_str(), package_folder.c_str()) != 0) return fail(last_system_error_text());
-  return {};
+  if (rename_unreplacing(AT_FDCWD, staged, AT_FDCWD, package_folder)) return {};
+  if (errno == EEXIST) return fail(already_holds_package_text(package_folder.native()));
+  return fail(last_system_error_text());
 }
 
 Status PackageStaging::place_all(std::span<const StagedPlacement> packages) {

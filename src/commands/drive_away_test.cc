@@ -39,6 +39,12 @@ json archive_in_listing(CommandFixture& program, std::string_view id) {
   return json::object();
 }
 
+// Garden.mov sealed into a new collection Field, and so into an Archive of its own.
+auto seal_garden(CommandFixture& program) {
+  return testing::seal_new_file(program, "Garden.mov", "garden",
+                                SealTarget{.collection_id = "col-field", .collection_name = "Field"});
+}
+
 TEST(DriveAway, AMountFolderLeftBehindTakesNothing) {
   if (const std::string refused = testing::enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
   CommandFixture program;
@@ -46,8 +52,7 @@ TEST(DriveAway, AMountFolderLeftBehindTakesNothing) {
   const fs::path mount_point = program.make_folder("Field drive");
   ASSERT_EQ(::mount(drive.c_str(), mount_point.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
 
-  const auto garden = testing::seal_new_file(program, "Garden.mov", "garden",
-                                             SealTarget{.collection_id = "col-field", .collection_name = "Field"});
+  const auto garden = seal_garden(program);
   ASSERT_TRUE(garden) << garden.error();
   const std::string field = garden->asset.archive_id;
   const auto river = testing::seal_new_file(program, "River.mov", "river");
@@ -96,8 +101,7 @@ TEST(DriveAway, ALocationWhoseDriveIsAwayTakesNothing) {
   const fs::path mount_point = program.make_folder("Field drive");
   ASSERT_TRUE(archive::name_in_storage_root(look_alike / "ZizaroduDava Archive",
                                             {.archives = {"arc-theirs"}, .locations = {"loc-theirs"}}));
-  const auto garden = testing::seal_new_file(program, "Garden.mov", "garden",
-                                             SealTarget{.collection_id = "col-field", .collection_name = "Field"});
+  const auto garden = seal_garden(program);
   ASSERT_TRUE(garden) << garden.error();
   const std::string field = garden->asset.archive_id;
   bind(drive, mount_point);
@@ -135,8 +139,7 @@ TEST(DriveAway, AnUnnamedFolderOfAnotherDriveIsNotTheArchivesDrive) {
   const fs::path older = program.make_folder("older");
   const fs::path mount_point = program.make_folder("Field drive");
   testing::write_file(older / "ZizaroduDava Archive" / "assets" / "someone-else" / "package.qvn", "theirs");
-  const auto garden = testing::seal_new_file(program, "Garden.mov", "garden",
-                                             SealTarget{.collection_id = "col-field", .collection_name = "Field"});
+  const auto garden = seal_garden(program);
   ASSERT_TRUE(garden) << garden.error();
   const std::string field = garden->asset.archive_id;
   bind(drive, mount_point);

@@ -167,7 +167,7 @@ TEST(ArchiveMove, APlaceAnotherPackageHoldsStopsTheMoveBeforeAnythingMoves) {
   MoveFixture f;
   f.add_asset("a1", "arc-summer", "first");
   f.add_asset("a2", "arc-summer", "second");
-  const std::string bytes = f.save();
+  f.save();
   const fs::path shared = f.program.make_folder("Shared");
   const fs::path their_assets = shared / "ZizaroduDava Archive" / "assets";
   ASSERT_TRUE(archive::name_in_storage_root(shared / "ZizaroduDava Archive",
@@ -187,7 +187,6 @@ TEST(ArchiveMove, APlaceAnotherPackageHoldsStopsTheMoveBeforeAnythingMoves) {
   EXPECT_EQ(zd::testing::tree_snapshot(their_assets), theirs);
   EXPECT_EQ(f.index_bytes(), with_raw_there);
   for (const char* id : {"a1", "a2"}) EXPECT_TRUE(open_package(f.root / "assets" / id)) << id;
-  (void)bytes;
 }
 
 // Moving an Archive off a drive takes its id out of that drive's archives.json, and only its id.

@@ -1,7 +1,6 @@
 #include "moves/asset_moves.h"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -33,6 +32,7 @@
 #include "util/dir_size.h"
 #include "util/safe_id.h"
 #include "util/tree_removal.h"
+#include "util/unreplacing_rename.h"
 #include "util/uuid.h"
 
 namespace zd::moves {
@@ -77,7 +77,7 @@ std::string missing_source_text(const std::string& filename) {
 
 // Renames a folder to a name that must be free.
 bool rename_unreplacing(const fs::path& from, const fs::path& to) {
-  return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+  return zd::rename_unreplacing(AT_FDCWD, from, AT_FDCWD, to);
 }
 
 struct Plan {
@@ -120,11 +120,11 @@ Result<std::optional<MoveOutcome>> rename_package(const AssetMove& move) {
   std::error_code error;
   fs::create_directories(parent, error);
   if (error) return fail(system_error_text(error));
-  if (::renameat2(AT_FDCWD, move.source.c_str(), AT_FDCWD, move.destination.c_str(), RENAME_NOREPLACE) == 0) {
+  if (rename_unreplacing(move.source, move.destination)) {
     sync_rename(move.source, move.destination);
     return MoveOutcome::kRenamed;
   }
-  if (errno == EEXIST || errno == ENOTEMPTY) return fail(place_taken_text(move.asset.filename));
+  if (errno == EEXIST) return fail(place_taken_text(move.asset.filename));
   return std::nullopt;
 }
 
@@ -213,7 +213,7 @@ fs::path moving_folder(const AssetMove& move) { return move.destination.parent_p
 
 Status place_copy(const AssetMove& move) {
   if (rename_unreplacing(moving_folder(move), move.destination)) return {};
-  if (errno == EEXIST || errno == ENOTEMPTY) return fail(place_taken_text(move.asset.filename));
+  if (errno == EEXIST) return fail(place_taken_text(move.asset.filename));
   return fail(last_system_error_text());
 }
 

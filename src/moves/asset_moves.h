@@ -55,8 +55,9 @@ struct AssetMoveProgress {
 void emit_asset_move_progress(EventSink& events, const AssetMoveProgress& progress);
 
 // Moves the assets' packages into the target Archive's storage root and files the assets under it: planned and
-// committed under INDEX_LOCK, moved without it. A package is renamed where it can be, else copied through
-// ".<id>.moving", opened and checked. Any failure puts back every package this call moved. Events only when
+// committed under INDEX_LOCK, moved without it. A place already taken stops it before anything moves. A package is
+// renamed where it can be, else copied through a journalled ".<id>.moving-<8 hex>" folder, opened and checked, and
+// put in place. Any failure puts back every package this call moved. Events only when
 // `events` is given. Answers the moved assets as saved, in the order of `asset_ids`; the copied packages' sources
 // are removed after that, on a thread of their own (wait_for_background_removals).
 // Each original's key is derived as `derivation` allows.
