@@ -128,8 +128,18 @@ void name_storage_roots(const ArchiveIndex& index) {
     }
     if (named && !is_folder(storage_root)) continue;
     StorageIdentity added{.archives = archives_with_packages_in(storage_root, index), .locations = {}};
-    // Unnamed and holding none of them: not these Archives' drive, and nothing is written there.
-    if (named && added.archives.empty()) continue;
+    // A damaged file still showing one of them names that drive as a whole one would.
+    if (!named) {
+      const StorageIdentity shown = salvage_storage_identity_of(storage_root);
+      for (const Archive& kept : index.archives) {
+        if (kept_in(kept, storage_root) && shown.names_archive(kept.id) && !added.names_archive(kept.id)) {
+          added.archives.push_back(kept.id);
+        }
+      }
+    }
+    // Neither shown nor holding any of their packages, it is not these Archives' drive, and nothing is written there,
+    // a damaged file left as it is too.
+    if (added.archives.empty()) continue;
     added.locations = locations_of_named(storage_root, added, index.archives);
     (void)name_in_storage_root(storage_root, added);
   }

@@ -52,9 +52,10 @@ std::vector<std::string> archives_with_packages_in(const std::filesystem::path& 
 
 // Puts right, as the catalogue loads, each storage root that is there and names none of its Archives yet (made
 // before roots did, or by an older program) or whose file is damaged: it is named for the Archives whose packages it
-// holds, the ids a damaged file still shows carried over; every other Archive kept there stays away. A root that
-// names an Archive kept there at a storage location is made to name that location too. A root that cannot be
-// written stays as it is. The caller holds INDEX_LOCK.
+// holds and those a damaged file still shows, every other id that file shows carried over; every other Archive kept
+// there stays away, and a root that shows none of them is left as it is. A root that names an Archive kept there at a
+// storage location is made to name that location too. A root that cannot be written stays as it is. The caller
+// holds INDEX_LOCK.
 void name_storage_roots(const ArchiveIndex& index);
 
 // Where the packages of `archive` live: the Archive root for none or an Archive without a storage folder, else

@@ -137,7 +137,8 @@ TEST(Drives, AMountFolderLeftBehindIsNotTheDrive) {
 
 // A storage root that names none of its Archives (made before roots did, or by another program) is named at the next
 // load only for the Archives whose packages it holds, judged by what the packages keep, not by their folder names:
-// another drive mounted in place of one of them is not that Archive's, and nothing is written on it.
+// another drive mounted in place of one of them is not that Archive's, and nothing is written on it, not even over
+// its damaged file.
 TEST(Drives, AnUnnamedRootIsNamedOnlyForTheArchivesWhosePackagesItHolds) {
   TempDir root;
   const fs::path shared = root / "Storage";
@@ -156,6 +157,8 @@ TEST(Drives, AnUnnamedRootIsNamedOnlyForTheArchivesWhosePackagesItHolds) {
   testing::write_file(storage_root / "assets" / "a3" / kThumbnailFileName, "another picture");
   put_package(root / "elsewhere", index.assets[3], "fifth thumbnail");
   fs::create_directories(look_alike / kStorageFolderName / "assets" / "a5");
+  const std::string theirs_damaged = R"({"archives": ["theirs")";
+  testing::write_file(look_alike / kStorageFolderName / kStorageIdentityFileName, theirs_damaged);
   {
     std::lock_guard lock(INDEX_LOCK);
     ASSERT_TRUE(save_index(root.path(), index));
@@ -168,7 +171,9 @@ TEST(Drives, AnUnnamedRootIsNamedOnlyForTheArchivesWhosePackagesItHolds) {
   for (const Archive& archive : loaded->archives) online.push_back(archive.drive_online);
   EXPECT_EQ(online, (std::vector<bool>{true, true, false, false, false}));
   EXPECT_EQ(named_in(storage_root), (StorageIdentity{.archives = {"r1", "r2"}, .locations = {}}));
-  EXPECT_EQ(testing::list_folder(look_alike / kStorageFolderName), std::vector<std::string>{"assets"});
+  EXPECT_EQ(testing::list_folder(look_alike / kStorageFolderName),
+            (std::vector<std::string>{"archives.json", "assets"}));
+  EXPECT_EQ(testing::read_file(look_alike / kStorageFolderName / kStorageIdentityFileName), theirs_damaged);
   EXPECT_EQ(archive_storage_root(root.path(), &loaded->archives[4]).error(), kDriveNotConnectedText);
 }
 

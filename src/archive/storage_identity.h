@@ -43,6 +43,10 @@ Result<StorageIdentity> parse_storage_identity(std::string_view text);
 // Every id a damaged file still shows: each whole string of it that is a safe id and no key, under the list its last
 // key names ("locations", else the Archives).
 StorageIdentity salvage_storage_identity(std::string_view text);
+// The same of the identity file in `storage_root` (or an open one), read without following a link there and no
+// further than a whole file may be: nothing for a link, a folder or no file.
+StorageIdentity salvage_storage_identity_in(int storage_root);
+StorageIdentity salvage_storage_identity_of(const std::filesystem::path& storage_root);
 std::string serialize_storage_identity(const StorageIdentity& identity);
 
 // Adds the ids the identity file of `storage_root` does not name yet, making the root when it is missing. A damaged

@@ -67,6 +67,20 @@ StorageIdentity salvage_storage_identity(std::string_view text) {
   return found;
 }
 
+StorageIdentity salvage_storage_identity_in(int storage_root) {
+  const FileDescriptor file(::openat(storage_root, std::string(kStorageIdentityFileName).c_str(),
+                                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!file.valid()) return {};
+  const auto bytes = read_open_file_bytes(file.get(), kStorageIdentityMaxBytes);
+  if (!bytes) return {};
+  return salvage_storage_identity(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+}
+
+StorageIdentity salvage_storage_identity_of(const std::filesystem::path& storage_root) {
+  const FileDescriptor folder(::open(storage_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return folder.valid() ? salvage_storage_identity_in(folder.get()) : StorageIdentity();
+}
+
 Result<std::optional<StorageIdentity>> read_storage_identity_in(int storage_root) {
   const FileDescriptor file(::openat(storage_root, std::string(kStorageIdentityFileName).c_str(),
                                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));

@@ -9,7 +9,6 @@
 #include "base/system_error.h"
 #include "json/json_writer.h"
 #include "util/atomic_file.h"
-#include "util/read_file.h"
 #include "util/uuid.h"
 
 namespace zd::archive {
@@ -32,16 +31,6 @@ bool add_missing(std::vector<std::string>& ids, const std::vector<std::string>& 
   return changed;
 }
 
-// What a damaged file still shows, read without following a link and no further than a whole file may be.
-StorageIdentity salvage_in(int storage_root) {
-  const FileDescriptor file(::openat(storage_root, std::string(kStorageIdentityFileName).c_str(),
-                                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!file.valid()) return {};
-  const auto bytes = read_open_file_bytes(file.get(), kStorageIdentityMaxBytes);
-  if (!bytes) return {};
-  return salvage_storage_identity(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-}
-
 // The identity file of an open storage root as it is to be changed: the ids it names, or, for a damaged file, the
 // ids it still shows, the file itself then kept aside under a name of its own.
 struct Current {
@@ -53,7 +42,7 @@ struct Current {
 Result<Current> read_current(int storage_root) {
   auto named = read_storage_identity_in(storage_root);
   if (named) return Current{*named ? std::move(**named) : StorageIdentity(), named->has_value(), std::nullopt};
-  Current current{salvage_in(storage_root), true, std::string(kStorageIdentityFileName) + "." + new_uuid_v4() +
+  Current current{salvage_storage_identity_in(storage_root), true, std::string(kStorageIdentityFileName) + "." + new_uuid_v4() +
                                                       std::string(kDamagedIdentitySuffix)};
   if (::renameat(storage_root, std::string(kStorageIdentityFileName).c_str(), storage_root,
                  current.damaged_aside->c_str()) != 0) {
