@@ -11,9 +11,9 @@
 #include "archive/storage_identity.h"
 #include "base/system_error.h"
 #include "util/canonical_path.h"
+#include "util/no_replace_rename.h"
 #include "util/safe_id.h"
 #include "util/tree_removal.h"
-#include "util/unreplacing_rename.h"
 
 namespace zd::archive {
 namespace {
@@ -81,8 +81,8 @@ Status AssetsFolder::move_folder_to(std::string_view name, const FileIdentity& i
   if (!folder_.valid() || !to.folder_.valid()) return fail(system_error_text(ENOENT));
   if (!holds_folder(name) || identity_of(name) != identity) return fail(system_error_text(ENOENT));
   const std::string entry(name);
-  if (!rename_unreplacing(folder_.get(), entry, to.folder_.get(), entry)) return fail(last_system_error_text());
-  return {};
+  const int failed = rename_no_replace(folder_.get(), entry.c_str(), to.folder_.get(), entry.c_str());
+  return failed == 0 ? Status() : fail(system_error_text(failed));
 }
 
 }  // namespace zd::archive

@@ -250,6 +250,12 @@ TEST(Drives, NamingAndUnnamingKeepEveryOtherId) {
   EXPECT_EQ(named_in(storage_root), (StorageIdentity{.archives = {"r1", "r3"}, .locations = {"loc-1"}}));
   EXPECT_TRUE(unname_archive_in_storage_root(dir / "nothing here", "r1"));
   EXPECT_FALSE(fs::exists(dir / "nothing here"));
+  // A damaged file is never rewritten to take an id out: every other id it shows would go with it.
+  const std::string damaged = R"({"archives": ["r1", "r3"]}})";
+  testing::write_file(storage_root / kStorageIdentityFileName, damaged);
+  EXPECT_TRUE(unname_archive_in_storage_root(storage_root, "r1"));
+  EXPECT_EQ(testing::read_file(storage_root / kStorageIdentityFileName), damaged);
+  EXPECT_EQ(testing::list_folder(storage_root), std::vector<std::string>{std::string(kStorageIdentityFileName)});
 }
 
 TEST(Drives, AFileIsNoFolder) {

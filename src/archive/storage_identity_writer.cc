@@ -98,11 +98,12 @@ Status name_in_storage_root(const std::filesystem::path& storage_root, const Sto
 Status unname_archive_in_storage_root(const std::filesystem::path& storage_root, std::string_view archive_id) {
   const FileDescriptor folder(::open(storage_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder.valid()) return errno == ENOENT || errno == ENOTDIR ? Status() : fail(last_system_error_text());
-  auto current = read_current(folder.get());
-  if (!current) return fail(std::move(current.error()));
-  const bool removed = std::erase(current->identity.archives, archive_id) > 0;
-  if (!current->damaged_aside && !removed) return {};
-  return write_identity(folder.get(), *current);
+  // Only an id the file plainly names is taken out: a damaged one, maybe another person's, is left as it is.
+  auto named = read_storage_identity_in(folder.get());
+  if (!named || !*named) return {};
+  Current current{std::move(**named), true, std::nullopt};
+  if (std::erase(current.identity.archives, archive_id) == 0) return {};
+  return write_identity(folder.get(), current);
 }
 
 }  // namespace zd::archive

@@ -17,8 +17,8 @@
 #include "package/package_format.h"
 #include "package/package_key.h"
 #include "util/direct_file.h"
+#include "util/no_replace_rename.h"
 #include "util/tree_removal.h"
-#include "util/unreplacing_rename.h"
 #include "util/uuid.h"
 
 namespace zd::backup {
@@ -103,9 +103,10 @@ Status PackageStaging::flush_staged() const {
 }
 
 Status PackageStaging::place(const fs::path& staged, const fs::path& package_folder) {
-  if (rename_unreplacing(AT_FDCWD, staged, AT_FDCWD, package_folder)) return {};
-  if (errno == EEXIST) return fail(already_holds_package_text(package_folder.native()));
-  return fail(last_system_error_text());
+  const int failed = rename_no_replace(AT_FDCWD, staged.c_str(), AT_FDCWD, package_folder.c_str());
+  if (failed == 0) return {};
+  if (failed == EEXIST) return fail(already_holds_package_text(package_folder.native()));
+  return fail(system_error_text(failed));
 }
 
 Status PackageStaging::place_all(std::span<const StagedPlacement> packages) {

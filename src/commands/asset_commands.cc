@@ -11,6 +11,7 @@
 #include "archive/record_writer.h"
 #include "archive/tags_file.h"
 #include "commands/answers.h"
+#include "original/preview.h"
 #include "thumbnail_store/thumbnail_store.h"
 #include "util/atomic_file.h"
 #include "util/canonical_path.h"
@@ -90,6 +91,7 @@ Result<CommandBody> delete_archive_asset_command(const CommandArgs& args, App&) 
     if (auto dir = archive::default_package_dir(*root, asset_id)) remove_package_folder(*dir);
     if (package_dir) remove_package_folder(*package_dir);
     (void)remove_stored_thumbnail(*root, asset_id);
+    original::remove_original_preview(*root, asset_id);
     remove_asset_tags(*root, asset_id);
     return std::string(kNullAnswer);
   };

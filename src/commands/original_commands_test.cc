@@ -17,6 +17,9 @@
 #include <vector>
 
 #include "access/read_allow_list.h"
+#include "archive/drives.h"
+#include "base/testing/private_mounts.h"
+#include "base/testing/tmpfs_drive.h"
 #include "commands/testing/catalogue_files.h"
 #include "commands/testing/sealing.h"
 #include "commands/testing/stopped_unlock.h"
@@ -218,6 +221,47 @@ TEST_F(SealedAssets, AnOriginalWithALongKeyDerivationShowsItsProgressAndStops) {
     EXPECT_LT(stopped.answered_after, std::chrono::seconds(20));
     EXPECT_EQ(list_folder(root() / "preview" / restored->asset.id), std::vector<std::string>{});
   }
+}
+
+// An item's plain copy goes with it when it moves (alone, or with its Archive) or is deleted, and is handed out only
+// while its package can be reached: with the drive unplugged, the copy left from before does not play.
+TEST(PreviewsOnADrive, APreviewGoesWithItsItemAndPlaysOnlyWhileItsDriveIsThere) {
+  if (const std::string refused = zd::testing::enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
+  std::string refusal;
+  auto drive = zd::testing::TmpfsDrive::mount(&refusal);
+  if (!drive) GTEST_SKIP() << refusal;
+  zd::testing::CommandFixture program{{}, zd::testing::KeyStoreKind::kKeyring};
+  ASSERT_TRUE(start_player(0));
+  const auto root = program.default_archive_root();
+  const auto preview_folder = [&](const archive::Asset& asset) { return root / "preview" / asset.id; };
+  const auto play = [&](const archive::Asset& asset) {
+    return program.call("open_original_preview", {{"assetId", asset.id}});
+  };
+
+  const auto garden = zd::testing::seal_new_file(
+      program, "garden.txt", "garden", zd::testing::SealTarget{.collection_id = "col-field", .collection_name = "Field"});
+  const auto river = zd::testing::seal_new_file(program, "river.txt", "river");
+  const auto meadow = zd::testing::seal_new_file(program, "meadow.txt", "meadow");
+  ASSERT_TRUE(garden && river && meadow);
+  const std::string field = garden->asset.archive_id;
+  for (const auto* sealed : {&*garden, &*river, &*meadow}) {
+    ASSERT_TRUE(play(sealed->asset)) << sealed->asset.filename;
+    ASSERT_TRUE(std::filesystem::exists(preview_folder(sealed->asset)));
+  }
+
+  program.dialogs().add_answers({ScriptedAnswer::chosen({drive->path()})});
+  ASSERT_TRUE(program.call("choose_archive_folder_for", {{"archiveId", field}}));
+  EXPECT_FALSE(std::filesystem::exists(preview_folder(garden->asset)));
+  ASSERT_TRUE(program.call("move_assets_to_archive", {{"assetIds", {river->asset.id}}, {"archiveId", field}}));
+  EXPECT_FALSE(std::filesystem::exists(preview_folder(river->asset)));
+  EXPECT_EQ(program.call("delete_archive_asset", {{"assetId", meadow->asset.id}}), "null");
+  EXPECT_FALSE(std::filesystem::exists(preview_folder(meadow->asset)));
+
+  ASSERT_TRUE(play(river->asset));
+  ASSERT_TRUE(drive->unplug());
+  const auto away = play(river->asset);
+  ASSERT_FALSE(away) << *away;
+  EXPECT_EQ(away.error(), archive::kDriveNotConnectedText);
 }
 
 // Real GIO, with a throwaway desktop application as the default for plain text.

@@ -22,10 +22,11 @@
 #include "moves/moved_original.h"
 #include "moves/package_copy.h"
 #include "moves/tree_removal.h"
-#include "util/tree_removal.h"
+#include "original/preview.h"
 #include "package/package_envelope.h"
 #include "util/canonical_path.h"
 #include "util/safe_id.h"
+#include "util/tree_removal.h"
 
 namespace zd::moves {
 namespace {
@@ -292,6 +293,7 @@ Result<archive::Archive> move_archive_storage(const fs::path& root, std::string_
   if (auto saved = archive::save_index(root, *index); !saved) return fail(std::move(saved.error()));
   copies.saved();
   const archive::Archive saved_record = *switched;
+  for (const AssetMove& move : moves) original::remove_original_preview(root, move.asset.id);
 
   std::vector<OwnedTree> sources;
   for (const AssetMove& move : moves) {

@@ -27,12 +27,13 @@
 #include "moves/moved_original.h"
 #include "moves/package_copy.h"
 #include "moves/tree_removal.h"
+#include "original/preview.h"
 #include "package/package_envelope.h"
 #include "util/canonical_path.h"
 #include "util/dir_size.h"
+#include "util/no_replace_rename.h"
 #include "util/safe_id.h"
 #include "util/tree_removal.h"
-#include "util/unreplacing_rename.h"
 #include "util/uuid.h"
 
 namespace zd::moves {
@@ -75,9 +76,9 @@ std::string missing_source_text(const std::string& filename) {
   return with_filename("The sealed copy of ", filename, " is missing from its Archive folder.");
 }
 
-// Renames a folder to a name that must be free.
-bool rename_unreplacing(const fs::path& from, const fs::path& to) {
-  return zd::rename_unreplacing(AT_FDCWD, from, AT_FDCWD, to);
+// Renames a folder to a name that must be free: 0, or the errno value of the failure.
+int rename_no_replace(const fs::path& from, const fs::path& to) {
+  return zd::rename_no_replace(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str());
 }
 
 struct Plan {
@@ -120,11 +121,12 @@ Result<std::optional<MoveOutcome>> rename_package(const AssetMove& move) {
   std::error_code error;
   fs::create_directories(parent, error);
   if (error) return fail(system_error_text(error));
-  if (rename_unreplacing(move.source, move.destination)) {
+  const int failed = rename_no_replace(move.source, move.destination);
+  if (failed == 0) {
     sync_rename(move.source, move.destination);
     return MoveOutcome::kRenamed;
   }
-  if (errno == EEXIST) return fail(place_taken_text(move.asset.filename));
+  if (failed == EEXIST) return fail(place_taken_text(move.asset.filename));
   return std::nullopt;
 }
 
@@ -212,9 +214,10 @@ Status make_copy_folder(const fs::path& root, const fs::path& journal, AssetMove
 fs::path moving_folder(const AssetMove& move) { return move.destination.parent_path() / move.copy_name; }
 
 Status place_copy(const AssetMove& move) {
-  if (rename_unreplacing(moving_folder(move), move.destination)) return {};
-  if (errno == EEXIST) return fail(place_taken_text(move.asset.filename));
-  return fail(last_system_error_text());
+  const int failed = rename_no_replace(moving_folder(move), move.destination);
+  if (failed == 0) return {};
+  if (failed == EEXIST) return fail(place_taken_text(move.asset.filename));
+  return fail(system_error_text(failed));
 }
 
 std::string removing_name(std::string_view asset_id) { return "." + std::string(asset_id) + ".removing"; }
@@ -288,7 +291,7 @@ void undo_asset_moves(std::span<const AssetMove> moves) {
   for (auto move = moves.rbegin(); move != moves.rend(); ++move) {
     if (move->outcome == MoveOutcome::kRenamed) {
       if (folder_identity(move->destination) == move->source_identity &&
-          rename_unreplacing(move->destination, move->source)) {
+          rename_no_replace(move->destination, move->source) == 0) {
         sync_rename(move->destination, move->source);
       }
     } else if (move->outcome == MoveOutcome::kCopied) {
@@ -395,6 +398,7 @@ Result<std::vector<archive::Asset>> move_assets_into(const fs::path& root, std::
 
   auto committed = commit_asset_moves(root, moves, plan->target);
   if (!committed) return give_up(std::move(committed.error()));
+  for (const archive::Asset& moved : *committed) original::remove_original_preview(root, moved.id);
   // An asset deleted while its package was on its way: nothing points at the package it brought.
   const auto filed = archive::assets_by_id(std::as_const(*committed));
   for (const AssetMove& move : moves) {
@@ -410,7 +414,7 @@ Result<std::vector<archive::Asset>> move_assets_into(const fs::path& root, std::
   for (const AssetMove& move : moves) {
     if (move.outcome != MoveOutcome::kCopied) continue;
     const fs::path hidden = removing_folder(move.source, move.asset.id);
-    if (folder_identity(move.source) == move.source_identity && rename_unreplacing(move.source, hidden)) {
+    if (folder_identity(move.source) == move.source_identity && rename_no_replace(move.source, hidden) == 0) {
       hidden_sources.push_back({hidden, move.source_identity});
     } else {
       stuck_sources.push_back({move.source, move.source_identity});

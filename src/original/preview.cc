@@ -17,6 +17,7 @@
 #include "util/file_digest.h"
 #include "util/safe_file_name.h"
 #include "util/safe_id.h"
+#include "util/tree_removal.h"
 
 namespace zd::original {
 namespace {
@@ -85,6 +86,9 @@ Result<std::filesystem::path> ensure_original_preview(KeyStore& store, const std
                                                       const archive::Asset& asset,
                                                       const proof_format::KeyDerivation& derivation) {
   if (!is_safe_id(asset.id)) return fail(std::string(archive::kPackageNotInArchiveText));
+  // A copy left from before never stands in for a package that cannot be reached: with its drive away, the item
+  // does not open.
+  if (const auto proof = original_proof_path(root, asset.id); !proof) return fail(proof.error());
   const auto folder = root / kPreviewFolderName / asset.id;
   const auto copy = folder / safe_file_name(asset.filename);
 
@@ -103,6 +107,12 @@ Result<std::filesystem::path> ensure_original_preview(KeyStore& store, const std
     return fail(std::string(kOriginalMismatchText));
   }
   return handed_out(folder, copy);
+}
+
+void remove_original_preview(const std::filesystem::path& root, std::string_view asset_id) {
+  if (!is_safe_id(asset_id)) return;
+  const AssetPreviewLock lock{std::string(asset_id)};
+  (void)remove_tree(root / kPreviewFolderName / asset_id);
 }
 
 }  // namespace zd::original
