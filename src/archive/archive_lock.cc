@@ -6,38 +6,50 @@
 
 #include <cerrno>
 #include <mutex>
+#include <vector>
 
 #include "base/file_descriptor.h"
 #include "base/system_error.h"
 #include "util/app_identity.h"
+#include "util/file_identity.h"
 
 namespace zd::archive {
 namespace {
 
-struct HeldFolder {
-  bool any = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-  FileDescriptor folder;  // its lock lives as long as this descriptor
+// A held folder: its lock lives as long as the descriptor, and so as long as the hold is current or a command uses
+// it.
+struct Hold {
+  FileIdentity identity;
+  FileDescriptor folder;
 };
 
 std::mutex held_lock;
-HeldFolder held;
-
-bool is_held(const struct stat& info) { return held.any && held.device == info.st_dev && held.inode == info.st_ino; }
+std::shared_ptr<const Hold> held;
+std::vector<std::weak_ptr<const Hold>> still_used;  // holds moved on from while commands used them
 
 Status hold_locked(const std::filesystem::path& root) {
   struct stat info {};
-  if (::stat(root.c_str(), &info) == 0 && is_held(info)) return {};
+  if (::stat(root.c_str(), &info) == 0 && held && held->identity == identity_of(info)) return {};
   FileDescriptor folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder.valid() || ::fstat(folder.get(), &info) != 0) return fail(last_system_error_text());
-  if (is_held(info)) return {};
+  const FileIdentity identity = identity_of(info);
+  if (held && held->identity == identity) return {};
+  std::erase_if(still_used, [](const std::weak_ptr<const Hold>& hold) { return hold.expired(); });
+  // Back to a folder a command still uses: its lock is this process's already.
+  for (const std::weak_ptr<const Hold>& used : still_used) {
+    if (auto hold = used.lock(); hold && hold->identity == identity) {
+      if (held) still_used.push_back(held);
+      held = std::move(hold);
+      return {};
+    }
+  }
   int locked;
   do {
     locked = ::flock(folder.get(), LOCK_EX | LOCK_NB);
   } while (locked != 0 && errno == EINTR);
   if (locked != 0 && errno == EWOULDBLOCK) return fail(archive_in_use_text(root));
-  held = {true, info.st_dev, info.st_ino, std::move(folder)};
+  if (held) still_used.push_back(held);
+  held = std::make_shared<const Hold>(Hold{identity, std::move(folder)});
   return {};
 }
 
@@ -55,8 +67,13 @@ Status hold_archive_folder(const std::filesystem::path& root) {
 
 Status follow_archive_folder(const std::filesystem::path& root) {
   const std::lock_guard lock(held_lock);
-  if (!held.any) return {};
+  if (!held) return {};
   return hold_locked(root);
+}
+
+ArchiveFolderUse::ArchiveFolderUse() {
+  const std::lock_guard lock(held_lock);
+  hold_ = held;
 }
 
 }  // namespace zd::archive

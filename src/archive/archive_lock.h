@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "base/result.h"
@@ -20,7 +21,18 @@ std::string archive_in_use_text(const std::filesystem::path& root);
 Status hold_archive_folder(const std::filesystem::path& root);
 
 // Once this process holds an Archive folder, moves the hold to `root` when that is another folder (the chosen one
-// changed, or its drive went away or came back); without a hold, nothing. archive_root calls it on every answer.
+// changed, or its drive went away or came back); without a hold, nothing. archive_root calls it on every answer. A
+// folder a command still uses stays held until that command ends.
 Status follow_archive_folder(const std::filesystem::path& root);
+
+// The folder this process holds when it is made, kept held as long as it lives even when the hold moves on: every
+// command keeps one while it runs, so that no other program starts in the folder it still works in.
+class ArchiveFolderUse {
+ public:
+  ArchiveFolderUse();
+
+ private:
+  std::shared_ptr<const void> hold_;
+};
 
 }  // namespace zd::archive

@@ -38,6 +38,27 @@ TEST(ArchiveLock, ASecondProgramIsRefusedTheFolderUntilTheFirstLetsGo) {
   EXPECT_TRUE(free_for_others(own_folder));
 }
 
+// A command keeps the folder it started in held while the hold moves on, and the hold may come back to it meanwhile.
+TEST(ArchiveLock, AFolderInUseStaysHeldUntilItsLastUseEnds) {
+  TempDir dir;
+  const fs::path first = dir / "first";
+  const fs::path chosen = dir / "chosen";
+  fs::create_directories(first);
+  fs::create_directories(chosen);
+  ASSERT_TRUE(hold_archive_folder(first));
+  {
+    const ArchiveFolderUse working;
+    ASSERT_TRUE(follow_archive_folder(chosen));
+    EXPECT_FALSE(free_for_others(first));
+    ASSERT_TRUE(follow_archive_folder(first));
+    EXPECT_TRUE(free_for_others(chosen));
+    ASSERT_TRUE(follow_archive_folder(chosen));
+    EXPECT_FALSE(free_for_others(first));
+  }
+  EXPECT_TRUE(free_for_others(first));
+  EXPECT_FALSE(free_for_others(chosen));
+}
+
 TEST(ArchiveLock, TheHoldFollowsTheArchiveRootAsItChanges) {
   TempDir dir;
   const char* saved = ::getenv("XDG_DATA_HOME");

@@ -1,7 +1,6 @@
 #include "archive/assets_folder.h"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -9,9 +8,11 @@
 
 #include "archive/drives.h"
 #include "archive/package_dirs.h"
+#include "archive/storage_identity.h"
 #include "base/system_error.h"
 #include "util/canonical_path.h"
 #include "util/folder_below.h"
+#include "util/no_replace_rename.h"
 #include "util/safe_id.h"
 #include "util/tree_removal.h"
 
@@ -42,12 +43,14 @@ std::optional<std::string> storage_folder_of_package(const fs::path& root, const
   return storage_root.parent_path().native();
 }
 
-std::optional<AssetsFolder> AssetsFolder::open(const fs::path& root, std::string_view storage_folder) {
+std::optional<AssetsFolder> AssetsFolder::open(const fs::path& root, std::string_view storage_folder,
+                                               std::string_view archive_id) {
   const FileDescriptor storage_root = storage_folder.empty() ? open_folders_below(root, {})
                                                              : open_folders_below(fs::path(storage_folder), {kStorageFolderName});
-  if (!storage_root.valid()) {
-    if (!storage_folder.empty() && is_not_own_folder(errno)) return AssetsFolder(FileDescriptor());
-    return std::nullopt;
+  if (!storage_root.valid()) return std::nullopt;
+  if (!storage_folder.empty()) {
+    const auto named = read_storage_identity_in(storage_root.get());
+    if (!named || !*named || !(*named)->names_archive(archive_id)) return std::nullopt;
   }
   FileDescriptor assets = open_folder_below(storage_root.get(), kAssetsFolderName);
   if (!assets.valid() && errno != ENOENT && !is_not_own_folder(errno)) return std::nullopt;
@@ -80,42 +83,29 @@ Status remove_package_folder(const fs::path& root, const fs::path& package_folde
   return {};
 }
 
+std::optional<FileIdentity> AssetsFolder::identity_of(std::string_view name) const {
+  if (!folder_.valid()) return std::nullopt;
+  return identity_at(folder_.get(), std::string(name));
+}
+
 bool AssetsFolder::is_same_folder(const AssetsFolder& other) const {
-  struct stat mine {};
-  struct stat theirs {};
-  return folder_.valid() && other.folder_.valid() && ::fstat(folder_.get(), &mine) == 0 &&
-         ::fstat(other.folder_.get(), &theirs) == 0 && is_same_file(mine, theirs);
+  if (!folder_.valid() || !other.folder_.valid()) return false;
+  const auto mine = identity_of_open(folder_.get());
+  return mine && mine == identity_of_open(other.folder_.get());
 }
 
-Status AssetsFolder::remove_folder(std::string_view name) const {
-  if (!folder_.valid()) return {};
-  struct stat listed {};
-  if (::fstatat(folder_.get(), std::string(name).c_str(), &listed, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT) return {};
-    return fail(last_system_error_text());
-  }
-  if (!S_ISDIR(listed.st_mode)) return {};
-  if (!remove_tree_at(folder_.get(), std::string(name))) return fail(std::string(kArchiveFolderAlteredText));
-  return {};
+Status AssetsFolder::remove_folder(std::string_view name, const FileIdentity& identity) const {
+  if (identity_of(name) != identity) return {};
+  if (remove_tree_at(folder_.get(), std::string(name), identity) || identity_of(name) != identity) return {};
+  return fail(std::string(kArchiveFolderAlteredText));
 }
 
-Status AssetsFolder::move_folder_to(std::string_view name, const AssetsFolder& to) const {
+Status AssetsFolder::move_folder_to(std::string_view name, const FileIdentity& identity, const AssetsFolder& to) const {
   if (!folder_.valid() || !to.folder_.valid()) return fail(system_error_text(ENOENT));
+  if (!holds_folder(name) || identity_of(name) != identity) return fail(system_error_text(ENOENT));
   const std::string entry(name);
-  struct stat listed {};
-  if (::fstatat(folder_.get(), entry.c_str(), &listed, AT_SYMLINK_NOFOLLOW) != 0) return fail(last_system_error_text());
-  if (!S_ISDIR(listed.st_mode)) return fail(system_error_text(ENOTDIR));
-  if (::renameat2(folder_.get(), entry.c_str(), to.folder_.get(), entry.c_str(), RENAME_NOREPLACE) == 0) return {};
-  if (errno != EINVAL) return fail(last_system_error_text());
-  // A file system without the no-replace rename: look first.
-  struct stat taken {};
-  if (::fstatat(to.folder_.get(), entry.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) {
-    return fail(system_error_text(EEXIST));
-  }
-  if (::renameat(folder_.get(), entry.c_str(), to.folder_.get(), entry.c_str()) != 0) {
-    return fail(last_system_error_text());
-  }
-  return {};
+  const int failed = rename_no_replace(folder_.get(), entry.c_str(), to.folder_.get(), entry.c_str());
+  return failed == 0 ? Status() : fail(system_error_text(failed));
 }
 
 }  // namespace zd::archive

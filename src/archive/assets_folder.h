@@ -7,6 +7,7 @@
 
 #include "base/file_descriptor.h"
 #include "base/result.h"
+#include "util/file_identity.h"
 
 namespace zd::archive {
 
@@ -37,26 +38,30 @@ Result<FileDescriptor> open_package_folder(const std::filesystem::path& root, co
 Status remove_package_folder(const std::filesystem::path& root, const std::filesystem::path& package_folder);
 
 // The assets folder of a storage folder, opened for a repair: the Archive root or the storage folder as named (the
-// user may keep it behind a link), then "ZizaroduDava Archive" and "assets" without following a link. The package
-// folders in it are judged and changed by name through the opened folder, never through a link, so that a repair
-// reaches only what the program's own naming puts there.
+// user may keep it behind a link), then "ZizaroduDava Archive" and "assets" without following a link. A repair acts
+// in it only on folders its own record names by device and inode, each reached by name through the opened folder,
+// never through a link, so that nothing another Archive or another person keeps there is ever touched.
 class AssetsFolder {
  public:
-  // None while the storage folder or its "ZizaroduDava Archive" is missing (a drive away: nothing can be judged
-  // now). One that holds nothing when a link or a file stands where a folder of the program's should be, or there is
-  // no "assets" yet.
-  static std::optional<AssetsFolder> open(const std::filesystem::path& root, std::string_view storage_folder);
+  // None while nothing can be judged there now: the storage folder or its "ZizaroduDava Archive" missing or no real
+  // folder, or its archives.json not naming `archive_id` (a drive away, another drive mounted in its place, or one
+  // that only other Archives use). One that holds nothing when there is no real "assets" folder.
+  static std::optional<AssetsFolder> open(const std::filesystem::path& root, std::string_view storage_folder,
+                                          std::string_view archive_id);
 
   // A real folder by that name, no link to one.
   bool holds_folder(std::string_view name) const;
+  // The identity of what is at the name, not followed.
+  std::optional<FileIdentity> identity_of(std::string_view name) const;
   // Both are one folder, by device and inode.
   bool is_same_folder(const AssetsFolder& other) const;
 
-  // Removes the real folder of that name with all it holds, never following a link and never entering a mount
-  // (remove_tree_at); anything else by that name is left. Fails when something stays.
-  Status remove_folder(std::string_view name) const;
-  // Renames the real folder of that name to the same name in `to`, never over anything there.
-  Status move_folder_to(std::string_view name, const AssetsFolder& to) const;
+  // Removes the folder of that name with all it holds when it is the folder of `identity`; anything else by that name
+  // is left. Fails when that folder stays.
+  Status remove_folder(std::string_view name, const FileIdentity& identity) const;
+  // Renames the folder of that name, when it is the folder of `identity`, to the same name in `to`, never over
+  // anything there.
+  Status move_folder_to(std::string_view name, const FileIdentity& identity, const AssetsFolder& to) const;
 
  private:
   explicit AssetsFolder(FileDescriptor folder) : folder_(std::move(folder)) {}

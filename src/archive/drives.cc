@@ -1,10 +1,13 @@
 #include "archive/drives.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
+#include "archive/package_dirs.h"
+#include "archive/package_thumbnail.h"
 #include "archive/storage_identity.h"
 #include "base/utf8.h"
 
@@ -16,8 +19,46 @@ bool is_folder(const std::filesystem::path& path) {
   return std::filesystem::is_directory(path, ec);
 }
 
+// How many of an Archive's packages are looked at before a storage root is named for it.
+constexpr std::size_t kCheckedPackages = 4;
+
 std::filesystem::path storage_root_of(std::string_view folder) {
   return std::filesystem::path(folder) / kStorageFolderName;
+}
+
+bool kept_in(const Archive& archive, const std::filesystem::path& storage_root) {
+  const std::string_view folder = storage_folder(archive);
+  return !folder.empty() && storage_root_of(folder) == storage_root;
+}
+
+bool is_real_folder(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The first few of the Archive's assets that have a thumbnail each have their package in the root, keeping that very
+// thumbnail; at least one was looked at.
+bool holds_packages_of(const std::filesystem::path& storage_root, const Archive& archive, const ArchiveIndex& index) {
+  std::size_t checked = 0;
+  for (const Asset& asset : index.assets) {
+    if (checked == kCheckedPackages) break;
+    if (asset.archive_id != archive.id || !asset.stored_thumbnail) continue;
+    const auto folder = default_package_dir(storage_root, asset.id);
+    if (!folder || !is_real_folder(*folder) || !package_thumbnail(*folder, *asset.stored_thumbnail)) return false;
+    ++checked;
+  }
+  return checked > 0;
+}
+
+// The locations of the Archives kept in the root that it names.
+std::vector<std::string> locations_of_named(const std::filesystem::path& storage_root, const StorageIdentity& named,
+                                            std::span<const Archive> archives) {
+  std::vector<std::string> locations;
+  for (const Archive& archive : archives) {
+    if (!kept_in(archive, storage_root) || !named.names_archive(archive.id) || !archive.storage_location_id) continue;
+    if (!named.names_location(*archive.storage_location_id)) locations.push_back(*archive.storage_location_id);
+  }
+  return locations;
 }
 
 }  // namespace
@@ -31,9 +72,16 @@ bool drive_online(const Archive& archive) {
   if (folder.empty()) return true;
   const std::filesystem::path storage_root = storage_root_of(folder);
   const auto named = read_storage_identity(storage_root);
-  if (!named) return false;
-  if (!*named) return is_folder(storage_root);
-  return std::ranges::find(**named, archive.id) != (*named)->end();
+  return named && *named && (*named)->names_archive(archive.id);
+}
+
+bool location_on_its_drive(const std::filesystem::path& folder, std::string_view location_id) {
+  const auto named = read_storage_identity(folder / kStorageFolderName);
+  return named && *named && (*named)->names_location(location_id);
+}
+
+Status name_location_on_its_drive(const std::filesystem::path& folder, const std::string& location_id) {
+  return name_in_storage_root(folder / kStorageFolderName, StorageIdentity{.archives = {}, .locations = {location_id}});
 }
 
 Status check_writable(const std::filesystem::path& folder) {
@@ -55,22 +103,45 @@ void refresh_archive_drives(std::span<Archive> archives) {
   }
 }
 
-void name_unnamed_storage_roots(std::span<const Archive> archives) {
+std::vector<std::string> archives_with_packages_in(const std::filesystem::path& storage_root,
+                                                   const ArchiveIndex& index) {
+  std::vector<std::string> ids;
+  for (const Archive& archive : index.archives) {
+    if (kept_in(archive, storage_root) && holds_packages_of(storage_root, archive, index)) ids.push_back(archive.id);
+  }
+  return ids;
+}
+
+void name_storage_roots(const ArchiveIndex& index) {
   std::vector<std::filesystem::path> looked_at;
-  for (const Archive& archive : archives) {
+  for (const Archive& archive : index.archives) {
     const std::string_view folder = storage_folder(archive);
     if (folder.empty()) continue;
     std::filesystem::path storage_root = storage_root_of(folder);
     if (std::ranges::find(looked_at, storage_root) != looked_at.end()) continue;
     looked_at.push_back(storage_root);
     const auto named = read_storage_identity(storage_root);
-    if (!named || *named || !is_folder(storage_root)) continue;
-    std::vector<std::string> ids;
-    for (const Archive& sharing : archives) {
-      if (storage_folder(sharing).empty() || storage_root_of(storage_folder(sharing)) != storage_root) continue;
-      ids.push_back(sharing.id);
+    if (named && *named) {
+      StorageIdentity added{.archives = {}, .locations = locations_of_named(storage_root, **named, index.archives)};
+      if (!added.locations.empty()) (void)name_in_storage_root(storage_root, added);
+      continue;
     }
-    (void)name_archives_in_storage_root(storage_root, ids);
+    if (named && !is_folder(storage_root)) continue;
+    StorageIdentity added{.archives = archives_with_packages_in(storage_root, index), .locations = {}};
+    // A damaged file still showing one of them names that drive as a whole one would.
+    if (!named) {
+      const StorageIdentity shown = salvage_storage_identity_of(storage_root);
+      for (const Archive& kept : index.archives) {
+        if (kept_in(kept, storage_root) && shown.names_archive(kept.id) && !added.names_archive(kept.id)) {
+          added.archives.push_back(kept.id);
+        }
+      }
+    }
+    // Neither shown nor holding any of their packages, it is not these Archives' drive, and nothing is written there,
+    // a damaged file left as it is too.
+    if (added.archives.empty()) continue;
+    added.locations = locations_of_named(storage_root, added, index.archives);
+    (void)name_in_storage_root(storage_root, added);
   }
 }
 

@@ -31,16 +31,32 @@ std::string_view storage_folder(const Archive& archive);
 Status check_writable(const std::filesystem::path& folder);
 
 // Whether the drive of `archive` is connected: no storage folder, or one whose "ZizaroduDava Archive" names this
-// Archive (storage_identity.h). A root made before roots named their Archives counts while it is there.
+// Archive (storage_identity.h).
 bool drive_online(const Archive& archive);
+
+// Whether the drive a storage location was registered on is the one at its folder now: its "ZizaroduDava Archive"
+// names the location.
+bool location_on_its_drive(const std::filesystem::path& folder, std::string_view location_id);
+// Names the location in the "ZizaroduDava Archive" of its folder, made when missing. The caller holds INDEX_LOCK.
+Status name_location_on_its_drive(const std::filesystem::path& folder, const std::string& location_id);
 
 // Sets `driveOnline` and `storageWritable` of each Archive from its storage folder as it is now; both are true for
 // an Archive without one, and neither while its drive is away.
 void refresh_archive_drives(std::span<Archive> archives);
 
-// Each storage root that is there and names no Archive yet, made before roots did, is named for every Archive of
-// the catalogue kept there; a root that cannot be written stays as it is. The caller holds INDEX_LOCK.
-void name_unnamed_storage_roots(std::span<const Archive> archives);
+// The ids of the catalogue's Archives kept in `storage_root` whose packages it holds, checked by the thumbnails the
+// package folders keep against the catalogue's, not by the folder names alone: what a storage root written by
+// another program shows of this catalogue.
+std::vector<std::string> archives_with_packages_in(const std::filesystem::path& storage_root,
+                                                   const ArchiveIndex& index);
+
+// Puts right, as the catalogue loads, each storage root that is there and names none of its Archives yet (made
+// before roots did, or by an older program) or whose file is damaged: it is named for the Archives whose packages it
+// holds and those a damaged file still shows, every other id that file shows carried over; every other Archive kept
+// there stays away, and a root that shows none of them is left as it is. A root that names an Archive kept there at a
+// storage location is made to name that location too. A root that cannot be written stays as it is. The caller
+// holds INDEX_LOCK.
+void name_storage_roots(const ArchiveIndex& index);
 
 // Where the packages of `archive` live: the Archive root for none or an Archive without a storage folder, else
 // "ZizaroduDava Archive" inside that folder, whose drive must be connected and writable.

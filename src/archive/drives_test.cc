@@ -13,6 +13,8 @@
 #include "base/testing/private_mounts.h"
 #include "base/testing/temp_dir.h"
 #include "base/testing/tmpfs_drive.h"
+#include "thumbnail/thumbnail_format.h"
+#include "thumbnail_store/thumbnail_store.h"
 
 namespace zd::archive {
 namespace {
@@ -39,6 +41,22 @@ Asset asset_in(std::string id, std::string archive_id) {
   return asset;
 }
 
+void name(const fs::path& storage_root, std::vector<std::string> archive_ids) {
+  ASSERT_TRUE(name_in_storage_root(storage_root, StorageIdentity{.archives = std::move(archive_ids), .locations = {}}));
+}
+
+std::optional<StorageIdentity> named_in(const fs::path& storage_root) {
+  const auto named = read_storage_identity(storage_root);
+  return named ? *named : std::nullopt;
+}
+
+// A package folder in `storage_root` keeping the thumbnail that `asset` names, as a seal leaves it.
+void put_package(const fs::path& storage_root, Asset& asset, std::string_view thumbnail) {
+  const std::span bytes(reinterpret_cast<const std::uint8_t*>(thumbnail.data()), thumbnail.size());
+  testing::write_file(storage_root / "assets" / asset.id / kThumbnailFileName, std::string(thumbnail));
+  asset.stored_thumbnail = thumbnail_version(bytes);
+}
+
 // A second drive: connected and writable, then read-only, then unplugged.
 TEST(Drives, FollowASecondDriveThroughItsStates) {
   std::string refusal;
@@ -46,7 +64,7 @@ TEST(Drives, FollowASecondDriveThroughItsStates) {
   if (!drive) GTEST_SKIP() << refusal;
   const std::filesystem::path storage = drive->path() / "Storage";
   std::filesystem::create_directories(storage);
-  ASSERT_TRUE(name_archives_in_storage_root(storage / kStorageFolderName, std::vector<std::string>{"r1"}));
+  name(storage / kStorageFolderName, {"r1"});
   TempDir root;
   std::vector<Archive> archives{archive_on("r1", storage.string() + "\n"), archive_on("r2", " ")};
   const Asset asset = asset_in("a1", "r1");
@@ -86,8 +104,8 @@ TEST(Drives, AMountFolderLeftBehindIsNotTheDrive) {
   const fs::path other_drive = dir / "other drive";
   const fs::path mount_point = dir / "mount point";
   for (const fs::path& folder : {drive, other_drive, mount_point}) fs::create_directories(folder);
-  ASSERT_TRUE(name_archives_in_storage_root(drive / kStorageFolderName, std::vector<std::string>{"r1"}));
-  ASSERT_TRUE(name_archives_in_storage_root(other_drive / kStorageFolderName, std::vector<std::string>{"r9"}));
+  name(drive / kStorageFolderName, {"r1"});
+  name(other_drive / kStorageFolderName, {"r9"});
   std::vector<Archive> archives{archive_on("r1", mount_point.string()), archive_on("r2", mount_point.string())};
   const fs::path storage_root = mount_point / kStorageFolderName;
   const auto expect_online = [&](bool online) {
@@ -117,36 +135,127 @@ TEST(Drives, AMountFolderLeftBehindIsNotTheDrive) {
   ASSERT_EQ(::umount(mount_point.c_str()), 0);
 }
 
-// A storage root made before roots named their Archives counts while it is there, and the next load names it for
-// every Archive kept there; a storage folder without one stays away and gets nothing written.
-TEST(Drives, ARootMadeBeforeNamingIsNamedAtTheNextLoad) {
+// A storage root that names none of its Archives (made before roots did, or by another program) is named at the next
+// load only for the Archives whose packages it holds, judged by what the packages keep, not by their folder names:
+// another drive mounted in place of one of them is not that Archive's, and nothing is written on it, not even over
+// its damaged file.
+TEST(Drives, AnUnnamedRootIsNamedOnlyForTheArchivesWhosePackagesItHolds) {
   TempDir root;
   const fs::path shared = root / "Storage";
-  const fs::path bare = root / "Bare";
-  fs::create_directories(shared / kStorageFolderName / "assets");
-  fs::create_directories(bare);
+  const fs::path storage_root = shared / kStorageFolderName;
+  const fs::path look_alike = root / "Look-alike";
   ArchiveIndex index;
   index.version = 2;
   index.archives = {archive_on("r1", shared.string()), archive_on("r2", shared.string() + "/"),
-                    archive_on("r3", bare.string())};
-  std::lock_guard lock(INDEX_LOCK);
-  ASSERT_TRUE(save_index(root.path(), index));
-  refresh_archive_drives(index.archives);
-  EXPECT_TRUE(index.archives[0].drive_online && index.archives[1].drive_online);
+                    archive_on("r3", shared.string()), archive_on("r4", shared.string()),
+                    archive_on("r5", look_alike.string())};
+  index.assets = {asset_in("a1", "r1"), asset_in("a2", "r2"), asset_in("a3", "r3"), asset_in("a5", "r5")};
+  put_package(storage_root, index.assets[0], "first thumbnail");
+  put_package(storage_root, index.assets[1], "second thumbnail");
+  // r3's asset has a folder by its name keeping another picture; r4 holds no asset at all.
+  put_package(root / "elsewhere", index.assets[2], "third thumbnail");
+  testing::write_file(storage_root / "assets" / "a3" / kThumbnailFileName, "another picture");
+  put_package(root / "elsewhere", index.assets[3], "fifth thumbnail");
+  fs::create_directories(look_alike / kStorageFolderName / "assets" / "a5");
+  const std::string theirs_damaged = R"({"archives": ["theirs")";
+  testing::write_file(look_alike / kStorageFolderName / kStorageIdentityFileName, theirs_damaged);
+  {
+    std::lock_guard lock(INDEX_LOCK);
+    ASSERT_TRUE(save_index(root.path(), index));
+  }
 
+  std::lock_guard lock(INDEX_LOCK);
   const auto loaded = load_index(root.path());
   ASSERT_TRUE(loaded) << loaded.error();
-  EXPECT_TRUE(loaded->archives[0].drive_online && loaded->archives[1].drive_online);
-  EXPECT_FALSE(loaded->archives[2].drive_online);
-  EXPECT_EQ(read_storage_identity(shared / kStorageFolderName).value(), (std::vector<std::string>{"r1", "r2"}));
-  EXPECT_EQ(testing::list_folder(bare), std::vector<std::string>{});
+  std::vector<bool> online;
+  for (const Archive& archive : loaded->archives) online.push_back(archive.drive_online);
+  EXPECT_EQ(online, (std::vector<bool>{true, true, false, false, false}));
+  EXPECT_EQ(named_in(storage_root), (StorageIdentity{.archives = {"r1", "r2"}, .locations = {}}));
+  EXPECT_EQ(testing::list_folder(look_alike / kStorageFolderName),
+            (std::vector<std::string>{"archives.json", "assets"}));
+  EXPECT_EQ(testing::read_file(look_alike / kStorageFolderName / kStorageIdentityFileName), theirs_damaged);
+  EXPECT_EQ(archive_storage_root(root.path(), &loaded->archives[4]).error(), kDriveNotConnectedText);
+}
 
-  // A damaged file names no Archive; naming one again replaces it.
-  testing::write_file(shared / kStorageFolderName / kStorageIdentityFileName, "{\"archives\": [");
-  refresh_archive_drives(index.archives);
-  EXPECT_FALSE(index.archives[0].drive_online);
-  ASSERT_TRUE(name_archives_in_storage_root(shared / kStorageFolderName, std::vector<std::string>{"r1"}));
-  EXPECT_EQ(read_storage_identity(shared / kStorageFolderName).value(), std::vector<std::string>{"r1"});
+// A damaged archives.json names no Archive while it is there; the next load keeps it aside and names the root again
+// for every id it still shows and every Archive whose packages it holds, so no Archive is locked out by it.
+TEST(Drives, ADamagedIdentityFileIsKeptAsideAndNoIdIsLost) {
+  TempDir root;
+  const fs::path shared = root / "Storage";
+  const fs::path storage_root = shared / kStorageFolderName;
+  const fs::path file = storage_root / kStorageIdentityFileName;
+  ArchiveIndex index;
+  index.version = 2;
+  index.archives = {archive_on("r1", shared.string()), archive_on("r2", shared.string())};
+  index.assets = {asset_in("a2", "r2")};
+  put_package(storage_root, index.assets[0], "second thumbnail");
+  {
+    std::lock_guard lock(INDEX_LOCK);
+    ASSERT_TRUE(save_index(root.path(), index));
+  }
+  const std::string whole = R"({"archives": ["r1", "r9"], "locations": ["loc-1"]})";
+  const std::vector<std::pair<std::string, std::string>> damaged{
+      {"cut short", R"({"archives": ["r1", "r9"], "locations": ["loc-1")"},
+      {"a byte order mark", "\xEF\xBB\xBF" + whole},
+      {"trailing bytes", whole + "}"},
+      {"a duplicate key", R"({"archives": ["r1"], "archives": ["r9"], "locations": ["loc-1"]})"},
+      {"a link", ""},
+  };
+  for (const auto& [what, text] : damaged) {
+    for (const std::string& name : testing::list_folder(storage_root)) {
+      if (name != "assets") fs::remove(storage_root / name);
+    }
+    if (text.empty()) {
+      testing::write_file(root / "elsewhere.json", whole);
+      fs::create_symlink(root / "elsewhere.json", file);
+    } else {
+      testing::write_file(file, text);
+    }
+    std::vector<Archive> archives = index.archives;
+    refresh_archive_drives(archives);
+    EXPECT_FALSE(archives[0].drive_online || archives[1].drive_online) << what;
+
+    std::lock_guard lock(INDEX_LOCK);
+    const auto loaded = load_index(root.path());
+    ASSERT_TRUE(loaded) << loaded.error();
+    const auto named = named_in(storage_root);
+    ASSERT_TRUE(named) << what;
+    // A link is never followed: the ids it leads to are not read, and r1 holds no package here to show it.
+    EXPECT_EQ(loaded->archives[0].drive_online, !text.empty()) << what;
+    EXPECT_TRUE(loaded->archives[1].drive_online) << what;
+    if (!text.empty()) {
+      EXPECT_EQ(named->archives, (std::vector<std::string>{"r1", "r9", "r2"})) << what;
+      EXPECT_EQ(named->locations, (std::vector<std::string>{"loc-1"})) << what;
+    }
+    std::vector<std::string> aside;
+    for (const std::string& name : testing::list_folder(storage_root)) {
+      if (name.ends_with(kDamagedIdentitySuffix)) aside.push_back(name);
+    }
+    ASSERT_EQ(aside.size(), 1u) << what;
+    if (!text.empty()) {
+      EXPECT_EQ(testing::read_file(storage_root / aside[0]), text) << what;
+    }
+  }
+}
+
+// Naming one Archive more, or taking one off, keeps every other id, the locations' too.
+TEST(Drives, NamingAndUnnamingKeepEveryOtherId) {
+  TempDir dir;
+  const fs::path storage_root = dir / kStorageFolderName;
+  ASSERT_TRUE(name_in_storage_root(storage_root, {.archives = {"r1", "r2"}, .locations = {"loc-1"}}));
+  ASSERT_TRUE(name_in_storage_root(storage_root, {.archives = {"r2", "r3"}, .locations = {}}));
+  EXPECT_EQ(named_in(storage_root), (StorageIdentity{.archives = {"r1", "r2", "r3"}, .locations = {"loc-1"}}));
+  ASSERT_TRUE(unname_archive_in_storage_root(storage_root, "r2"));
+  ASSERT_TRUE(unname_archive_in_storage_root(storage_root, "r7"));
+  EXPECT_EQ(named_in(storage_root), (StorageIdentity{.archives = {"r1", "r3"}, .locations = {"loc-1"}}));
+  EXPECT_TRUE(unname_archive_in_storage_root(dir / "nothing here", "r1"));
+  EXPECT_FALSE(fs::exists(dir / "nothing here"));
+  // A damaged file is never rewritten to take an id out: every other id it shows would go with it.
+  const std::string damaged = R"({"archives": ["r1", "r3"]}})";
+  testing::write_file(storage_root / kStorageIdentityFileName, damaged);
+  EXPECT_TRUE(unname_archive_in_storage_root(storage_root, "r1"));
+  EXPECT_EQ(testing::read_file(storage_root / kStorageIdentityFileName), damaged);
+  EXPECT_EQ(testing::list_folder(storage_root), std::vector<std::string>{std::string(kStorageIdentityFileName)});
 }
 
 TEST(Drives, AFileIsNoFolder) {

@@ -110,7 +110,7 @@ Result<ArchiveIndex> load_index(const std::filesystem::path& root) {
   if (changed) {
     if (auto saved = save_index(root, *index); !saved) return fail(std::move(saved.error()));
   }
-  name_unnamed_storage_roots(index->archives);
+  name_storage_roots(*index);
   refresh_archive_drives(index->archives);
   return index;
 }

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,25 +11,50 @@
 
 namespace zd::archive {
 
-// A storage root names the Archives whose packages it keeps, in a small file of its own written when an Archive is
-// moved there. A drive counts as connected for an Archive only while the root found names it: an unmounted drive
-// leaves its mount folder behind, empty, on the computer's own disk, and another drive may be mounted in its place.
+// A storage root names the Archives whose packages it keeps, and the storage locations registered on its drive, in a
+// small file of its own. A drive counts as connected for an Archive, or a location, only while the root found names
+// it: an unmounted drive leaves its mount folder behind, empty, on the computer's own disk, and another drive may be
+// mounted in its place.
 inline constexpr std::string_view kStorageIdentityFileName = "archives.json";
 inline constexpr std::string_view kStorageIdentityRecordName = "StorageIdentity";
 inline constexpr std::string_view kStorageIdentityArchivesKey = "archives";
-// Far above any list of Archive ids one root holds.
+inline constexpr std::string_view kStorageIdentityLocationsKey = "locations";
+// A damaged file is kept beside it as "archives.json.<uuid>.damaged".
+inline constexpr std::string_view kDamagedIdentitySuffix = ".damaged";
+// Far above any list of ids one root holds.
 inline constexpr std::size_t kStorageIdentityMaxBytes = 1 << 20;
 
-// The Archive ids the identity file of `storage_root` names; none when the root has no such file (a root made
-// before roots named their Archives, or no root at all). An unreadable or damaged file is an error.
-Result<std::optional<std::vector<std::string>>> read_storage_identity(const std::filesystem::path& storage_root);
-Result<std::vector<std::string>> parse_storage_identity(std::string_view text);
+struct StorageIdentity {
+  std::vector<std::string> archives;
+  std::vector<std::string> locations;
 
-std::string serialize_storage_identity(std::span<const std::string> archive_ids);
+  bool operator==(const StorageIdentity&) const = default;
+  bool names_archive(std::string_view id) const;
+  bool names_location(std::string_view id) const;
+};
 
-// Adds the ids the identity file of `storage_root` does not name yet, making the root when it is missing; a damaged
-// file is replaced. The caller holds INDEX_LOCK, which keeps two of these from losing each other's ids.
-Status name_archives_in_storage_root(const std::filesystem::path& storage_root,
-                                     std::span<const std::string> archive_ids);
+// The ids the identity file of `storage_root` names; none when the root has no such file (a root made before roots
+// named their Archives, or no root at all). An unreadable or damaged file is an error.
+Result<std::optional<StorageIdentity>> read_storage_identity(const std::filesystem::path& storage_root);
+// The same inside a storage root the caller opened, the file never read through a link.
+Result<std::optional<StorageIdentity>> read_storage_identity_in(int storage_root);
+
+Result<StorageIdentity> parse_storage_identity(std::string_view text);
+// Every id a damaged file still shows: each whole string of it that is a safe id and no key, under the list its last
+// key names ("locations", else the Archives).
+StorageIdentity salvage_storage_identity(std::string_view text);
+// The same of the identity file in `storage_root` (or an open one), read without following a link there and no
+// further than a whole file may be: nothing for a link, a folder or no file.
+StorageIdentity salvage_storage_identity_in(int storage_root);
+StorageIdentity salvage_storage_identity_of(const std::filesystem::path& storage_root);
+std::string serialize_storage_identity(const StorageIdentity& identity);
+
+// Adds the ids the identity file of `storage_root` does not name yet, making the root when it is missing. A damaged
+// file is kept aside and every id it shows is carried over, so that no Archive it named is dropped. The caller holds
+// INDEX_LOCK, which keeps two of these from losing each other's ids.
+Status name_in_storage_root(const std::filesystem::path& storage_root, const StorageIdentity& added);
+// Takes one Archive's id out of the file (an Archive moved off the drive), keeping every other id. No file, or a
+// damaged one: nothing.
+Status unname_archive_in_storage_root(const std::filesystem::path& storage_root, std::string_view archive_id);
 
 }  // namespace zd::archive

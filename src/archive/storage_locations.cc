@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "archive/drives.h"
+#include "archive/index_file.h"
 #include "base/utf8.h"
 #include "json/json_writer.h"
 #include "util/canonical_path.h"
@@ -41,8 +42,7 @@ std::string new_label(const std::filesystem::path& folder) {
 }  // namespace
 
 StorageLocationView view_of(const StorageLocation& location) {
-  std::error_code ec;
-  return {location, std::filesystem::is_directory(location.path, ec)};
+  return {location, location_on_its_drive(location.path, location.id)};
 }
 
 std::string answer_json(const StorageLocationView& view) {
@@ -78,20 +78,24 @@ Result<StorageLocationView> register_storage_location(const std::filesystem::pat
   auto canonical = canonical_path(folder);
   if (!canonical) return fail(std::move(canonical.error()));
 
-  std::lock_guard lock(LOCATIONS_LOCK);
-  auto file = load_locations(data_dir);
-  if (!file) return fail(std::move(file.error()));
-  const auto known = std::ranges::find_if(
-      file->locations, [&](const StorageLocation& location) { return same_folder(location.path, *canonical); });
-  if (known != file->locations.end()) return view_of(*known);
-
   StorageLocation location{.id = new_uuid_v4(),
                            .label = new_label(*canonical),
                            .path = utf8_lossy(canonical->native()),
                            .volume_name = volume_name(*canonical),
                            .added_at = now_iso()};
-  file->locations.push_back(location);
-  if (auto saved = save_locations(data_dir, *file); !saved) return fail(std::move(saved.error()));
+  {
+    std::lock_guard lock(LOCATIONS_LOCK);
+    auto file = load_locations(data_dir);
+    if (!file) return fail(std::move(file.error()));
+    const auto known = std::ranges::find_if(
+        file->locations, [&](const StorageLocation& listed) { return same_folder(listed.path, *canonical); });
+    if (known != file->locations.end()) return view_of(*known);
+    file->locations.push_back(location);
+    if (auto saved = save_locations(data_dir, *file); !saved) return fail(std::move(saved.error()));
+  }
+  // The drive learns the location, so that it is told from its mount folder left behind, or another drive there.
+  std::lock_guard lock(INDEX_LOCK);
+  if (auto named = name_location_on_its_drive(*canonical, location.id); !named) return fail(std::move(named.error()));
   return view_of(location);
 }
 

@@ -19,7 +19,8 @@ inline constexpr std::string_view kLocationInUseText = "Move this Archive off th
 inline constexpr std::string_view kLocationLabelFallback = "Archive storage";
 inline constexpr std::size_t kLocationLabelLimit = 80;
 
-// A location as commands answer it: online when its folder exists at this moment.
+// A location as commands answer it: online while the drive it was registered on is at its folder (its "ZizaroduDava
+// Archive" names the location), not merely while a folder is there.
 struct StorageLocationView {
   StorageLocation location;
   bool online = false;
@@ -34,7 +35,7 @@ std::string answer_json(std::span<const StorageLocationView> views);
 Status validate_archive_folder(const std::filesystem::path& folder, const std::optional<std::filesystem::path>& home);
 
 // The location of `folder`: the registered one with the same canonical path (nothing written), or a new one
-// appended to locations.json in `data_dir`.
+// appended to locations.json in `data_dir` and named on its drive.
 Result<StorageLocationView> register_storage_location(const std::filesystem::path& data_dir,
                                                       const std::filesystem::path& folder,
                                                       const std::optional<std::filesystem::path>& home);

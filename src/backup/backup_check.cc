@@ -171,4 +171,11 @@ Result<VerifiedEntries> check_backup(const std::filesystem::path& folder) {
   return verified;
 }
 
+bool holds_backup_receipt(const std::filesystem::path& folder) {
+  const auto receipt = read_backup_entry(folder / kReceiptFileName, kSmallEntryLimit);
+  if (!receipt) return false;
+  const auto shape = read_receipt_shape(as_text(*receipt));
+  return shape && shape->is_backup;
+}
+
 }  // namespace zd::backup

@@ -27,6 +27,10 @@ using VerifiedEntries = std::map<std::string, VerifiedEntry, std::less<>>;
 // Reads only; stops at the first fault with its text.
 Result<VerifiedEntries> check_backup(const std::filesystem::path& folder);
 
+// Whether `folder` holds a backup's receipt (its kind, whatever it lists): a backup, which must never be taken for an
+// Archive folder.
+bool holds_backup_receipt(const std::filesystem::path& folder);
+
 // True when a listed path may not be joined to the backup folder: empty, absolute, holding a NUL, starting at ".",
 // climbing out through "..", or of more named parts (neither empty nor ".") than assets/<id>/media/<name>.
 bool is_unsafe_backup_path(std::string_view listed);

@@ -12,6 +12,7 @@
 #include "backup/backup_check.h"
 #include "backup/backup_format.h"
 #include "backup/backup_writer.h"
+#include "backup/testing/backup_records.h"
 #include "backup/testing/sealed_archive.h"
 #include "base/testing/temp_dir.h"
 #include "commands/testing/catalogue_files.h"
@@ -96,13 +97,7 @@ struct CutOffBackups : ::testing::Test {
     return testing::restore_elsewhere(folder, scratch / ("computer-" + std::to_string(++runs)));
   }
 
-  std::vector<std::string> journals() {
-    std::vector<std::string> names;
-    for (const std::string& name : list_folder(program.data_dir())) {
-      if (name.ends_with(".journal")) names.push_back(name);
-    }
-    return names;
-  }
+  std::vector<std::string> journals() { return testing::backup_record_files(program.data_dir()); }
 
   // The steps of one whole backup into such a folder, as the backup tells them.
   std::vector<std::string> steps(bool earlier_backup) {

@@ -304,7 +304,7 @@ void finish_move_in(const BackupRecord& record, int destination, int staging, co
 // Settles one record; false keeps it for later, while its chosen folder is away.
 bool settle(const BackupRecord& record, const BackupStepHook& step) {
   const FileDescriptor destination(::open(record.destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!destination.valid() || folder_id_of(destination.get()) != record.destination_id) return false;
+  if (!destination.valid() || identity_of_open(destination.get()) != record.destination_id) return false;
   const std::string& name = record.staging_name;
   if (!is_staging_name(name)) return true;
   // Cut off before the folder was made or recorded: it can only be empty, and only an empty folder goes.
@@ -314,7 +314,7 @@ bool settle(const BackupRecord& record, const BackupStepHook& step) {
   }
   const FileDescriptor staging(
       ::openat(destination.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!staging.valid() || folder_id_of(staging.get()) != record.staging_id) return true;
+  if (!staging.valid() || identity_of_open(staging.get()) != record.staging_id) return true;
   if (record.new_receipt.empty()) {
     (void)remove_tree_at(destination.get(), name);
   } else {

@@ -1,8 +1,5 @@
 #include "backup/backup_record.h"
 
-#include <sys/stat.h>
-
-#include <charconv>
 #include <mutex>
 #include <set>
 #include <string_view>
@@ -22,26 +19,7 @@ constexpr JournalKind kBackupJournal{".backup-", ".journal", "ZDBK1\n", 6};
 std::mutex running_mutex;
 std::set<fs::path> running_journals;
 
-std::string text_of(const std::optional<FolderId>& id) {
-  if (!id) return {};
-  return std::to_string(id->device) + ":" + std::to_string(id->inode);
-}
-
-template <class Number>
-bool read_number(std::string_view text, Number& out) {
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return error == std::errc() && end == text.data() + text.size();
-}
-
-std::optional<FolderId> folder_id_from(std::string_view text) {
-  const std::size_t colon = text.find(':');
-  FolderId id;
-  if (colon == std::string_view::npos || !read_number(text.substr(0, colon), id.device) ||
-      !read_number(text.substr(colon + 1), id.inode)) {
-    return std::nullopt;
-  }
-  return id;
-}
+std::string text_of(const std::optional<FileIdentity>& id) { return id ? identity_text(*id) : std::string(); }
 
 std::vector<std::string> fields_of(const BackupRecord& record) {
   return {record.destination.native(), text_of(record.destination_id), record.staging_name,
@@ -54,11 +32,11 @@ std::optional<BackupRecord> record_from(const fs::path& journal, const std::vect
                       .staging_name = fields[2],
                       .new_receipt = fields[4],
                       .earlier_receipt = fields[5]};
-  const auto destination_id = folder_id_from(fields[1]);
+  const auto destination_id = parse_identity(fields[1]);
   if (!destination_id || record.destination.empty()) return std::nullopt;
   record.destination_id = *destination_id;
   if (!fields[3].empty()) {
-    record.staging_id = folder_id_from(fields[3]);
+    record.staging_id = parse_identity(fields[3]);
     if (!record.staging_id) return std::nullopt;
   }
   return record;
@@ -66,13 +44,7 @@ std::optional<BackupRecord> record_from(const fs::path& journal, const std::vect
 
 }  // namespace
 
-std::optional<FolderId> folder_id_of(int folder) {
-  struct stat info {};
-  if (::fstat(folder, &info) != 0) return std::nullopt;
-  return FolderId{info.st_dev, info.st_ino};
-}
-
-Result<RunningBackup> RunningBackup::start(const fs::path& destination, FolderId destination_id,
+Result<RunningBackup> RunningBackup::start(const fs::path& destination, FileIdentity destination_id,
                                            std::string staging_name) {
   const auto data_folder = app_data_dir();
   if (!data_folder) return fail(data_folder.error());
@@ -107,18 +79,18 @@ void RunningBackup::drop() { drop_backup_record(record_); }
 std::vector<BackupRecord> interrupted_backup_records() {
   const auto data_folder = app_data_dir();
   if (!data_folder) return {};
-  std::vector<fs::path> journals;
+  std::vector<Journal> journals;
   {
     const std::lock_guard lock(running_mutex);
-    for (fs::path& journal : find_journals(*data_folder, kBackupJournal)) {
-      if (!running_journals.contains(journal)) journals.push_back(std::move(journal));
+    // Only this data folder's: records copied in with another's files name their places, not ours.
+    for (Journal& journal : find_journals(*data_folder, kBackupJournal)) {
+      if (!running_journals.contains(journal.file)) journals.push_back(std::move(journal));
     }
   }
   std::vector<BackupRecord> records;
-  for (const fs::path& journal : journals) {
-    const auto content = read_journal(journal, kBackupJournal);
-    if (!content || !content->written_here || content->records.size() != 1) continue;
-    if (auto record = record_from(journal, content->records.front())) records.push_back(std::move(*record));
+  for (const Journal& journal : journals) {
+    if (journal.records.size() != 1) continue;
+    if (auto record = record_from(journal.file, journal.records.front())) records.push_back(std::move(*record));
   }
   return records;
 }

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/result.h"
+#include "util/file_identity.h"
 
 namespace zd::backup {
 
@@ -15,21 +14,12 @@ namespace zd::backup {
 // drops the record once its work is done or undone. After a kill only what a record names, found again as the same
 // folder on disk, is settled; a folder of a like name that no record names is the user's and stays as it is.
 
-struct FolderId {
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool operator==(const FolderId&) const = default;
-};
-
-// The device and inode of an open folder.
-std::optional<FolderId> folder_id_of(int folder);
-
 struct BackupRecord {
-  std::filesystem::path journal{};       // the record's own file
-  std::filesystem::path destination{};   // the chosen folder as it was opened
-  FolderId destination_id{};
-  std::string staging_name{};            // the hidden folder in it that the new backup is written into
-  std::optional<FolderId> staging_id{};  // once that folder is made
+  std::filesystem::path journal{};           // the record's own file
+  std::filesystem::path destination{};       // the chosen folder as it was opened
+  FileIdentity destination_id{};
+  std::string staging_name{};                // the hidden folder in it that the new backup is written into
+  std::optional<FileIdentity> staging_id{};  // once that folder is made
   // The SHA-256 of the new backup's receipt once the backup is checked: from then on it is being moved in. And of
   // the earlier receipt it replaces, empty when there was none.
   std::string new_receipt{};
@@ -41,7 +31,7 @@ struct BackupRecord {
 class RunningBackup {
  public:
   // Writes the first record: the staging folder about to be made in the chosen folder.
-  static Result<RunningBackup> start(const std::filesystem::path& destination, FolderId destination_id,
+  static Result<RunningBackup> start(const std::filesystem::path& destination, FileIdentity destination_id,
                                      std::string staging_name);
   RunningBackup(RunningBackup&& other) noexcept;
   RunningBackup& operator=(RunningBackup&&) = delete;

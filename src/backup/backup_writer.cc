@@ -42,11 +42,11 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
 }
 
 // The Archive root and every Archive's storage folder that can be reached, as the objects on disk they are.
-std::vector<FolderId> archive_folder_ids(const fs::path& root, const archive::ArchiveIndex& catalogue) {
-  std::vector<FolderId> ids;
+std::vector<FileIdentity> archive_folder_ids(const fs::path& root, const archive::ArchiveIndex& catalogue) {
+  std::vector<FileIdentity> ids;
   for (const fs::path& folder : archive::storage_root_paths(root, catalogue.archives)) {
     struct stat info {};
-    if (::stat(folder.c_str(), &info) == 0) ids.push_back({info.st_dev, info.st_ino});
+    if (::stat(folder.c_str(), &info) == 0) ids.push_back(identity_of(info));
   }
   return ids;
 }
@@ -54,16 +54,16 @@ std::vector<FolderId> archive_folder_ids(const fs::path& root, const archive::Ar
 // A backup written into the Archive root or an Archive's storage folder would replace index.json and package
 // envelopes with the backup's own files. Paths cannot tell, as a bind mount or a second mount of the drive reaches
 // the same folder by another one: the opened folder and each folder above it are compared as objects on disk.
-Status check_outside_archive(int folder, std::span<const FolderId> archive_folders) {
+Status check_outside_archive(int folder, std::span<const FileIdentity> archive_folders) {
   // Opened as paths only, so that a folder that may be passed but not read does not stop the walk.
   FileDescriptor current(::openat(folder, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-  auto id = folder_id_of(current.get());
+  auto id = identity_of_open(current.get());
   while (id) {
     if (std::ranges::find(archive_folders, *id) != archive_folders.end()) {
       return fail(std::string(kDestinationInArchiveText));
     }
     FileDescriptor parent(::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    const auto parent_id = parent.valid() ? folder_id_of(parent.get()) : std::nullopt;
+    const auto parent_id = parent.valid() ? identity_of_open(parent.get()) : std::nullopt;
     if (parent_id == id) return {};  // the top of the file system
     current = std::move(parent);
     id = parent_id;
@@ -198,7 +198,7 @@ Result<ReceiptListing> write_backup_files(KeyStore& store, const fs::path& root,
 // and once checked moves it in. A failure to write it removes it, and the earlier backup stays as it was.
 Status write_through_staging(KeyStore& store, const fs::path& root, const archive::ArchiveIndex& catalogue,
                              const ChosenPart& part, BackupFolder& destination, const BackupStepHook& step) {
-  const auto destination_id = folder_id_of(destination.descriptor());
+  const auto destination_id = identity_of_open(destination.descriptor());
   if (!destination_id) return fail(last_system_error_text());
   const std::string staging_name = std::string(kBackupStagingPrefix) + new_uuid_v4();
   auto running = RunningBackup::start(fs::absolute(destination.path()), *destination_id, staging_name);
@@ -210,7 +210,7 @@ Status write_through_staging(KeyStore& store, const fs::path& root, const archiv
     return fail(std::move(staging.error()));
   }
   step("made the staging folder");
-  running->record().staging_id = folder_id_of(staging->descriptor());
+  running->record().staging_id = identity_of_open(staging->descriptor());
   auto written = running->update();
   if (written) step("recorded the staging folder's identity");
   auto receipt = written ? write_backup_files(store, root, catalogue, part, *staging)
@@ -244,7 +244,7 @@ Result<std::size_t> write_backup(KeyStore& store, const fs::path& root, const fs
   for (const archive::Asset& asset : part->index.assets) {
     if (!is_safe_id(asset.id)) return fail(std::string(archive::kPackageNotInArchiveText));
   }
-  const std::vector<FolderId> archive_folders = archive_folder_ids(root, *catalogue);
+  const std::vector<FileIdentity> archive_folders = archive_folder_ids(root, *catalogue);
   const FileDescriptor nearest = open_nearest_existing(destination);
   if (!nearest.valid()) return fail(last_system_error_text());
   if (auto outside = check_outside_archive(nearest.get(), archive_folders); !outside) return fail(outside.error());

@@ -15,6 +15,7 @@
 #include "archive/record_reader.h"
 #include "backup/backup_check.h"
 #include "backup/backup_receipt.h"
+#include "backup/testing/backup_records.h"
 #include "backup/testing/sealed_archive.h"
 #include "base/testing/temp_dir.h"
 #include "commands/testing/catalogue_files.h"
@@ -70,15 +71,6 @@ std::map<std::string, std::string> tree_bytes(const fs::path& folder) {
     }
   }
   return tree;
-}
-
-// The records of backup work in the program's data folder.
-std::vector<std::string> record_files(CommandFixture& program) {
-  std::vector<std::string> names;
-  for (const std::string& name : list_folder(program.data_dir())) {
-    if (name.ends_with(".journal")) names.push_back(name);
-  }
-  return names;
 }
 
 // The receipt's createdAt, which the test cannot know in advance.
@@ -358,7 +350,7 @@ TEST_F(WriterTest, RefusesToReplaceWhatIsNotTheOlderBackups) {
     EXPECT_EQ(tree_bytes(destination), before) << c.name;
     EXPECT_TRUE(list_folder(elsewhere).empty()) << c.name;
   }
-  EXPECT_EQ(record_files(program), std::vector<std::string>{});
+  EXPECT_EQ(testing::backup_record_files(program.data_dir()), std::vector<std::string>{});
 }
 
 // A backup that fails part-way, or a drive that fills up, leaves the older backup in the folder whole.
@@ -376,7 +368,7 @@ TEST_F(WriterTest, AFailedBackupLeavesTheOlderOneRestorable) {
   EXPECT_EQ(file_bytes(destination / "index.json"), index_before);
   EXPECT_EQ(list_folder(destination.parent_path()), std::vector<std::string>{"first"});
   EXPECT_EQ(list_folder(destination), (std::vector<std::string>{"assets", "index.json", "receipt.json"}));
-  EXPECT_EQ(record_files(program), std::vector<std::string>{});
+  EXPECT_EQ(testing::backup_record_files(program.data_dir()), std::vector<std::string>{});
 }
 
 // A second backup killed at any moment: the folder holds a whole backup, the older or the newer, and the next backup
@@ -393,7 +385,7 @@ TEST_F(WriterTest, ABackupKilledAtAnyMomentLeavesAWholeBackup) {
   ASSERT_EQ(write(), 1u);
   EXPECT_EQ(list_folder(destination.parent_path()), std::vector<std::string>{"first"});
   EXPECT_EQ(list_folder(destination), (std::vector<std::string>{"assets", "index.json", "receipt.json"}));
-  EXPECT_EQ(record_files(program), std::vector<std::string>{});
+  EXPECT_EQ(testing::backup_record_files(program.data_dir()), std::vector<std::string>{});
 }
 
 // Folders named like the program's own work, beside or inside the chosen folder, that no record of this program

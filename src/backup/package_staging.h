@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -9,20 +10,23 @@
 #include <vector>
 
 #include "base/result.h"
+#include "util/file_identity.h"
 
 namespace zd::backup {
 
-// A built package and the place it is to take.
+// A built package and the place it is to take, in the storage of `archive_id`.
 struct StagedPlacement {
   std::string asset_id;
+  std::string archive_id;
   std::filesystem::path staged;
   std::filesystem::path placed;
 };
 
 // The package folders one restore or import builds. Each is made in a hidden staging folder on its own drive
-// ("<assets folder>/.restore-<uuid>/<asset id>"), put in place only once all are built, never over a folder
-// already there, and named in a journal in the Archive root meanwhile; unless the run is kept, everything it made
-// goes again, and a later run clears what a killed one left (undo_interrupted_restores).
+// ("<assets folder>/.restore-<uuid>/<asset id>"), put in place only once all are built, and only when every place is
+// free. Each staging folder and each package is journalled with its device and inode before it is written or
+// placed (restore_journal.h); unless the run is kept, everything it made goes again, and a later run clears what a
+// killed one left (undo_interrupted_restores). Nothing else in an assets folder is ever touched.
 class PackageStaging {
  public:
   explicit PackageStaging(std::filesystem::path root) : root_(std::move(root)) {}
@@ -30,27 +34,38 @@ class PackageStaging {
   PackageStaging& operator=(const PackageStaging&) = delete;
   ~PackageStaging();
 
-  // A new folder for building the package that is to become `package_folder`.
-  Result<std::filesystem::path> stage(const std::filesystem::path& package_folder);
+  // A new folder for building the package that is to become `package_folder`, in the storage of `archive_id`.
+  Result<std::filesystem::path> stage(const std::filesystem::path& package_folder, const std::string& archive_id);
   // Puts every staged package on the device: the files in them are written unflushed, and one flush per drive
   // takes the place of one per file. Called once all are built, before the first is placed.
   Status flush_staged() const;
-  // Journals the packages, renames each into place and flushes the assets folders, so the placed packages survive
-  // a power loss; "... already holds a package ..." when something is in a package's place.
+  // "... already holds a package ..." before anything moves when something is in a package's place; else journals
+  // the packages, renames each into place and flushes the assets folders, so the placed packages survive a power
+  // loss.
   Status place_all(std::span<const StagedPlacement> packages);
   // Once the catalogue holds the placed packages.
   void keep();
 
  private:
+  struct Placed {
+    std::filesystem::path folder;
+    FileIdentity identity;
+  };
+
+  Result<std::filesystem::path> journal();
   Status place(const std::filesystem::path& staged, const std::filesystem::path& package_folder);
 
   std::filesystem::path root_;
   std::optional<std::filesystem::path> journal_;
-  std::map<std::filesystem::path, std::filesystem::path> staging_;  // assets folder -> this run's staging there
-  std::vector<std::filesystem::path> placed_;
+  std::map<std::filesystem::path, Placed> staging_;  // assets folder -> this run's staging there
+  std::vector<Placed> placed_;
   std::vector<std::filesystem::path> made_;  // assets folders this run made
   bool kept_ = false;
 };
+
+// Tells `told` of each step of every run as it is done: "staged" (a package's folder made), "journalled" (the
+// packages named before any is placed), "placed" (one put in place) and "kept"; for tests that cut a run off there.
+void tell_staging_steps_for_tests(std::function<void(std::string_view step)> told);
 
 // Seals `zip` as a package in the staged `folder` under a new random package key: package.key, then package.qvn,
 // both left for flush_staged.

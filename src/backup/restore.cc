@@ -67,7 +67,7 @@ class Restorer {
     // Where the catalogue looks for it: the Archive's storage when this computer has that Archive, else the root.
     auto placed = package_folders_.of(asset);
     if (!placed) return fail(std::move(placed.error()));
-    auto staged = run.stage(*placed);
+    auto staged = run.stage(*placed, asset.archive_id);
     if (!staged) return fail(std::move(staged.error()));
 
     if (auto written = write_new_package(*staged, *reset); !written) return fail(std::move(written.error()));
@@ -172,7 +172,7 @@ Result<std::size_t> restore_checked_backup(KeyStore& store, const fs::path& root
   if (auto flushed = run.flush_staged(); !flushed) return fail(flushed.error());
   std::vector<StagedPlacement> placements;
   for (const StagedPackage& package : packages) {
-    placements.push_back({package.asset.id, package.staged, package.placed});
+    placements.push_back({package.asset.id, package.asset.archive_id, package.staged, package.placed});
   }
   if (auto placed = run.place_all(placements); !placed) return fail(placed.error());
 

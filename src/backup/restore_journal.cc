@@ -6,7 +6,6 @@
 
 #include "archive/assets_folder.h"
 #include "archive/index_file.h"
-#include "archive/package_dirs.h"
 #include "base/ascii.h"
 #include "util/journal_file.h"
 #include "util/safe_id.h"
@@ -16,22 +15,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// For each package its asset id and the storage folder it was placed in.
-constexpr JournalKind kRestoreJournal{".placing-", ".journal", "ZDRS2\n", 2};
+// Records of five fields: their kind ("staging" or "placed"), the storage folder, the Archive, the folder's name and
+// its identity.
+constexpr JournalKind kRestoreJournal{".placing-", ".journal", "ZDRS3\n", 5};
+constexpr std::string_view kStagingRecord = "staging";
+constexpr std::string_view kPlacedRecord = "placed";
+
+Status record(const fs::path& journal, std::string_view kind, const PlacedFolder& folder) {
+  const std::string fields[] = {std::string(kind), folder.storage_folder, folder.archive_id, folder.name,
+                                identity_text(folder.identity)};
+  return append_journal(journal, fields);
+}
 
 }  // namespace
 
-Result<fs::path> write_restore_journal(const fs::path& root,
-                                       std::span<const std::pair<std::string, fs::path>> packages) {
-  std::vector<std::string> fields;
-  for (const auto& [asset_id, folder] : packages) {
-    auto storage_folder = archive::storage_folder_of_package(root, folder);
-    if (!storage_folder || folder.filename() != asset_id) {
-      return fail(std::string(archive::kPackageNotInArchiveText));
-    }
-    fields.insert(fields.end(), {asset_id, std::move(*storage_folder)});
-  }
-  return write_journal(root, kRestoreJournal, fields);
+Result<fs::path> write_restore_journal(const fs::path& root) { return write_journal(root, kRestoreJournal, {}); }
+
+Status record_staging_folder(const fs::path& journal, const PlacedFolder& folder) {
+  return record(journal, kStagingRecord, folder);
+}
+
+Status record_placed_package(const fs::path& journal, const PlacedFolder& package) {
+  return record(journal, kPlacedRecord, package);
 }
 
 void drop_restore_journal(const fs::path& journal) { drop_journal(journal); }
@@ -40,19 +45,19 @@ void undo_interrupted_restores(const fs::path& root, const archive::ArchiveIndex
   // Package folders may sit on a drive that ignores case, so an id catalogued in other case names the same folder.
   std::set<std::string, std::less<>> catalogued;
   for (const archive::Asset& asset : catalogue.assets) catalogued.insert(ascii_lower(asset.id));
-  for (const fs::path& journal : find_journals(root, kRestoreJournal)) {
-    const auto content = read_journal(journal, kRestoreJournal);
-    // Not one of ours, or copied here with the Archive folder: its packages are another Archive's.
-    if (!content || !content->written_here) continue;
+  for (const Journal& journal : find_journals(root, kRestoreJournal)) {
     bool settled = true;
-    for (const std::vector<std::string>& record : content->records) {
-      const std::string& asset_id = record[0];
-      if (!is_safe_id(asset_id) || catalogued.contains(ascii_lower(asset_id))) continue;
-      // A drive away keeps the journal for a run that finds it back.
-      const auto assets = archive::AssetsFolder::open(root, record[1]);
-      if (!assets || !assets->remove_folder(asset_id)) settled = false;
+    for (const std::vector<std::string>& fields : journal.records) {
+      const std::string& kind = fields[0];
+      const std::string& name = fields[3];
+      const auto identity = parse_identity(fields[4]);
+      if (!identity || (kind != kStagingRecord && kind != kPlacedRecord)) continue;
+      if (kind == kPlacedRecord && (!is_safe_id(name) || catalogued.contains(ascii_lower(name)))) continue;
+      // A drive away, or not this Archive's, keeps the journal for a run that finds it back.
+      const auto assets = archive::AssetsFolder::open(root, fields[1], fields[2]);
+      if (!assets || !assets->remove_folder(name, *identity)) settled = false;
     }
-    if (settled) drop_restore_journal(journal);
+    if (settled) drop_restore_journal(journal.file);
   }
 }
 

@@ -1,28 +1,40 @@
 #pragma once
 
 #include <filesystem>
-#include <span>
 #include <string>
-#include <utility>
 
 #include "archive/records.h"
 #include "base/result.h"
+#include "util/file_identity.h"
 
 namespace zd::backup {
 
-// A restore or browser import names the package folders it is about to put in place, each by its asset id and the
-// storage folder it goes into, in a journal in the Archive root before the first, and drops it once the catalogue
-// is saved or the packages are taken back. A journal found later belongs to a run a kill cut off between the two.
+// A restore or browser import journals (util/journal_file.h) every folder it makes in a storage folder before it
+// writes into it, and every package before it puts it in place: each by its name, the storage folder and Archive it
+// is in and its device and inode. The journal goes once the catalogue is saved or everything is taken back; one found
+// later belongs to a run a kill cut off.
 
-// The journal of the packages, each an asset id and the folder it is placed at, <storage root>/assets/<asset id>.
-Result<std::filesystem::path> write_restore_journal(
-    const std::filesystem::path& root, std::span<const std::pair<std::string, std::filesystem::path>> packages);
+// What one journal entry names: the folder `name` in the assets folder of `storage_folder` (empty for the Archive
+// root), kept for `archive_id`.
+struct PlacedFolder {
+  std::string storage_folder;
+  std::string archive_id;
+  std::string name;
+  FileIdentity identity;
+};
+
+// A new journal for `root` without entries.
+Result<std::filesystem::path> write_restore_journal(const std::filesystem::path& root);
+// A staging folder made; a package about to be put in place under its asset id.
+Status record_staging_folder(const std::filesystem::path& journal, const PlacedFolder& folder);
+Status record_placed_package(const std::filesystem::path& journal, const PlacedFolder& package);
 void drop_restore_journal(const std::filesystem::path& journal);
 
-// Takes back every journalled package whose asset the catalogue does not hold, so that the next run restores it
-// again, and drops the journals; INDEX_LOCK held by the caller, `catalogue` as loaded under it. Only a real folder
-// at the package's place is removed (archive::AssetsFolder); a journal stays while a drive it names is away, and a
-// journal copied here with the Archive folder, or of an older format, is left as it is.
+// Takes back what every journal of a run cut off made: its staging folders, and each package whose asset the
+// catalogue does not hold, so that the next run restores it again; then drops the journals. INDEX_LOCK held by the
+// caller, `catalogue` as loaded under it. Only the folders a journal names by device and inode go, and only where
+// the storage folder's archives.json names the Archive it gives (archive::AssetsFolder); a journal stays while a
+// drive it names is away, or another drive is in its place.
 void undo_interrupted_restores(const std::filesystem::path& root, const archive::ArchiveIndex& catalogue);
 
 // The same at start: takes INDEX_LOCK and loads the catalogue itself.

@@ -13,18 +13,27 @@
 #include <thread>
 
 #include "archive/package_dirs.h"
+#include "archive/storage_identity.h"
+#include "backup/backup_format.h"
 #include "backup/backup_writer.h"
+#include "backup/package_staging.h"
 #include "backup/restore_journal.h"
 #include "backup/testing/sealed_archive.h"
 #include "base/testing/temp_dir.h"
+#include "base/testing/look_alike_drives.h"
+#include "base/testing/private_mounts.h"
+#include "base/testing/second_user.h"
 #include "base/testing/tmpfs_drive.h"
 #include "commands/testing/catalogue_files.h"
 #include "keys/scripted_key_store.h"
+#include "moves/asset_moves.h"
+#include "moves/move_journal.h"
 #include "original/originals.h"
 #include "package/package_entries.h"
 #include "package/package_envelope.h"
 #include "package/package_key.h"
 #include "util/file_digest.h"
+#include "util/file_identity.h"
 
 namespace zd::backup {
 namespace {
@@ -45,11 +54,13 @@ std::vector<std::string> ids_of(const auto& records) {
   return ids;
 }
 
-// The journals in the Archive root.
-std::vector<std::string> journals_in(const fs::path& root) {
+// The program's journals of unfinished work, in its data folder; with `root`, those for that Archive root only.
+std::vector<std::string> journals_of(const CommandFixture& program, const std::optional<fs::path>& root = {}) {
+  const fs::path folder = program.data_dir() / "journals";
   std::vector<std::string> names;
-  for (const std::string& name : zd::testing::list_folder(root)) {
-    if (name.ends_with(".journal")) names.push_back(name);
+  for (const std::string& name : zd::testing::list_folder(folder)) {
+    const std::string identity = root ? identity_text(folder_identity(*root).value()) + '\0' : "";
+    if (file_bytes(folder / name).find(identity) != std::string::npos) names.push_back(name);
   }
   return names;
 }
@@ -437,43 +448,47 @@ TEST_F(RestoreTest, ARestoreKilledBetweenPlacingAndSavingIsUndoneByTheNextRun) {
   EXPECT_EQ(extracted(root, "a1"), "one");
   EXPECT_EQ(extracted(root, "a2"), "two");
   EXPECT_EQ(zd::testing::list_folder(root / "assets"), (std::vector<std::string>{"a1", "a2"}));
-  EXPECT_EQ(journals_in(root), std::vector<std::string>{});
+  EXPECT_EQ(journals_of(*program), std::vector<std::string>{});
 }
 
-// A journal names each package by its asset id and storage folder, and only a real folder at that place goes:
-// neither a journal of the older format, which named paths, nor a link where a folder of the program's should be,
-// leads a removal anywhere else.
-TEST_F(RestoreTest, AJournalRemovesNothingButThePackageFoldersOfItsRun) {
+// A journal is the program's own record, in its data folder: one planted in the Archive folder is never read, and only
+// the folders a journal names by device and inode go, in a storage folder that names the Archive: neither another
+// folder at a package's place nor a link where "ZizaroduDava Archive" should be leads a removal anywhere.
+TEST_F(RestoreTest, AJournalRemovesNothingButTheFoldersItNames) {
   archive->seal("a1", "one");
   back_up();
   const fs::path root = archive->root();
   const fs::path outside = kept / "outside";
-  const fs::path beside = root.parent_path();
-  const std::vector<fs::path> users_folders{outside / "Documents", beside / "IMG_0001", outside / "IMG_0002",
-                                            outside / "store" / "assets" / "IMG_0003"};
-  for (const fs::path& folder : users_folders) write_file(folder / "mine.txt", "mine");
-  fs::create_directory_symlink(outside, root / "assets" / "link");
-  std::string older = "ZDRS1\n";
-  for (const auto& [id, path] : std::vector<std::pair<std::string, fs::path>>{
-           {"Documents", outside / "Documents"},
-           {"IMG_0001", root / "assets" / ".." / ".." / "IMG_0001"},
-           {"IMG_0002", root / "assets" / "link" / "IMG_0002"},
-           {"assets", root / "assets"}}) {
-    older += id + '\0' + path.native() + '\0';
-  }
-  write_file(root / ".placing-older.journal", older);
+  write_file(outside / "Documents" / "mine.txt", "mine");
+  write_file(outside / "assets" / "IMG_0003" / "mine.txt", "mine");
   const fs::path drive = kept / "drive";
   fs::create_directories(drive);
-  fs::create_directory_symlink(outside / "store", drive / "ZizaroduDava Archive");
-  const std::pair<std::string, fs::path> through_link{"IMG_0003",
-                                                      drive / "ZizaroduDava Archive" / "assets" / "IMG_0003"};
-  ASSERT_TRUE(write_restore_journal(root, std::span(&through_link, 1)));
+  fs::create_directory_symlink(outside, drive / "ZizaroduDava Archive");
+  std::string planted = "ZDRS3\n";
+  for (const std::string& field : std::vector<std::string>{"placed", "", "arc-summer", "..", "0:0"}) {
+    planted += field + '\0';
+  }
+  write_file(root / ".placing-planted.journal", planted);
+  // A staging folder made by a run, replaced by another since; a package placed behind a link.
+  const auto journal = write_restore_journal(root);
+  ASSERT_TRUE(journal);
+  fs::create_directories(outside / "made");
+  const FileIdentity made = folder_identity(outside / "made").value();
+  fs::rename(outside / "made", root / "assets" / ".restore-cut");
+  fs::rename(root / "assets" / ".restore-cut", outside / "made");
+  write_file(root / "assets" / ".restore-cut" / "mine.txt", "mine");
+  ASSERT_TRUE(record_staging_folder(*journal, {"", "arc-summer", ".restore-cut", made}));
+  ASSERT_TRUE(record_placed_package(
+      *journal, {drive.native(), "arc-summer", "IMG_0003", folder_identity(outside / "assets" / "IMG_0003").value()}));
+  const auto outside_before = zd::testing::tree_snapshot(outside);
 
   repair_interrupted_restores(root);
   EXPECT_EQ(restore(root), 0u);
-  for (const fs::path& folder : users_folders) EXPECT_EQ(file_bytes(folder / "mine.txt"), "mine") << folder;
+  EXPECT_EQ(zd::testing::tree_snapshot(outside), outside_before);
+  EXPECT_EQ(file_bytes(root / "assets" / ".restore-cut" / "mine.txt"), "mine");
   EXPECT_EQ(extracted(root, "a1"), "one");
-  EXPECT_EQ(journals_in(root), std::vector<std::string>{".placing-older.journal"});
+  EXPECT_TRUE(fs::exists(root / ".placing-planted.journal"));
+  EXPECT_EQ(journals_of(*program).size(), 1u) << "the journal of the storage folder behind a link waits";
 }
 
 // A journal copied with the Archive folder names the packages of the folder it came from: a start on the copy
@@ -492,13 +507,14 @@ TEST_F(RestoreTest, AJournalCopiedWithTheArchiveFolderLeavesTheOriginalsPackages
     const fs::path copy = root.native() + " copy";
     fs::copy(root, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
 
+    repair_interrupted_restores(copy);
     repair_interrupted_restores(root);
     ASSERT_EQ(restore(root, "arc-summer"), 2u);
     repair_interrupted_restores(copy);
     for (const char* id : {"a1", "a2"}) {
       EXPECT_TRUE(open_package(archive::package_dir(root, id).value())) << id << (on_drive ? " on the drive" : "");
     }
-    EXPECT_EQ(journals_in(copy).size(), 1u);
+    EXPECT_EQ(journals_of(*program), std::vector<std::string>{});
   }
 }
 
@@ -521,7 +537,7 @@ TEST_F(RestoreTest, AJournalWaitsWhileItsDriveIsAway) {
     zd::testing::keep_archive_on(catalogue.archives[1], folder);
     zd::testing::write_catalogue(root, catalogue);
     restore_killed_once_placed(root, "arc-summer");
-    ASSERT_EQ(journals_in(root).size(), 1u) << name;
+    ASSERT_EQ(journals_of(*program, root).size(), 1u) << name;
 
     const fs::path moved_away = folder.native() + ".away";
     switch (away) {
@@ -530,7 +546,7 @@ TEST_F(RestoreTest, AJournalWaitsWhileItsDriveIsAway) {
       case Away::kDriveUnmountedFolderLeft: ASSERT_EQ(::umount2(folder.c_str(), 0), 0); break;
     }
     repair_interrupted_restores(root);
-    EXPECT_EQ(journals_in(root).size(), 1u) << name;
+    EXPECT_EQ(journals_of(*program, root).size(), 1u) << name;
 
     if (away != Away::kFolderRenamed) {
       ASSERT_TRUE(drive->plug_in());  // empty, as a tmpfs comes back: not this Archive's drive
@@ -538,7 +554,7 @@ TEST_F(RestoreTest, AJournalWaitsWhileItsDriveIsAway) {
     }
     fs::rename(moved_away, folder);
     repair_interrupted_restores(root);
-    EXPECT_EQ(journals_in(root), std::vector<std::string>{});
+    EXPECT_EQ(journals_of(*program, root), std::vector<std::string>{});
     for (const char* id : {"a1", "a2"}) EXPECT_FALSE(fs::exists(folder / "ZizaroduDava Archive" / "assets" / id));
     EXPECT_EQ(restore(root, "arc-summer"), 2u);
     EXPECT_EQ(extracted(root, "a2"), "two");
@@ -578,6 +594,191 @@ TEST_F(RestoreTest, AFullDriveLeavesNothingOfTheRun) {
   EXPECT_EQ(restore(root).error(), "No space left on device (os error 28)");
   EXPECT_EQ(file_bytes(root / "index.json"), index_before);
   EXPECT_EQ(tree_of(drive->path()), filled);
+}
+
+// A storage folder two Archives share, ours and another person's whose packages came from our backup (the same
+// ids): a restore into ours that would place a package where theirs is stops before it places anything (a kill at
+// its first placement finds none to cut off), and neither it nor the next start touches their packages.
+TEST_F(RestoreTest, ARestoreStopsBeforeAnythingWhereAnotherArchivesPackageIs) {
+  archive->seal("a1", "one");
+  archive->seal("a2", "two");
+  archive->seal("a3", "three");
+  back_up();
+  const fs::path drive = kept / "drive";
+  const fs::path root = other_root([&](archive::ArchiveIndex& catalogue) {
+    zd::testing::keep_archive_on(catalogue.archives[1], drive);
+  });
+  const fs::path their_assets = drive / "ZizaroduDava Archive" / "assets";
+  ASSERT_TRUE(archive::name_in_storage_root(drive / "ZizaroduDava Archive", {.archives = {"arc-theirs"}, .locations = {}}));
+  for (const char* id : {"a1", "a2"}) write_file(their_assets / id / "package.qvn", "theirs");
+  const auto theirs_before = zd::testing::tree_snapshot(their_assets);
+  const std::string index_before = file_bytes(root / "index.json");
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    tell_staging_steps_for_tests([](std::string_view step) {
+      if (step == "placed") ::raise(SIGKILL);
+    });
+    zd::testing::ScriptedKeyStore own_store;
+    (void)restore_backup(own_store, root, backup, "arc-summer");
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << "a package was placed";
+  repair_interrupted_restores(root);
+  EXPECT_EQ(zd::testing::tree_snapshot(their_assets), theirs_before);
+
+  // The backup lists its newest first: a3, whose place is free, then a2.
+  EXPECT_EQ(restore(root, "arc-summer").error(), already_holds_package_text((their_assets / "a2").native()));
+  EXPECT_EQ(zd::testing::tree_snapshot(their_assets), theirs_before);
+  EXPECT_EQ(file_bytes(root / "index.json"), index_before);
+  EXPECT_EQ(journals_of(*program), std::vector<std::string>{});
+}
+
+// The kill table of a restore into our Archive on a drive we share with another person's Archive, whose own drive,
+// with the same label, holds their packages of our backup's ids and takes our drive's place at the first start
+// after the kill: killed once each package's folder is made, once all are journalled, once each is placed and once
+// the catalogue is saved. Their packages stay as they are on both drives, the start with their drive touches
+// nothing and keeps its journal, the start with ours back takes back what the run made, and the restore then runs
+// again whole.
+TEST_F(RestoreTest, ARestoreKilledAnywhereOnASharedDriveTouchesNoOtherArchive) {
+  if (const std::string refused = zd::testing::enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
+  archive->seal("a1", "one");
+  archive->seal("a2", "two");
+  back_up();
+  const std::vector<std::string> steps{"staged", "staged", "journalled", "placed", "placed", "kept"};
+  for (std::size_t kill_at = 0; kill_at < steps.size(); ++kill_at) {
+    const std::string trial = "killed at step " + std::to_string(kill_at) + " (" + steps[kill_at] + ")";
+    std::string refusal;
+    auto drives = zd::testing::LookAlikeDrives::make(kept / ("Field " + std::to_string(kill_at)), &refusal);
+    if (!drives) GTEST_SKIP() << refusal;
+    for (const fs::path& drive : {drives->ours(), drives->theirs()}) {
+      ASSERT_TRUE(archive::name_in_storage_root(drive / "ZizaroduDava Archive",
+                                                {.archives = {"arc-theirs"}, .locations = {}}));
+      for (const char* id : {"t1", "t2"}) write_file(drive / "ZizaroduDava Archive/assets" / id / "package.qvn", "t");
+    }
+    for (const char* id : {"a1", "a2"}) {
+      write_file(drives->theirs() / "ZizaroduDava Archive/assets" / id / "package.qvn", "theirs, restored");
+    }
+    ASSERT_TRUE(drives->plug_ours());
+    const fs::path root = kept / ("root " + std::to_string(kill_at));
+    auto catalogue = zd::testing::sample_catalogue();
+    catalogue.assets.clear();
+    zd::testing::keep_archive_on(catalogue.archives[1], drives->mount_point());
+    zd::testing::write_catalogue(root, catalogue);
+    const auto ours_before = zd::testing::tree_snapshot(drives->ours());
+    const auto theirs_before = zd::testing::tree_snapshot(drives->theirs());
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      tell_staging_steps_for_tests([kill_at, seen = std::size_t{0}](std::string_view) mutable {
+        if (seen++ == kill_at) ::raise(SIGKILL);
+      });
+      zd::testing::ScriptedKeyStore own_store;
+      (void)restore_backup(own_store, root, backup, "arc-summer");
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << trial;
+
+    ASSERT_TRUE(drives->plug_theirs());
+    repair_interrupted_restores(root);
+    EXPECT_EQ(zd::testing::tree_snapshot(drives->theirs()), theirs_before) << trial;
+    EXPECT_EQ(journals_of(*program, root).size(), 1u) << trial;
+    ASSERT_TRUE(drives->plug_ours());
+    repair_interrupted_restores(root);
+    EXPECT_EQ(journals_of(*program, root), std::vector<std::string>{}) << trial;
+    if (steps[kill_at] != "kept") {
+      EXPECT_EQ(zd::testing::tree_snapshot(drives->ours()), ours_before) << trial;
+      EXPECT_EQ(restore(root, "arc-summer"), 2u) << trial;
+      EXPECT_EQ(extracted(root, "a2"), "two") << trial;
+    }
+    for (const char* id : {"a1", "a2"}) {
+      const fs::path package = archive::package_dir(root, id).value();
+      EXPECT_EQ(package, drives->mount_point() / "ZizaroduDava Archive" / "assets" / id) << trial;
+      EXPECT_TRUE(open_package(package)) << trial << " " << id;
+    }
+    for (const char* id : {"t1", "t2"}) {
+      EXPECT_EQ(file_bytes(drives->ours() / "ZizaroduDava Archive/assets" / id / "package.qvn"), "t") << trial;
+    }
+  }
+}
+
+// Stops a move at its first "checking" event: its first copy made.
+class KillAtFirstCheck final : public EventSink {
+ public:
+  void emit(std::string_view, std::string payload_json) override {
+    if (json::parse(payload_json)["step"] == "checking") ::raise(SIGKILL);
+  }
+};
+
+// Our drive holds our Archive; another person's drive, with the same label and so the same mount folder, holds their
+// Archive, into which they restored our backup, so that it keeps a package of the same id as ours. Our move of that
+// asset onto our drive is cut off; the start that finds their drive in our drive's place leaves their package as it
+// is, and so they can still open it; the start that finds ours back takes our copy back.
+TEST_F(RestoreTest, OurRepairLeavesAnotherPersonsRestoredPackageOnTheirDrive) {
+  if (const std::string refused = zd::testing::enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
+  archive->seal("x", "ex");
+  back_up();
+  std::string refusal;
+  auto drives = zd::testing::LookAlikeDrives::make(kept / "Field", &refusal);
+  if (!drives) GTEST_SKIP() << refusal;
+  const fs::path root = archive->root();
+
+  // Theirs: a data folder and an Archive root of their own, their Archive on their drive.
+  ASSERT_TRUE(drives->plug_theirs());
+  const fs::path their_root = kept / "their root";
+  {
+    const zd::testing::SecondUser them(kept / "their data");
+    zd::testing::write_catalogue(their_root, [&] {
+      auto catalogue = zd::testing::sample_catalogue();
+      catalogue.assets.clear();
+      catalogue.archives[1].id = "arc-theirs";
+      zd::testing::keep_archive_on(catalogue.archives[1], drives->mount_point());
+      return catalogue;
+    }());
+    ASSERT_EQ(restore_backup(store(), their_root, backup, "arc-theirs"), 1u);
+  }
+  const auto theirs = zd::testing::tree_snapshot(drives->theirs());
+
+  // Ours: arc-raw on our drive, and the move of x into it cut off once copied.
+  ASSERT_TRUE(drives->plug_ours());
+  for (archive::Archive& record : archive->catalogue().archives) {
+    if (record.id == "arc-raw") zd::testing::keep_archive_on(record, drives->mount_point());
+  }
+  archive->save();
+  const std::string index_before = file_bytes(root / "index.json");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    KillAtFirstCheck events;
+    const std::vector<std::string> ids{"x"};
+    (void)moves::move_assets_into(root, ids, "arc-raw", store(), &events);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_EQ(zd::testing::list_folder(drives->ours() / "ZizaroduDava Archive" / "assets").size(), 1u);
+
+  ASSERT_TRUE(drives->plug_theirs());
+  moves::repair_interrupted_asset_moves(root);
+  EXPECT_EQ(zd::testing::tree_snapshot(drives->theirs()), theirs);
+  {
+    const zd::testing::SecondUser them(kept / "their data");
+    EXPECT_EQ(extracted(their_root, "x"), "ex");
+  }
+
+  ASSERT_TRUE(drives->plug_ours());
+  moves::repair_interrupted_asset_moves(root);
+  EXPECT_EQ(zd::testing::list_folder(drives->ours() / "ZizaroduDava Archive" / "assets"), std::vector<std::string>{});
+  EXPECT_EQ(file_bytes(root / "index.json"), index_before);
+  EXPECT_EQ(extracted(root, "x"), "ex");
+  EXPECT_EQ(journals_of(*program), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -128,7 +128,7 @@ Result<std::size_t> import_browser_zip(const fs::path& root, std::span<const std
 
     auto placed = archive::default_package_dir(root, asset.id);
     if (!placed) return fail(std::move(placed.error()));
-    auto staged = staging.stage(*placed);
+    auto staged = staging.stage(*placed, asset.archive_id);
     if (!staged) return fail(std::move(staged.error()));
     std::error_code error;
     fs::create_directories(*staged / "media", error);
@@ -139,7 +139,9 @@ Result<std::size_t> import_browser_zip(const fs::path& root, std::span<const std
   }
   if (auto flushed = staging.flush_staged(); !flushed) return fail(flushed.error());
   std::vector<backup::StagedPlacement> placements;
-  for (const Staged& package : packages) placements.push_back({package.asset.id, package.staged, package.placed});
+  for (const Staged& package : packages) {
+    placements.push_back({package.asset.id, package.asset.archive_id, package.staged, package.placed});
+  }
   if (auto placed = staging.place_all(placements); !placed) return fail(placed.error());
 
   std::set<std::string, std::less<>> collection_ids;

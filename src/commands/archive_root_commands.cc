@@ -4,6 +4,7 @@
 #include "archive/archive_root.h"
 #include "archive/index_file.h"
 #include "archive/storage_locations.h"
+#include "backup/backup_check.h"
 #include "base/system_error.h"
 #include "commands/answers.h"
 #include "platform/dialogs.h"
@@ -11,6 +12,12 @@
 #include "util/xdg_folders.h"
 
 namespace zd {
+namespace {
+
+constexpr std::string_view kBackupNotArchiveText =
+    "This folder is an Archive backup, so it cannot be the Archive folder. Choose another folder.";
+
+}  // namespace
 
 Result<CommandBody> archive_location_command(const CommandArgs&, App&) {
   return []() -> Result<std::string> {
@@ -29,6 +36,8 @@ Result<CommandBody> choose_archive_folder_command(const CommandArgs&, App& app) 
     if (auto valid = archive::validate_archive_folder(folder, home_folder()); !valid) {
       return fail(std::move(valid.error()));
     }
+    // Its index.json and receipt are the backup's: an Archive there would change them and break the backup.
+    if (backup::holds_backup_receipt(folder)) return fail(std::string(kBackupNotArchiveText));
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) return fail(system_error_text(ec));

@@ -6,6 +6,10 @@
 #include "archive/archive_root.h"
 #include "archive/record_reader.h"
 #include "archive/testing/other_program.h"
+#include "archive/index_file.h"
+#include "backup/backup_check.h"
+#include "backup/backup_writer.h"
+#include "base/testing/look_alike_drives.h"
 #include "base/testing/tmpfs_drive.h"
 #include "commands/testing/command_fixture.h"
 
@@ -86,6 +90,23 @@ TEST(ArchiveRootCommands, ChooseAnArchiveFolder) {
   EXPECT_EQ(fixture.call("archive_location"), text_json(empty));
   // Written whole through a temporary sibling: nothing else is left in the data folder.
   for (const std::string& name : testing::list_folder(fixture.data_dir())) EXPECT_FALSE(name.ends_with(".tmp")) << name;
+}
+
+// A backup is never taken for the Archive folder: a listing there would change its index.json and add the Archive's
+// own files, and the backup would fail its check.
+TEST(ArchiveRootCommands, ABackupFolderIsNotChosen) {
+  CommandFixture fixture;
+  ASSERT_TRUE(archive::snapshot_index(fixture.default_archive_root()));
+  const auto backup_folder = fixture.make_folder("Backup");
+  ASSERT_TRUE(backup::write_backup(fixture.app().key_store, fixture.default_archive_root(), backup_folder, {}));
+  const auto before = testing::tree_snapshot(backup_folder);
+  fixture.dialogs().add_answers({ScriptedAnswer::chosen({backup_folder})});
+  EXPECT_EQ(fixture.call("choose_archive_folder").error(),
+            "This folder is an Archive backup, so it cannot be the Archive folder. Choose another folder.");
+  EXPECT_EQ(fixture.call("archive_location"), text_json(fixture.default_archive_root()));
+  EXPECT_TRUE(fixture.call("list_local_archive"));
+  EXPECT_EQ(testing::tree_snapshot(backup_folder), before);
+  EXPECT_TRUE(backup::check_backup(backup_folder));
 }
 
 // Once the program holds its Archive folder, as from its start, a folder another program holds is not chosen, and

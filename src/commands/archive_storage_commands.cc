@@ -45,10 +45,7 @@ Result<CommandBody> set_archive_storage_command(const CommandArgs& args, App& ap
     if (!file) return fail(std::move(file.error()));
     const auto location = std::ranges::find(file->locations, *location_id, &archive::StorageLocation::id);
     if (location == file->locations.end()) return fail(std::string(archive::kLocationUnknownText));
-    std::error_code error;
-    if (!std::filesystem::is_directory(location->path, error)) {
-      return fail(std::string(archive::kDriveNotConnectedText));
-    }
+    if (!archive::view_of(*location).online) return fail(std::string(archive::kDriveNotConnectedText));
     return move_answer(*root, archive_id, moves::StorageTarget{location->id, location->path}, app);
   };
 }

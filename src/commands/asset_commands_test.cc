@@ -98,7 +98,7 @@ TEST_F(AssetCommandsTest, DeleteRemovesEveryRecordItsFoldersAndItsTags) {
   const auto outside = fixture_.make_folder("outside");
   std::ofstream(outside / "keep.txt") << "keep";
   auto catalogue = sample_catalogue();
-  catalogue.archives[1].storage_path = drive.string();
+  testing::keep_archive_on(catalogue.archives[1], drive);
   catalogue.assets.push_back(catalogue.assets[0]);  // the same id twice
   for (auto& asset : catalogue.assets) asset.thumbnail_data_url = archive::SharedText(jpeg_data_url(kJpeg));
   write_catalogue(root(), catalogue);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 
+#include "archive/archive_lock.h"
+
 namespace zd {
 namespace {
 
@@ -64,10 +66,14 @@ std::string command_not_found_text(std::string_view name) {
 void run_blocking(TaskPool& pool, CommandBody body, std::function<void(Result<std::string>)> done) {
   pool.submit([body = std::move(body), done = std::move(done)] {
     Result<std::string> answer;
-    try {
-      answer = body();
-    } catch (...) {
-      answer = fail(task_failure_text());
+    {
+      // The Archive folder the command starts in stays held until it answers, wherever the hold moves meanwhile.
+      const archive::ArchiveFolderUse use;
+      try {
+        answer = body();
+      } catch (...) {
+        answer = fail(task_failure_text());
+      }
     }
     done(std::move(answer));
   });

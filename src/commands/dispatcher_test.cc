@@ -9,6 +9,9 @@
 #include <stdexcept>
 
 #include "access/read_allow_list.h"
+#include "archive/archive_lock.h"
+#include "archive/testing/other_program.h"
+#include "base/testing/temp_dir.h"
 #include "keys/scripted_key_store.h"
 #include "phone_import/transfer_state.h"
 #include "platform/event_sink.h"
@@ -216,6 +219,32 @@ TEST(RunBlocking, DeliversTheBodysAnswer) {
   std::promise<Result<std::string>> answer;
   run_blocking(pool, [] { return Result<std::string>("[1,2]"); }, [&](Result<std::string> r) { answer.set_value(r); });
   EXPECT_EQ(answer.get_future().get().value(), "[1,2]");
+}
+
+// Another Archive folder chosen while a command still works in the one held before (a restore, say): no other
+// program may start in that folder until the command has answered.
+TEST(RunBlocking, KeepsTheArchiveFolderTheBodyStartedInHeldUntilItAnswers) {
+  testing::TempDir dir;
+  const std::filesystem::path first = dir / "first";
+  const std::filesystem::path chosen = dir / "chosen";
+  std::filesystem::create_directories(first);
+  std::filesystem::create_directories(chosen);
+  ASSERT_TRUE(archive::hold_archive_folder(first));
+  TaskPool pool(1);
+  std::promise<bool> first_held_while_working;
+  std::promise<void> answered;
+  run_blocking(
+      pool,
+      [&]() -> Result<std::string> {
+        if (auto moved = archive::follow_archive_folder(chosen); !moved) return fail(moved.error());
+        first_held_while_working.set_value(!archive::testing::free_for_others(first));
+        return std::string("null");
+      },
+      [&](Result<std::string>) { answered.set_value(); });
+  EXPECT_TRUE(first_held_while_working.get_future().get());
+  answered.get_future().get();
+  EXPECT_TRUE(archive::testing::free_for_others(first));
+  EXPECT_FALSE(archive::testing::free_for_others(chosen));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "archive/storage_identity.h"
+#include "base/testing/look_alike_drives.h"
 #include "base/testing/private_mounts.h"
 #include "commands/testing/catalogue_files.h"
 #include "commands/testing/command_fixture.h"
@@ -37,6 +39,12 @@ json archive_in_listing(CommandFixture& program, std::string_view id) {
   return json::object();
 }
 
+// Garden.mov sealed into a new collection Field, and so into an Archive of its own.
+auto seal_garden(CommandFixture& program) {
+  return testing::seal_new_file(program, "Garden.mov", "garden",
+                                SealTarget{.collection_id = "col-field", .collection_name = "Field"});
+}
+
 TEST(DriveAway, AMountFolderLeftBehindTakesNothing) {
   if (const std::string refused = testing::enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
   CommandFixture program;
@@ -44,8 +52,7 @@ TEST(DriveAway, AMountFolderLeftBehindTakesNothing) {
   const fs::path mount_point = program.make_folder("Field drive");
   ASSERT_EQ(::mount(drive.c_str(), mount_point.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
 
-  const auto garden = testing::seal_new_file(program, "Garden.mov", "garden",
-                                             SealTarget{.collection_id = "col-field", .collection_name = "Field"});
+  const auto garden = seal_garden(program);
   ASSERT_TRUE(garden) << garden.error();
   const std::string field = garden->asset.archive_id;
   const auto river = testing::seal_new_file(program, "River.mov", "river");
@@ -76,6 +83,79 @@ TEST(DriveAway, AMountFolderLeftBehindTakesNothing) {
   const auto meadow = testing::seal_new_file(program, "Meadow.mov", "meadow", SealTarget{.archive_id = field});
   ASSERT_TRUE(meadow) << meadow.error();
   EXPECT_EQ(meadow->package, mount_point / "ZizaroduDava Archive" / "assets" / meadow->asset.id);
+  ::umount(mount_point.c_str());
+}
+
+void bind(const fs::path& drive, const fs::path& mount_point) {
+  ASSERT_EQ(::mount(drive.c_str(), mount_point.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+}
+
+// A saved storage location whose drive is away, its mount folder left behind, or another drive with the same label
+// mounted there: the location is away, and a move onto it is refused and writes nothing. Back again, it takes the
+// Archive.
+TEST(DriveAway, ALocationWhoseDriveIsAwayTakesNothing) {
+  if (const std::string refused = testing::enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
+  CommandFixture program;
+  const fs::path drive = program.make_folder("drive");
+  const fs::path look_alike = program.make_folder("look-alike");
+  const fs::path mount_point = program.make_folder("Field drive");
+  ASSERT_TRUE(archive::name_in_storage_root(look_alike / "ZizaroduDava Archive",
+                                            {.archives = {"arc-theirs"}, .locations = {"loc-theirs"}}));
+  const auto garden = seal_garden(program);
+  ASSERT_TRUE(garden) << garden.error();
+  const std::string field = garden->asset.archive_id;
+  bind(drive, mount_point);
+  program.dialogs().add_answers({ScriptedAnswer::chosen({mount_point})});
+  const json location = answer_of(program, "add_storage_location");
+  EXPECT_EQ(location["online"], true);
+  const json move = {{"archiveId", field}, {"locationId", location["id"]}};
+
+  ASSERT_EQ(::umount(mount_point.c_str()), 0) << std::strerror(errno);
+  EXPECT_EQ(answer_of(program, "list_storage_locations")[0]["online"], false);
+  EXPECT_EQ(program.call("set_archive_storage", move).error(), kAway);
+  EXPECT_EQ(testing::list_folder(mount_point), std::vector<std::string>{});
+
+  const auto theirs = zd::testing::tree_snapshot(look_alike);
+  bind(look_alike, mount_point);
+  EXPECT_EQ(answer_of(program, "list_storage_locations")[0]["online"], false);
+  EXPECT_EQ(program.call("set_archive_storage", move).error(), kAway);
+  EXPECT_EQ(zd::testing::tree_snapshot(look_alike), theirs);
+  ASSERT_EQ(::umount(mount_point.c_str()), 0) << std::strerror(errno);
+
+  bind(drive, mount_point);
+  EXPECT_EQ(answer_of(program, "list_storage_locations")[0]["online"], true);
+  EXPECT_EQ(answer_of(program, "set_archive_storage", move)["driveOnline"], true);
+  EXPECT_TRUE(fs::exists(drive / "ZizaroduDava Archive" / "assets" / garden->asset.id / "package.qvn"));
+  ::umount(mount_point.c_str());
+}
+
+// Another drive mounted in place of an Archive's, whose "ZizaroduDava Archive" names no Archive (an older program's,
+// or another person's): it holds none of this Archive's packages, so it is not named for it, and nothing is written
+// there.
+TEST(DriveAway, AnUnnamedFolderOfAnotherDriveIsNotTheArchivesDrive) {
+  if (const std::string refused = testing::enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
+  CommandFixture program;
+  const fs::path drive = program.make_folder("drive");
+  const fs::path older = program.make_folder("older");
+  const fs::path mount_point = program.make_folder("Field drive");
+  testing::write_file(older / "ZizaroduDava Archive" / "assets" / "someone-else" / "package.qvn", "theirs");
+  const auto garden = seal_garden(program);
+  ASSERT_TRUE(garden) << garden.error();
+  const std::string field = garden->asset.archive_id;
+  bind(drive, mount_point);
+  program.dialogs().add_answers({ScriptedAnswer::chosen({mount_point})});
+  ASSERT_EQ(answer_of(program, "choose_archive_folder_for", {{"archiveId", field}})["driveOnline"], true);
+  ASSERT_EQ(::umount(mount_point.c_str()), 0) << std::strerror(errno);
+
+  const auto theirs = zd::testing::tree_snapshot(older);
+  bind(older, mount_point);
+  EXPECT_EQ(archive_in_listing(program, field)["driveOnline"], false);
+  EXPECT_EQ(testing::seal_new_file(program, "Meadow.mov", "meadow", SealTarget{.archive_id = field}).error(), kAway);
+  EXPECT_EQ(zd::testing::tree_snapshot(older), theirs);
+  ASSERT_EQ(::umount(mount_point.c_str()), 0) << std::strerror(errno);
+
+  bind(drive, mount_point);
+  EXPECT_EQ(archive_in_listing(program, field)["driveOnline"], true);
   ::umount(mount_point.c_str());
 }
 

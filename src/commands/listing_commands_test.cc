@@ -46,13 +46,13 @@ void make_recorded_preview(const std::filesystem::path& root, const std::string&
   std::ofstream(folder / "clip.mov") << content;
   struct stat info {};
   ASSERT_EQ(::stat(folder.c_str(), &info), 0);
-  ASSERT_TRUE(original::record_preview_folder(id, original::identity_of(info)));
+  ASSERT_TRUE(original::record_preview_folder(id, identity_of(info)));
 }
 
 void record_preview_root(const std::filesystem::path& root) {
   struct stat info {};
   ASSERT_EQ(::stat((root / "preview").c_str(), &info), 0);
-  ASSERT_TRUE(original::record_preview_folder(original::kPreviewFolderEntry, original::identity_of(info)));
+  ASSERT_TRUE(original::record_preview_folder(original::kPreviewFolderEntry, identity_of(info)));
 }
 
 // The previews the program's record names go; what it does not name stays, whatever its name: a link, a folder

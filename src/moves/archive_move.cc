@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <span>
 #include <system_error>
@@ -25,6 +26,7 @@
 #include "package/package_envelope.h"
 #include "util/canonical_path.h"
 #include "util/safe_id.h"
+#include "util/tree_removal.h"
 
 namespace zd::moves {
 namespace {
@@ -75,36 +77,48 @@ std::string missing_packages_text(std::span<const std::string> filenames) {
              : "Nothing was moved: the sealed copies of " + names + " are missing from this Archive's folder.";
 }
 
-// The new storage root names the Archive before the catalogue points at it, so that its drive counts as connected.
-Status name_new_root(const fs::path& new_root, const std::optional<StorageTarget>& target, const std::string& id) {
-  if (!target) return {};
-  return archive::name_archives_in_storage_root(new_root, std::span(&id, 1));
+// The new storage root names the Archive. A damaged file there is kept aside, and the Archives of this catalogue whose
+// packages the root holds are named again with the ids the file still shows.
+Status name_new_root(const fs::path& new_root, const std::string& id, const archive::ArchiveIndex& index) {
+  archive::StorageIdentity added{.archives = {id}, .locations = {}};
+  if (!archive::read_storage_identity(new_root)) {
+    std::ranges::copy(archive::archives_with_packages_in(new_root, index), std::back_inserter(added.archives));
+  }
+  return archive::name_in_storage_root(new_root, added);
 }
 
-bool exists_unfollowed(const fs::path& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
+bool names_archive(const fs::path& storage_root, std::string_view id) {
+  const auto named = archive::read_storage_identity(storage_root);
+  return named && *named && (*named)->names_archive(id);
 }
 
-// The copies one Archive move makes, named in an asset-move journal before the first: unless the move is saved,
-// they go again with the journal, and a start after a kill removes them (repair_interrupted_asset_moves).
+// The state one Archive move leaves when it does not finish: its copies, each journalled with its device and inode
+// before it was written, go again with the journal, and a start after a kill removes them
+// (repair_interrupted_asset_moves); a new root that named the Archive for this move alone no longer does.
 class MoveCopies {
  public:
-  explicit MoveCopies(fs::path journal) : journal_(std::move(journal)) {}
+  MoveCopies(fs::path journal, std::span<const AssetMove> moves) : journal_(std::move(journal)), moves_(moves) {}
   MoveCopies(const MoveCopies&) = delete;
   MoveCopies& operator=(const MoveCopies&) = delete;
   ~MoveCopies() {
-    if (!saved_) remove_trees(made_);
+    if (!saved_) {
+      for (const AssetMove& move : moves_) {
+        if (!move.copy_identity) continue;
+        zd::remove_tree(moving_folder(move), move.copy_identity);
+        zd::remove_tree(move.destination, move.copy_identity);
+      }
+      if (unname_) (void)archive::unname_archive_in_storage_root(unname_->first, unname_->second);
+    }
     drop_move_journal(journal_);
   }
 
-  // A copy into a place that was free, so the move's own.
-  void made(const fs::path& destination) { made_.push_back(destination); }
+  void named(const fs::path& new_root, std::string archive_id) { unname_.emplace(new_root, std::move(archive_id)); }
   void saved() { saved_ = true; }
 
  private:
   fs::path journal_;
-  std::vector<fs::path> made_;
+  std::span<const AssetMove> moves_;
+  std::optional<std::pair<fs::path, std::string>> unname_;
   bool saved_ = false;
 };
 
@@ -144,6 +158,10 @@ Result<archive::Archive> move_archive_storage(const fs::path& root, std::string_
   if (target) {
     if (!is_folder(target->folder)) return fail(std::string(archive::kDriveNotConnectedText));
     if (auto writable = archive::check_writable(target->folder); !writable) return fail(std::move(writable.error()));
+    // A location's mount folder left behind, or another drive in its place, is not the drive it was registered on.
+    if (!archive::location_on_its_drive(target->folder, target->location_id)) {
+      return fail(std::string(archive::kDriveNotConnectedText));
+    }
     new_root = target->folder / archive::kStorageFolderName;
   }
   const fs::path old_root = old_storage_root(root, record);
@@ -152,7 +170,9 @@ Result<archive::Archive> move_archive_storage(const fs::path& root, std::string_
   if (has_assets && !archive::drive_online(record)) return fail(std::string(archive::kDriveNotConnectedText));
 
   if (same_path(old_root, new_root)) {
-    if (auto named = name_new_root(new_root, target, record.id); !named) return fail(std::move(named.error()));
+    if (target) {
+      if (auto named = name_new_root(new_root, record.id, *index); !named) return fail(std::move(named.error()));
+    }
     point_at(*found, target);
     if (auto saved = archive::save_index(root, *index); !saved) return fail(std::move(saved.error()));
     return *found;
@@ -172,14 +192,27 @@ Result<archive::Archive> move_archive_storage(const fs::path& root, std::string_
   }
   if (!missing.empty()) return fail(missing_packages_text(missing));
 
-  std::vector<AssetMove> journalled;
+  std::vector<AssetMove> moves;
   for (const PackageToMove& package : packages) {
-    const fs::path destination = new_root / archive::kAssetsFolderName / package.asset->id;
-    journalled.push_back({*package.asset, package.source, destination, std::nullopt, !exists_unfollowed(destination)});
+    moves.push_back({*package.asset, package.source, new_root / archive::kAssetsFolderName / package.asset->id,
+                     record.id});
+    if (auto source = find_source(moves.back()); !source) {
+      return fail(missing_packages_text(std::span(&package.asset->filename, 1)));
+    }
+    if (auto free = check_place_free(moves.back()); !free) return fail(std::move(free.error()));
   }
-  auto journal = write_move_journal(root, journalled);
+  auto journal = write_move_journal(root, moves);
   if (!journal) return fail(std::move(journal.error()));
-  MoveCopies copies(std::move(*journal));
+  MoveCopies copies(*journal, moves);
+  // The new root names the Archive before anything is put there, so that a repair after a kill finds its copies on
+  // this Archive's drive only.
+  if (target) {
+    const bool named_before = names_archive(new_root, record.id);
+    if (auto named = name_new_root(new_root, record.id, *index); !named) {
+      return fail(nothing_moved_text(named.error()));
+    }
+    if (!named_before) copies.named(new_root, record.id);
+  }
 
   const auto total = static_cast<std::uint32_t>(packages.size());
   const auto emit = [&](std::string_view filename, std::string_view step, std::uint32_t done) {
@@ -218,29 +251,32 @@ Result<archive::Archive> move_archive_storage(const fs::path& root, std::string_
     return fail(std::move(error));
   };
   for (std::uint32_t i = 0; i < total; ++i) {
-    const PackageToMove& package = packages[i];
-    const fs::path destination = new_root / archive::kAssetsFolderName / package.asset->id;
+    AssetMove& move = moves[i];
     ++started;
     emit_reached();
     // A package already in place through a link is never copied onto itself.
-    if (!same_path(package.source, destination)) {
-      if (!exists_unfollowed(destination)) copies.made(destination);
-      if (auto copied_tree = copy_package_tree(package.source, destination); !copied_tree) {
+    const bool in_place = same_path(move.source, move.destination);
+    if (!in_place) {
+      if (auto made = make_copy_folder(root, *journal, move); !made) return stop(nothing_moved_text(made.error()));
+      if (auto copied_tree = copy_package_tree(move.source, moving_folder(move)); !copied_tree) {
         return stop(nothing_moved_text(copied_tree.error()));
       }
     }
     ++copied;
     emit_reached();
-    if (auto opened = open_package(destination); !opened) return stop(std::move(opened.error()));
-    auto check = check_moved_original(store, destination, package.asset->sha256, derivation);
+    const fs::path copy = in_place ? move.destination : moving_folder(move);
+    if (auto opened = open_package(copy); !opened) return stop(std::move(opened.error()));
+    auto check = check_moved_original(store, copy, move.asset.sha256, derivation);
     if (!check) return stop(std::move(check.error()));
     while (checks.full() || (!checks.empty() && checks.oldest_done())) {
       if (auto passed = take_oldest(); !passed) return fail(passed.error());
     }
-    // The copy's writes start beside the next copies, so that the flush before the commit finds little left.
-    checks.start([check = std::move(*check), destination] {
-      start_writeback(destination);
-      return check();
+    // The copy's writes start beside the next copies, so that the flush before the commit finds little left; a
+    // checked copy takes its place.
+    checks.start([check = std::move(*check), copy, in_place, &move]() -> Status {
+      start_writeback(copy);
+      if (auto passed = check(); !passed) return passed;
+      return in_place ? Status() : place_copy(move);
     });
   }
   if (auto passed = take_all(); !passed) return fail(passed.error());
@@ -248,14 +284,8 @@ Result<archive::Archive> move_archive_storage(const fs::path& root, std::string_
   if (total > 0) {
     if (auto flushed = sync_file_system(new_root); !flushed) return fail(nothing_moved_text(flushed.error()));
   }
-  if (auto named = name_new_root(new_root, target, record.id); !named) {
-    return fail(nothing_moved_text(std::move(named.error())));
-  }
-
-  for (const PackageToMove& package : packages) {
-    if (!moved_package_in_place(new_root / archive::kAssetsFolderName / package.asset->id)) {
-      return fail(moved_package_gone_text(package.asset->filename));
-    }
+  for (const AssetMove& move : moves) {
+    if (!moved_package_in_place(move.destination)) return fail(moved_package_gone_text(move.asset.filename));
   }
   const auto switched = std::ranges::find(index->archives, archive_id, &archive::Archive::id);
   if (switched == index->archives.end()) return fail(std::string(archive::kArchiveUnknownText));
@@ -265,14 +295,17 @@ Result<archive::Archive> move_archive_storage(const fs::path& root, std::string_
   const archive::Archive saved_record = *switched;
 
   // Each moved asset's decrypted preview goes with its old place.
-  std::vector<fs::path> sources;
-  for (const PackageToMove& package : packages) {
-    const fs::path& source = package.source;
-    if (same_path(source, new_root / archive::kAssetsFolderName / source.filename())) continue;
-    sources.push_back(source);
-    original::remove_asset_preview(root, package.asset->id);
+  std::vector<OwnedTree> sources;
+  for (const AssetMove& move : moves) {
+    if (same_path(move.source, move.destination)) continue;
+    sources.push_back({move.source, move.source_identity});
+    original::remove_asset_preview(root, move.asset.id);
   }
   remove_trees(sources);
+  // The drive left behind no longer names the Archive; every other Archive it names stays.
+  if (!archive::storage_folder(record).empty()) {
+    (void)archive::unname_archive_in_storage_root(old_root, record.id);
+  }
   emit_archive_move_progress(events, {saved_record.id, saved_record.name, "", "done", total, total});
   return saved_record;
 }

@@ -7,6 +7,8 @@
 #include <future>
 
 #include "archive/record_writer.h"
+#include "archive/storage_identity.h"
+#include "base/testing/look_alike_drives.h"
 #include "base/testing/tmpfs_drive.h"
 #include "moves/testing/move_fixture.h"
 #include "package/package_envelope.h"
@@ -136,7 +138,7 @@ TEST(ArchiveMove, RefusalsLeaveEverythingAsItWas) {
   EXPECT_EQ(f.program.call("choose_archive_folder_for", {{"archiveId", "arc-none"}}).error(), kNotInLibrary);
   const json locations = f.answer("list_storage_locations", json::object());
   ASSERT_EQ(locations.size(), 1u);
-  fs::remove(folder);
+  fs::remove_all(folder);
   EXPECT_EQ(f.program.call("set_archive_storage", {{"archiveId", "arc-summer"}, {"locationId", locations[0]["id"]}})
                 .error(),
             "This Archive's drive is not connected.");
@@ -152,6 +154,80 @@ TEST(ArchiveMove, RefusalsLeaveEverythingAsItWas) {
             "The package is not in this Archive.");
   EXPECT_EQ(f.index_bytes(), with_bad_id);
   EXPECT_FALSE(fs::exists(fine / "ZizaroduDava Archive" / "assets"));
+}
+
+archive::StorageIdentity named_in(const fs::path& folder) {
+  const auto named = archive::read_storage_identity(folder / "ZizaroduDava Archive");
+  return named && *named ? **named : archive::StorageIdentity{.archives = {"unreadable"}, .locations = {}};
+}
+
+// A storage folder that holds another Archive's package of an id of ours (restored from our backup): neither an
+// Archive move there nor an asset move into an Archive kept there writes over it, and nothing moves.
+TEST(ArchiveMove, APlaceAnotherPackageHoldsStopsTheMoveBeforeAnythingMoves) {
+  MoveFixture f;
+  f.add_asset("a1", "arc-summer", "first");
+  f.add_asset("a2", "arc-summer", "second");
+  f.save();
+  const fs::path shared = f.program.make_folder("Shared");
+  const fs::path their_assets = shared / "ZizaroduDava Archive" / "assets";
+  ASSERT_TRUE(archive::name_in_storage_root(shared / "ZizaroduDava Archive",
+                                            {.archives = {"arc-theirs"}, .locations = {}}));
+  for (const char* file : {"package.key", "package.qvn", "original.qvrproof", "thumbnail.jpg"}) {
+    zd::testing::write_file(their_assets / "a2" / file, "theirs");
+  }
+  const auto theirs = zd::testing::tree_snapshot(their_assets);
+  const std::string refusal = "Nothing was moved: the destination already holds a package for a2.mov.";
+
+  f.program.dialogs().add_answers({ScriptedAnswer::chosen({shared})});
+  EXPECT_EQ(f.program.call("choose_archive_folder_for", {{"archiveId", "arc-summer"}}).error(), refusal);
+  zd::testing::keep_archive_on(f.archive("arc-raw"), shared);
+  const std::string with_raw_there = f.save();
+  EXPECT_EQ(f.program.call("move_assets_to_archive", {{"assetIds", {"a1", "a2"}}, {"archiveId", "arc-raw"}}).error(),
+            refusal);
+  EXPECT_EQ(zd::testing::tree_snapshot(their_assets), theirs);
+  EXPECT_EQ(f.index_bytes(), with_raw_there);
+  for (const char* id : {"a1", "a2"}) EXPECT_TRUE(open_package(f.root / "assets" / id)) << id;
+}
+
+// Moving an Archive off a drive takes its id out of that drive's archives.json, and only its id.
+TEST(ArchiveMove, MovingOffADriveUnnamesOnlyThatArchive) {
+  MoveFixture f;
+  f.add_asset("a1", "arc-summer", "first");
+  f.add_asset("a2", "arc-raw", "second");
+  f.save();
+  const fs::path folder = f.program.make_folder("Drive");
+  const json moved = choose_folder(f, folder);
+  f.program.dialogs().add_answers({ScriptedAnswer::chosen({folder})});
+  f.answer("choose_archive_folder_for", {{"archiveId", "arc-raw"}});
+  EXPECT_EQ(named_in(folder).archives, (std::vector<std::string>{"arc-summer", "arc-raw"}));
+
+  f.answer("set_archive_storage", {{"archiveId", "arc-summer"}});
+  EXPECT_EQ(named_in(folder).archives, std::vector<std::string>{"arc-raw"});
+  EXPECT_EQ(named_in(folder).locations, std::vector<std::string>{moved["storageLocationId"]});
+  EXPECT_TRUE(open_package(f.package_of("a2")));
+}
+
+// A damaged archives.json on the drive of an Archive: once another Archive moves there, the first is still named and
+// can move off again, its package kept. Its location is named again too.
+TEST(ArchiveMove, ADamagedDriveFileLocksNoArchiveOut) {
+  MoveFixture f;
+  f.add_asset("a1", "arc-summer", "first");
+  f.add_asset("a2", "arc-raw", "second");
+  f.save();
+  const fs::path folder = f.program.make_folder("Drive");
+  const std::string location = choose_folder(f, folder)["storageLocationId"];
+  zd::testing::write_file(folder / "ZizaroduDava Archive" / "archives.json",
+                          R"({"archives": ["arc-summer"], "locations": [")" + location + R"("]})" + "}");
+  // The page lists the Archive before it offers the move.
+  f.answer("list_local_archive", json::object());
+  const json raw = f.answer("set_archive_storage", {{"archiveId", "arc-raw"}, {"locationId", location}});
+  EXPECT_EQ(raw["driveOnline"], true);
+  EXPECT_EQ(named_in(folder).archives, (std::vector<std::string>{"arc-summer", "arc-raw"}));
+
+  const json back = f.answer("set_archive_storage", {{"archiveId", "arc-summer"}});
+  EXPECT_FALSE(back.contains("storagePath"));
+  EXPECT_TRUE(open_package(f.package_of("a1")));
+  EXPECT_EQ(f.package_of("a1"), f.root / "assets" / "a1");
 }
 
 // Packages not where the Archive keeps them stop the move before anything is copied, and are named.
@@ -181,13 +257,13 @@ TEST(ArchiveMove, MissingPackagesAreNamedAndNothingMoves) {
       f.index.assets.push_back(lost);
     }
     const std::string bytes = f.save();
-    const auto moved = move_archive_storage(f.root, "arc-summer", StorageTarget{"loc", target},
+    const auto moved = move_archive_storage(f.root, "arc-summer", testing::location_at(target),
                                             f.program.app().key_store, f.program.events());
     ASSERT_FALSE(moved);
     EXPECT_EQ(moved.error(), text);
     EXPECT_EQ(f.index_bytes(), bytes);
     EXPECT_TRUE(open_package(f.root / "assets" / "a1"));
-    EXPECT_EQ(list_folder(target), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(target / "ZizaroduDava Archive" / "assets"));
     EXPECT_TRUE(f.events().empty());
   }
 }
@@ -277,7 +353,7 @@ TEST(ArchiveMove, APackageGoneBeforeTheCommitUndoesTheMove) {
   const std::string index_before = f.index_bytes();
   const auto folder = f.program.make_folder("Drive Folder");
   TakeAwayBeforeTheCommit events(folder / "ZizaroduDava Archive" / "assets" / "a1");
-  const auto moved = move_archive_storage(f.root, "arc-summer", StorageTarget{"loc-1", folder},
+  const auto moved = move_archive_storage(f.root, "arc-summer", testing::location_at(folder, "loc-1"),
                                           f.program.app().key_store, events);
   EXPECT_EQ(moved.error(), "The moved package of a1.mov is no longer in its new place, so the move was undone.");
   EXPECT_EQ(f.index_bytes(), index_before);

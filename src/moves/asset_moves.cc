@@ -1,5 +1,6 @@
 #include "moves/asset_moves.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -30,7 +31,10 @@
 #include "package/package_envelope.h"
 #include "util/canonical_path.h"
 #include "util/dir_size.h"
+#include "util/no_replace_rename.h"
 #include "util/safe_id.h"
+#include "util/tree_removal.h"
+#include "util/uuid.h"
 
 namespace zd::moves {
 namespace {
@@ -68,6 +72,15 @@ struct ProgressReport {
   std::uint64_t last_reported = 0;
 };
 
+std::string missing_source_text(const std::string& filename) {
+  return with_filename("The sealed copy of ", filename, " is missing from its Archive folder.");
+}
+
+// Renames a folder to a name that must be free: 0, or the errno value of the failure.
+int rename_no_replace(const fs::path& from, const fs::path& to) {
+  return zd::rename_no_replace(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str());
+}
+
 struct Plan {
   archive::Archive target;
   fs::path target_root;
@@ -91,35 +104,29 @@ Result<Plan> plan_moves(const fs::path& root, std::span<const std::string> asset
     if (!is_safe_id(id) || asset == assets.end()) return fail(std::string(archive::kPackageNotInArchiveText));
     auto source = package_folders.of(*asset->second);
     if (!source) return fail(std::string(kDriveOfFileText));
-    plan.moves.push_back(
-        {*asset->second, std::move(*source), *target_root / archive::kAssetsFolderName / id, std::nullopt});
+    AssetMove& move = plan.moves.emplace_back(AssetMove{*asset->second, std::move(*source),
+                                                        *target_root / archive::kAssetsFolderName / id, target->id});
+    if (auto found = find_source(move); !found) return fail(std::move(found.error()));
+    if (auto free = check_place_free(move); !free) return fail(std::move(free.error()));
   }
   return plan;
-}
-
-bool exists_unfollowed(const fs::path& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
 }
 
 // Renames the package into place, or finds it in place already; answers none when it must be copied instead.
 Result<std::optional<MoveOutcome>> rename_package(const AssetMove& move) {
   if (same_path(move.source, move.destination)) return MoveOutcome::kUnchanged;
-  std::error_code error;
-  if (!fs::is_directory(move.source, error)) {
-    return fail(with_filename("The sealed copy of ", move.asset.filename, " is missing from its Archive folder."));
-  }
-  if (exists_unfollowed(move.destination)) {
-    return fail(with_filename("The other Archive already holds a package for ", move.asset.filename, "."));
-  }
+  if (folder_identity(move.source) != move.source_identity) return fail(missing_source_text(move.asset.filename));
   const fs::path parent = move.destination.parent_path();
   if (parent.empty()) return fail(std::string(kArchiveFolderInvalidText));
+  std::error_code error;
   fs::create_directories(parent, error);
   if (error) return fail(system_error_text(error));
-  if (std::rename(move.source.c_str(), move.destination.c_str()) == 0) {
+  const int failed = rename_no_replace(move.source, move.destination);
+  if (failed == 0) {
     sync_rename(move.source, move.destination);
     return MoveOutcome::kRenamed;
   }
+  if (failed == EEXIST) return fail(place_taken_text(move.asset.filename));
   return std::nullopt;
 }
 
@@ -133,6 +140,11 @@ Status copy_package_for_move(const AssetMove& move, EventSink& events) {
   }
   emit_asset_move_progress(events, {move.asset.id, move.asset.filename, "checking", total, total});
   return {};
+}
+
+// A copy that will not be placed goes, its folder known by the identity journalled when it was made.
+void remove_copy_folder(const AssetMove& move) {
+  if (move.copy_identity) remove_tree(moving_folder(move), move.copy_identity);
 }
 
 // Copies at once, beside the checks: one per two hardware threads, at most 3.
@@ -159,9 +171,54 @@ void emit_asset_move_progress(EventSink& events, const AssetMoveProgress& progre
   events.emit(kAssetMoveEvent, payload.take());
 }
 
-std::string moving_name(std::string_view asset_id) { return "." + std::string(asset_id) + ".moving"; }
+std::optional<FileIdentity> moved_identity(const AssetMove& move) {
+  if (move.outcome == MoveOutcome::kRenamed) return move.source_identity;
+  if (move.outcome == MoveOutcome::kCopied) return move.copy_identity;
+  return std::nullopt;
+}
 
-fs::path moving_folder(const AssetMove& move) { return move.destination.parent_path() / moving_name(move.asset.id); }
+std::string place_taken_text(std::string_view filename) {
+  return "Nothing was moved: the destination already holds a package for " + std::string(filename) + ".";
+}
+
+Status check_place_free(const AssetMove& move) {
+  if (same_path(move.source, move.destination) || !identity_at_path(move.destination)) return {};
+  return fail(place_taken_text(move.asset.filename));
+}
+
+Status find_source(AssetMove& move) {
+  const auto identity = folder_identity(move.source);
+  if (!identity) return fail(missing_source_text(move.asset.filename));
+  move.source_identity = *identity;
+  return {};
+}
+
+Status make_copy_folder(const fs::path& root, const fs::path& journal, AssetMove& move) {
+  const fs::path assets = move.destination.parent_path();
+  std::error_code error;
+  fs::create_directories(assets, error);
+  if (error) return fail(system_error_text(error));
+  std::string name = "." + move.asset.id + ".moving-" + new_uuid_v4().substr(0, 8);
+  if (::mkdir((assets / name).c_str(), 0700) != 0) return fail(last_system_error_text());
+  const auto identity = folder_identity(assets / name);
+  if (!identity) return fail(last_system_error_text());
+  if (auto recorded = record_made_folder(root, journal, move, name, *identity); !recorded) {
+    (void)::rmdir((assets / name).c_str());
+    return recorded;
+  }
+  move.copy_name = std::move(name);
+  move.copy_identity = identity;
+  return {};
+}
+
+fs::path moving_folder(const AssetMove& move) { return move.destination.parent_path() / move.copy_name; }
+
+Status place_copy(const AssetMove& move) {
+  const int failed = rename_no_replace(moving_folder(move), move.destination);
+  if (failed == 0) return {};
+  if (failed == EEXIST) return fail(place_taken_text(move.asset.filename));
+  return fail(system_error_text(failed));
+}
 
 std::string removing_name(std::string_view asset_id) { return "." + std::string(asset_id) + ".removing"; }
 
@@ -170,7 +227,6 @@ fs::path removing_folder(const fs::path& source, std::string_view asset_id) {
 }
 
 std::unique_ptr<BackgroundCopy> start_package_copy(const AssetMove& move) {
-  remove_tree(moving_folder(move));
   return std::make_unique<BackgroundCopy>([&move](EventSink& events) { return copy_package_for_move(move, events); });
 }
 
@@ -183,12 +239,11 @@ Result<DeferredCheck> copy_and_check_package(KeyStore& store, const AssetMove& m
   }
   auto check = check_moved_original(store, temporary, move.asset.sha256, derivation);
   if (!check) return fail(std::move(check.error()));
-  return DeferredCheck([check = std::move(*check), temporary, destination = move.destination]() -> Status {
+  return DeferredCheck([check = std::move(*check), temporary, &move]() -> Status {
     // The copy's writes start beside the next copies, so that the flush before the commit finds little left.
     start_writeback(temporary);
     if (auto passed = check(); !passed) return passed;
-    if (std::rename(temporary.c_str(), destination.c_str()) != 0) return fail(last_system_error_text());
-    return {};
+    return place_copy(move);
   });
 }
 
@@ -235,11 +290,12 @@ Result<std::vector<archive::Asset>> commit_asset_moves(const fs::path& root, std
 void undo_asset_moves(std::span<const AssetMove> moves) {
   for (auto move = moves.rbegin(); move != moves.rend(); ++move) {
     if (move->outcome == MoveOutcome::kRenamed) {
-      if (std::rename(move->destination.c_str(), move->source.c_str()) == 0) {
+      if (folder_identity(move->destination) == move->source_identity &&
+          rename_no_replace(move->destination, move->source) == 0) {
         sync_rename(move->destination, move->source);
       }
     } else if (move->outcome == MoveOutcome::kCopied) {
-      remove_tree(move->destination);
+      remove_tree(move->destination, move->copy_identity);
     }
   }
 }
@@ -280,7 +336,7 @@ Result<std::vector<archive::Asset>> move_assets_into(const fs::path& root, std::
     if (auto passed = checks.take_oldest(); passed) {
       move.outcome = MoveOutcome::kCopied;
     } else {
-      remove_tree(moving_folder(move));
+      remove_copy_folder(move);
       failed(move, std::move(passed.error()));
     }
   };
@@ -289,12 +345,12 @@ Result<std::vector<archive::Asset>> move_assets_into(const fs::path& root, std::
     copying.pop_front();
     if (!before_failure(*move)) {
       (void)copy->finish(nullptr);
-      remove_tree(moving_folder(*move));
+      remove_copy_folder(*move);
       return;
     }
     auto check = copy_and_check_package(store, *move, *copy, events, derivation);
     if (!check) {
-      remove_tree(moving_folder(*move));
+      remove_copy_folder(*move);
       failed(*move, std::move(check.error()));
       return;
     }
@@ -325,6 +381,10 @@ Result<std::vector<archive::Asset>> move_assets_into(const fs::path& root, std::
       move.outcome = **renamed;
       continue;
     }
+    if (auto made = make_copy_folder(root, *journal, move); !made) {
+      failed(move, std::move(made.error()));
+      break;
+    }
     copied_any = true;
     copying.emplace_back(&move, start_package_copy(move));
   }
@@ -342,24 +402,23 @@ Result<std::vector<archive::Asset>> move_assets_into(const fs::path& root, std::
   // A moved asset's decrypted preview goes with its old place.
   const auto filed = archive::assets_by_id(std::as_const(*committed));
   for (const AssetMove& move : moves) {
-    const bool brought = move.outcome == MoveOutcome::kCopied || move.outcome == MoveOutcome::kRenamed;
-    if (brought && !filed.contains(move.asset.id)) {
-      remove_tree(move.destination);
-    }
-    if (brought) original::remove_asset_preview(root, move.asset.id);
+    const auto brought = moved_identity(move);
+    if (!brought) continue;
+    if (!filed.contains(move.asset.id)) remove_tree(move.destination, brought);
+    original::remove_asset_preview(root, move.asset.id);
   }
   // The old copies leave their places at once under hidden names, so that a package can move straight back, and
   // are removed after the answer; the journal goes last, so that a start after a cut-off removal finishes it. An old
   // copy that cannot take its hidden name (an earlier one of the same asset still being removed) goes now.
-  std::vector<fs::path> hidden_sources;
-  std::vector<fs::path> stuck_sources;
+  std::vector<OwnedTree> hidden_sources;
+  std::vector<OwnedTree> stuck_sources;
   for (const AssetMove& move : moves) {
     if (move.outcome != MoveOutcome::kCopied) continue;
     const fs::path hidden = removing_folder(move.source, move.asset.id);
-    if (std::rename(move.source.c_str(), hidden.c_str()) == 0) {
-      hidden_sources.push_back(hidden);
+    if (folder_identity(move.source) == move.source_identity && rename_no_replace(move.source, hidden) == 0) {
+      hidden_sources.push_back({hidden, move.source_identity});
     } else {
-      stuck_sources.push_back(move.source);
+      stuck_sources.push_back({move.source, move.source_identity});
     }
   }
   remove_trees(stuck_sources);

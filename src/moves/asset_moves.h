@@ -15,6 +15,7 @@
 #include "moves/background_copy.h"
 #include "moves/moved_original.h"
 #include "platform/event_sink.h"
+#include "util/file_identity.h"
 
 namespace zd::moves {
 
@@ -27,14 +28,19 @@ enum class MoveOutcome {
   kCopied,     // a checked copy at the destination, the source kept until the catalogue is saved: copy removed
 };
 
-// One planned move of an asset's package.
+// One planned move of an asset's package: the place it goes to was free when it was planned, and a move only ever
+// removes the folders it records here by device and inode.
 struct AssetMove {
-  archive::Asset asset;  // as the planning read it
+  archive::Asset asset;  // as the planning read it: its archiveId is the Archive of the source
   std::filesystem::path source;
   std::filesystem::path destination;  // <target storage root>/assets/<asset id>
-  std::optional<MoveOutcome> outcome;  // set once the package has been handled
-  // False for a package folder that was at the destination before the move: never the move's to remove.
-  bool destination_was_free = true;
+  std::string destination_archive_id = {};
+  FileIdentity source_identity = {};  // the package folder found at the source
+  std::optional<MoveOutcome> outcome = std::nullopt;  // set once the package has been handled
+  // The folder a copy is made in, beside the destination, once made and journalled; renamed to the destination
+  // once checked.
+  std::string copy_name = {};
+  std::optional<FileIdentity> copy_identity = std::nullopt;
 };
 
 // The payload of "asset-move-progress".
@@ -49,8 +55,9 @@ struct AssetMoveProgress {
 void emit_asset_move_progress(EventSink& events, const AssetMoveProgress& progress);
 
 // Moves the assets' packages into the target Archive's storage root and files the assets under it: planned and
-// committed under INDEX_LOCK, moved without it. A package is renamed where it can be, else copied through
-// ".<id>.moving", opened and checked. Any failure puts back every package this call moved. Events only when
+// committed under INDEX_LOCK, moved without it. A place already taken stops it before anything moves. A package is
+// renamed where it can be, else copied through a journalled ".<id>.moving-<8 hex>" folder, opened and checked, and
+// put in place. Any failure puts back every package this call moved. Events only when
 // `events` is given. Answers the moved assets as saved, in the order of `asset_ids`; the copied packages' sources
 // are removed after that, on a thread of their own (wait_for_background_removals).
 // Each original's key is derived as `derivation` allows.
@@ -59,17 +66,34 @@ Result<std::vector<archive::Asset>> move_assets_into(
     KeyStore& store, EventSink* events,
     const proof_format::KeyDerivation& derivation = {.max_iterations = proof_format::kMaxUnwatchedIterations});
 
-// The temporary folder of a copy: ".<asset id>.moving" beside the destination.
-std::string moving_name(std::string_view asset_id);
+// The package folder the move put at its destination, by device and inode: the source renamed there or its copy;
+// none while it put none there.
+std::optional<FileIdentity> moved_identity(const AssetMove& move);
+
+// The text of a move to a place another package holds already.
+std::string place_taken_text(std::string_view filename);
+// The move's destination is free, or (through a link) its package itself: a place anything else holds, another
+// Archive's package in a storage folder they share included, stops a move before anything moves.
+Status check_place_free(const AssetMove& move);
+
+// The source's package folder as it is now, recorded in the move; fails with the missing package's text.
+Status find_source(AssetMove& move);
+
+// Makes the folder a copy of the package goes into, ".<asset id>.moving-<8 hex digits>" beside the destination (the
+// assets folder made when missing), and journals it before anything is written into it.
+Status make_copy_folder(const std::filesystem::path& root, const std::filesystem::path& journal, AssetMove& move);
 std::filesystem::path moving_folder(const AssetMove& move);
+
+// Puts the checked copy at the destination, never over anything there.
+Status place_copy(const AssetMove& move);
 
 // The hidden name a copied package's source takes once the move is committed, until it is removed:
 // ".<asset id>.removing" beside it.
 std::string removing_name(std::string_view asset_id);
 std::filesystem::path removing_folder(const std::filesystem::path& source, std::string_view asset_id);
 
-// Starts copying the package into its temporary folder (unflushed) on a thread of its own, with its "copying"
-// events held for copy_and_check_package. `move` must outlive the copy.
+// Starts copying the package into its temporary folder (unflushed; made by make_copy_folder) on a thread of its own,
+// with its "copying" events held for copy_and_check_package. `move` must outlive the copy.
 std::unique_ptr<BackgroundCopy> start_package_copy(const AssetMove& move);
 
 // Waits for the package's copy, passing its events on to `events` (none: drops them), opens the copy and answers the

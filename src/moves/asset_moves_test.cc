@@ -103,7 +103,7 @@ TEST(AssetMoves, RenamesOnOneDriveAndUndoesOnFailure) {
 
   // Something already there: refused before anything moves.
   fs::create_directories(f.root / "assets" / "a1");
-  EXPECT_EQ(try_move(f, {"a1"}, "arc-summer").error(), "The other Archive already holds a package for a1.mov.");
+  EXPECT_EQ(try_move(f, {"a1"}, "arc-summer").error(), "Nothing was moved: the destination already holds a package for a1.mov.");
   EXPECT_TRUE(open_package(f.package_of("a1")));
 }
 
@@ -215,7 +215,7 @@ TEST(AssetMoves, CopyFailuresUndoEveryMove) {
 
   EXPECT_EQ(try_move(f, {"a1", "a2", "a3"}, "arc-raw").error(), "The moved original no longer matches its seal.");
   unchanged();
-  EXPECT_EQ(try_move(f, {"a1", "a1"}, "arc-raw").error(), "The other Archive already holds a package for a1.mov.");
+  EXPECT_EQ(try_move(f, {"a1", "a1"}, "arc-raw").error(), "Nothing was moved: the destination already holds a package for a1.mov.");
   unchanged();
   EXPECT_EQ(try_move(f, {"a2", "big"}, "arc-raw").error(), kNoRoomText);
   unchanged();
@@ -256,7 +256,10 @@ TEST(AssetMoves, TheCommitRefusesATargetWhoseStorageChanged) {
   f.save();
   archive::Archive planned = f.archive("arc-raw");
   planned.storage_path = "/elsewhere";
-  AssetMove move{f.index.assets[0], f.root / "assets" / "a1", f.root / "assets" / "a1", MoveOutcome::kUnchanged};
+  AssetMove move{.asset = f.index.assets[0],
+                 .source = f.root / "assets" / "a1",
+                 .destination = f.root / "assets" / "a1",
+                 .outcome = MoveOutcome::kUnchanged};
   EXPECT_EQ(commit_asset_moves(f.root, std::span(&move, 1), planned).error(), "The Archive is not in this library.");
   EXPECT_EQ(f.saved().assets[0].archive_id, "arc-summer");
 }
@@ -269,8 +272,10 @@ TEST(AssetMoves, TheCommitRefusesAPackageNoLongerInItsNewPlace) {
   f.archive("arc-raw").storage_path = other.string();
   f.add_asset("a1", "arc-summer", "one");
   f.save();
-  AssetMove move{f.index.assets[0], f.root / "assets" / "a1", other / "ZizaroduDava Archive" / "assets" / "a1",
-                 MoveOutcome::kRenamed};
+  AssetMove move{.asset = f.index.assets[0],
+                 .source = f.root / "assets" / "a1",
+                 .destination = other / "ZizaroduDava Archive" / "assets" / "a1",
+                 .outcome = MoveOutcome::kRenamed};
   EXPECT_EQ(commit_asset_moves(f.root, std::span(&move, 1), f.archive("arc-raw")).error(),
             "The moved package of a1.mov is no longer in its new place, so the move was undone.");
   EXPECT_EQ(f.saved().assets[0].archive_id, "arc-summer");
@@ -324,8 +329,14 @@ TEST(AssetMoves, TheCommitRefusesAnAssetAnotherMoveMovedMeanwhile) {
   f.save();
   // Planned while x was still in arc-summer: arc-raw shares its folder, so nothing is copied for it.
   AssetMove late[] = {
-      {f.index.assets[0], f.root / "assets" / "y", f.root / "assets" / "y", MoveOutcome::kUnchanged},
-      {f.index.assets[1], f.root / "assets" / "x", f.root / "assets" / "x", MoveOutcome::kUnchanged},
+      {.asset = f.index.assets[0],
+       .source = f.root / "assets" / "y",
+       .destination = f.root / "assets" / "y",
+       .outcome = MoveOutcome::kUnchanged},
+      {.asset = f.index.assets[1],
+       .source = f.root / "assets" / "x",
+       .destination = f.root / "assets" / "x",
+       .outcome = MoveOutcome::kUnchanged},
   };
   EXPECT_EQ(move_to(f, {"x"}, "arc-welcome").size(), 1u);
   wait_for_background_removals();

@@ -10,7 +10,11 @@
 #include <iostream>
 #include <tuple>
 
+#include "base/testing/look_alike_drives.h"
+#include "base/testing/private_mounts.h"
 #include "base/testing/tmpfs_drive.h"
+#include "util/file_identity.h"
+#include "archive/storage_identity.h"
 #include "moves/archive_move.h"
 #include "moves/asset_moves.h"
 #include "moves/move_journal.h"
@@ -28,7 +32,9 @@ using testing::MoveFixture;
 using zd::testing::list_folder;
 using zd::testing::read_file;
 using zd::testing::write_file;
+using zd::testing::LookAlikeDrives;
 using zd::testing::TmpfsDrive;
+using zd::testing::tree_snapshot;
 
 // Hands each event to the parent process as one line and goes on only once the parent answers.
 class PipedEvents final : public EventSink {
@@ -122,11 +128,28 @@ std::optional<TmpfsDrive> mount_drive(std::string_view size = "4m") {
   return drive;
 }
 
+// The program's journals of unfinished work, in its data folder.
+std::vector<std::string> journals_of(const MoveFixture& f) { return list_folder(f.program.data_dir() / "journals"); }
+
+// A journal of one committed or cut-off move, as the move itself writes it: the package's copy journalled under its
+// temporary name and then put at the destination.
+fs::path journal_copy(MoveFixture& f, AssetMove& move) {
+  move.source_identity = folder_identity(move.source).value();
+  const auto journal = write_move_journal(f.root, std::span(&move, 1));
+  EXPECT_TRUE(journal) << journal.error();
+  const fs::path temporary = move.destination.parent_path() / ".copy";
+  fs::create_directories(temporary.parent_path());
+  fs::copy(move.source, temporary, fs::copy_options::recursive);
+  EXPECT_TRUE(record_made_folder(f.root, *journal, move, ".copy", folder_identity(temporary).value()));
+  fs::rename(temporary, move.destination);
+  return *journal;
+}
+
 TEST(MoveFaults, AnArchiveMoveKilledMidWayChangesNothing) {
   MoveFixture f;
   for (const char* id : {"a1", "a2", "a3"}) f.add_asset(id, "arc-summer", media_of(50'000), false);
   const std::string bytes = f.save();
-  const StorageTarget target{"loc-1", f.program.make_folder("Target")};
+  const StorageTarget target = testing::location_at(f.program.make_folder("Target"), "loc-1");
 
   EXPECT_TRUE(run_until_killed(
       [&](EventSink& events) {
@@ -140,7 +163,7 @@ TEST(MoveFaults, AnArchiveMoveKilledMidWayChangesNothing) {
   EXPECT_FALSE(list_folder(target_assets).empty());
   repair_interrupted_asset_moves(f.root);
   EXPECT_TRUE(list_folder(target_assets).empty());
-  for (const std::string& name : list_folder(f.root)) EXPECT_FALSE(name.find(".journal") != std::string::npos) << name;
+  EXPECT_EQ(journals_of(f), std::vector<std::string>{});
 
   auto moved = move_archive_storage(f.root, "arc-summer", target, f.program.app().key_store, f.program.events());
   ASSERT_TRUE(moved) << moved.error();
@@ -150,69 +173,51 @@ TEST(MoveFaults, AnArchiveMoveKilledMidWayChangesNothing) {
   }
 }
 
-// An Archive move killed before its commit: the next start removes the copies the move made, and no package folder
-// that was at the destination before it, wherever the kill came.
-TEST(MoveFaults, AnArchiveMoveKilledBeforeItsCommitRemovesOnlyWhatItMade) {
-  // Each of the nine events before the commit: "copying", "checking" and the check passed, of three packages.
-  for (int kill_at = 0; kill_at < 9; ++kill_at) {
-    MoveFixture f;
-    for (const char* id : {"a1", "a2", "a3"}) f.add_asset(id, "arc-summer", media_of(50'000), false);
-    const std::string bytes = f.save();
-    const StorageTarget target{"loc-1", f.program.make_folder("Target")};
-    const fs::path target_assets = target.folder / "ZizaroduDava Archive" / "assets";
-    for (const char* id : {"a2", "a3"}) write_file(target_assets / id / "mine.txt", "mine");
-
-    EXPECT_TRUE(run_until_killed(
-        [&](EventSink& events) {
-          (void)move_archive_storage(f.root, "arc-summer", target, f.program.app().key_store, events);
-        },
-        [&, seen = 0](const json&) mutable { return seen++ == kill_at; }));
-    repair_interrupted_asset_moves(f.root);
-    EXPECT_EQ(list_folder(target_assets), (std::vector<std::string>{"a2", "a3"})) << kill_at;
-    for (const char* id : {"a2", "a3"}) EXPECT_EQ(read_file(target_assets / id / "mine.txt"), "mine") << id;
-    EXPECT_EQ(f.index_bytes(), bytes);
-    for (const char* id : {"a1", "a2", "a3"}) EXPECT_TRUE(open_package(f.package_of(id))) << id;
-  }
-}
-
-// A journal names each package by its asset id and storage folders, and only real folders at those places are
-// touched: neither a journal of the older format, which named paths, nor a link where a folder of the program's
-// should be, leads a removal or a rename anywhere else.
-TEST(MoveFaults, AJournalTouchesNothingButThePackageFoldersOfItsMove) {
+// A journal is the program's own record, in its data folder: one planted in the Archive folder is never read, and a
+// repair acts only on the folders a journal names by device and inode, in a storage folder that names the Archive.
+// Another folder at a package's place, a link where "ZizaroduDava Archive" should be, and a copy put back in place
+// by hand all stay.
+TEST(MoveFaults, ARepairTouchesOnlyTheFoldersItsJournalNames) {
   MoveFixture f;
+  const fs::path drive = f.program.make_folder("Drive");
+  zd::testing::keep_archive_on(f.archive("arc-raw"), drive);
   f.add_asset("a1", "arc-summer", "first", false);
   f.add_asset("a2", "arc-summer", "second", false);
   f.save();
   const fs::path outside = f.program.make_folder("Outside");
-  const fs::path beside = f.root.parent_path();
-  const std::vector<fs::path> users_folders{outside / "Documents", beside / "IMG_0001", outside / "IMG_0002",
-                                            outside / "store" / "assets" / "a1"};
-  for (const fs::path& folder : users_folders) write_file(folder / "mine.txt", "mine");
-  const fs::path a1 = f.root / "assets" / "a1";
-  const fs::path a2 = f.root / "assets" / "a2";
-  fs::create_directory_symlink(outside, f.root / "assets" / "link");
-  std::string older = "ZDMV1\n";
-  for (const auto& [id, source, destination] : std::vector<std::tuple<std::string, fs::path, fs::path>>{
-           {"a1", a1, outside / "Documents"},
-           {"a2", f.root / "assets" / ".." / ".." / "IMG_0001", a2},
-           {"a1", a1, f.root / "assets" / "link" / "IMG_0002"}}) {
-    older += id + '\0' + source.native() + '\0' + destination.native() + '\0';
+  const fs::path drive_assets = drive / "ZizaroduDava Archive" / "assets";
+  write_file(outside / "Documents" / "mine.txt", "mine");
+  std::string planted = "ZDMV3\n";
+  for (const std::string& field :
+       std::vector<std::string>{"move", "a1", "", "arc-summer", outside.native(), "arc-raw", "0:0"}) {
+    planted += field + '\0';
   }
-  write_file(f.root / ".asset-moves-older.journal", older);
-  const fs::path drive = f.program.make_folder("Drive");
-  fs::create_directory_symlink(outside / "store", drive / "ZizaroduDava Archive");
-  const AssetMove through_link{f.index.assets[0], a1, drive / "ZizaroduDava Archive" / "assets" / "a1",
-                               MoveOutcome::kCopied};
+  write_file(f.root / ".asset-moves-planted.journal", planted);
+
+  // a1's move cut off once its copy was made: a folder of someone else's has taken the copy's place since.
+  AssetMove cut_off{.asset = f.index.assets[0], .source = f.root / "assets" / "a1",
+                    .destination = drive_assets / "a1", .destination_archive_id = "arc-raw"};
+  journal_copy(f, cut_off);
+  fs::rename(drive_assets / "a1", outside / "our copy");
+  write_file(drive_assets / "a1" / "mine.txt", "mine");
+  // a2's move into a storage folder behind a link.
+  const fs::path linked = f.program.make_folder("Linked");
+  fs::create_directory_symlink(outside, linked / "ZizaroduDava Archive");
+  write_file(outside / "assets" / "a2" / "mine.txt", "mine");
+  AssetMove through_link{.asset = f.index.assets[1], .source = f.root / "assets" / "a2",
+                         .destination = linked / "ZizaroduDava Archive" / "assets" / "a2",
+                         .destination_archive_id = "arc-raw"};
+  through_link.source_identity = folder_identity(through_link.source).value();
   ASSERT_TRUE(write_move_journal(f.root, std::span(&through_link, 1)));
+  const auto outside_before = tree_snapshot(outside);
+  const auto drive_before = tree_snapshot(drive);
 
   repair_interrupted_asset_moves(f.root);
-  for (const fs::path& folder : users_folders) EXPECT_EQ(read_file(folder / "mine.txt"), "mine") << folder;
+  EXPECT_EQ(tree_snapshot(outside), outside_before);
+  EXPECT_EQ(tree_snapshot(drive), drive_before);
   for (const char* id : {"a1", "a2"}) EXPECT_TRUE(open_package(f.package_of(id))) << id;
-  std::vector<std::string> journals;
-  for (const std::string& name : list_folder(f.root)) {
-    if (name.ends_with(".journal")) journals.push_back(name);
-  }
-  EXPECT_EQ(journals, std::vector<std::string>{".asset-moves-older.journal"});
+  EXPECT_TRUE(fs::exists(f.root / ".asset-moves-planted.journal"));
+  EXPECT_EQ(journals_of(f).size(), 1u) << "the journal of the storage folder behind a link waits";
 }
 
 // A journal copied with the Archive folder names the places of the folder it came from: a start on the copy
@@ -222,7 +227,7 @@ TEST(MoveFaults, AJournalCopiedWithTheArchiveFolderLeavesTheOriginalsPackages) {
   zd::testing::keep_archive_on(f.archive("arc-summer"), f.program.make_folder("First"));
   for (const char* id : {"a1", "a2", "a3"}) f.add_asset(id, "arc-summer", media_of(50'000), false);
   f.save();
-  const StorageTarget target{"loc-2", f.program.make_folder("Second")};
+  const StorageTarget target = testing::location_at(f.program.make_folder("Second"), "loc-2");
   EXPECT_TRUE(run_until_killed(
       [&](EventSink& events) {
         (void)move_archive_storage(f.root, "arc-summer", target, f.program.app().key_store, events);
@@ -260,7 +265,10 @@ TEST(MoveFaults, AnAssetMoveKilledMidWayIsRepairedAtTheNextStart) {
       [](const json& event) { return event["step"] == "copying"; }));
   EXPECT_EQ(f.index_bytes(), bytes);
   EXPECT_FALSE(fs::exists(f.package_of("a1")));  // renamed away: what the repair is for
-  EXPECT_EQ(list_folder(target_assets), (std::vector<std::string>{".a2.moving", "a1"}));
+  const auto left = list_folder(target_assets);
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_TRUE(left[0].starts_with(".a2.moving-")) << left[0];
+  EXPECT_EQ(left[1], "a1");
 
   repair_interrupted_asset_moves(f.root);
   for (const char* id : {"a1", "a2"}) EXPECT_TRUE(open_package(f.package_of(id))) << id;
@@ -273,25 +281,27 @@ TEST(MoveFaults, AnAssetMoveKilledMidWayIsRepairedAtTheNextStart) {
   for (const bool hidden : {false, true}) {
     archive::Asset& asset = f.index.assets[hidden ? 0 : 1];
     const fs::path source = f.package_of(asset.id);
-    AssetMove committed{asset, source, target_assets / asset.id, MoveOutcome::kCopied};
-    fs::copy(source, committed.destination, fs::copy_options::recursive);
+    AssetMove committed{.asset = asset, .source = source, .destination = target_assets / asset.id,
+                        .destination_archive_id = "arc-raw"};
+    const fs::path journal = journal_copy(f, committed);
     if (hidden) fs::rename(source, removing_folder(source, asset.id));
-    const auto journal = write_move_journal(f.root, std::span(&committed, 1));
-    ASSERT_TRUE(journal);
     asset.archive_id = "arc-raw";
     f.save();
     repair_interrupted_asset_moves(f.root);
     EXPECT_EQ(f.package_of(asset.id), committed.destination);
     EXPECT_TRUE(open_package(committed.destination)) << asset.id;
     EXPECT_EQ(list_folder(source.parent_path()), std::vector<std::string>{});
-    EXPECT_FALSE(fs::exists(*journal));
+    EXPECT_FALSE(fs::exists(journal));
   }
 
   // The package moved straight back, and the process cut off while both old copies were being removed: the first
   // move's journal finds the catalogue at its source, where its old copy still lies hidden.
   const fs::path back = f.package_of("a1");
-  AssetMove first{f.index.assets[0], back, f.root / "assets" / "a1", MoveOutcome::kCopied};
+  AssetMove first{.asset = f.index.assets[0], .source = back, .destination = f.root / "assets" / "a1",
+                  .destination_archive_id = "arc-summer"};
+  first.asset.archive_id = "arc-raw";
   fs::copy(back, removing_folder(back, "a1"), fs::copy_options::recursive);
+  first.source_identity = folder_identity(removing_folder(back, "a1")).value();
   const auto journal = write_move_journal(f.root, std::span(&first, 1));
   ASSERT_TRUE(journal);
   repair_interrupted_asset_moves(f.root);
@@ -308,13 +318,17 @@ TEST(MoveFaults, AFullDriveMovesNothingAndSaysSo) {
   f.add_asset("a1", "arc-summer", media_of(10'000), false);
   f.add_asset("a2", "arc-summer", media_of(2'000'000));
   const std::string bytes = f.save();
-  const auto moved = move_archive_storage(f.root, "arc-summer", StorageTarget{"loc", drive->path()},
+  const auto moved = move_archive_storage(f.root, "arc-summer", testing::location_at(drive->path()),
                                           f.program.app().key_store, f.program.events());
   ASSERT_FALSE(moved);
   EXPECT_EQ(moved.error(), kNoRoomText);
   EXPECT_EQ(f.index_bytes(), bytes);
   for (const char* id : {"a1", "a2"}) EXPECT_TRUE(open_package(f.package_of(id))) << id;
   EXPECT_EQ(list_folder(drive->path() / "ZizaroduDava Archive" / "assets"), std::vector<std::string>{});
+  // The drive named the Archive for this move alone: no longer.
+  const auto named = archive::read_storage_identity(drive->path() / "ZizaroduDava Archive");
+  ASSERT_TRUE(named && *named);
+  EXPECT_EQ((*named)->archives, std::vector<std::string>{});
 }
 
 TEST(MoveFaults, AnUnreadablePackageIsRefusedWithTheSystemText) {
@@ -332,7 +346,7 @@ TEST(MoveFaults, AnUnreadablePackageIsRefusedWithTheSystemText) {
     return moved ? "moved" : moved.error();
   };
   const auto move_archive = [&]() -> std::string {
-    const auto moved = move_archive_storage(f.root, "arc-summer", StorageTarget{"loc", drive->path()},
+    const auto moved = move_archive_storage(f.root, "arc-summer", testing::location_at(drive->path()),
                                             f.program.app().key_store, f.program.events());
     return moved ? "moved" : moved.error();
   };
@@ -345,6 +359,132 @@ TEST(MoveFaults, AnUnreadablePackageIsRefusedWithTheSystemText) {
     fs::permissions(f.root / "assets" / "a1" / "package.qvn", fs::perms::owner_read);
     for (const char* id : {"a0", "a1"}) EXPECT_TRUE(open_package(f.package_of(id))) << id;
     fs::permissions(f.root / "assets" / "a1" / "package.qvn", fs::perms::none);
+  }
+}
+
+// Kill tables on a drive that two people share and one label: our drive holds our Archive's storage beside another
+// person's Archive, and their own drive, mounted at the same place while ours is away, holds their Archive with
+// packages of the same ids (restored from our backup). A move cut off at any step leaves their packages as they are on
+// both drives, the start that finds their drive in our drive's place touches nothing there and keeps its journal,
+// and the start that finds ours back puts everything where our catalogue says.
+struct SharedDrive {
+  static constexpr std::string_view kTheirArchive = "arc-theirs";
+
+  // Our drive at the mount point, holding their Archive; theirs holding their packages of `our_ids` and more.
+  SharedDrive(LookAlikeDrives& both, std::span<const std::string> our_ids) : drives(both) {
+    for (const fs::path& drive : {drives.ours(), drives.theirs()}) {
+      const fs::path storage_root = drive / "ZizaroduDava Archive";
+      const archive::StorageIdentity theirs{.archives = {std::string(kTheirArchive)}, .locations = {"their-loc"}};
+      EXPECT_TRUE(archive::name_in_storage_root(storage_root, theirs));
+      for (const char* id : {"t1", "t2"}) write_file(storage_root / "assets" / id / "package.qvn", "theirs");
+    }
+    for (const std::string& id : our_ids) {
+      write_file(drives.theirs() / "ZizaroduDava Archive" / "assets" / id / "package.qvn", "theirs, restored");
+    }
+    EXPECT_TRUE(drives.plug_ours());
+  }
+
+  // Our start with their drive in our drive's place, then with ours back.
+  void repair_with_their_drive_then_ours(const fs::path& root, const std::string& trial) {
+    const auto theirs_before = tree_snapshot(drives.theirs());
+    ASSERT_TRUE(drives.plug_theirs());
+    repair_interrupted_asset_moves(root);
+    EXPECT_EQ(tree_snapshot(drives.theirs()), theirs_before) << trial;
+    ASSERT_TRUE(drives.plug_ours());
+    repair_interrupted_asset_moves(root);
+  }
+
+  // Their Archive on our drive as it was.
+  void expect_theirs_kept(const std::string& trial) const {
+    const fs::path storage_root = drives.ours() / "ZizaroduDava Archive";
+    for (const char* id : {"t1", "t2"}) {
+      EXPECT_EQ(read_file(storage_root / "assets" / id / "package.qvn"), "theirs") << trial << " " << id;
+    }
+    const auto named = archive::read_storage_identity(storage_root);
+    ASSERT_TRUE(named && *named) << trial;
+    EXPECT_TRUE((*named)->names_archive(kTheirArchive)) << trial;
+    EXPECT_TRUE((*named)->names_location("their-loc")) << trial;
+  }
+
+  LookAlikeDrives& drives;
+};
+
+std::optional<LookAlikeDrives> look_alike_drives(const fs::path& mount_point) {
+  std::string refusal;
+  auto drives = LookAlikeDrives::make(mount_point, &refusal);
+  if (!drives) std::cout << "No drives: " << refusal << "\n";
+  return drives;
+}
+
+// Our Archive moved from the Archive root onto the shared drive, killed at each of its events: the copying, checking
+// and check passed of three packages, and the "done" after the commit.
+TEST(MoveFaults, AnArchiveMoveKilledAnywhereOnASharedDriveTouchesNoOtherArchive) {
+  if (const std::string refused = zd::testing::enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
+  const std::vector<std::string> ids{"a1", "a2", "a3"};
+  for (int kill_at = 0; kill_at < 10; ++kill_at) {
+    const std::string trial = "killed at event " + std::to_string(kill_at);
+    MoveFixture f;
+    auto drives = look_alike_drives(f.program.make_folder("Field"));
+    if (!drives) GTEST_SKIP();
+    SharedDrive shared(*drives, ids);
+    for (const std::string& id : ids) f.add_asset(id, "arc-summer", media_of(50'000), false);
+    const std::string bytes = f.save();
+    const StorageTarget target = testing::location_at(drives->mount_point());
+
+    EXPECT_TRUE(run_until_killed(
+        [&](EventSink& events) {
+          (void)move_archive_storage(f.root, "arc-summer", target, f.program.app().key_store, events);
+        },
+        [&, seen = 0](const json&) mutable { return seen++ == kill_at; }))
+        << trial;
+    shared.repair_with_their_drive_then_ours(f.root, trial);
+    shared.expect_theirs_kept(trial);
+    const bool committed = kill_at == 9;
+    EXPECT_EQ(f.index_bytes() == bytes, !committed) << trial;
+    const fs::path our_assets = drives->ours() / "ZizaroduDava Archive" / "assets";
+    const std::vector<std::string> expected =
+        committed ? std::vector<std::string>{"a1", "a2", "a3", "t1", "t2"} : std::vector<std::string>{"t1", "t2"};
+    EXPECT_EQ(list_folder(our_assets), expected) << trial;
+    for (const std::string& id : ids) {
+      EXPECT_TRUE(open_package(f.package_of(id))) << trial << " " << id;
+      EXPECT_EQ(fs::exists(f.root / "assets" / id), !committed) << trial << " " << id;
+    }
+    EXPECT_EQ(journals_of(f), std::vector<std::string>{}) << trial;
+  }
+}
+
+// Two of our assets moved into our Archive on the shared drive, copied there, killed at each of their events.
+TEST(MoveFaults, AnAssetMoveKilledAnywhereOnASharedDriveTouchesNoOtherArchive) {
+  if (const std::string refused = zd::testing::enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
+  const std::vector<std::string> ids{"a1", "a2"};
+  for (int kill_at = 0; kill_at < 6; ++kill_at) {
+    const std::string trial = "killed at event " + std::to_string(kill_at);
+    MoveFixture f;
+    auto drives = look_alike_drives(f.program.make_folder("Field"));
+    if (!drives) GTEST_SKIP();
+    SharedDrive shared(*drives, ids);
+    zd::testing::keep_archive_on(f.archive("arc-raw"), drives->mount_point());
+    f.add_asset("a1", "arc-summer", media_of(20'000), false);
+    f.add_asset("a2", "arc-welcome", media_of(30'000), false);
+    const std::string bytes = f.save();
+
+    EXPECT_TRUE(run_until_killed(
+        [&](EventSink& events) { (void)move_assets_into(f.root, ids, "arc-raw", f.program.app().key_store, &events); },
+        [&, seen = 0](const json&) mutable { return seen++ == kill_at; }))
+        << trial;
+    shared.repair_with_their_drive_then_ours(f.root, trial);
+    shared.expect_theirs_kept(trial);
+    // The events: each package's copying and checking, then both done once the catalogue is saved.
+    const bool committed = kill_at >= 4;
+    EXPECT_EQ(f.index_bytes() == bytes, !committed) << trial;
+    const fs::path our_assets = drives->ours() / "ZizaroduDava Archive" / "assets";
+    const std::vector<std::string> on_drive =
+        committed ? std::vector<std::string>{"a1", "a2", "t1", "t2"} : std::vector<std::string>{"t1", "t2"};
+    EXPECT_EQ(list_folder(our_assets), on_drive) << trial;
+    const std::vector<std::string> in_root = committed ? std::vector<std::string>{} : ids;
+    EXPECT_EQ(list_folder(f.root / "assets"), in_root) << trial;
+    for (const std::string& id : ids) EXPECT_TRUE(open_package(f.package_of(id))) << trial << " " << id;
+    EXPECT_EQ(journals_of(f), std::vector<std::string>{}) << trial;
   }
 }
 

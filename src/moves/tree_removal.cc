@@ -31,12 +31,10 @@ BackgroundRemovals& background_removals() {
 
 }  // namespace
 
-void remove_tree(const std::filesystem::path& tree) { (void)zd::remove_tree(tree); }
-
-void remove_trees(std::span<const std::filesystem::path> trees) {
+void remove_trees(std::span<const OwnedTree> trees) {
   std::atomic<std::size_t> next = 0;
   const auto remove_next_ones = [&] {
-    for (std::size_t i = next++; i < trees.size(); i = next++) remove_tree(trees[i]);
+    for (std::size_t i = next++; i < trees.size(); i = next++) zd::remove_tree(trees[i].path, trees[i].identity);
   };
   const std::size_t width = std::min({trees.size(), kMostRemovalsAtOnce,
                                       std::max<std::size_t>(std::thread::hardware_concurrency(), 1)});
@@ -45,7 +43,7 @@ void remove_trees(std::span<const std::filesystem::path> trees) {
   remove_next_ones();
 }
 
-void remove_trees_later(std::vector<std::filesystem::path> trees, std::function<void()> then) {
+void remove_trees_later(std::vector<OwnedTree> trees, std::function<void()> then) {
   if (trees.empty()) {
     then();
     return;

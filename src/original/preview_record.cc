@@ -139,8 +139,6 @@ std::optional<Entry> entry_of(std::string_view name) {
 
 }  // namespace
 
-FileIdentity identity_of(const struct stat& info) { return {info.st_dev, info.st_ino}; }
-
 Status record_preview_folder(std::string_view name, FileIdentity folder) {
   return change_entries([&](Entries& entries) {
     entries.insert_or_assign(std::string(name), Entry{folder, std::nullopt});

@@ -1,12 +1,10 @@
 #pragma once
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <string>
 #include <string_view>
 
 #include "base/result.h"
+#include "util/file_identity.h"
 
 namespace zd::original {
 
@@ -18,16 +16,6 @@ namespace zd::original {
 // read and written under a lock of its own.
 inline constexpr std::string_view kPreviewRecordFileName = "preview-folders.txt";
 inline constexpr std::string_view kPreviewFolderEntry = ".";
-
-// Which file: its device and inode.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-
-  bool operator==(const FileIdentity&) const = default;
-};
-
-FileIdentity identity_of(const struct stat& info);
 
 // Records a folder the program has just made; an earlier entry of that name, with its page, goes.
 Status record_preview_folder(std::string_view name, FileIdentity folder);

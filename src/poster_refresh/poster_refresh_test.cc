@@ -10,6 +10,7 @@
 #include "archive/drives.h"
 #include "archive/index_file.h"
 #include "base/testing/tmpfs_drive.h"
+#include "commands/testing/catalogue_files.h"
 #include "original/testing/sealed_package.h"
 #include "thumbnail/placeholder.h"
 #include "thumbnail/test_pictures.h"
@@ -203,7 +204,7 @@ TEST_F(PosterRefreshTest, AnArchiveOnADriveThatIsAwayOrReadOnlyIsSkippedWithoutM
   archive::Archive away;
   away.id = "r1";
   away.name = "Away";
-  away.storage_path = storage.string();
+  zd::testing::keep_archive_on(away, storage);
   auto video = originals_.asset("v1", "content of v1");
   video.media_kind = "video";
   video.archive_id = "r1";
@@ -223,6 +224,7 @@ TEST_F(PosterRefreshTest, AnArchiveOnADriveThatIsAwayOrReadOnlyIsSkippedWithoutM
 
   // Back again, the asset is still pending.
   ASSERT_TRUE(drive->plug_in());
+  zd::testing::keep_archive_on(away, storage);
   std::filesystem::create_directories(packages / "v1");
   EXPECT_EQ(refresh_video_posters(originals_.store(), tools_), 1u);
   EXPECT_TRUE(std::filesystem::exists(packages / "v1" / kPosterOkFileName));

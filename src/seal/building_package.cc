@@ -123,17 +123,16 @@ void BuildingPackage::filed() {
 }
 
 void remove_interrupted_seals(const fs::path& data_dir) {
-  for (const fs::path& journal : find_journals(data_dir, kSealJournal)) {
-    const auto content = read_journal(journal, kSealJournal);
-    if (!content || !content->written_here || content->records.size() != 1) continue;
-    const std::vector<std::string>& record = content->records.front();
+  for (const Journal& journal : find_journals(data_dir, kSealJournal)) {
+    if (journal.records.size() != 1) continue;
+    const std::vector<std::string>& record = journal.records.front();
     if (!is_safe_id(record[1])) continue;
     const FileDescriptor storage = open_folders_below(record[0], {});
     // Its drive away: a later start settles it.
     if (!storage.valid()) continue;
     const FileDescriptor assets = open_folder_below(storage.get(), archive::kAssetsFolderName);
     if (!assets.valid() || remove_if_made(assets.get(), building_name(record[1]), record[2], record[3])) {
-      drop_journal(journal);
+      drop_journal(journal.file);
     }
   }
 }

@@ -10,6 +10,7 @@
 #include "archive/drives.h"
 #include "archive/package_dirs.h"
 #include "archive/storage_identity.h"
+#include "base/testing/second_user.h"
 #include "commands/testing/catalogue_files.h"
 #include "commands/testing/command_fixture.h"
 #include "original/originals.h"
@@ -106,8 +107,9 @@ TEST(SealKillTest, AStartRemovesOnlyTheCutOffSealsItsOwnRecordNames) {
   for (archive::Archive& archive : second_catalogue.archives) archive.id += "-second";
   first_catalogue.archives[1].storage_path = shared.string();
   second_catalogue.archives[1].storage_path = shared.string();
-  const std::string travel_archives[] = {first_catalogue.archives[1].id, second_catalogue.archives[1].id};
-  ASSERT_TRUE(archive::name_archives_in_storage_root(shared / archive::kStorageFolderName, travel_archives));
+  ASSERT_TRUE(archive::name_in_storage_root(
+      shared / archive::kStorageFolderName,
+      {.archives = {first_catalogue.archives[1].id, second_catalogue.archives[1].id}, .locations = {}}));
   zd::testing::write_catalogue(program.default_archive_root(), first_catalogue);
   zd::testing::write_catalogue(second_root, second_catalogue);
   const fs::path file = program.make_folder("files") / "clip.mov";
@@ -124,6 +126,7 @@ TEST(SealKillTest, AStartRemovesOnlyTheCutOffSealsItsOwnRecordNames) {
   bool second_started = false;
   const SealContext context{.key_store = program.app().key_store, .after_step = [&](SealStep step) {
                               if (step != SealStep::kOriginalSealed) return;
+                              const zd::testing::SecondUser them(second / "share");
                               remove_interrupted_seals(second_data);
                               second_started = true;
                             }};

@@ -1,11 +1,17 @@
 #include "util/journal_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <system_error>
 
+#include "base/file_descriptor.h"
+#include "base/file_sync.h"
 #include "base/system_error.h"
+#include "util/app_data_dir.h"
 #include "util/atomic_file.h"
+#include "util/file_identity.h"
+#include "util/private_folder.h"
 #include "util/read_file.h"
 #include "util/uuid.h"
 
@@ -14,17 +20,35 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr std::string_view kJournalsFolderName = "journals";
 constexpr std::size_t kMaxJournalBytes = 64 * 1024 * 1024;
 
 bool is_journal_name(std::string_view name, const JournalKind& kind) {
   return name.starts_with(kind.prefix) && name.ends_with(kind.suffix);
 }
 
-// "<device>:<inode>" of the folder, as the journal records it.
-std::optional<std::string> folder_identity(const fs::path& folder) {
+Result<fs::path> journals_folder() {
+  auto data_dir = app_data_dir();
+  if (!data_dir) return fail(std::move(data_dir.error()));
+  fs::path folder = *data_dir / kJournalsFolderName;
+  if (auto made = create_private_folders(folder); !made) return fail(std::move(made.error()));
+  return folder;
+}
+
+// The Archive root as a journal records it.
+std::optional<std::string> root_identity(const fs::path& root) {
   struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0) return std::nullopt;
-  return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+  if (::stat(root.c_str(), &info) != 0) return std::nullopt;
+  return identity_text(identity_of(info));
+}
+
+std::string record_bytes(std::span<const std::string> fields) {
+  std::string bytes;
+  for (const std::string& field : fields) {
+    bytes += field;
+    bytes += '\0';
+  }
+  return bytes;
 }
 
 // Takes the next NUL-ended field off `text`; none when no NUL ends it.
@@ -36,18 +60,12 @@ std::optional<std::string_view> take_field(std::string_view& text) {
   return field;
 }
 
-// The journal's bytes: the magic line, the identity of `folder`, then every field ended by a NUL byte.
-Result<std::string> journal_bytes(const fs::path& folder, const JournalKind& kind,
-                                  std::span<const std::string> fields) {
-  const auto identity = folder_identity(folder);
-  if (!identity) return fail(last_system_error_text());
+// A journal's bytes: the magic line, the identity of the root it is for, then every field ended by a NUL byte.
+std::string journal_bytes(const JournalKind& kind, std::string_view identity, std::span<const std::string> fields) {
   std::string bytes(kind.magic);
-  bytes += *identity;
+  bytes += identity;
   bytes += '\0';
-  for (const std::string& field : fields) {
-    bytes += field;
-    bytes += '\0';
-  }
+  bytes += record_bytes(fields);
   return bytes;
 }
 
@@ -56,20 +74,55 @@ Status write_journal_bytes(const fs::path& journal, const std::string& bytes) {
   return write_atomic(journal, std::span(data, bytes.size()), 0600);
 }
 
+struct JournalText {
+  std::string identity;  // of the root it was written for
+  std::vector<std::vector<std::string>> records;
+};
+
+// What a journal holds; none for a file that is not one of this kind. A last record left incomplete is one a kill
+// cut off while it was added.
+std::optional<JournalText> read_journal_text(const fs::path& journal, const JournalKind& kind) {
+  const auto bytes = read_file_bytes(journal, kMaxJournalBytes, FinalLink::kRefuse);
+  if (!bytes) return std::nullopt;
+  std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  if (!text.starts_with(kind.magic)) return std::nullopt;
+  text.remove_prefix(kind.magic.size());
+  const auto written_for = take_field(text);
+  if (!written_for) return std::nullopt;
+  JournalText content{.identity = std::string(*written_for), .records = {}};
+  std::vector<std::string> record;
+  while (const auto field = take_field(text)) {
+    record.emplace_back(*field);
+    if (record.size() == kind.fields_per_record) content.records.push_back(std::exchange(record, {}));
+  }
+  return content;
+}
+
 }  // namespace
 
-Result<fs::path> write_journal(const fs::path& folder, const JournalKind& kind, std::span<const std::string> fields) {
-  const auto bytes = journal_bytes(folder, kind, fields);
-  if (!bytes) return fail(bytes.error());
-  const fs::path journal = folder / (std::string(kind.prefix) + new_uuid_v4() + std::string(kind.suffix));
-  if (auto written = write_journal_bytes(journal, *bytes); !written) return fail(std::move(written.error()));
+Result<fs::path> write_journal(const fs::path& root, const JournalKind& kind, std::span<const std::string> fields) {
+  const auto identity = root_identity(root);
+  if (!identity) return fail(last_system_error_text());
+  auto folder = journals_folder();
+  if (!folder) return fail(std::move(folder.error()));
+  const fs::path journal = *folder / (std::string(kind.prefix) + new_uuid_v4() + std::string(kind.suffix));
+  if (auto written = write_journal_bytes(journal, journal_bytes(kind, *identity, fields)); !written) {
+    return fail(std::move(written.error()));
+  }
   return journal;
 }
 
 Status rewrite_journal(const fs::path& journal, const JournalKind& kind, std::span<const std::string> fields) {
-  const auto bytes = journal_bytes(journal.parent_path(), kind, fields);
-  if (!bytes) return fail(bytes.error());
-  return write_journal_bytes(journal, *bytes);
+  const auto content = read_journal_text(journal, kind);
+  if (!content) return fail(std::string("The record of the work under way could not be read again."));
+  return write_journal_bytes(journal, journal_bytes(kind, content->identity, fields));
+}
+
+Status append_journal(const fs::path& journal, std::span<const std::string> fields) {
+  const FileDescriptor file(::open(journal.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
+  if (!file.valid()) return fail(last_system_error_text());
+  const std::string bytes = record_bytes(fields);
+  return write_all(file.get(), std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 void drop_journal(const fs::path& journal) {
@@ -77,36 +130,19 @@ void drop_journal(const fs::path& journal) {
   fs::remove(journal, ignored);
 }
 
-std::vector<fs::path> find_journals(const fs::path& folder, const JournalKind& kind) {
-  remove_interrupted_atomic_writes(folder, [&](std::string_view name) { return is_journal_name(name, kind); });
-  std::vector<fs::path> journals;
+std::vector<Journal> find_journals(const fs::path& root, const JournalKind& kind) {
+  std::vector<Journal> journals;
+  const auto identity = root_identity(root);
+  const auto folder = journals_folder();
+  if (!identity || !folder) return journals;
+  remove_interrupted_atomic_writes(*folder, [&](std::string_view name) { return is_journal_name(name, kind); });
   std::error_code error;
-  for (fs::directory_iterator it(folder, error); !error && it != fs::directory_iterator(); it.increment(error)) {
-    if (is_journal_name(it->path().filename().native(), kind)) journals.push_back(it->path());
+  for (fs::directory_iterator it(*folder, error); !error && it != fs::directory_iterator(); it.increment(error)) {
+    if (!is_journal_name(it->path().filename().native(), kind)) continue;
+    auto content = read_journal_text(it->path(), kind);
+    if (content && content->identity == *identity) journals.push_back({it->path(), std::move(content->records)});
   }
   return journals;
-}
-
-std::optional<JournalContent> read_journal(const fs::path& journal, const JournalKind& kind) {
-  const auto bytes = read_file_bytes(journal, kMaxJournalBytes, FinalLink::kRefuse);
-  if (!bytes) return std::nullopt;
-  std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-  if (!text.starts_with(kind.magic)) return std::nullopt;
-  text.remove_prefix(kind.magic.size());
-  const auto identity = take_field(text);
-  if (!identity) return std::nullopt;
-  JournalContent content;
-  content.written_here = folder_identity(journal.parent_path()) == *identity;
-  while (!text.empty()) {
-    if (content.records.empty() || content.records.back().size() == kind.fields_per_record) {
-      content.records.emplace_back();
-    }
-    const auto field = take_field(text);
-    if (!field) return std::nullopt;
-    content.records.back().emplace_back(*field);
-  }
-  if (!content.records.empty() && content.records.back().size() != kind.fields_per_record) return std::nullopt;
-  return content;
 }
 
 }  // namespace zd

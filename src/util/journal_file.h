@@ -11,10 +11,11 @@
 
 namespace zd {
 
-// A journal: a file in a folder, "<prefix><uuid><suffix>", naming what an operation is about to change so that a
-// start after a kill can settle it. Its content is a magic line, the device and inode of the folder it was written
-// in, then records of a fixed number of fields, each field ended by a NUL byte (paths are bytes). Written
-// atomically and private.
+// A journal: a file "<prefix><uuid><suffix>" naming what an operation on an Archive is about to change, so that a
+// start after a kill can settle it. Journals are the program's own records, so they live in its private data folder
+// ("journals"), never in a folder others may write into or copy: each records the device and inode of the Archive
+// root it is for. Its content is a magic line, that identity, then records of a fixed number of fields, each field
+// ended by a NUL byte (paths are bytes). Written atomically and private; records may be added later, one write each.
 struct JournalKind {
   std::string_view prefix;
   std::string_view suffix;
@@ -22,26 +23,25 @@ struct JournalKind {
   std::size_t fields_per_record;
 };
 
-// A new journal of `fields` (whole records) in `folder`.
-Result<std::filesystem::path> write_journal(const std::filesystem::path& folder, const JournalKind& kind,
+// A new journal for `root` of `fields` (whole records).
+Result<std::filesystem::path> write_journal(const std::filesystem::path& root, const JournalKind& kind,
                                             std::span<const std::string> fields);
 // Replaces the records of a journal that write_journal made with `fields`, atomically and in the same place, as
-// the operation it names moves on.
+// the operation it names moves on; it stays the journal of the root it was written for.
 Status rewrite_journal(const std::filesystem::path& journal, const JournalKind& kind,
                        std::span<const std::string> fields);
+// Adds whole records to a journal. Not flushed: it tells of folders made since the journal was written, which a
+// power cut may take with it; a record a kill cuts off is not read.
+Status append_journal(const std::filesystem::path& journal, std::span<const std::string> fields);
 void drop_journal(const std::filesystem::path& journal);
 
-// The journals of the kind in `folder`; the temporary files of journal writes a kill cut off are removed on the way.
-std::vector<std::filesystem::path> find_journals(const std::filesystem::path& folder, const JournalKind& kind);
-
-// What a journal holds. A journal copied with its folder (a copy, a sync, a folder handed over) names the places
-// of the folder it came from, not of the one it lies in: `written_here` tells, by the folder's device and inode.
-struct JournalContent {
+struct Journal {
+  std::filesystem::path file;
   std::vector<std::vector<std::string>> records;  // each its fields
-  bool written_here = false;
 };
 
-// The journal's content; none for a file that is not one of this kind.
-std::optional<JournalContent> read_journal(const std::filesystem::path& journal, const JournalKind& kind);
+// The journals of the kind written for `root` (its device and inode), with their records; the temporary files of
+// journal writes a kill cut off are removed on the way. Journals of other roots are left as they are.
+std::vector<Journal> find_journals(const std::filesystem::path& root, const JournalKind& kind);
 
 }  // namespace zd

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "base/file_descriptor.h"
 #include "util/folder_below.h"
@@ -25,11 +26,15 @@ class TreeRemoval {
  public:
   explicit TreeRemoval(const RemovalFilter& may_remove) : may_remove_(may_remove) {}
 
-  bool remove_folder(int parent, const std::string& name, const std::string& relative, int level) const {
+  // With `identity`, only the folder of that device and inode is emptied.
+  bool remove_folder(int parent, const std::string& name, const std::string& relative, int level,
+                     const std::optional<FileIdentity>& identity = std::nullopt) const {
     if (level > kDeepestLevel) return false;
     // Each folder on its parent's mount, so all on the mount of the first.
     const FileDescriptor folder = open_folder_below(parent, name);
     if (!folder.valid()) return false;
+    // Judged by what was opened, so that a folder swapped in after a look is never the one emptied.
+    if (identity && identity_of_open(folder.get()) != identity) return false;
     if (!empty_folder(folder.get(), relative, level)) return false;
     return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;
   }
@@ -59,25 +64,33 @@ class TreeRemoval {
   const RemovalFilter& may_remove_;
 };
 
-}  // namespace
-
-bool remove_tree_at(int parent, const std::string& name, const RemovalFilter& may_remove) {
+bool remove_top_folder(int parent, const std::string& name, const RemovalFilter& may_remove,
+                       const std::optional<FileIdentity>& identity) {
   struct stat entry {};
   if (::fstatat(parent, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
   if (!S_ISDIR(entry.st_mode)) return false;
-  return TreeRemoval(may_remove).remove_folder(parent, name, {}, 0);
+  if (identity && identity_of(entry) != *identity) return false;
+  return TreeRemoval(may_remove).remove_folder(parent, name, {}, 0, identity);
 }
 
-bool remove_tree_at(int parent, const std::string& name) { return remove_tree_at(parent, name, RemovalFilter{}); }
+}  // namespace
 
-bool remove_tree(const std::filesystem::path& folder) {
+bool remove_tree_at(int parent, const std::string& name, const RemovalFilter& may_remove) {
+  return remove_top_folder(parent, name, may_remove, std::nullopt);
+}
+
+bool remove_tree_at(int parent, const std::string& name, const std::optional<FileIdentity>& identity) {
+  return remove_top_folder(parent, name, RemovalFilter{}, identity);
+}
+
+bool remove_tree(const std::filesystem::path& folder, const std::optional<FileIdentity>& identity) {
   const std::filesystem::path path = folder.filename().empty() ? folder.parent_path() : folder;
   const std::string name = path.filename().native();
   if (name.empty() || name == "." || name == "..") return false;
   const std::filesystem::path parent_path = path.has_parent_path() ? path.parent_path() : ".";
   const FileDescriptor parent{::open(parent_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (!parent.valid()) return errno == ENOENT;
-  return remove_tree_at(parent.get(), name);
+  return remove_tree_at(parent.get(), name, identity);
 }
 
 }  // namespace zd

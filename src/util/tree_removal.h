@@ -2,7 +2,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "util/file_identity.h"
 
 namespace zd {
 
@@ -10,11 +13,12 @@ namespace zd {
 // the program goes: never through a link (a link inside is removed as a link, its target kept) and never into a
 // mount (told by mount id, so a bind mount of the same drive stays too, and so does every folder above it). The
 // folder itself is left when it is a link, a mount point or not a folder. What cannot be removed stays. True when
-// nothing is left at the name.
-bool remove_tree_at(int parent, const std::string& name);
+// nothing is left at the name. With `identity`, only the folder of that device and inode goes: one a record of the
+// program's names, never another put at its name since.
+bool remove_tree_at(int parent, const std::string& name, const std::optional<FileIdentity>& identity = std::nullopt);
 
 // The same for a folder named by its path; the folders above it are taken as they are.
-bool remove_tree(const std::filesystem::path& folder);
+bool remove_tree(const std::filesystem::path& folder, const std::optional<FileIdentity>& identity = std::nullopt);
 
 // Whether an entry that is not a folder may go: it is `name` in the open folder `folder` (so that what is judged is
 // what would be removed) and `relative` below the folder being removed ("/"-separated).

@@ -85,6 +85,19 @@ TEST(TreeRemoval, AFilterKeepsTheFilesItRefusesAndTheirFolders) {
   f.expect_user_files_kept();
 }
 
+// A folder named by its device and inode: another put at its name since stays, whole.
+TEST(TreeRemoval, WithAnIdentityRemovesOnlyThatFolder) {
+  Fixture f;
+  const FileIdentity ours = folder_identity(f.tree).value();
+  fs::rename(f.tree, f.dir / "ours");
+  fs::rename(f.user, f.tree);
+  EXPECT_FALSE(remove_tree(f.tree, ours));
+  EXPECT_EQ(read_file(f.tree / "thesis.txt"), "mine");
+  EXPECT_EQ(read_file(f.tree / "photos" / "wedding.jpg"), "also mine");
+  EXPECT_TRUE(remove_tree(f.dir / "ours", ours));
+  EXPECT_FALSE(fs::exists(f.dir / "ours"));
+}
+
 // A bind mount shares its drive's device number with everything around it: only the mount id tells it apart.
 TEST(TreeRemoval, StopsAtABindMountInsideAndAtOneInItsPlace) {
   if (const std::string refused = testing::enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;

@@ -69,8 +69,8 @@ archive::ArchiveIndex sample_catalogue() {
 
 void keep_archive_on(archive::Archive& archive, const std::filesystem::path& folder) {
   archive.storage_path = folder.string();
-  const auto named = archive::name_archives_in_storage_root(folder / archive::kStorageFolderName,
-                                                            std::span(&archive.id, 1));
+  const auto named = archive::name_in_storage_root(folder / archive::kStorageFolderName,
+                                                   archive::StorageIdentity{.archives = {archive.id}, .locations = {}});
   if (!named) throw std::runtime_error(named.error());
 }
 

@@ -5,14 +5,17 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "archive/drives.h"
+#include "archive/index_file.h"
 #include "archive/package_dirs.h"
 #include "commands/testing/catalogue_files.h"
 #include "commands/testing/command_fixture.h"
+#include "moves/archive_move.h"
 #include "moves/testing/test_packages.h"
 #include "moves/tree_removal.h"
 
@@ -68,6 +71,13 @@ inline std::string media_of(std::size_t size, unsigned seed = 7) {
   std::string content(size, '\0');
   for (std::size_t i = 0; i < size; ++i) content[i] = static_cast<char>((i * 131 + seed) % 251);
   return content;
+}
+
+// A storage location at `folder`, named on its drive as registering it does.
+inline StorageTarget location_at(const std::filesystem::path& folder, std::string id = "loc") {
+  std::lock_guard lock(archive::INDEX_LOCK);
+  if (auto named = archive::name_location_on_its_drive(folder, id); !named) ADD_FAILURE() << named.error();
+  return {std::move(id), folder};
 }
 
 inline mode_t mode_of(const std::filesystem::path& path) {
