@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Runs its arguments inside a throwaway desktop session: a fresh HOME and XDG folders, a virtual display,
-# a private session bus and an unlocked gnome-keyring. Every test runs inside it, in CI and by hand.
+# a private session bus and an unlocked gnome-keyring, on a network of its own where one can be made
+# (tests/private-network.sh). Every test runs inside it, in CI and by hand.
 set -euo pipefail
 
 if [ $# -eq 0 ]; then
   echo "usage: $0 command [args...]" >&2
   exit 2
 fi
+
+[ -n "${ZD_TEST_NETWORK:-}" ] || exec "$(dirname "$0")/private-network.sh" "$0" "$@"
 
 session=$(mktemp -d "${TMPDIR:-/tmp}/zd-session.XXXXXX")
 # A helper process of the web view may still be writing its caches here as the session ends; a clean-up that fails
