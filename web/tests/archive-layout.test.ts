@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { dayParts, dayTitle, extensionMark, monthLabel } from "../src/archive/archiveText";
+import { dayParts, dayTitle, extensionMark, monthLabel, placeText } from "../src/archive/archiveText";
 import {
   canvasHeight,
   gridMetrics,
@@ -10,7 +10,7 @@ import {
   timelineRows,
   type LayoutRow,
 } from "../src/archive/geometry";
-import { asset } from "./archiveFixtures";
+import { archive, asset } from "./archiveFixtures";
 
 describe("grid metrics", () => {
   test.each([
@@ -124,6 +124,16 @@ describe("texts", () => {
       process.env.TZ = zone;
     }
     expect(monthLabel("not a time")).toBe("not a t");
+  });
+
+  test.each([
+    ["one Archive on this computer", [archive("a", "c")], " on this computer"],
+    ["one on a drive", [archive("a", "c", { storagePath: "/media/lee/USB/Film" })], " on USB"],
+    ["two on that drive", [archive("a", "c", { storagePath: "/media/lee/USB/Film" }), archive("b", "c", { storagePath: "/media/lee/USB/Stills" })], " on USB"],
+    ["one away and one here", [archive("a", "c", { storagePath: "/mnt/Backup" }), archive("b", "c")], ""],
+    ["none", [], " on this computer"],
+  ])("the Archive line places files %s", (_, archives, place) => {
+    expect(placeText(archives)).toBe(place);
   });
 
   test("a day with five collections names the first two and counts the rest", () => {

@@ -191,7 +191,7 @@ describe("Archive level", () => {
     await mountStage(ws, "/archive?archive=a1");
     expect(one("h1").textContent).toBe("Court / Exhibits");
     expect(one("h1 a").getAttribute("href")).toBe("/archive?library=lib");
-    expect(one(".archive-line").textContent).toBe("2 Quorvaneed · 1.5 MB on this computer");
+    expect(one(".archive-line").textContent).toBe("2 Quorvaneed · 1.50 MB on this computer");
     // The open Archive's own counts: the loose Archive's recording is not among them.
     expect(texts(".archive-status span")).toEqual(["Quorvaneed — Local 1", "Pending Anchor 0", "Anchored 1", "Failed 1"]);
     expect(texts("[aria-label=Filter] button")).toEqual(["All 2", "Photos 1", "Videos 0", "Audio 0", "PDFs 1", "Documents 0"]);

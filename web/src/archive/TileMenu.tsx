@@ -2,6 +2,7 @@ import { useEffect, useRef, useState, type RefObject } from "react";
 import { errorText } from "../platform/errorText";
 import { useWorkspace } from "../workspace/context";
 import type { Asset } from "../data/types";
+import { captionAction } from "../labels/assetText";
 import { moveTargets } from "./menuTargets";
 
 // The actions of one file. Escape, or a press outside the menu and its button, closes it; `refocus` says whether the
@@ -52,7 +53,7 @@ export function TileMenu({ asset, anchor, onClose }: { asset: Asset; anchor: Ref
           workspace.requestCaption(asset.id);
         }}
       >
-        Add title &amp; description
+        {captionAction(asset)}
       </button>
       <button type="button" role="menuitem" disabled={moving} aria-expanded={listing} onClick={() => setListing(!listing)}>
         {moving ? "Moving…" : "Move to Archive"}
