@@ -31,8 +31,10 @@ export NO_AT_BRIDGE=1
 export GTK_A11Y=none
 
 status=0
-# Large enough for the window's configured 1440 x 900; tests/e2e/small_screen_test.py tries a smaller screen.
-xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp" \
+# Large enough for the window's configured 1440 x 900; tests/e2e/small_screen_test.py tries a smaller screen. The
+# server never resets: a reset as its last client leaves would drop a program opening the display at that moment,
+# as happens when many tests' windows come and go.
+xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp -noreset" \
   dbus-run-session -- bash -c '
     # In the foreground, so that the keyring ends with this session instead of outliving it.
     printf %s throwaway-session-password |
