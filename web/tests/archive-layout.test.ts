@@ -10,6 +10,7 @@ import {
   timelineRows,
   type LayoutRow,
 } from "../src/archive/geometry";
+import { menuPlace } from "../src/archive/menuPlace";
 import { archive, asset } from "./archiveFixtures";
 
 describe("grid metrics", () => {
@@ -110,6 +111,27 @@ describe("rows near the viewport", () => {
 
   test("no rows, nothing drawn", () => {
     expect(rowsInWindow([], 0, 900)).toEqual({ start: 0, end: 0 });
+  });
+});
+
+describe("a tile's menu", () => {
+  const view = { width: 1024, height: 768 };
+  const button = (left: number, top: number) => ({ left, top, right: left + 24, bottom: top + 24 });
+  test.each([
+    ["below a button near the top, right-aligned", button(600, 100), 220, 160, { top: 124, left: 404, maxHeight: 636 }],
+    ["above a button near the bottom", button(600, 700), 220, 160, { top: 540, left: 404, maxHeight: 692 }],
+    ["moved in from the left edge", button(20, 100), 220, 160, { top: 124, left: 8, maxHeight: 636 }],
+    ["moved in from the right edge", button(1010, 100), 220, 160, { top: 124, left: 796, maxHeight: 636 }],
+    ["taller than either side: on the side with more room, scrolling", button(600, 300), 220, 600,
+     { top: 324, left: 404, maxHeight: 436 }],
+    ["taller than either side, more room above", button(600, 500), 220, 600, { top: 8, left: 404, maxHeight: 492 }],
+  ])("%s", (_, at, width, height, place) => {
+    const placed = menuPlace(at, width, height, view);
+    expect(placed).toEqual(place);
+    expect(placed.left).toBeGreaterThanOrEqual(8);
+    expect(placed.left + width).toBeLessThanOrEqual(view.width - 8);
+    expect(placed.top).toBeGreaterThanOrEqual(8);
+    expect(placed.top + Math.min(height, placed.maxHeight)).toBeLessThanOrEqual(view.height - 8);
   });
 });
 

@@ -100,8 +100,9 @@ describe("command palette", () => {
     await mountFrame("/archive", fakeWorkspace());
     search()?.focus();
     await keyDown({ key: "k", ctrlKey: true });
-    for (const shiftKey of [false, true, false]) {
-      const tab = await keyDown({ key: "Tab", shiftKey });
+    // WebKitGTK names Shift-Tab by its code alone.
+    for (const init of [{ key: "Tab" }, { key: "Tab", shiftKey: true }, { key: "Unidentified", code: "Tab", shiftKey: true }]) {
+      const tab = await keyDown(init);
       expect(tab.defaultPrevented).toBe(true);
       expect(document.activeElement).toBe(filterField());
     }

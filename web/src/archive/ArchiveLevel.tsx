@@ -65,8 +65,8 @@ export function ArchiveLevel({ defaultRoot, firstScreen, scrollTarget, onScrollT
   const status = useMemo(() => statusCounts(scoped, queue), [scoped, queue]);
   const kinds = useMemo(() => kindCounts(scoped), [scoped]);
 
-  return (
-    <section className="archive-level archive-files-level">
+  const head = (
+    <>
       <Title />
       <p className="archive-line">
         {grouped(visible.length)} Quorvaneed · {size}
@@ -151,7 +151,13 @@ export function ArchiveLevel({ defaultRoot, firstScreen, scrollTarget, onScrollT
       {ready && scoped.length > 0 && visible.length === 0 && (
         <p className="archive-message">Nothing in this Archive matches that search.</p>
       )}
+    </>
+  );
+
+  return (
+    <section className="archive-level archive-files-level">
       <ScrollArea
+        head={head}
         assets={ready ? visible : firstScreen}
         complete={ready}
         scrollTarget={scrollTarget}

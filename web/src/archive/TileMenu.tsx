@@ -1,17 +1,37 @@
-import { useEffect, useRef, useState, type RefObject } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from "react";
 import { errorText } from "../platform/errorText";
 import { useWorkspace } from "../workspace/context";
 import type { Asset } from "../data/types";
 import { captionAction } from "../labels/assetText";
+import { menuPlace, type MenuPlace } from "./menuPlace";
 import { moveTargets } from "./menuTargets";
 
 // The actions of one file. Escape, or a press outside the menu and its button, closes it; `refocus` says whether the
-// focus goes back to the menu's button (not after a press elsewhere, which put it where the user wanted).
+// focus goes back to the menu's button (not after a press elsewhere, which put it where the user wanted). It is
+// placed on the window, not in the scrolling grid that would cut it, where it fits beside its button.
 export function TileMenu({ asset, anchor, onClose }: { asset: Asset; anchor: RefObject<HTMLElement | null>; onClose: (refocus: boolean) => void }) {
   const workspace = useWorkspace();
   const [listing, setListing] = useState(false);
   const menu = useRef<HTMLDivElement>(null);
   const moving = workspace.moves[asset.id] !== undefined;
+  const [place, setPlace] = useState<MenuPlace | null>(null);
+
+  // Placed again as the list of Archives opens or closes and as the window changes.
+  useLayoutEffect(() => {
+    const placeMenu = () => {
+      const element = menu.current;
+      const button = anchor.current;
+      if (element === null || button === null) return;
+      const view = { width: window.innerWidth, height: window.innerHeight };
+      const next = menuPlace(button.getBoundingClientRect(), element.offsetWidth, element.scrollHeight, view);
+      setPlace((was) =>
+        was !== null && was.top === next.top && was.left === next.left && was.maxHeight === next.maxHeight ? was : next,
+      );
+    };
+    placeMenu();
+    window.addEventListener("resize", placeMenu);
+    return () => window.removeEventListener("resize", placeMenu);
+  }, [anchor, listing]);
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
@@ -44,7 +64,13 @@ export function TileMenu({ asset, anchor, onClose }: { asset: Asset; anchor: Ref
   };
 
   return (
-    <div className="archive-menu" role="menu" aria-label={`${asset.filename} actions`} ref={menu}>
+    <div
+      className="archive-menu"
+      role="menu"
+      aria-label={`${asset.filename} actions`}
+      ref={menu}
+      style={place === null ? { visibility: "hidden" } : { top: place.top, left: place.left, maxHeight: place.maxHeight }}
+    >
       <button
         type="button"
         role="menuitem"

@@ -39,7 +39,8 @@ export function useModalFocus(dialog: RefObject<HTMLElement | null>, onDismiss: 
         dismiss.current();
         return;
       }
-      if (event.key !== "Tab") return;
+      // WebKitGTK names Shift-Tab (its left tab) by its code alone.
+      if (event.key !== "Tab" && event.code !== "Tab") return;
       const target = trappedTabTarget(focusables(container), document.activeElement, event.shiftKey);
       if (target === null) return;
       event.preventDefault();
