@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """A drive unmounted and mounted again under the running window: the Archive page learns of each as it happens,
-with no move between pages, and so does the tile menu's list of Archives to move a file to.
+with no move between pages (and a notice that the drive was away goes when it is back), and so does the tile menu's
+list of Archives to move a file to.
 
 The drive is a folder bind-mounted in a mount namespace of the test's own, which the program it starts shares; the
 test is skipped where no such namespace can be made (it needs root, as CI has).
@@ -59,25 +60,32 @@ class DrivesTest(WindowTest):
         self.plug(backing, drive)
         self.addCleanup(subprocess.run, ["umount", drive], capture_output=True)
         photo = media.make_jpeg(os.path.join(self.folder, "photo.jpg"))
-        self.restart(dialogs=[[photo], [drive]])
+        field_photo = media.make_jpeg(os.path.join(self.folder, "field.jpg"), colour="0x3a931f")
+        backups = os.path.join(self.folder, "backups")
+        self.restart(dialogs=[[photo, field_photo], [drive], [backups]])
         collection = self.invoke("create_collection", {"name": "Drives", "libraryId": None})
         field = self.invoke("create_archive", {"name": "Field", "collectionId": collection["id"]})
         studio = self.invoke("create_archive", {"name": "Studio", "collectionId": collection["id"]})
-        self.assertEqual(self.invoke("select_media_many"), [photo])
-        self.invoke("seal_media_file", {"path": photo, "collectionId": collection["id"], "collectionName": "Drives",
-                                        "archiveId": studio["id"]})
+        self.assertEqual(self.invoke("select_media_many"), [photo, field_photo])
+        for path, archive in ((photo, studio), (field_photo, field)):
+            self.invoke("seal_media_file", {"path": path, "collectionId": collection["id"], "collectionName": "Drives",
+                                            "archiveId": archive["id"]})
         self.invoke("choose_archive_folder_for", {"archiveId": field["id"]})
 
         self.open_page(f"/archive?archive={field['id']}")
         wait_for(lambda: "Field Drive" in self.storage())
         self.assertNotIn("Not connected", self.storage())
-        self.assertEqual(self.text_of(".archive-line"), "0 Quorvaneed · 0 B on Field Drive")
+        wait_for(lambda: (self.text_of(".archive-line") or "").endswith(" on Field Drive"))
+        self.assertRegex(self.text_of(".archive-line"), r"^1 Quorvaneed · \d+ B on Field Drive$")
 
         self.unplug(drive)
         wait_for(lambda: "Not connected" in self.storage())
+        self.assertTrue(self.click_button("Backup", ".archive-tools"))
+        wait_for(lambda: self.text_of(".archive-notice") == "This Archive's drive is not connected.")
         self.review_shot("drive-away")
         self.plug(backing, drive)
         wait_for(lambda: "Not connected" not in self.storage())
+        wait_for(lambda: self.text_of(".archive-notice") is None)
 
         # The menu of a file in another Archive offers the Archive on the drive only while the drive is there.
         self.open_page(f"/archive?archive={studio['id']}")

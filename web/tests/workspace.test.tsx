@@ -152,6 +152,21 @@ describe("drives", () => {
     await settle(() => new Promise((resolve) => setTimeout(resolve, 250)));
     expect(core.callsOf("list_local_archive")).toHaveLength(listings + 2);
   });
+
+  test("a notice that a drive was away goes when the drives change; another stays", async () => {
+    await mount();
+    for (const [notice, stays] of [
+      ["This Archive's drive is not connected.", false],
+      ["photo.jpg stayed in Welcome. USB is on a drive that is not connected. Connect it, then move the file.", false],
+      ["Backup saved.", true],
+    ] as const) {
+      await settle(async () => ws.current().setNotice(notice));
+      const listings = core.callsOf("list_local_archive").length;
+      await emit("drives-changed", {});
+      await until(() => core.callsOf("list_local_archive").length > listings, "the listing");
+      await until(() => (ws.current().notice === notice) === stays, "the notice");
+    }
+  });
 });
 
 describe("notices", () => {

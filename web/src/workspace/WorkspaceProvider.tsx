@@ -12,7 +12,7 @@ import { errorText } from "../platform/errorText";
 import { sealQueue } from "../queue/sealQueue";
 import { WorkspaceContext, WorkspaceStoreContext } from "./context";
 import { initialWorkspaceState } from "./initialState";
-import { workspaceOperations, type MoveFlags } from "./operations";
+import { speaksOfADriveAway, workspaceOperations, type MoveFlags } from "./operations";
 import { hasPreview, previewView } from "./preview";
 import { oneRunAtATime } from "./refresh";
 import { scopeArchive, scopeLibrary } from "./scope";
@@ -124,7 +124,9 @@ export function WorkspaceProvider({ children }: { children: ReactNode }) {
       ),
       // A drive mounted or unmounted: the Archives' drive flags are read again with the catalogue.
       onDrivesChanged(oneRunAtATime(async () => {
-        if (store.get().ready) await actions.reload();
+        if (!store.get().ready) return;
+        await actions.reload();
+        update((state) => (speaksOfADriveAway(state.notice) ? { notice: null, noticePage: null } : {}));
       })),
       onWindowDrag({
         enter: (count) => dropTarget(path.current) !== null && update(() => ({ dragging: count })),

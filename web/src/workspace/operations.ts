@@ -23,8 +23,15 @@ import type { Workspace } from "./types";
 const EVERY_PACKAGE_MOVED = "Every Quorvaneed package was copied, checked against its digest, and removed from the old folder.";
 const NO_PACKAGE_YET = "It holds no Quorvaneed package yet, so there was nothing to copy.";
 
+const ON_A_DRIVE_AWAY = "is on a drive that is not connected.";
+
 function driveAwayText(archiveName: string): string {
-  return `${archiveName} is on a drive that is not connected. Connect it, then move the file.`;
+  return `${archiveName} ${ON_A_DRIVE_AWAY} Connect it, then move the file.`;
+}
+
+// Whether a notice speaks of a drive that was away: a change of the drives makes it stale.
+export function speaksOfADriveAway(notice: string | null): boolean {
+  return notice !== null && (notice.includes(DRIVE_NOT_CONNECTED) || notice.includes(ON_A_DRIVE_AWAY));
 }
 
 // Operations reject with the text the user is shown, the operation's fallback standing in for a failure without one.
