@@ -61,7 +61,6 @@ function createWorkspace(store: WorkspaceStore, flags: MoveFlags) {
     setTile: (tile: WorkspaceState["tile"]) => set({ tile }),
     setPaper: (paper: WorkspaceState["paper"]) => set({ paper }),
     setProofResult: (proofResult: WorkspaceState["proofResult"]) => set({ proofResult }),
-    setNotice: (notice: string | null) => noticeOn(get().page, notice),
     noticeOn,
     setBatchTags: (batchTags: string[]) => set({ batchTags }),
     requestCaption: (captionAssetId: string | null) => set({ captionAssetId }),
