@@ -8,9 +8,11 @@ unshare --net true 2>/dev/null || { echo "skipped: no network namespace can be m
 holder=$(mktemp -d "${TMPDIR:-/tmp}/zd-port.XXXXXX")
 trap 'kill "$pid" 2>/dev/null; rm -rf "$holder"' EXIT
 # Another program on the port, here; it says when it listens.
+# Address reuse as the player has it: a player test's connections may still be closing on the port.
 python3 -c '
 import socket, sys
 s = socket.socket()
+s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
 s.bind(("127.0.0.1", int(sys.argv[1])))
 s.listen()
 open(sys.argv[2], "w").close()
@@ -22,6 +24,7 @@ for _ in $(seq 100); do [ -e "$holder/listening" ] && break; sleep 0.1; done
 env -u ZD_TEST_NETWORK "$(dirname "$0")/private-network.sh" python3 -c '
 import socket, sys
 server = socket.socket()
+server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
 server.bind(("127.0.0.1", int(sys.argv[1])))
 server.listen()
 client = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=10)
