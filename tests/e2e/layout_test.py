@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """The pages on screens of 1024 x 768, 1280 x 800 and 1920 x 1080, each of its own, with more files than one screen
 of tiles: nothing grows wider than the window or slides under another column, each column scrolls as one region,
-the grid keeps room for its tiles under the queue and a notice, a tile's menu opens whole inside the window, and the
-keyboard reaches, keeps and gives back the focus with a ring that can be seen. Then a window kept on a larger
-screen, opened on 1024 x 768 with a window manager, fits the screen.
+the grid keeps room for its tiles under the queue and a notice, a tile's menu opens whole inside the window and stays
+beside its button until the user scrolls, and the keyboard reaches, keeps and gives back the focus with a ring that
+can be seen. Then a window kept on a larger screen, opened on 1024 x 768 with a window manager, fits the screen.
 
 Usage: layout_test.py PROGRAM STANDIN_SCRIPT. Outside a desktop session it runs itself inside tests/desktop-session.sh.
 """
@@ -113,6 +113,29 @@ const area = document.querySelector('.archive-scroll');
 area.scrollTop = document.querySelector('.archive-head-pinned') === null ? document.querySelector('.archive-head').offsetHeight : 0;
 """
 
+# Whether the open tile menu lies against its button, above or below it; null while no menu is open.
+MENU_BESIDE_BUTTON = """
+const menu = document.querySelector('.archive-menu');
+if (menu === null) return null;
+const m = menu.getBoundingClientRect();
+const b = menu.closest('.archive-menu-anchor').getBoundingClientRect();
+return Math.abs(m.top - b.bottom) < 1 || Math.abs(m.bottom - b.top) < 1;
+"""
+
+# Answers after the page drew two more frames.
+TWO_FRAMES = """
+const done = arguments[arguments.length - 1];
+requestAnimationFrame(() => requestAnimationFrame(() => done(true)));
+"""
+
+# Scrolls the level's region 24 px down by script; answers how far it went.
+PAGE_SCROLL = """
+const area = document.querySelector('.archive-scroll');
+const was = area.scrollTop;
+area.scrollTop = was + 24;
+return area.scrollTop - was;
+"""
+
 CLICK_STUDIO_LINK = "[...document.querySelectorAll('.frame-nav-link')].find(a => a.textContent === arguments[0]).click()"
 
 IN_MENU = "return document.activeElement?.closest('.home-menu-drawer') != null"
@@ -142,7 +165,7 @@ class PagesOnASmallScreen(OwnScreen):
         backups = os.path.join(self.folder, "backups")
         os.makedirs(backups)
         queued = [media.make_jpeg(os.path.join(self.folder, f"queued-{n}.jpg"), f"0x{n * 60:02x}935a") for n in range(2)]
-        self.restart(dialogs=[photos, queued, [backups]])
+        self.restart(dialogs=[photos, queued, [backups], [backups]])
         self.sign_in(f"layout.{self.SCREEN[0]}@example.com")
         self.assertEqual(self.invoke("select_media_many"), photos)
         for photo in photos:
@@ -244,6 +267,29 @@ class PagesOnASmallScreen(OwnScreen):
             self.shot(f"menu-{'first' if label == buttons[0] else 'last'}")
             self.press_keys("\ue00c")
             wait_for(lambda: self.text_of(".archive-menu") is None)
+
+    def test_a_tiles_menu_follows_its_button_until_the_user_scrolls(self):
+        self.open_archive()
+        wait_for(lambda: len(self.driver.run(MENU_BUTTONS)) >= 2)
+        self.click(f'[aria-label="{self.driver.run(MENU_BUTTONS)[0]}"]')
+        wait_for(lambda: self.driver.run(MENU_BESIDE_BUTTON))
+        # A notice above the files, as an action elsewhere ends, moves the button: the menu goes with it.
+        self.assertTrue(self.click_button("Backup", ".archive-tools"))
+        wait_for(lambda: self.text_of(".archive-notice") is not None, 60)
+        self.driver.run_async(TWO_FRAMES)
+        self.assertTrue(self.driver.run(MENU_BESIDE_BUTTON))
+        # So does a scroll the page makes, as a click's scroll into view.
+        self.assertEqual(self.driver.run(PAGE_SCROLL), 24)
+        self.driver.run_async(TWO_FRAMES)
+        self.assertTrue(self.driver.run(MENU_BESIDE_BUTTON))
+        # The user's own scroll closes it.
+        area = self.rect(".archive-scroll")
+        self.driver.call("POST", "/actions", {"actions": [{"type": "wheel", "id": "wheel", "actions": [
+            {"type": "scroll", "origin": "viewport", "x": int(area["left"] + 40), "y": int(area["bottom"] - 40),
+             "deltaX": 0, "deltaY": 120}]}]})
+        self.driver.call("DELETE", "/actions")
+        wait_for(lambda: self.text_of(".archive-menu") is None)
+        self.assertGreater(self.driver.run("return document.querySelector('.archive-scroll').scrollTop"), 24)
 
     def test_the_command_bar_keeps_to_its_column(self):
         self.open_archive()

@@ -367,7 +367,7 @@ describe("tiles and the tile menu", () => {
     expect(texts(".archive-month-label")).toEqual(["October 2026", "September 2026"]);
   });
 
-  test("one menu at a time; Escape, a press outside and a scroll close it", async () => {
+  test("one menu at a time; Escape, a press outside and a scroll the user makes close it", async () => {
     const ws = state();
     await mountStage(ws, "/archive");
     await click(buttonNamed("Actions for scene.jpg"));
@@ -393,9 +393,23 @@ describe("tiles and the tile menu", () => {
     await click(buttonNamed("Actions for take.wav"));
     expect(document.querySelector("[role=menu]")).toBeNull();
 
+    // A scroll the page makes (a click's scroll into view, a notice above the files) leaves it open; the user's
+    // wheel, touch or scroll key outside it closes it, and a wheel over its own list does not.
     await click(buttonNamed("Actions for take.wav"));
     await scrollTo(10);
+    expect(document.querySelector("[role=menu]")).not.toBeNull();
+    await act(async () => one("[role=menu]").dispatchEvent(new WheelEvent("wheel", { bubbles: true })));
+    expect(document.querySelector("[role=menu]")).not.toBeNull();
+    await act(async () => one(".archive-scroll").dispatchEvent(new WheelEvent("wheel", { bubbles: true })));
     expect(document.querySelector("[role=menu]")).toBeNull();
+    for (const userScroll of [
+      () => one(".archive-scroll").dispatchEvent(new Event("touchmove", { bubbles: true })),
+      () => buttonNamed("Actions for take.wav").dispatchEvent(new KeyboardEvent("keydown", { key: "PageDown", bubbles: true })),
+    ]) {
+      await click(buttonNamed("Actions for take.wav"));
+      await act(async () => userScroll());
+      expect(document.querySelector("[role=menu]")).toBeNull();
+    }
   });
 
   test("Move to Archive lists every Archive, disabling the file's own and a disconnected one", async () => {

@@ -95,9 +95,9 @@ export function ScrollArea({ head, assets, complete, scrollTarget, onScrollTarge
   const collectionName = useCallback((id: string) => collectionNames.get(id), [collectionNames]);
   const onSelect = useCallback((id: string) => select(id), [select]);
 
+  // Only the scroll top: an open tile menu follows its button, and closes itself on a scroll the user makes.
   const onScroll = () => {
     if (area.current !== null) setScrollTop(area.current.scrollTop);
-    if (menuFor !== null) onMenu(null);
   };
 
   const { start, end } = rowsInWindow(rows, scrollTop - headHeight, size.height);

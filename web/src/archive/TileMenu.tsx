@@ -6,9 +6,14 @@ import { captionAction } from "../labels/assetText";
 import { menuPlace, type MenuPlace } from "./menuPlace";
 import { moveTargets } from "./menuTargets";
 
-// The actions of one file. Escape, or a press outside the menu and its button, closes it; `refocus` says whether the
-// focus goes back to the menu's button (not after a press elsewhere, which put it where the user wanted). It is
-// placed on the window, not in the scrolling grid that would cut it, where it fits beside its button.
+// Keys that scroll the page when pressed outside the menu.
+const SCROLL_KEYS = new Set(["PageUp", "PageDown", "Home", "End", "ArrowUp", "ArrowDown"]);
+
+// The actions of one file. Escape, a press outside the menu and its button, or a scroll the user makes outside the
+// menu (wheel, touch, keys) closes it; a scroll the page makes (a click's scroll into view, a notice that moves the
+// files) does not, and the menu follows its button. `refocus` says whether the focus goes back to the menu's button
+// (not after a press elsewhere, which put it where the user wanted). It is placed on the window, not in the
+// scrolling grid that would cut it, where it fits beside its button.
 export function TileMenu({ asset, anchor, onClose }: { asset: Asset; anchor: RefObject<HTMLElement | null>; onClose: (refocus: boolean) => void }) {
   const workspace = useWorkspace();
   const [listing, setListing] = useState(false);
@@ -16,37 +21,48 @@ export function TileMenu({ asset, anchor, onClose }: { asset: Asset; anchor: Ref
   const moving = workspace.moves[asset.id] !== undefined;
   const [place, setPlace] = useState<MenuPlace | null>(null);
 
-  // Placed again as the list of Archives opens or closes and as the window changes.
+  // Placed before it is first painted and again every frame while open: its button moves as the files scroll or the
+  // head above them grows, the window changes, and the list of Archives changes the menu's height.
   useLayoutEffect(() => {
-    const placeMenu = () => {
+    let frame = 0;
+    const follow = () => {
       const element = menu.current;
       const button = anchor.current;
-      if (element === null || button === null) return;
-      const view = { width: window.innerWidth, height: window.innerHeight };
-      const next = menuPlace(button.getBoundingClientRect(), element.offsetWidth, element.scrollHeight, view);
-      setPlace((was) =>
-        was !== null && was.top === next.top && was.left === next.left && was.maxHeight === next.maxHeight ? was : next,
-      );
+      if (element !== null && button !== null) {
+        const view = { width: window.innerWidth, height: window.innerHeight };
+        const next = menuPlace(button.getBoundingClientRect(), element.offsetWidth, element.scrollHeight, view);
+        setPlace((was) =>
+          was !== null && was.top === next.top && was.left === next.left && was.maxHeight === next.maxHeight ? was : next,
+        );
+      }
+      frame = requestAnimationFrame(follow);
     };
-    placeMenu();
-    window.addEventListener("resize", placeMenu);
-    return () => window.removeEventListener("resize", placeMenu);
+    follow();
+    return () => cancelAnimationFrame(frame);
   }, [anchor, listing]);
 
   useEffect(() => {
+    const within = (box: HTMLElement | null, target: EventTarget | null) =>
+      box !== null && target instanceof Node && box.contains(target);
     const onKey = (event: KeyboardEvent) => {
       if (event.key === "Escape") onClose(true);
+      else if (SCROLL_KEYS.has(event.key) && !within(menu.current, event.target)) onClose(false);
     };
     const onPress = (event: MouseEvent) => {
-      const inside = anchor.current ?? menu.current;
-      if (inside !== null && event.target instanceof Node && inside.contains(event.target)) return;
-      onClose(false);
+      if (!within(anchor.current ?? menu.current, event.target)) onClose(false);
+    };
+    const onUserScroll = (event: Event) => {
+      if (!within(menu.current, event.target)) onClose(false);
     };
     document.addEventListener("keydown", onKey);
     document.addEventListener("mousedown", onPress);
+    document.addEventListener("wheel", onUserScroll, { passive: true });
+    document.addEventListener("touchmove", onUserScroll, { passive: true });
     return () => {
       document.removeEventListener("keydown", onKey);
       document.removeEventListener("mousedown", onPress);
+      document.removeEventListener("wheel", onUserScroll);
+      document.removeEventListener("touchmove", onUserScroll);
     };
   }, [anchor, onClose]);
 
