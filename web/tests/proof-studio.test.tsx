@@ -194,7 +194,7 @@ describe("picking the base asset", () => {
   test("the studio names the file it compares against, and says when nobody chose it", async () => {
     const line = () => document.querySelector(".proof-base-line")?.textContent;
     await open("/proof-studio", CATALOGUE, "c");
-    expect(line()).toBe("Comparing against court.mp4, which no one picked. Pick the file you mean under Base asset.");
+    expect(line()).toBe("Comparing against court.mp4, as no file was picked. Pick the file you mean under Base asset.");
     await pickBase("harbour.jpg");
     expect(line()).toBe("Comparing against harbour.jpg.");
     await close();

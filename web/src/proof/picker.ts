@@ -46,7 +46,7 @@ export function archiveOptions(snapshot: Snapshot): { id: string; label: string 
 export function baseLine(base: Asset, chosen: boolean): string {
   return chosen
     ? `Comparing against ${base.filename}.`
-    : `Comparing against ${base.filename}, which no one picked. Pick the file you mean under Base asset.`;
+    : `Comparing against ${base.filename}, as no file was picked. Pick the file you mean under Base asset.`;
 }
 
 export const OTHER_FILES = 6;
