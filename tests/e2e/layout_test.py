@@ -165,7 +165,9 @@ class PagesOnASmallScreen(OwnScreen):
         backups = os.path.join(self.folder, "backups")
         os.makedirs(backups)
         queued = [media.make_jpeg(os.path.join(self.folder, f"queued-{n}.jpg"), f"0x{n * 60:02x}935a") for n in range(2)]
-        self.restart(dialogs=[photos, queued, [backups], [backups]])
+        # The dialogs' answers in the order the tests ask, which is the order of their names: a backup for the
+        # menu's test, then the queued files and a backup for the grid's.
+        self.restart(dialogs=[photos, [backups], queued, [backups]])
         self.sign_in(f"layout.{self.SCREEN[0]}@example.com")
         self.assertEqual(self.invoke("select_media_many"), photos)
         for photo in photos:
@@ -275,7 +277,7 @@ class PagesOnASmallScreen(OwnScreen):
         wait_for(lambda: self.driver.run(MENU_BESIDE_BUTTON))
         # A notice above the files, as an action elsewhere ends, moves the button: the menu goes with it.
         self.assertTrue(self.click_button("Backup", ".archive-tools"))
-        wait_for(lambda: self.text_of(".archive-notice") is not None, 60)
+        wait_for(lambda: self.text_of(".archive-notice") == "Backup saved.", 60)
         self.driver.run_async(TWO_FRAMES)
         self.assertTrue(self.driver.run(MENU_BESIDE_BUTTON))
         # So does a scroll the page makes, as a click's scroll into view.
@@ -289,7 +291,7 @@ class PagesOnASmallScreen(OwnScreen):
              "deltaX": 0, "deltaY": 120}]}]})
         self.driver.call("DELETE", "/actions")
         wait_for(lambda: self.text_of(".archive-menu") is None)
-        self.assertGreater(self.driver.run("return document.querySelector('.archive-scroll').scrollTop"), 24)
+        wait_for(lambda: self.driver.run("return document.querySelector('.archive-scroll').scrollTop") > 24)
 
     def test_the_command_bar_keeps_to_its_column(self):
         self.open_archive()
