@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Runs its arguments inside a throwaway desktop session: a fresh HOME and XDG folders, a virtual display,
-# a private session bus and an unlocked gnome-keyring. Every test runs inside it, in CI and by hand.
+# a private session bus and an unlocked gnome-keyring, on a network of its own where one can be made
+# (tests/private-network.sh). Every test runs inside it, in CI and by hand.
 set -euo pipefail
 
 if [ $# -eq 0 ]; then
   echo "usage: $0 command [args...]" >&2
   exit 2
 fi
+
+[ -n "${ZD_TEST_NETWORK:-}" ] || exec "$(dirname "$0")/private-network.sh" "$0" "$@"
 
 session=$(mktemp -d "${TMPDIR:-/tmp}/zd-session.XXXXXX")
 # A helper process of the web view may still be writing its caches here as the session ends; a clean-up that fails
@@ -28,8 +31,10 @@ export NO_AT_BRIDGE=1
 export GTK_A11Y=none
 
 status=0
-# Large enough for the window's configured 1440 x 900; tests/e2e/small_screen_test.py tries a smaller screen.
-xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp" \
+# Large enough for the window's configured 1440 x 900; tests/e2e/small_screen_test.py tries a smaller screen. The
+# server never resets: a reset as its last client leaves would drop a program opening the display at that moment,
+# as happens when many tests' windows come and go.
+xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp -noreset" \
   dbus-run-session -- bash -c '
     # In the foreground, so that the keyring ends with this session instead of outliving it.
     printf %s throwaway-session-password |

@@ -1,5 +1,7 @@
 #include "archive/storage_locations.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "archive/drives.h"
@@ -39,6 +41,17 @@ std::string new_label(const std::filesystem::path& folder) {
   return std::string(first_code_points(name.empty() ? kLocationLabelFallback : name, kLocationLabelLimit));
 }
 
+// A file system's own lost+found, where its check puts what it recovers, is made at the file system's top: the
+// folder above it is the root or on another device.
+bool is_file_system_check_folder(const std::filesystem::path& folder) {
+  if (folder.filename() != "lost+found") return false;
+  const std::filesystem::path top = folder.parent_path();
+  if (top == top.root_path()) return true;
+  struct stat here {}, above {};
+  return ::stat(top.c_str(), &here) == 0 && ::stat(top.parent_path().c_str(), &above) == 0 &&
+         here.st_dev != above.st_dev;
+}
+
 }  // namespace
 
 StorageLocationView view_of(const StorageLocation& location) {
@@ -63,6 +76,9 @@ Status validate_archive_folder(const std::filesystem::path& folder, const std::o
   auto canonical = canonical_path(folder);
   if (!canonical) return fail(std::move(canonical.error()));
   if (*canonical == canonical->root_path()) return fail(std::string(kDedicatedFolderText));
+  for (std::filesystem::path in = *canonical; in != in.root_path(); in = in.parent_path()) {
+    if (is_file_system_check_folder(in)) return fail(std::string(kFileSystemCheckFolderText));
+  }
   if (home) {
     if (auto canonical_home = canonical_path(*home); canonical_home && path_is_within(*canonical_home, *canonical)) {
       return fail(std::string(kDedicatedFolderText));

@@ -13,6 +13,9 @@ namespace zd::archive {
 
 inline constexpr std::string_view kDedicatedFolderText =
     "Choose a dedicated folder for the Archive, not your home folder or the top of the disk.";
+inline constexpr std::string_view kFileSystemCheckFolderText =
+    "That is the drive's lost+found folder, where its file system check puts what it recovers. Choose a folder of "
+    "your own on the drive.";
 inline constexpr std::string_view kLocationUnknownText = "That storage location is not on this computer.";
 inline constexpr std::string_view kNameLocationText = "Name this storage location.";
 inline constexpr std::string_view kLocationInUseText = "Move this Archive off that drive first.";
@@ -31,7 +34,7 @@ std::string answer_json(const StorageLocationView& view);
 std::string answer_json(std::span<const StorageLocationView> views);
 
 // Whether `folder` may hold Archive data: it exists, is neither the top of the disk nor the home folder nor one of
-// its ancestors, and can be written.
+// its ancestors, is not in a drive's lost+found, and can be written.
 Status validate_archive_folder(const std::filesystem::path& folder, const std::optional<std::filesystem::path>& home);
 
 // The location of `folder`: the registered one with the same canonical path (nothing written), or a new one

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/utf8.h"
+#include "util/size_text.h"
 
 namespace zd::backup {
 
@@ -71,6 +72,11 @@ inline std::string too_large_text(std::string_view path) {
 inline std::string not_a_backups_file_text(std::string_view name) {
   return "This folder already holds its own " + std::string(name) +
          ", which is not from an Archive backup. Choose another folder for the backup.";
+}
+// A backup stopped by a full drive; the folder is left as it was.
+inline std::string no_room_text(std::uint64_t needed, std::uint64_t free) {
+  return "There is not enough free space on the backup drive: this backup needs about " + size_text(needed) +
+         " and " + size_text(free) + " is free. The folder was left as it was.";
 }
 inline std::string already_holds_package_text(std::string_view folder) {
   return std::string(folder) + " already holds a package, so the backup was not restored over it.";

@@ -5,6 +5,7 @@
 #include "archive/archive_root.h"
 #include "archive/collections.h"
 #include "archive/package_dirs.h"
+#include "backup/backup_room.h"
 #include "backup/backup_writer.h"
 #include "backup/restore.h"
 #include "commands/answers.h"
@@ -32,7 +33,7 @@ Result<std::string> back_up(App& app, std::string_view title, backup::BackupScop
   if (!root) return fail(std::move(root.error()));
   if (check.id && !is_safe_id(*check.id)) return fail(std::string(check.refusal));
   auto written = backup::write_backup(app.key_store, *root, **chosen, scope);
-  if (!written) return fail(std::move(written.error()));
+  if (!written) return fail(backup::backup_failure_text(std::move(written.error()), *root, **chosen, scope));
   return path_answer(**chosen);
 }
 

@@ -1,11 +1,19 @@
 #include "commands/backup_commands.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "archive/record_reader.h"
 #include "backup/testing/sealed_archive.h"
+#include "base/testing/private_mounts.h"
 #include "commands/testing/catalogue_files.h"
 #include "commands/testing/command_fixture.h"
+#include "util/dir_size.h"
+#include "util/size_text.h"
 
 namespace zd {
 namespace {
@@ -49,6 +57,28 @@ TEST(BackupCommands, UnsafeIdsAreRefusedAfterTheDialog) {
   EXPECT_EQ(program.call("backup_archive", {{"archiveId", "../x"}}).error(), "The Archive is not in this library.");
   EXPECT_EQ(program.call("backup_archive_asset", {{"assetId", ""}}).error(), "The package is not in this Archive.");
   EXPECT_FALSE(fs::exists(chosen));
+}
+
+// A full drive is said in words, with the room the backup needs and the room there is, and nothing is left there.
+TEST(BackupCommands, AFullDriveSaysHowMuchRoomTheBackupNeeds) {
+  if (const std::string refused = testing::enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
+  CommandFixture program;
+  backup::testing::SealedArchive archive(program);
+  archive.seal("a1", backup::testing::media_of(3'000'000), "long.mov", "arc-summer");
+  const fs::path drive = program.make_folder("drive");
+  ASSERT_EQ(::mount("tmpfs", drive.c_str(), "tmpfs", 0, "size=1m"), 0) << std::strerror(errno);
+
+  program.dialogs().add_answers({ScriptedAnswer::chosen({drive / "summer"})});
+  const auto refused = program.call("backup_archive", {{"archiveId", "arc-summer"}});
+  struct statvfs room {};
+  ASSERT_EQ(::statvfs(drive.c_str(), &room), 0);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "There is not enough free space on the backup drive: this backup needs about " +
+                                 size_text(dir_size(archive.package("a1"))) + " and " +
+                                 size_text(std::uint64_t{room.f_bavail} * room.f_frsize) +
+                                 " is free. The folder was left as it was.");
+  EXPECT_FALSE(fs::exists(drive / "summer" / "index.json"));
+  ::umount(drive.c_str());
 }
 
 TEST(BackupCommands, BackUpThenRestoreThroughTheDispatcher) {

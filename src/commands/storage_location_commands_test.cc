@@ -116,6 +116,25 @@ TEST(StorageLocationCommands, ALocationOnASecondDrive) {
   EXPECT_EQ(fixture.call("list_storage_locations"), "[]");
 }
 
+// The drive's lost+found, which a folder chooser's completion may put in, is the file system check's; a folder of
+// that name elsewhere is the user's.
+TEST(StorageLocationCommands, ADrivesLostAndFoundIsNoPlaceForArchives) {
+  std::string refusal;
+  auto drive = TmpfsDrive::mount(&refusal);
+  if (!drive) GTEST_SKIP() << refusal;
+  CommandFixture fixture;
+  std::filesystem::create_directories(drive->path() / "lost+found" / "#1234");
+  for (const auto& taken : {drive->path() / "lost+found", drive->path() / "lost+found" / "#1234"}) {
+    fixture.dialogs().add_answers({ScriptedAnswer::chosen({taken})});
+    EXPECT_EQ(fixture.call("add_storage_location").error(),
+              "That is the drive's lost+found folder, where its file system check puts what it recovers. Choose a "
+              "folder of your own on the drive.")
+        << taken;
+  }
+  EXPECT_EQ(fixture.call("list_storage_locations"), "[]");
+  EXPECT_EQ(add(fixture, fixture.make_folder("Trips/lost+found"))["label"], "lost+found");
+}
+
 TEST(StorageLocationCommands, RenameAndRemove) {
   CommandFixture fixture;
   const std::string id = add(fixture, fixture.make_folder("Store"))["id"];

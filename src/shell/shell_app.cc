@@ -173,6 +173,7 @@ Status ShellApp::open_main_window(const WindowConfig& window, const WebStorage& 
                      this);
   }
   events_.set_view(view_);
+  drive_watch_.emplace(events_);
 
   g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
   // The class in the window's WM_CLASS, which the desktop entry's StartupWMClass names. GTK's start-up sets its

@@ -18,6 +18,7 @@
 #include "proof_unlock/proof_unlocks.h"
 #include "shell/app_scheme.h"
 #include "shell/asset_scheme.h"
+#include "shell/drive_watch.h"
 #include "shell/gtk_dialogs.h"
 #include "shell/web_bridge.h"
 #include "shell/web_event_sink.h"
@@ -76,6 +77,7 @@ class ShellApp {
   std::optional<AppConfig> config_;
   std::optional<AppScheme> scheme_;
   std::optional<AssetScheme> asset_scheme_;
+  std::optional<DriveWatch> drive_watch_;
   std::filesystem::path data_dir_;
   FileDescriptor instance_lock_;
   GtkWidget* main_window_ = nullptr;

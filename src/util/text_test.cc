@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "util/safe_id.h"
+#include "util/size_text.h"
 #include "util/uuid.h"
 
 #include <regex>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace zd {
 namespace {
@@ -40,6 +44,15 @@ TEST(Uuid, IsRandomVersionFour) {
     seen.insert(id);
   }
   EXPECT_EQ(seen.size(), 100u);
+}
+
+TEST(SizeText, SaysASizeAsThePagesDo) {
+  const std::vector<std::pair<std::uint64_t, std::string>> cases = {
+      {0, "0 B"},          {123, "123 B"},          {1024, "1 KB"},         {1536, "1.50 KB"},
+      {10752, "10.5 KB"},  {22118, "21.6 KB"},      {52428800, "50 MB"},    {1610612736, "1.50 GB"},
+      {1ULL << 50, "1024 TB"},
+  };
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(size_text(bytes), text) << bytes;
 }
 
 }  // namespace

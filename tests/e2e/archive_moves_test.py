@@ -252,6 +252,7 @@ class ArchiveMovesTest(WindowTest):
         transfer = self.write_phone_transfer(phone, "IMG_0101", "IMG_0102")
         self.start_with([[zip_path], [transfer], True])
         before = {a["id"] for a in self.catalogue()["assets"]}
+        libraries_before = {library["id"] for library in self.catalogue()["libraries"]}
         self.open_page("/archive")
         wait_for(lambda: self.text_of(".frame-backup-import") is not None)
         self.driver.run(RECORD_TEXTS, PROGRESS)
@@ -260,8 +261,12 @@ class ArchiveMovesTest(WindowTest):
         wait_for(lambda: (self.text_of(".archive-notice") or "").startswith("Imported"))
         from_browser = {a["id"] for a in self.catalogue()["assets"]} - before
         self.assertTrue({"a-1", "a-2"} <= from_browser)
+        # The backup's own library came with its items, and the notice says where they went.
+        made = [library["name"] for library in self.catalogue()["libraries"] if library["id"] not in libraries_before]
+        self.assertEqual(len(made), 1)
         self.assertEqual(self.text_of(".archive-notice"),
-                         f"Imported {len(from_browser)} items from the browser. They are marked Imported — unsigned.")
+                         f"Imported {len(from_browser)} items from the browser into the new library “{made[0]}”. "
+                         "They are marked Imported — unsigned.")
 
         self.click(".frame-phone-import")
         self.wait_for_notice("Imported 2 files.")

@@ -122,5 +122,21 @@ class CertificateStudioTest(WindowTest):
             self.forget_session()
 
 
+class CertificateWithoutBackendTest(WindowTest):
+    with_backend = False
+
+    def test_a_build_without_a_backend_saves_the_certificate_and_asks_for_no_sign_in(self):
+        made = media.make_pdf(os.path.join(self.folder, "deed.pdf"), "Deed of the orchard")
+        saved = os.path.join(self.folder, "deed certificate.pdf")
+        self.restart(dialogs=[[made], [saved]])
+        asset = seal_chosen_file(self, made)
+        self.open_page(f"/certificate-studio?asset={asset['id']}")
+        wait_for(lambda: asset["sha256"] in (self.text_of(".certificate-stage") or ""))
+        self.click(SAVE)
+        wait_for(lambda: self.text_of(".certificate-notice") is not None)
+        self.assertEqual(self.text_of(".certificate-notice"), f"Certificate saved to {saved}.")
+        self.assertTrue(os.path.isfile(saved))
+
+
 if __name__ == "__main__":
     harness.main(__doc__)

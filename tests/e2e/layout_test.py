@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""The pages on small screens, 1024 x 768 and 1280 x 800 each of its own, with more files than one screen of tiles:
-nothing grows wider than the window or slides under another column, each column scrolls as one region, and the
-keyboard reaches, keeps and gives back the focus with a ring that can be seen. Then a window kept on a larger
-screen, opened on 1024 x 768 with a window manager, fits the screen.
+"""The pages on screens of 1024 x 768, 1280 x 800 and 1920 x 1080, each of its own, with more files than one screen
+of tiles: nothing grows wider than the window or slides under another column, each column scrolls as one region,
+the grid keeps room for its tiles under the queue and a notice, a tile's menu opens whole inside the window and stays
+beside its button until the user scrolls, and the keyboard reaches, keeps and gives back the focus with a ring that
+can be seen. Then a window kept on a larger screen, opened on 1024 x 768 with a window manager, fits the screen.
 
 Usage: layout_test.py PROGRAM STANDIN_SCRIPT. Outside a desktop session it runs itself inside tests/desktop-session.sh.
 """
@@ -75,8 +76,69 @@ return {control: (focused.getAttribute('aria-label') || focused.textContent.trim
         style: style.outlineStyle, width: parseFloat(style.outlineWidth), contrast: (light + 0.05) / (dark + 0.05)};
 """
 
+# The open tile menu: whether it lies whole inside the window, and the items a press at their centre misses.
+MENU_WHOLE = """
+const menu = document.querySelector('.archive-menu');
+if (menu === null) return null;
+const r = menu.getBoundingClientRect();
+const missed = [...menu.querySelectorAll('[role=menuitem]')].filter(item => {
+  const b = item.getBoundingClientRect();
+  return !item.contains(document.elementFromPoint(b.left + b.width / 2, b.top + b.height / 2));
+}).map(item => item.textContent);
+return {inside: r.left >= 0 && r.top >= 0 && r.right <= window.innerWidth && r.bottom <= window.innerHeight,
+        missed, rect: [r.left, r.top, r.right, r.bottom]};
+"""
+
+# The menu buttons of the tiles wholly in the grid's view, top left first and bottom right last.
+MENU_BUTTONS = """
+const area = document.querySelector('.archive-scroll').getBoundingClientRect();
+return [...document.querySelectorAll('.archive-menu-button')].filter(b => {
+  const r = b.getBoundingClientRect();
+  return r.top >= area.top && r.bottom <= area.bottom;
+}).map(b => b.getAttribute('aria-label'));
+"""
+
+# How many rows of tiles lie wholly in view: in the scrolling region, below its head while the head stays.
+ROWS_IN_VIEW = """
+const area = document.querySelector('.archive-scroll').getBoundingClientRect();
+const pinned = document.querySelector('.archive-head-pinned');
+const top = pinned === null ? area.top : pinned.getBoundingClientRect().bottom;
+const tops = new Set([...document.querySelectorAll('.archive-tile')].map(t => t.getBoundingClientRect())
+  .filter(r => r.top >= top && r.bottom <= area.bottom).map(r => Math.round(r.top)));
+return tops.size;
+"""
+# Scrolls the level's one region to where its files begin.
+SCROLL_TO_FILES = """
+const area = document.querySelector('.archive-scroll');
+area.scrollTop = document.querySelector('.archive-head-pinned') === null ? document.querySelector('.archive-head').offsetHeight : 0;
+"""
+
+# Whether the open tile menu lies against its button, above or below it; null while no menu is open.
+MENU_BESIDE_BUTTON = """
+const menu = document.querySelector('.archive-menu');
+if (menu === null) return null;
+const m = menu.getBoundingClientRect();
+const b = menu.closest('.archive-menu-anchor').getBoundingClientRect();
+return Math.abs(m.top - b.bottom) < 1 || Math.abs(m.bottom - b.top) < 1;
+"""
+
+# Answers after the page drew two more frames.
+TWO_FRAMES = """
+const done = arguments[arguments.length - 1];
+requestAnimationFrame(() => requestAnimationFrame(() => done(true)));
+"""
+
+# Scrolls the level's region 24 px down by script; answers how far it went.
+PAGE_SCROLL = """
+const area = document.querySelector('.archive-scroll');
+const was = area.scrollTop;
+area.scrollTop = was + 24;
+return area.scrollTop - was;
+"""
+
 CLICK_STUDIO_LINK = "[...document.querySelectorAll('.frame-nav-link')].find(a => a.textContent === arguments[0]).click()"
 
+IN_MENU = "return document.activeElement?.closest('.home-menu-drawer') != null"
 IN_DIALOG = "return document.activeElement?.closest('[role=dialog]')?.getAttribute('aria-label') ?? null"
 FOCUSED = ("const e = document.activeElement; "
            "return e === null || e === document.body ? null : (e.getAttribute('aria-label') || e.textContent.trim());")
@@ -102,7 +164,10 @@ class PagesOnASmallScreen(OwnScreen):
                   for n in range(SEALED)]
         backups = os.path.join(self.folder, "backups")
         os.makedirs(backups)
-        self.restart(dialogs=[photos, [backups]])
+        queued = [media.make_jpeg(os.path.join(self.folder, f"queued-{n}.jpg"), f"0x{n * 60:02x}935a") for n in range(2)]
+        # The dialogs' answers in the order the tests ask, which is the order of their names: a backup for the
+        # menu's test, then the queued files and a backup for the grid's.
+        self.restart(dialogs=[photos, [backups], queued, [backups]])
         self.sign_in(f"layout.{self.SCREEN[0]}@example.com")
         self.assertEqual(self.invoke("select_media_many"), photos)
         for photo in photos:
@@ -142,7 +207,9 @@ class PagesOnASmallScreen(OwnScreen):
         self.invoke("update_archive_asset_meta", {"assetId": titled, "title": "A title set for the inspector",
                                                   "description": "Kept beside the photograph."})
         self.open_archive()
-        # A notice, as after any action, takes its line above the grid.
+        # Two files through the queue, whose rows stay above the grid, and a notice, as after any action.
+        self.assertTrue(self.click_button("Choose files…", ".archive-drop"))
+        wait_for(lambda: len(self.texts_of(".queue-row[data-state=sealed]")) == 2, 60)
         self.assertTrue(self.click_button("Backup", ".archive-tools"))
         wait_for(lambda: self.text_of(".archive-notice") is not None, 60)
         self.driver.run("document.getElementById(arguments[0]).click()", f"asset-{titled}")
@@ -155,7 +222,17 @@ class PagesOnASmallScreen(OwnScreen):
         self.assertLessEqual(self.driver.run(SCROLLS, ".frame-stage"), 0)
         self.assertGreater(self.driver.run(SCROLLS, ".archive-scroll"), 0)
         self.assertGreaterEqual(grid["bottom"], stage["bottom"] - 24)
-
+        # The files take the region's height once its one scroll brings them up.
+        pinned = self.text_of(".archive-head-pinned") is not None
+        self.driver.run(SCROLL_TO_FILES)
+        try:
+            wait_for(lambda: self.driver.run(ROWS_IN_VIEW) >= 2, 5)
+        finally:
+            self.shot("archive-files")
+            rows = self.driver.run(ROWS_IN_VIEW)
+            print(f"archive at {self.SCREEN}: {rows} rows of tiles in view under the queue and a notice, the head "
+                  f"{'pinned' if pinned else 'scrolled away'}", flush=True)
+        self.driver.run("document.querySelector('.archive-scroll').scrollTop = 0")
 
         # On a laptop's screen the selected file's actions are in view without scrolling the inspector, its title
         # set; a smaller screen scrolls the inspector.
@@ -166,6 +243,56 @@ class PagesOnASmallScreen(OwnScreen):
         if self.SCREEN[1] >= 800:
             self.assertLessEqual(send["bottom"], inspector["bottom"])
 
+        # A notice is its page's: the Certificate Studio, reached inside the window, does not show it.
+        self.driver.run(CLICK_STUDIO_LINK, "Certificate Studio")
+        wait_for(lambda: self.rect(".certificate-sheet") is not None)
+        self.assertIsNone(self.text_of(".certificate-notice"))
+
+    def test_a_tiles_menu_opens_whole_inside_the_window(self):
+        self.open_archive()
+        # Rows of tiles from the region's top to its bottom: a menu near either edge of the window.
+        self.driver.run(SCROLL_TO_FILES)
+        wait_for(lambda: len(self.driver.run(MENU_BUTTONS)) >= 4)
+        buttons = self.driver.run(MENU_BUTTONS)
+        self.assertGreaterEqual(len(buttons), 2)
+        for label in (buttons[0], buttons[-1]):
+            self.click(f'[aria-label="{label}"]')
+            wait_for(lambda: self.driver.run(MENU_WHOLE) is not None)
+            for opened in ("menu", "Archives"):
+                if opened == "Archives":
+                    self.assertTrue(self.click_button("Move to Archive", ".archive-menu"))
+                    wait_for(lambda: self.text_of(".archive-menu-targets") is not None)
+                whole = self.driver.run(MENU_WHOLE)
+                print(f"menu of {label} with its {opened} at {self.SCREEN}: {whole['rect']}", flush=True)
+                self.assertTrue(whole["inside"], whole)
+                self.assertEqual(whole["missed"], [])
+            self.shot(f"menu-{'first' if label == buttons[0] else 'last'}")
+            self.press_keys("\ue00c")
+            wait_for(lambda: self.text_of(".archive-menu") is None)
+
+    def test_a_tiles_menu_follows_its_button_until_the_user_scrolls(self):
+        self.open_archive()
+        wait_for(lambda: len(self.driver.run(MENU_BUTTONS)) >= 2)
+        self.click(f'[aria-label="{self.driver.run(MENU_BUTTONS)[0]}"]')
+        wait_for(lambda: self.driver.run(MENU_BESIDE_BUTTON))
+        # A notice above the files, as an action elsewhere ends, moves the button: the menu goes with it.
+        self.assertTrue(self.click_button("Backup", ".archive-tools"))
+        wait_for(lambda: self.text_of(".archive-notice") == "Backup saved.", 60)
+        self.driver.run_async(TWO_FRAMES)
+        self.assertTrue(self.driver.run(MENU_BESIDE_BUTTON))
+        # So does a scroll the page makes, as a click's scroll into view.
+        self.assertEqual(self.driver.run(PAGE_SCROLL), 24)
+        self.driver.run_async(TWO_FRAMES)
+        self.assertTrue(self.driver.run(MENU_BESIDE_BUTTON))
+        # The user's own scroll closes it.
+        area = self.rect(".archive-scroll")
+        self.driver.call("POST", "/actions", {"actions": [{"type": "wheel", "id": "wheel", "actions": [
+            {"type": "scroll", "origin": "viewport", "x": int(area["left"] + 40), "y": int(area["bottom"] - 40),
+             "deltaX": 0, "deltaY": 120}]}]})
+        self.driver.call("DELETE", "/actions")
+        wait_for(lambda: self.text_of(".archive-menu") is None)
+        wait_for(lambda: self.driver.run("return document.querySelector('.archive-scroll').scrollTop") > 24)
+
     def test_the_command_bar_keeps_to_its_column(self):
         self.open_archive()
         self.assertEqual([c for c in self.driver.run(BAR_CONTROLS) if not c["reached"]], [])
@@ -173,11 +300,15 @@ class PagesOnASmallScreen(OwnScreen):
         self.assertLessEqual(placeholder["text"], placeholder["room"])
 
     def test_the_archives_chips_and_counts_are_its_own(self):
+        archive = self.prepared()
+        held = sum(a["archiveId"] == archive for a in self.invoke("list_local_archive")["assets"])
+        self.assertGreaterEqual(held, SEALED)
         self.open_archive()
         chips = self.texts_of(".archive-chips[aria-label=Filter] .archive-chip")
-        self.assertEqual(chips[0], f"All {SEALED}")
-        self.assertIn(f"Photos {SEALED}", chips)
-        self.assertIn(f"Quorvaneed — Local {SEALED}", self.texts_of(".archive-status span"))
+        self.assertEqual(chips[0], f"All {held}")
+        self.assertIn(f"Photos {held}", chips)
+        counts = [int(text.rsplit(" ", 1)[1]) for text in self.texts_of(".archive-status span")]
+        self.assertEqual(sum(counts), held)
 
     def test_the_certificate_studio_opens_at_the_sheets_top(self):
         # The stage and inspector stay from page to page: a page left scrolled must not open the next one scrolled.
@@ -263,6 +394,30 @@ class At1280(PagesOnASmallScreen, WindowTest):
         wait_for(lambda: self.text_of("[role=dialog]") is None)
         self.assertIn("New Archive", self.driver.run(FOCUSED))
 
+        # The command palette the same way: Tab stays in it, Escape closes it, the focus goes back.
+        self.driver.run("document.querySelector('.archive-card-new').focus()")
+        self.press_keys("\ue009", "k")
+        wait_for(lambda: self.driver.run(IN_DIALOG) == "Commands")
+        for keys in (("\ue004",), ("\ue004",), ("\ue008", "\ue004")):
+            self.press_keys(*keys)
+            self.assertEqual(self.driver.run(IN_DIALOG), "Commands")
+        self.press_keys("\ue00c")
+        wait_for(lambda: self.text_of("[role=dialog]") is None)
+        self.assertIn("New Archive", self.driver.run(FOCUSED))
+
+        # And Home's menu.
+        self.open_page("/home")
+        wait_for(lambda: self.text_of(".home-menu-toggle") is not None)
+        self.driver.run("document.querySelector('.home-menu-toggle').focus()")
+        self.press_keys("\ue007")
+        wait_for(lambda: self.driver.run(IN_MENU))
+        for keys in (("\ue008", "\ue004"), ("\ue004",)):
+            self.press_keys(*keys)
+            self.assertTrue(self.driver.run(IN_MENU))
+        self.press_keys("\ue00c")
+        wait_for(lambda: self.text_of(".home-menu-drawer") is None)
+        self.assertEqual(self.driver.run(FOCUSED), "☰  Menu")
+
     def test_every_control_reached_by_tab_shows_a_ring_that_can_be_seen(self):
         self.open_archive()
         self.driver.run("document.querySelector('.archive-hit').click()")
@@ -280,6 +435,10 @@ class At1280(PagesOnASmallScreen, WindowTest):
         self.assertGreater(len({r["control"] for r in rings}), 20)
         print("weakest ring:", min(rings, key=lambda r: r["contrast"]), flush=True)
         self.assertEqual([r for r in rings if r["style"] == "none" or r["width"] < 2 or r["contrast"] < 3], [])
+
+
+class At1920(PagesOnASmallScreen, WindowTest):
+    SCREEN = (1920, 1080)
 
 
 class RestoredOnASmallerScreen(OwnScreen, WindowTest):

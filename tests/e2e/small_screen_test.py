@@ -39,8 +39,9 @@ return [...document.querySelectorAll('.archive-menu-button')].flatMap(button => 
 def start_screen(size):
     """An X server of `size` (width, height); answers its process. DISPLAY then names it."""
     read, write = os.pipe()
+    # Never reset (see tests/desktop-session.sh).
     server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", f"{size[0]}x{size[1]}x24",
-                               "-nolisten", "tcp"], pass_fds=[write], stderr=subprocess.DEVNULL)
+                               "-nolisten", "tcp", "-noreset"], pass_fds=[write], stderr=subprocess.DEVNULL)
     os.close(write)
     with os.fdopen(read) as f:
         os.environ["DISPLAY"] = ":" + f.readline().strip()

@@ -60,8 +60,9 @@ mkdir -p "$home/data" "$home/config" "$home/cache" "$home/state"
 PATH=$prefix/bin:$PATH XDG_DATA_DIRS=$prefix/share:/usr/share XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config \
   XDG_CACHE_HOME=$home/cache XDG_STATE_HOME=$home/state zizarodudava >"$prefix/output.txt" 2>&1 &
 program_pid=$!
+# Waits bounded far beyond a busy machine's start-up, ended as soon as what they wait for is there.
 window=
-for _ in $(seq 150); do
+for _ in $(seq 600); do
   # Other tests' windows come and go on the same display; a tree that changes under the query is asked again.
   window=$({ xwininfo -root -tree 2>/dev/null || true; } | awk '/"ZizaroduDava"/ {print $1; exit}')
   [ -n "$window" ] && break
@@ -78,7 +79,7 @@ icon_sizes=$(xprop -id "$window" _NET_WM_ICON | grep -o 'Icon (' | wc -l)
 
 extension=$prefix/lib/zizarodudava/web-extensions/zd_page_extension.so
 loaded=
-for _ in $(seq 100); do
+for _ in $(seq 600); do
   grep -qsF "$extension" /proc/[0-9]*/maps && { loaded=yes; break; }
   sleep 0.2
 done

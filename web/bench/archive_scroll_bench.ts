@@ -90,6 +90,7 @@ async function scrollSteps(count: number): Promise<number> {
         WorkspaceContext.Provider,
         { value },
         createElement(ScrollArea, {
+          head: null,
           assets: value.visible,
           complete: true,
           scrollTarget: null,

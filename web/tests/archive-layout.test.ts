@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { dayParts, dayTitle, extensionMark, monthLabel } from "../src/archive/archiveText";
+import { dayParts, dayTitle, extensionMark, monthLabel, placeText } from "../src/archive/archiveText";
 import {
   canvasHeight,
   gridMetrics,
@@ -10,7 +10,8 @@ import {
   timelineRows,
   type LayoutRow,
 } from "../src/archive/geometry";
-import { asset } from "./archiveFixtures";
+import { menuPlace } from "../src/archive/menuPlace";
+import { archive, asset } from "./archiveFixtures";
 
 describe("grid metrics", () => {
   test.each([
@@ -113,6 +114,27 @@ describe("rows near the viewport", () => {
   });
 });
 
+describe("a tile's menu", () => {
+  const view = { width: 1024, height: 768 };
+  const button = (left: number, top: number) => ({ left, top, right: left + 24, bottom: top + 24 });
+  test.each([
+    ["below a button near the top, right-aligned", button(600, 100), 220, 160, { top: 124, left: 404, maxHeight: 636 }],
+    ["above a button near the bottom", button(600, 700), 220, 160, { top: 540, left: 404, maxHeight: 692 }],
+    ["moved in from the left edge", button(20, 100), 220, 160, { top: 124, left: 8, maxHeight: 636 }],
+    ["moved in from the right edge", button(1010, 100), 220, 160, { top: 124, left: 796, maxHeight: 636 }],
+    ["taller than either side: on the side with more room, scrolling", button(600, 300), 220, 600,
+     { top: 324, left: 404, maxHeight: 436 }],
+    ["taller than either side, more room above", button(600, 500), 220, 600, { top: 8, left: 404, maxHeight: 492 }],
+  ])("%s", (_, at, width, height, place) => {
+    const placed = menuPlace(at, width, height, view);
+    expect(placed).toEqual(place);
+    expect(placed.left).toBeGreaterThanOrEqual(8);
+    expect(placed.left + width).toBeLessThanOrEqual(view.width - 8);
+    expect(placed.top).toBeGreaterThanOrEqual(8);
+    expect(placed.top + Math.min(height, placed.maxHeight)).toBeLessThanOrEqual(view.height - 8);
+  });
+});
+
 describe("texts", () => {
   test("month heads and day blocks are in UTC, the zone of the keys that group them", () => {
     const zone = process.env.TZ;
@@ -124,6 +146,16 @@ describe("texts", () => {
       process.env.TZ = zone;
     }
     expect(monthLabel("not a time")).toBe("not a t");
+  });
+
+  test.each([
+    ["one Archive on this computer", [archive("a", "c")], " on this computer"],
+    ["one on a drive", [archive("a", "c", { storagePath: "/media/lee/USB/Film" })], " on USB"],
+    ["two on that drive", [archive("a", "c", { storagePath: "/media/lee/USB/Film" }), archive("b", "c", { storagePath: "/media/lee/USB/Stills" })], " on USB"],
+    ["one away and one here", [archive("a", "c", { storagePath: "/mnt/Backup" }), archive("b", "c")], ""],
+    ["none", [], " on this computer"],
+  ])("the Archive line places files %s", (_, archives, place) => {
+    expect(placeText(archives)).toBe(place);
   });
 
   test("a day with five collections names the first two and counts the rest", () => {

@@ -191,7 +191,7 @@ describe("Archive level", () => {
     await mountStage(ws, "/archive?archive=a1");
     expect(one("h1").textContent).toBe("Court / Exhibits");
     expect(one("h1 a").getAttribute("href")).toBe("/archive?library=lib");
-    expect(one(".archive-line").textContent).toBe("2 Quorvaneed · 1.5 MB on this computer");
+    expect(one(".archive-line").textContent).toBe("2 Quorvaneed · 1.50 MB on this computer");
     // The open Archive's own counts: the loose Archive's recording is not among them.
     expect(texts(".archive-status span")).toEqual(["Quorvaneed — Local 1", "Pending Anchor 0", "Anchored 1", "Failed 1"]);
     expect(texts("[aria-label=Filter] button")).toEqual(["All 2", "Photos 1", "Videos 0", "Audio 0", "PDFs 1", "Documents 0"]);
@@ -367,7 +367,7 @@ describe("tiles and the tile menu", () => {
     expect(texts(".archive-month-label")).toEqual(["October 2026", "September 2026"]);
   });
 
-  test("one menu at a time; Escape, a press outside and a scroll close it", async () => {
+  test("one menu at a time; Escape, a press outside and a scroll the user makes close it", async () => {
     const ws = state();
     await mountStage(ws, "/archive");
     await click(buttonNamed("Actions for scene.jpg"));
@@ -393,9 +393,23 @@ describe("tiles and the tile menu", () => {
     await click(buttonNamed("Actions for take.wav"));
     expect(document.querySelector("[role=menu]")).toBeNull();
 
+    // A scroll the page makes (a click's scroll into view, a notice above the files) leaves it open; the user's
+    // wheel, touch or scroll key outside it closes it, and a wheel over its own list does not.
     await click(buttonNamed("Actions for take.wav"));
     await scrollTo(10);
+    expect(document.querySelector("[role=menu]")).not.toBeNull();
+    await act(async () => one("[role=menu]").dispatchEvent(new WheelEvent("wheel", { bubbles: true })));
+    expect(document.querySelector("[role=menu]")).not.toBeNull();
+    await act(async () => one(".archive-scroll").dispatchEvent(new WheelEvent("wheel", { bubbles: true })));
     expect(document.querySelector("[role=menu]")).toBeNull();
+    for (const userScroll of [
+      () => one(".archive-scroll").dispatchEvent(new Event("touchmove", { bubbles: true })),
+      () => buttonNamed("Actions for take.wav").dispatchEvent(new KeyboardEvent("keydown", { key: "PageDown", bubbles: true })),
+    ]) {
+      await click(buttonNamed("Actions for take.wav"));
+      await act(async () => userScroll());
+      expect(document.querySelector("[role=menu]")).toBeNull();
+    }
   });
 
   test("Move to Archive lists every Archive, disabling the file's own and a disconnected one", async () => {

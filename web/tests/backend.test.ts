@@ -274,6 +274,13 @@ describe("export log", () => {
   });
 });
 
+test("a build without backend settings keeps no record and has nothing to say of it", async () => {
+  removeBridge();
+  core = new FakeCore(null);
+  expect(await logExport(makeAsset({ id: "asset-a" }), "certificate_pdf", "ef".repeat(32))).toEqual({ logged: false, reason: null });
+  expect(standIn.log).toEqual([]);
+});
+
 describe("phone copies", () => {
   const a = "a".repeat(64);
   const b = "b".repeat(64);

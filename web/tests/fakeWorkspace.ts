@@ -32,7 +32,7 @@ export function fakeWorkspace(overrides: Partial<Workspace> = {}): Workspace {
     requestCaption: vi.fn(),
     requestDelete: vi.fn(),
     requestArchiveSettings: vi.fn(),
-    reload: resolved(),
+    reload: vi.fn(async () => initialWorkspaceState().snapshot),
     setAssetTags: resolved(),
     backupArchive: resolved(),
     backupAsset: resolved(),

@@ -40,7 +40,7 @@ describe("signing key line", () => {
   const fourteen = "0x123456789abc";
   const fortyTwo = `0x${"1234567890".repeat(4)}`;
   test.each([
-    [null, "No signing key yet. One is made on this computer when you make your first signed proof."],
+    [null, "No signing key yet. One is made on this computer when it first signs a seal or a proof."],
     [{ address: fourteen, store: "protected" }, "0x123456789abc · Keyring, this computer only"],
     [{ address: fortyTwo, store: "protected" }, "0x123456…7890 · Keyring, this computer only"],
     [{ address: `${fourteen}d`, store: "legacy" }, "0x123456…abcd · Keyring (login)"],

@@ -9,7 +9,7 @@ import { fakeWorkspace } from "./fakeWorkspace";
 import { KEY, signIn, startStandIn, type StandIn } from "./standIn";
 import { DEVICE, KEY_STATUS, PROOF_EXPORT } from "./coreAnswers";
 
-const NO_KEY = "No signing key yet. One is made on this computer when you make your first signed proof.";
+const NO_KEY = "No signing key yet. One is made on this computer when it first signs a seal or a proof.";
 const KEY_42 = KEY_STATUS.address;
 
 let core: FakeCore;
@@ -94,6 +94,30 @@ describe("command palette", () => {
       document.querySelector(".frame-palette-backdrop")?.dispatchEvent(new MouseEvent("mousedown", { bubbles: true }));
     });
     expect(palette()).toBeNull();
+  });
+
+  test("it keeps the focus as the drawers do: Tab stays in it, Escape closes it and the focus goes back", async () => {
+    await mountFrame("/archive", fakeWorkspace());
+    search()?.focus();
+    await keyDown({ key: "k", ctrlKey: true });
+    // WebKitGTK names Shift-Tab by its code alone.
+    for (const init of [{ key: "Tab" }, { key: "Tab", shiftKey: true }, { key: "Unidentified", code: "Tab", shiftKey: true }]) {
+      const tab = await keyDown(init);
+      expect(tab.defaultPrevented).toBe(true);
+      expect(document.activeElement).toBe(filterField());
+    }
+    await keyDown({ key: "Escape" });
+    expect(palette()).toBeNull();
+    expect(document.activeElement).toBe(search());
+
+    // An entry that puts the focus somewhere of its own keeps it there.
+    const other = document.querySelector<HTMLElement>(".frame-density button") as HTMLElement;
+    other.focus();
+    await keyDown({ key: "k", ctrlKey: true });
+    await typeInto(filterField(), "focus search");
+    await keyDown({ key: "Enter" });
+    expect(palette()).toBeNull();
+    expect(document.activeElement).toBe(search());
   });
 
   test("filtering, clamped Up and Down, a disabled entry, and Enter running the active one", async () => {
@@ -307,6 +331,22 @@ describe("archive command bar", () => {
     // The last import's notice goes as this one starts.
     expect(noticeCalls(workspace)).toEqual([null, ...notices]);
   });
+});
+
+test("Import browser backup names the libraries the import made", async () => {
+  core.answer("import_browser_backup", 3);
+  const base = { createdAt: "t", fields: [] };
+  const home = { ...base, id: "lib-home", name: "Home", accent: "#00D26A", sortOrder: 0 };
+  const before: Snapshot = { version: 2, libraries: [home], collections: [], archives: [], assets: [] };
+  const after: Snapshot = { ...before, libraries: [home, { ...home, id: "lib-web", name: "Field notes" }] };
+  const workspace = fakeWorkspace({ snapshot: before, reload: vi.fn(async () => after) });
+  await mountFrame("/archive", workspace);
+  await click(buttonNamed("Import browser backup"));
+  await until(() => !buttonNamed("Import browser backup").disabled, "the import to end");
+  expect(noticeCalls(workspace)).toEqual([
+    null,
+    "Imported 3 items from the browser into the new library “Field notes”. They are marked Imported — unsigned.",
+  ]);
 });
 
 describe("rail", () => {

@@ -145,11 +145,20 @@ describe("the menu", () => {
       act(async () => {
         target.dispatchEvent(new MouseEvent("pointerdown", { bubbles: true }));
       });
+    const key = (init: KeyboardEventInit) =>
+      act(async () => {
+        (document.activeElement ?? document.body).dispatchEvent(new KeyboardEvent("keydown", { bubbles: true, ...init }));
+      });
+    const toggle = document.querySelector<HTMLButtonElement>(".home-menu-toggle")!;
+    toggle.focus();
     await press("☰  Menu");
-    await act(async () => {
-      window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" }));
-    });
+    // The open menu holds the focus as a drawer does, and gives it back to its toggle.
+    expect(document.activeElement?.textContent).toContain("Archive");
+    await key({ key: "Tab", shiftKey: true });
+    expect(document.activeElement?.closest(".home-menu-drawer")).not.toBeNull();
+    await key({ key: "Escape" });
     expect(menuOpen()).toBe(false);
+    expect(document.activeElement).toBe(toggle);
 
     await press("☰  Menu");
     await pressOn(document.querySelector(".home-menu-link small")!);

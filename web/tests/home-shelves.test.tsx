@@ -47,7 +47,7 @@ test("with no library, a collection of an unknown library gives only the Unshelv
   const [cabinet] = cabinets();
   expect(cabinet.querySelector(".home-cabinet-name")?.textContent).toBe("Unshelved");
   expect(cabinet.querySelector("a")?.getAttribute("href")).toBe("/archive");
-  expect(cabinet.querySelector(".home-cabinet-counts")?.textContent).toBe("1 Archive · 1 asset");
+  expect(cabinet.querySelector(".home-cabinet-counts")?.textContent).toBe("1 Archive · 1 file");
   expect(cabinet.querySelector(".home-cabinet-edit")).toBeNull();
 });
 
@@ -69,7 +69,7 @@ test("a cabinet shows its monogram, counts, three fields, a four-cell mosaic and
   expect(cabinet.querySelector("a")?.getAttribute("href")).toBe("/archive?library=lib%2Fcourt");
   expect(cabinet.querySelector(".home-monogram")?.textContent).toBe("CF");
   expect(cabinet.querySelector(".home-cabinet-description")?.textContent).toBe("Open matters");
-  expect(cabinet.querySelector(".home-cabinet-counts")?.textContent).toBe("2 Archives · 2 assets");
+  expect(cabinet.querySelector(".home-cabinet-counts")?.textContent).toBe("2 Archives · 2 files");
   expect([...cabinet.querySelectorAll(".home-cabinet-fields span")].map((f) => f.textContent)).toEqual(["A: a1", "B: b1", "C: c1"]);
   const cells = [...cabinet.querySelectorAll(".home-mosaic-cell")];
   expect(cells).toHaveLength(4);

@@ -1,7 +1,7 @@
 import { describe, expect, test } from "vitest";
-import { badge, displayName, type BadgeFacts } from "../src/labels/assetText";
+import { badge, captionAction, displayName, type BadgeFacts } from "../src/labels/assetText";
 import { digestTable, hexMatchCount } from "../src/labels/digests";
-import { catalogueSize, sizeText, totalMegabytes } from "../src/labels/sizes";
+import { catalogueSize, sizeText, totalSize } from "../src/labels/sizes";
 import { timecode, utcText } from "../src/labels/time";
 
 const GIB = 1024 ** 3;
@@ -37,11 +37,11 @@ describe("sizes", () => {
     expect(catalogueSize(asset)).toBe(expected);
   });
 
-  test("total megabytes take the catalogue's figure before the byte size", () => {
+  test("a total takes the catalogue's figure before the byte size, in the unit its size needs", () => {
     const assets = [{ byteSize: 1048576 }, { byteSize: 999, catalogMegabytes: 2.26 }, { byteSize: 524288 }];
-    expect(totalMegabytes(assets)).toBe(3.8);
-    expect(totalMegabytes([])).toBe(0);
-    expect(totalMegabytes([{ byteSize: Number.NaN }, { byteSize: 104857 }])).toBe(0.1);
+    expect(totalSize(assets)).toBe("3.76 MB");
+    expect(totalSize([])).toBe("0 B");
+    expect(totalSize([{ byteSize: Number.NaN }, { byteSize: 22118 }])).toBe("21.6 KB");
   });
 });
 
@@ -131,5 +131,14 @@ describe("asset texts", () => {
     [{ filename: "scan.pdf" }, "scan.pdf"],
   ])("display name of %j: %s", (asset, expected) => {
     expect(displayName(asset)).toBe(expected);
+  });
+
+  test.each([
+    [{}, "Add title & description"],
+    [{ title: " ", description: "" }, "Add title & description"],
+    [{ title: "Court filing" }, "Edit title & description"],
+    [{ description: "Kept beside the scan." }, "Edit title & description"],
+  ])("the caption action of %j: %s", (asset, expected) => {
+    expect(captionAction(asset)).toBe(expected);
   });
 });

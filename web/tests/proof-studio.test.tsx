@@ -194,7 +194,7 @@ describe("picking the base asset", () => {
   test("the studio names the file it compares against, and says when nobody chose it", async () => {
     const line = () => document.querySelector(".proof-base-line")?.textContent;
     await open("/proof-studio", CATALOGUE, "c");
-    expect(line()).toBe("Comparing against court.mp4, the newest Quorvaneed file. Pick the file you mean under Base asset.");
+    expect(line()).toBe("Comparing against court.mp4, as no file was picked. Pick the file you mean under Base asset.");
     await pickBase("harbour.jpg");
     expect(line()).toBe("Comparing against harbour.jpg.");
     await close();
@@ -405,6 +405,13 @@ describe("open proof", () => {
     return input;
   }
 
+  // Opens the proof with the typed password, which the extraction waits for.
+  async function check() {
+    const checks = core.callsOf("verify_qvrproof").length;
+    await press("Open and check");
+    await until(() => core.callsOf("verify_qvrproof").length > checks && !button("Open and check").disabled, "the check");
+  }
+
   test("a pasted unlock link opens and checks the proof, row by row", async () => {
     core.answer("verify_qvrproof", [
       { name: "File", status: "pass", detail: "The file is intact." },
@@ -440,10 +447,13 @@ describe("open proof", () => {
 
   test("extract saves the original and names its path; a cancelled save changes nothing", async () => {
     core.answer("extract_qvrproof", null);
+    core.answer("verify_qvrproof", [{ name: "File", status: "pass", detail: "The file is intact." }]);
     await open("/proof-studio");
     await chooseProof();
     expect(document.querySelector(".proof-open")?.textContent).not.toContain("Extract original");
     await typePassword("s3cret");
+    expect(document.querySelector(".proof-open")?.textContent).not.toContain("Extract original");
+    await check();
     await press("Extract original");
     await until(() => core.callsOf("extract_qvrproof").length === 1, "the extraction");
     expect(page()).not.toContain("Original saved to");
@@ -461,6 +471,30 @@ describe("open proof", () => {
     expect(page()).not.toContain("Original saved to");
   });
 
+  test("an edited password takes back what the last password opened: its verdict, the extraction and its line", async () => {
+    core.answer("verify_qvrproof", [{ name: "File", status: "pass", detail: "The file is intact." }]);
+    core.answer("extract_qvrproof", "/home/u/Downloads/harbour.jpg");
+    await open("/proof-studio");
+    await chooseProof();
+    await typePassword("s3cret");
+    await check();
+    await press("Extract original");
+    await until(() => page().includes("Original saved to"), "the saved path");
+    expect(page()).toContain("File — pass");
+
+    await typePassword("s3cre");
+    const panel = document.querySelector(".proof-open")?.textContent ?? "";
+    expect(panel).not.toContain("File — pass");
+    expect(panel).not.toContain("A passing check confirms");
+    expect(panel).not.toContain("Original saved to");
+    expect(panel).not.toContain("Extract original");
+    core.refuse("verify_qvrproof", "The password does not open this proof.");
+    await check();
+    expect(document.querySelector(".proof-open")?.textContent).not.toContain("Extract original");
+    await typePassword("s3cret");
+    expect(document.querySelector(".proof-open [role=alert]")).toBeNull();
+  });
+
   test("each check answers for itself: an earlier verdict and saved original go when a proof is checked", async () => {
     answerComparison(() => ({ match: false, actual: DIFFERENT }));
     core.answer("choose_suspect", { filename: "copy.jpg", localPath: "/home/u/copy.jpg", byteSize: 1, mediaKind: "image", mimeType: "image/jpeg" });
@@ -471,6 +505,8 @@ describe("open proof", () => {
     expect(document.querySelector("aside")?.textContent).toContain("Mismatch");
     await chooseProof();
     await typePassword("s3cret");
+    core.answer("verify_qvrproof", []);
+    await check();
     await press("Extract original");
     await until(() => page().includes("Original saved to"), "the saved path");
 
@@ -532,6 +568,7 @@ describe("open proof", () => {
     await open("/proof-studio");
     await chooseProof();
     await typePassword("s3cret");
+    await check();
     await press("Extract original");
     await until(() => core.listening("proof-unlock-progress") === 1, "the subscription");
     await act(async () => core.emit("proof-unlock-progress", { done: 262145, total: 4294967295 }));
@@ -547,4 +584,13 @@ test("the inspector without a result awaits a file and links the certificate of 
   expect(inspector.textContent).toContain("Open an Archive, pick a Quorvaneed file, then choose a suspect.");
   expect(inspector.querySelector("dl")).toBeNull();
   expect(inspector.querySelector("a")?.getAttribute("href")).toBe("/certificate-studio?asset=x");
+});
+
+test("with a file picked the inspector awaits the suspect to compare it with", async () => {
+  await open("/proof-studio", CATALOGUE);
+  await pickBase("court.mp4");
+  const inspector = document.querySelector("aside") as HTMLElement;
+  expect(inspector.querySelector("h2")?.textContent).toBe("Awaiting a suspect");
+  expect(inspector.textContent).toContain("Choose a suspect file to compare with court.mp4.");
+  expect(inspector.textContent).not.toContain("pick a Quorvaneed file");
 });

@@ -67,13 +67,13 @@ describe("sign-in", () => {
     expect(calls("verify")).toEqual([]);
   });
 
-  test("a wrong code shows the backend's message and keeps the typed code", async () => {
+  test("a wrong code says so in the user's words and keeps the typed code", async () => {
     const code = await requestCode("carol@example.com");
     const wrong = code === "000000" ? "111111" : "000000";
     await type("code", wrong);
     await press("Sign in");
     await until(() => document.querySelector("[role=alert]") !== null, "the alert");
-    expect(statusText()).toBe("Token has expired or is invalid");
+    expect(statusText()).toBe("That code is wrong or has expired. Check the code in your email, or ask for a new one.");
     expect(field("code").value).toBe(wrong);
     expect(window.location.pathname).toBe("/login");
   });

@@ -89,10 +89,11 @@ describe("mounting", () => {
 
   test("the move and drag subscriptions end on unmount", async () => {
     await mount();
-    const events = ["asset-move-progress", "archive-move-progress", "zd-drag-enter", "zd-drag-leave", "zd-drag-drop"];
-    expect(events.map((e) => core.listening(e))).toEqual([1, 1, 1, 1, 1]);
+    const events = ["asset-move-progress", "archive-move-progress", "drives-changed", "zd-drag-enter", "zd-drag-leave",
+                    "zd-drag-drop"];
+    expect(events.map((e) => core.listening(e))).toEqual([1, 1, 1, 1, 1, 1]);
     await ws.unmount();
-    expect(events.map((e) => core.listening(e))).toEqual([0, 0, 0, 0, 0]);
+    expect(events.map((e) => core.listening(e))).toEqual([0, 0, 0, 0, 0, 0]);
   });
 
   test("reading the workspace outside its provider fails", () => {
@@ -134,6 +135,60 @@ describe("derived values", () => {
     expect([ws.current().targetArchive?.id, ws.current().targetCollectionId]).toEqual(["arc-welcome", "col-general"]);
     await settle(async () => ws.current().setArchive("arc-drive"));
     expect([ws.current().targetArchive?.id, ws.current().libraryId]).toEqual(["arc-drive", "lib-home"]);
+  });
+});
+
+describe("drives", () => {
+  test("a mount or unmount reads the drive flags again, one listing at a time, the last change always read", async () => {
+    await mount();
+    expect(ws.current().snapshot.archives.find((a) => a.id === "arc-drive")?.driveOnline).toBe(true);
+    const listings = core.callsOf("list_local_archive").length;
+    catalogue = catalogueOf([photo, film, song], [archive("arc-welcome", "Welcome"),
+                                                  archive("arc-drive", "Film Drive", { storagePath: "/media/u/Film", driveOnline: false })]);
+    core.answer("list_local_archive", () => catalogue, 100);
+    for (let i = 0; i < 3; i += 1) await emit("drives-changed", {});
+    await until(() => ws.current().snapshot.archives.find((a) => a.id === "arc-drive")?.driveOnline === false, "the flags");
+    await until(() => core.callsOf("list_local_archive").length === listings + 2, "the listing asked for meanwhile");
+    await settle(() => new Promise((resolve) => setTimeout(resolve, 250)));
+    expect(core.callsOf("list_local_archive")).toHaveLength(listings + 2);
+  });
+
+  test("a notice that a drive was away goes when the drives change; another stays", async () => {
+    await mount();
+    for (const [notice, stays] of [
+      ["This Archive's drive is not connected.", false],
+      ["photo.jpg stayed in Welcome. USB is on a drive that is not connected. Connect it, then move the file.", false],
+      ["Backup saved.", true],
+    ] as const) {
+      await settle(async () => ws.current().setNotice(notice));
+      const listings = core.callsOf("list_local_archive").length;
+      await emit("drives-changed", {});
+      await until(() => core.callsOf("list_local_archive").length > listings, "the listing");
+      await until(() => (ws.current().notice === notice) === stays, "the notice");
+    }
+  });
+});
+
+describe("notices", () => {
+  test("a notice is its page's: another page does not show it, and leaving its page ends it", async () => {
+    await mount("/archive");
+    await settle(async () => ws.current().setNotice("Digest copied."));
+    expect(ws.current().notice).toBe("Digest copied.");
+    await ws.go("/certificate-studio");
+    expect(ws.current().notice).toBeNull();
+    await ws.go("/archive");
+    expect(ws.current().notice).toBeNull();
+  });
+
+  test("an operation's notice goes to the page it was started on, also when it ends on another", async () => {
+    core.answer("set_archive_storage", archive("arc-drive", "Film Drive"), 150);
+    await mount("/archive");
+    const move = ws.current().useDefaultArchiveFolder("arc-drive");
+    await ws.go("/certificate-studio");
+    await settle(() => move);
+    expect(ws.current().notice).toBeNull();
+    await ws.go("/archive");
+    expect(ws.current().notice).toBe("Moved Film Drive back to this computer. It holds no Quorvaneed package yet, so there was nothing to copy.");
   });
 });
 
@@ -225,7 +280,7 @@ describe("operations", () => {
     ["folder dialog cancelled", op((w) => w.chooseArchiveFolder("arc-welcome")), (c) => c.answer("choose_archive_folder_for", null), null],
     ["back to this computer", op((w) => w.useDefaultArchiveFolder("arc-drive")),
      (c) => c.answer("set_archive_storage", archive("arc-drive", "Film Drive")),
-     "Moved Film Drive back to this computer. Every Quorvaneed package was copied, checked against its digest, and removed from the old folder."],
+     "Moved Film Drive back to this computer. It holds no Quorvaneed package yet, so there was nothing to copy."],
     ["proof dialog cancelled", op((w) => w.sendProof("photo")), (c) => c.answer("export_qvrproof", null), null],
   ])("%s", async (_, run, arrange, notice) => {
     arrange(core);
@@ -340,6 +395,10 @@ describe("moves", () => {
      (c) => c.refuse("move_assets_to_archive", "The disk is full."), "photo.jpg stayed in Welcome. The disk is full."],
     ["a refusal without text", [archive("arc-welcome", "Welcome"), archive("arc-x", "Other")], "arc-x",
      (c) => c.refuse("move_assets_to_archive", ""), "photo.jpg stayed in Welcome. The package could not be moved."],
+    // Flags read before the drive went: the core's refusal names no Archive, and here the drive is the target's.
+    ["a drive gone since the listing", [archive("arc-welcome", "Welcome"), archive("arc-x", "USB")], "arc-x",
+     (c) => c.refuse("move_assets_to_archive", "This Archive's drive is not connected."),
+     "photo.jpg stayed in Welcome. USB is on a drive that is not connected. Connect it, then move the file."],
   ])("a move to %s fails", async (_, archives, target, arrange, text) => {
     catalogue = catalogueOf([{ ...photo, filename: "photo.jpg" }], archives);
     arrange(core);

@@ -5,9 +5,9 @@ import { useQueueShape } from "../queue/queueRows";
 import { useProvidedWorkspace } from "../workspace/context";
 import { libraryHref } from "./address";
 import { ArchiveActions } from "./ArchiveActions";
-import { counted, grouped } from "./archiveText";
+import { counted, grouped, placeText } from "./archiveText";
 import { KIND_FILTERS, kindCounts } from "../labels/kinds";
-import { totalMegabytes } from "../labels/sizes";
+import { totalSize } from "../labels/sizes";
 import { statusCounts } from "../labels/status";
 import { libraryName } from "./LibraryLevel";
 import { archiveMoveText } from "../workspace/moveTexts";
@@ -51,7 +51,13 @@ export function ArchiveLevel({ defaultRoot, firstScreen, scrollTarget, onScrollT
   const { snapshot, visible, libraryId, archiveId, collectionId, archiveMove, ready, error, notice, filter, tagFilter, allTags, dragging } =
     workspace;
   const archive = snapshot.archives.find((a) => a.id === archiveId);
-  const megabytes = useMemo(() => totalMegabytes(visible), [visible]);
+  const size = useMemo(() => totalSize(visible), [visible]);
+  // The open Archive's place, else that of the Archives whose files are in view.
+  const place = useMemo(() => {
+    if (archive !== undefined) return placeText([archive]);
+    const held = new Set(visible.map((asset) => asset.archiveId));
+    return placeText(snapshot.archives.filter((a) => held.has(a.id)));
+  }, [archive, visible, snapshot.archives]);
   const scoped = useMemo(
     () => scopedAssets(snapshot, { libraryId, archiveId, collectionId }),
     [snapshot, libraryId, archiveId, collectionId],
@@ -59,11 +65,12 @@ export function ArchiveLevel({ defaultRoot, firstScreen, scrollTarget, onScrollT
   const status = useMemo(() => statusCounts(scoped, queue), [scoped, queue]);
   const kinds = useMemo(() => kindCounts(scoped), [scoped]);
 
-  return (
-    <section className="archive-level archive-files-level">
+  const head = (
+    <>
       <Title />
       <p className="archive-line">
-        {grouped(visible.length)} Quorvaneed · {megabytes.toFixed(1)} MB on this computer
+        {grouped(visible.length)} Quorvaneed · {size}
+        {place}
       </p>
       {archive !== undefined && (
         <>
@@ -144,7 +151,13 @@ export function ArchiveLevel({ defaultRoot, firstScreen, scrollTarget, onScrollT
       {ready && scoped.length > 0 && visible.length === 0 && (
         <p className="archive-message">Nothing in this Archive matches that search.</p>
       )}
+    </>
+  );
+
+  return (
+    <section className="archive-level archive-files-level">
       <ScrollArea
+        head={head}
         assets={ready ? visible : firstScreen}
         complete={ready}
         scrollTarget={scrollTarget}

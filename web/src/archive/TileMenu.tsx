@@ -1,31 +1,68 @@
-import { useEffect, useRef, useState, type RefObject } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from "react";
 import { errorText } from "../platform/errorText";
 import { useWorkspace } from "../workspace/context";
 import type { Asset } from "../data/types";
+import { captionAction } from "../labels/assetText";
+import { menuPlace, type MenuPlace } from "./menuPlace";
 import { moveTargets } from "./menuTargets";
 
-// The actions of one file. Escape, or a press outside the menu and its button, closes it; `refocus` says whether the
-// focus goes back to the menu's button (not after a press elsewhere, which put it where the user wanted).
+// Keys that scroll the page when pressed outside the menu.
+const SCROLL_KEYS = new Set(["PageUp", "PageDown", "Home", "End", "ArrowUp", "ArrowDown"]);
+
+// The actions of one file. Escape, a press outside the menu and its button, or a scroll the user makes outside the
+// menu (wheel, touch, keys) closes it; a scroll the page makes (a click's scroll into view, a notice that moves the
+// files) does not, and the menu follows its button. `refocus` says whether the focus goes back to the menu's button
+// (not after a press elsewhere, which put it where the user wanted). It is placed on the window, not in the
+// scrolling grid that would cut it, where it fits beside its button.
 export function TileMenu({ asset, anchor, onClose }: { asset: Asset; anchor: RefObject<HTMLElement | null>; onClose: (refocus: boolean) => void }) {
   const workspace = useWorkspace();
   const [listing, setListing] = useState(false);
   const menu = useRef<HTMLDivElement>(null);
   const moving = workspace.moves[asset.id] !== undefined;
+  const [place, setPlace] = useState<MenuPlace | null>(null);
+
+  // Placed before it is first painted and again every frame while open: its button moves as the files scroll or the
+  // head above them grows, the window changes, and the list of Archives changes the menu's height.
+  useLayoutEffect(() => {
+    let frame = 0;
+    const follow = () => {
+      const element = menu.current;
+      const button = anchor.current;
+      if (element !== null && button !== null) {
+        const view = { width: window.innerWidth, height: window.innerHeight };
+        const next = menuPlace(button.getBoundingClientRect(), element.offsetWidth, element.scrollHeight, view);
+        setPlace((was) =>
+          was !== null && was.top === next.top && was.left === next.left && was.maxHeight === next.maxHeight ? was : next,
+        );
+      }
+      frame = requestAnimationFrame(follow);
+    };
+    follow();
+    return () => cancelAnimationFrame(frame);
+  }, [anchor, listing]);
 
   useEffect(() => {
+    const within = (box: HTMLElement | null, target: EventTarget | null) =>
+      box !== null && target instanceof Node && box.contains(target);
     const onKey = (event: KeyboardEvent) => {
       if (event.key === "Escape") onClose(true);
+      else if (SCROLL_KEYS.has(event.key) && !within(menu.current, event.target)) onClose(false);
     };
     const onPress = (event: MouseEvent) => {
-      const inside = anchor.current ?? menu.current;
-      if (inside !== null && event.target instanceof Node && inside.contains(event.target)) return;
-      onClose(false);
+      if (!within(anchor.current ?? menu.current, event.target)) onClose(false);
+    };
+    const onUserScroll = (event: Event) => {
+      if (!within(menu.current, event.target)) onClose(false);
     };
     document.addEventListener("keydown", onKey);
     document.addEventListener("mousedown", onPress);
+    document.addEventListener("wheel", onUserScroll, { passive: true });
+    document.addEventListener("touchmove", onUserScroll, { passive: true });
     return () => {
       document.removeEventListener("keydown", onKey);
       document.removeEventListener("mousedown", onPress);
+      document.removeEventListener("wheel", onUserScroll);
+      document.removeEventListener("touchmove", onUserScroll);
     };
   }, [anchor, onClose]);
 
@@ -43,7 +80,13 @@ export function TileMenu({ asset, anchor, onClose }: { asset: Asset; anchor: Ref
   };
 
   return (
-    <div className="archive-menu" role="menu" aria-label={`${asset.filename} actions`} ref={menu}>
+    <div
+      className="archive-menu"
+      role="menu"
+      aria-label={`${asset.filename} actions`}
+      ref={menu}
+      style={place === null ? { visibility: "hidden" } : { top: place.top, left: place.left, maxHeight: place.maxHeight }}
+    >
       <button
         type="button"
         role="menuitem"
@@ -52,7 +95,7 @@ export function TileMenu({ asset, anchor, onClose }: { asset: Asset; anchor: Ref
           workspace.requestCaption(asset.id);
         }}
       >
-        Add title &amp; description
+        {captionAction(asset)}
       </button>
       <button type="button" role="menuitem" disabled={moving} aria-expanded={listing} onClick={() => setListing(!listing)}>
         {moving ? "Moving…" : "Move to Archive"}

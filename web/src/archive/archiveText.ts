@@ -1,4 +1,5 @@
-import type { Asset } from "../data/types";
+import type { Archive, Asset } from "../data/types";
+import { THIS_COMPUTER, storageView } from "../workspace/storageView";
 
 // Texts of the Archive page built from catalogue values. Dates are shown in UTC, the zone of the month and day
 // keys that group the files, so a file never shows under the neighbouring month or day.
@@ -37,6 +38,15 @@ export function grouped(n: number): string {
 // "1 file", "2,000 files".
 export function counted(n: number, one: string, many: string): string {
   return `${grouped(n)} ${n === 1 ? one : many}`;
+}
+
+// Where the files of the Archive line are kept: " on this computer", " on {drive}" when they are all on one drive,
+// and nothing when they are on several places.
+export function placeText(archives: readonly Archive[]): string {
+  const places = new Set(archives.map((archive) => storageView(archive, null).storage));
+  if (places.size > 1) return "";
+  const [place = THIS_COMPUTER] = places;
+  return place === THIS_COMPUTER ? " on this computer" : ` on ${place}`;
 }
 
 // The first two distinct collection names of the day's files, the number of further ones, and the file count.

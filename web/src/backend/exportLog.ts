@@ -1,20 +1,23 @@
 import type { Asset } from "../data/types";
-import { backendClient } from "../shell/backend";
+import { backendClient, backendConfigured } from "../shell/backend";
 import { registerDevice } from "./device";
 import { sessionUserId } from "./session";
 
 export type ExportKind = "certificate_pdf" | "proof_package";
-export type ExportLogged = { logged: true } | { logged: false; reason: string };
+// Not logged, with the reason to tell the user; null where there is nothing to tell: a build without a backend
+// keeps no record and offers no sign-in.
+export type ExportLogged = { logged: true } | { logged: false; reason: string | null };
 
 const SAMPLE_PACKAGE = /^QVN-[0-9]{4}-[0-9]{4}$/;
 
-function notLogged(reason: string): ExportLogged {
+function notLogged(reason: string | null): ExportLogged {
   return { logged: false, reason };
 }
 
 // Keeps a record of a certificate or proof export at the backend: the seal's record (left as it is when it
 // exists) and one export row. `digest` is the certificate PDF's SHA-256, null for a proof export.
 export async function logExport(asset: Asset, kind: ExportKind, digest: string | null): Promise<ExportLogged> {
+  if (!backendConfigured()) return notLogged(null);
   if (SAMPLE_PACKAGE.test(asset.id)) return notLogged("Sample packages are not recorded.");
   try {
     const userId = await sessionUserId();

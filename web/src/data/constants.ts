@@ -5,6 +5,8 @@ export const DEFAULT_COLLECTION = "General";
 export const DEFAULT_ARCHIVE = "Welcome";
 export const DEFAULT_ACCENT = "#00D26A";
 export const UNSHELVED = "unshelved";
+// The core's refusal for an Archive whose drive is away.
+export const DRIVE_NOT_CONNECTED = "This Archive's drive is not connected.";
 // How the synthetic library of collections without a library is shown.
 export const UNSHELVED_NAME = "Unshelved";
 

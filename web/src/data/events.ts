@@ -40,6 +40,11 @@ export function onProofUnlockProgress(listener: (progress: ProofUnlockProgress) 
   return subscribe("proof-unlock-progress", listener);
 }
 
+// A drive was mounted or unmounted somewhere on the system: the Archives' drive flags may have changed.
+export function onDrivesChanged(listener: () => void): Unsubscribe {
+  return subscribe("drives-changed", () => listener());
+}
+
 export interface WindowDrag {
   enter(count: number): void;
   leave(): void;

@@ -20,8 +20,9 @@ export function trappedTabTarget(controls: readonly HTMLElement[], active: Eleme
   return null;
 }
 
-// A modal dialog takes the focus as it opens (its [data-autofocus] control, else its first), keeps Tab inside, asks to close on Escape, and gives the focus back
-// to where it was when it closes.
+// A modal dialog takes the focus as it opens (its [data-autofocus] control, else its first), keeps Tab inside, asks
+// to close on Escape, and gives the focus back to where it was when it closes, unless what closed it put the focus
+// somewhere of its own.
 export function useModalFocus(dialog: RefObject<HTMLElement | null>, onDismiss: () => void): void {
   const dismiss = useRef(onDismiss);
   dismiss.current = onDismiss;
@@ -38,7 +39,8 @@ export function useModalFocus(dialog: RefObject<HTMLElement | null>, onDismiss: 
         dismiss.current();
         return;
       }
-      if (event.key !== "Tab") return;
+      // WebKitGTK names Shift-Tab (its left tab) by its code alone.
+      if (event.key !== "Tab" && event.code !== "Tab") return;
       const target = trappedTabTarget(focusables(container), document.activeElement, event.shiftKey);
       if (target === null) return;
       event.preventDefault();
@@ -47,7 +49,9 @@ export function useModalFocus(dialog: RefObject<HTMLElement | null>, onDismiss: 
     document.addEventListener("keydown", onKey);
     return () => {
       document.removeEventListener("keydown", onKey);
-      if (opener !== null && opener.isConnected) opener.focus();
+      const left = document.activeElement;
+      const placed = left !== null && left !== document.body && !container.contains(left);
+      if (opener !== null && opener.isConnected && !placed) opener.focus();
     };
   }, [dialog]);
 }

@@ -25,8 +25,10 @@ export function ArchiveCommandBar() {
       const imported = await importBrowserBackup();
       if (!imported.ok) throw imported.error;
       if (imported.value === null) return;
-      await workspace.reload();
-      workspace.setNotice(browserBackupNotice(imported.value));
+      const known = new Set(workspace.snapshot.libraries.map((library) => library.id));
+      const after = await workspace.reload();
+      const made = after.libraries.filter((library) => !known.has(library.id)).map((library) => library.name);
+      workspace.setNotice(browserBackupNotice(imported.value, made));
     } catch (failure) {
       workspace.setNotice(errorText(failure, BROWSER_BACKUP_FAILED));
     } finally {

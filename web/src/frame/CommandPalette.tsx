@@ -1,5 +1,6 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate } from "react-router-dom";
+import { useModalFocus } from "../drawers/useModalFocus";
 import { isDesktop } from "../platform/bridge";
 import { errorText } from "../platform/errorText";
 import { pickFilesShowingFailure } from "../queue/pickFiles";
@@ -17,7 +18,8 @@ export function CommandPalette({ onClose }: { onClose: () => void }) {
   const navigate = useNavigate();
   const [filter, setFilter] = useState("");
   const [active, setActive] = useState(0);
-  const input = useRef<HTMLInputElement>(null);
+  const dialog = useRef<HTMLDivElement>(null);
+  useModalFocus(dialog, onClose);
 
   const entries = useMemo(
     () =>
@@ -47,12 +49,11 @@ export function CommandPalette({ onClose }: { onClose: () => void }) {
   const keys = useRef({ entries, active, run });
   keys.current = { entries, active, run };
 
+  // Escape and Tab are the modal focus's; the list's keys are the palette's own.
   useEffect(() => {
-    input.current?.focus();
     const onKey = (event: KeyboardEvent) => {
       const { entries: shown, active: current, run: runEntry } = keys.current;
-      if (event.key === "Escape") onClose();
-      else if (event.key === "ArrowDown") setActive(stepActive(current, 1, shown.length));
+      if (event.key === "ArrowDown") setActive(stepActive(current, 1, shown.length));
       else if (event.key === "ArrowUp") setActive(stepActive(current, -1, shown.length));
       else if (event.key === "Enter") runEntry(shown[current]);
       else return;
@@ -60,7 +61,7 @@ export function CommandPalette({ onClose }: { onClose: () => void }) {
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
-  }, [onClose]);
+  }, []);
 
   return (
     <div
@@ -69,9 +70,9 @@ export function CommandPalette({ onClose }: { onClose: () => void }) {
         if (event.target === event.currentTarget) onClose();
       }}
     >
-      <div className="frame-palette" role="dialog" aria-modal="true" aria-label="Commands">
+      <div className="frame-palette" role="dialog" aria-modal="true" aria-label="Commands" ref={dialog}>
         <input
-          ref={input}
+          data-autofocus
           className="frame-palette-filter"
           aria-label="Filter commands"
           placeholder="Quorvane, jump, send proof…"

@@ -1,7 +1,7 @@
 import type { SigningKeyStatus } from "../data/types";
 
 export const NO_KEY_YET =
-  "No signing key yet. One is made on this computer when you make your first signed proof.";
+  "No signing key yet. One is made on this computer when it first signs a seal or a proof.";
 export const KEY_STATUS_UNAVAILABLE = "Signing key status is unavailable right now.";
 export const KEY_REPLACED =
   "Signing key replaced. Proofs you already sent stay verifiable: each one carries the public key that signed it. New proofs are signed with the new key.";

@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from "react";
+import { useModalFocus } from "../drawers/useModalFocus";
 import { Link, useNavigate } from "react-router-dom";
 import { backendConfigured } from "../shell/backend";
 import { signOut } from "../shell/signOut";
@@ -12,26 +13,48 @@ const ENTRIES = [
   { label: "Home", to: "/home", hint: "Libraries, collections, and recently Quorvaneed" },
 ] as const;
 
+// The open menu keeps the focus as the drawers do: it takes it, keeps Tab inside, closes on Escape and gives it
+// back to the toggle.
+function MenuPanel({ onClose }: { onClose: () => void }) {
+  const panel = useRef<HTMLElement>(null);
+  const navigate = useNavigate();
+  const account = useAccountLine();
+  useModalFocus(panel, onClose);
+  return (
+    <nav className="home-menu-drawer" aria-label="Menu" ref={panel}>
+      {ENTRIES.map((entry) => (
+        <Link key={entry.to} to={entry.to} className="home-menu-link" onClick={onClose}>
+          <span>{entry.label}</span>
+          <small>{entry.hint}</small>
+        </Link>
+      ))}
+      <hr />
+      {typeof account === "string" && (
+        <div className="home-menu-account">
+          <span>Account</span>
+          <small>{account}</small>
+        </div>
+      )}
+      {backendConfigured() && (
+        <button type="button" className="home-menu-sign-out" onClick={() => void signOut(navigate)}>
+          Sign out
+        </button>
+      )}
+    </nav>
+  );
+}
+
 export function MenuDrawer() {
   const [open, setOpen] = useState(false);
   const area = useRef<HTMLDivElement>(null);
-  const navigate = useNavigate();
-  const account = useAccountLine();
 
   useEffect(() => {
     if (!open) return;
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") setOpen(false);
-    };
     const onPress = (event: PointerEvent) => {
       if (!area.current?.contains(event.target as Node)) setOpen(false);
     };
-    window.addEventListener("keydown", onKey);
     window.addEventListener("pointerdown", onPress);
-    return () => {
-      window.removeEventListener("keydown", onKey);
-      window.removeEventListener("pointerdown", onPress);
-    };
+    return () => window.removeEventListener("pointerdown", onPress);
   }, [open]);
 
   return (
@@ -39,28 +62,7 @@ export function MenuDrawer() {
       <button type="button" className="home-menu-toggle" aria-expanded={open} onClick={() => setOpen(!open)}>
         {open ? "✕  Menu" : "☰  Menu"}
       </button>
-      {open && (
-        <nav className="home-menu-drawer" aria-label="Menu">
-          {ENTRIES.map((entry) => (
-            <Link key={entry.to} to={entry.to} className="home-menu-link" onClick={() => setOpen(false)}>
-              <span>{entry.label}</span>
-              <small>{entry.hint}</small>
-            </Link>
-          ))}
-          <hr />
-          {typeof account === "string" && (
-            <div className="home-menu-account">
-              <span>Account</span>
-              <small>{account}</small>
-            </div>
-          )}
-          {backendConfigured() && (
-            <button type="button" className="home-menu-sign-out" onClick={() => void signOut(navigate)}>
-              Sign out
-            </button>
-          )}
-        </nav>
-      )}
+      {open && <MenuPanel onClose={() => setOpen(false)} />}
     </div>
   );
 }

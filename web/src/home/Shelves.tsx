@@ -33,7 +33,7 @@ function Cabinet({ shelf, onEdit }: { shelf: Shelf; onEdit: (id: string) => void
         <span className="home-cabinet-name">{shelf.name}</span>
         {shelf.description ? <span className="home-cabinet-description">{shelf.description}</span> : null}
         <span className="home-cabinet-counts">
-          {`${plural(shelf.archiveCount, "Archive", "Archives")} · ${plural(shelf.count, "asset", "assets")}`}
+          {`${plural(shelf.archiveCount, "Archive", "Archives")} · ${plural(shelf.count, "file", "files")}`}
         </span>
         {shelf.fields.length > 0 && (
           <span className="home-cabinet-fields">

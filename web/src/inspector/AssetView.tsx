@@ -8,7 +8,7 @@ import { errorText } from "../platform/errorText";
 import { useWorkspace } from "../workspace/context";
 import { assetFacts, placeLine, unlockingLine } from "./facts";
 import { InspectorMedia } from "./InspectorMedia";
-import { displayName } from "../labels/assetText";
+import { captionAction, displayName } from "../labels/assetText";
 import { SendProof } from "./SendProof";
 import { TagEditor } from "./TagEditor";
 import { fileMovePercent, fileMoveText } from "../workspace/moveTexts";
@@ -87,7 +87,7 @@ export function AssetView({ asset }: { asset: Asset }) {
       )}
 
       <button type="button" onClick={() => requestCaption(asset.id)}>
-        Add title &amp; description
+        {captionAction(asset)}
       </button>
 
       {PAGED.has(asset.mediaKind) && previewStatus === "ready" && previewUrl !== null && (

@@ -20,6 +20,12 @@ export function displayName(asset: { title?: string; filename: string }): string
   return asset.title !== undefined && asset.title.trim() !== "" ? asset.title : asset.filename;
 }
 
+// The caption drawer's way in: "Add" until the file has a title or a description, "Edit" after.
+export function captionAction(asset: { title?: string; description?: string }): string {
+  const has = (text: string | undefined) => text !== undefined && text.trim() !== "";
+  return has(asset.title) || has(asset.description) ? "Edit title & description" : "Add title & description";
+}
+
 // A package id as the pages show it: sample packages keep their whole "QVN-" id; other ids are long UUIDs,
 // shown by their start.
 export function packageIdText(id: string): string {

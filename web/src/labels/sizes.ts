@@ -31,12 +31,13 @@ export function catalogueSize(asset: SizeFacts): string {
   return megabytes === null ? sizeText(asset.byteSize ?? 0) : `${megabytes.toFixed(1)} MB`;
 }
 
-// Rounded to one decimal; the caller shows it with that one decimal.
-export function totalMegabytes(assets: readonly SizeFacts[]): number {
+// The size of a list as a size text, each asset counted by its catalogue's figure where it carries one.
+export function totalSize(assets: readonly SizeFacts[]): string {
   let total = 0;
   for (const asset of assets) {
     const bytes = typeof asset.byteSize === "number" && Number.isFinite(asset.byteSize) ? asset.byteSize : 0;
-    total += catalogueMegabytes(asset) ?? bytes / MEBIBYTE;
+    const megabytes = catalogueMegabytes(asset);
+    total += megabytes === null ? bytes : megabytes * MEBIBYTE;
   }
-  return Math.round(total * 10) / 10;
+  return sizeText(total);
 }

@@ -9,7 +9,8 @@ import { unlockProgressText } from "./unlock";
 // Opens a proof file with its password, checks it, and extracts the original it carries. Its state is the
 // page's own: the password never leaves it. A proof may ask for a key derivation of many minutes: while one runs
 // its progress shows with a Stop button, and leaving the page stops it. Each check or extraction clears what an
-// earlier one said, so that a saved original's line never stands under a later failure.
+// earlier one said, so that a saved original's line never stands under a later failure; an edited password clears
+// what the last one said too, and the original can be extracted once a check opened the proof with it.
 export function OpenProofPanel({ onCheck }: { onCheck: () => void }) {
   const [path, setPath] = useState<string | null>(null);
   const [password, setPassword] = useState("");
@@ -87,7 +88,12 @@ export function OpenProofPanel({ onCheck }: { onCheck: () => void }) {
           name="password"
           autoComplete="off"
           value={password}
-          onChange={(event) => setPassword(normalisePassword(event.currentTarget.value))}
+          onChange={(event) => {
+            setPassword(normalisePassword(event.currentTarget.value));
+            setRows(null);
+            setError(null);
+            setExtracted(null);
+          }}
         />
       </label>
       <p className="proof-note">Paste the password from Send proof. A whole link works too.</p>
@@ -119,7 +125,7 @@ export function OpenProofPanel({ onCheck }: { onCheck: () => void }) {
           </p>
         </>
       )}
-      {ready && (
+      {ready && rows !== null && (
         <button type="button" className="proof-quiet" disabled={busy} onClick={extract}>
           Extract original
         </button>

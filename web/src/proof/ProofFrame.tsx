@@ -1,5 +1,6 @@
 import { Link } from "react-router-dom";
 import { useWorkspace } from "../workspace/context";
+import { selectedAsset } from "../workspace/selected";
 import { certificateLink, hexText, packageText, proofFileName, verdict } from "./result";
 import "./proof.css";
 
@@ -13,8 +14,9 @@ export function ProofCommandBar() {
 }
 
 export function ProofInspector() {
-  const { proofResult: r, asset } = useWorkspace();
-  const shown = verdict(r);
+  const workspace = useWorkspace();
+  const { proofResult: r, asset } = workspace;
+  const shown = verdict(r, selectedAsset(workspace));
   const assetId = asset?.id ?? null;
   return (
     <div className="proof-inspector">

@@ -42,11 +42,11 @@ export function archiveOptions(snapshot: Snapshot): { id: string; label: string 
   });
 }
 
-// Which file the suspect is compared with, said plainly: without a choice it is merely the newest one.
+// Which file the suspect is compared with, said plainly: without a choice it is merely the first one in view.
 export function baseLine(base: Asset, chosen: boolean): string {
   return chosen
     ? `Comparing against ${base.filename}.`
-    : `Comparing against ${base.filename}, the newest Quorvaneed file. Pick the file you mean under Base asset.`;
+    : `Comparing against ${base.filename}, as no file was picked. Pick the file you mean under Base asset.`;
 }
 
 export const OTHER_FILES = 6;

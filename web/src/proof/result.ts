@@ -47,8 +47,14 @@ export function suspectPaneName(r: ComparisonResult, suspectName: string | null)
   return r.suspectName || suspectName || "Suspect";
 }
 
-// The frame's proof-mode texts.
-export function verdict(r: ComparisonResult | null): { chip: string | null; heading: string; note: string } {
+// The frame's proof-mode texts; `picked` is the Quorvaneed file the user picked, if any.
+export function verdict(
+  r: ComparisonResult | null,
+  picked: { filename: string } | null,
+): { chip: string | null; heading: string; note: string } {
+  if (r === null && picked !== null) {
+    return { chip: null, heading: "Awaiting a suspect", note: `Choose a suspect file to compare with ${picked.filename}.` };
+  }
   if (r === null) {
     return { chip: null, heading: "Awaiting a file", note: "Open an Archive, pick a Quorvaneed file, then choose a suspect." };
   }

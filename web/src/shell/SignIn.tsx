@@ -4,7 +4,7 @@ import { errorText } from "../platform/errorText";
 import { backendClient } from "./backend";
 import { BrandMark } from "./BrandMark";
 import { destinationAfterSignIn } from "./nextDestination";
-import { CODE_PROMPT, SIGN_IN_UNAVAILABLE, normaliseCode, normaliseEmail, phoneSource } from "./signInInput";
+import { CODE_PROMPT, CODE_REFUSED, SIGN_IN_UNAVAILABLE, codeRefused, normaliseCode, normaliseEmail, phoneSource } from "./signInInput";
 
 function Introduction({ fromPhone }: { fromPhone: boolean }) {
   if (fromPhone) {
@@ -87,7 +87,7 @@ export function SignIn() {
         type: "email",
       });
       if (failure) {
-        setError(errorText(failure, SIGN_IN_UNAVAILABLE));
+        setError(codeRefused(failure) ? CODE_REFUSED : errorText(failure, SIGN_IN_UNAVAILABLE));
         return;
       }
       navigate(destinationAfterSignIn(params.get("next"), location.hash, window.location.origin), {

@@ -1,18 +1,20 @@
-import { useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
 import { useLocation } from "react-router-dom";
 import { windowTileCount } from "../archive/geometry";
 import { openOriginalPreview, refreshVideoPosters } from "../data/assets";
 import { listCatalogue } from "../data/catalogue";
-import { onArchiveMoveProgress, onAssetMoveProgress, onWindowDrag, sendSuspectDrop } from "../data/events";
+import { onArchiveMoveProgress, onAssetMoveProgress, onDrivesChanged, onWindowDrag, sendSuspectDrop } from "../data/events";
 import { readTags, updateTags } from "../data/tags";
 import type { Snapshot } from "../data/types";
+import { frameMode } from "../frame/mode";
 import { tagCounts } from "../labels/tags";
 import { errorText } from "../platform/errorText";
 import { sealQueue } from "../queue/sealQueue";
 import { WorkspaceContext, WorkspaceStoreContext } from "./context";
 import { initialWorkspaceState } from "./initialState";
-import { workspaceOperations, type MoveFlags } from "./operations";
+import { speaksOfADriveAway, workspaceOperations, type MoveFlags } from "./operations";
 import { hasPreview, previewView } from "./preview";
+import { oneRunAtATime } from "./refresh";
 import { scopeArchive, scopeLibrary } from "./scope";
 import { searchIndex } from "./search";
 import { WorkspaceStore, withoutQueueChanges } from "./store";
@@ -23,6 +25,7 @@ import { visibleAssets } from "./visible";
 function createWorkspace(store: WorkspaceStore, flags: MoveFlags) {
   const { get, update } = store;
   const set = (fields: Partial<WorkspaceState>) => update(() => fields);
+  const noticeOn = (page: string, notice: string | null) => set({ notice, noticePage: notice === null ? null : page });
   const operations = workspaceOperations(store, flags);
 
   const queue = sealQueue({
@@ -38,7 +41,7 @@ function createWorkspace(store: WorkspaceStore, flags: MoveFlags) {
       if (batchTags.length > 0) {
         const merged = await updateTags(asset.id, batchTags, true);
         if (merged.ok) update((state) => ({ tags: state.tags.with(asset.id, merged.value) }));
-        else set({ notice: errorText(merged.error, "The tags could not be saved.") });
+        else noticeOn(get().page, errorText(merged.error, "The tags could not be saved."));
       }
       await operations.reload().catch(() => undefined);
     },
@@ -58,7 +61,7 @@ function createWorkspace(store: WorkspaceStore, flags: MoveFlags) {
     setTile: (tile: WorkspaceState["tile"]) => set({ tile }),
     setPaper: (paper: WorkspaceState["paper"]) => set({ paper }),
     setProofResult: (proofResult: WorkspaceState["proofResult"]) => set({ proofResult }),
-    setNotice: (notice: string | null) => set({ notice }),
+    noticeOn,
     setBatchTags: (batchTags: string[]) => set({ batchTags }),
     requestCaption: (captionAssetId: string | null) => set({ captionAssetId }),
     requestDelete: (deleteAssetId: string | null) => set({ deleteAssetId }),
@@ -78,6 +81,14 @@ export function WorkspaceProvider({ children }: { children: ReactNode }) {
   const { pathname } = useLocation();
   const path = useRef(pathname);
   path.current = pathname;
+  const page = frameMode(pathname);
+
+  // A notice belongs to the page it was given on: leaving that page ends it.
+  useLayoutEffect(() => {
+    store.update((state) =>
+      state.page === page ? {} : { page, ...(state.noticePage === state.page ? { notice: null, noticePage: null } : {}) },
+    );
+  }, [store, page]);
 
   useEffect(() => {
     let mounted = true;
@@ -110,6 +121,12 @@ export function WorkspaceProvider({ children }: { children: ReactNode }) {
       onArchiveMoveProgress((progress) =>
         update(() => ({ archiveMove: flags.archiveMoveRunning && progress.step !== "done" ? { ...progress } : null })),
       ),
+      // A drive mounted or unmounted: the Archives' drive flags are read again with the catalogue.
+      onDrivesChanged(oneRunAtATime(async () => {
+        if (!store.get().ready) return;
+        await actions.reload();
+        update((state) => (speaksOfADriveAway(state.notice) ? { notice: null, noticePage: null } : {}));
+      })),
       onWindowDrag({
         enter: (count) => dropTarget(path.current) !== null && update(() => ({ dragging: count })),
         leave: () => dropTarget(path.current) !== null && update(() => ({ dragging: null })),
@@ -173,10 +190,15 @@ export function WorkspaceProvider({ children }: { children: ReactNode }) {
     [previewed, preview, previewFailure],
   );
 
+  // Each page sees only its own notice, and a notice given from a page is that page's, also when it comes after
+  // the work the page started ends.
+  const { notice, noticePage } = state;
   const workspace: Workspace = useMemo(
     () => ({
       ...state,
       ...actions,
+      notice: noticePage === page ? notice : null,
+      setNotice: (text: string | null) => actions.noticeOn(page, text),
       visible,
       asset,
       allTags,
@@ -184,7 +206,7 @@ export function WorkspaceProvider({ children }: { children: ReactNode }) {
       targetCollectionId: target.collectionId,
       ...previewState,
     }),
-    [state, actions, visible, asset, allTags, target, previewState],
+    [state, actions, page, notice, noticePage, visible, asset, allTags, target, previewState],
   );
   return (
     <WorkspaceStoreContext.Provider value={store}>

@@ -20,6 +20,8 @@ export function initialWorkspaceState(): WorkspaceState {
     view: "grid",
     tile: 300,
     notice: null,
+    noticePage: null,
+    page: "archive",
     moves: {},
     archiveMove: null,
     preview: null,

@@ -13,13 +13,26 @@ import {
 import { exportProof } from "../data/proofs";
 import type { Result } from "../data/result";
 import { updateTags } from "../data/tags";
-import type { Archive } from "../data/types";
+import type { Archive, Snapshot } from "../data/types";
+import { DRIVE_NOT_CONNECTED } from "../data/constants";
 import { errorText } from "../platform/errorText";
 import type { WorkspaceStore } from "./store";
 import { READ_ONLY_DRIVE } from "./target";
 import type { Workspace } from "./types";
 
 const EVERY_PACKAGE_MOVED = "Every Quorvaneed package was copied, checked against its digest, and removed from the old folder.";
+const NO_PACKAGE_YET = "It holds no Quorvaneed package yet, so there was nothing to copy.";
+
+const ON_A_DRIVE_AWAY = "is on a drive that is not connected.";
+
+function driveAwayText(archiveName: string): string {
+  return `${archiveName} ${ON_A_DRIVE_AWAY} Connect it, then move the file.`;
+}
+
+// Whether a notice speaks of a drive that was away: a change of the drives makes it stale.
+export function speaksOfADriveAway(notice: string | null): boolean {
+  return notice !== null && (notice.includes(DRIVE_NOT_CONNECTED) || notice.includes(ON_A_DRIVE_AWAY));
+}
 
 // Operations reject with the text the user is shown, the operation's fallback standing in for a failure without one.
 function valueOf<T>(result: Result<T>, fallback: string): T {
@@ -53,40 +66,49 @@ export interface MoveFlags {
 
 export function workspaceOperations(store: WorkspaceStore, flags: MoveFlags): WorkspaceOperations {
   const { get, update } = store;
-  const notice = (text: string) => update(() => ({ notice: text }));
+  // The notice of an operation belongs to the page it was started on, wherever the user is when it ends.
+  const noticeFrom = () => {
+    const { page } = get();
+    return (text: string) => update(() => ({ notice: text, noticePage: page }));
+  };
 
-  async function reload(): Promise<void> {
+  async function reload(): Promise<Snapshot> {
     const snapshot = valueOf(await listCatalogue(), "The Archive could not be opened.");
     update((state) => ({
       snapshot,
       selectedId:
         state.selectedId !== null && snapshot.assets.some((a) => a.id === state.selectedId) ? state.selectedId : null,
     }));
+    return snapshot;
   }
 
   // After a change the core has made, a failed reload leaves the catalogue as it was until the next one; the
   // change itself still stands and is reported.
   const reloadAfterChange = () => reload().catch(() => undefined);
 
-  async function backupDone(answer: Result<string | null>): Promise<void> {
+  // Whether a backup was saved: null, a cancelled dialog, is none.
+  function backedUp(answer: Result<string | null>): boolean {
     const folder = valueOf(answer, "The backup could not be saved.");
-    if (typeof folder === "string" && folder !== "") notice("Backup saved.");
+    return typeof folder === "string" && folder !== "";
   }
 
   function archiveName(archiveId: string): string {
     return get().snapshot.archives.find((a) => a.id === archiveId)?.name || "Archive";
   }
 
+  // `saved` words the move's notice; `moved` is what it says of the packages.
   async function moveArchive(archiveId: string, move: () => Promise<Result<Archive | null>>,
-                             saved: (archive: Archive, name: string) => string): Promise<void> {
+                             saved: (archive: Archive, name: string, moved: string) => string): Promise<void> {
     const name = archiveName(archiveId);
+    const held = get().snapshot.assets.some((asset) => asset.archiveId === archiveId);
+    const notice = noticeFrom();
     flags.archiveMoveRunning = true;
     update(() => ({ archiveMove: { archiveId, name, filename: "", step: "starting", done: 0, total: 0 } }));
     try {
       const moved = valueOf(await move(), "The Archive could not be moved.");
       if (moved === null) return;
       await reloadAfterChange();
-      notice(saved(moved, moved.name || name));
+      notice(saved(moved, moved.name || name, held ? EVERY_PACKAGE_MOVED : NO_PACKAGE_YET));
     } finally {
       flags.archiveMoveRunning = false;
       update(() => ({ archiveMove: null }));
@@ -102,14 +124,17 @@ export function workspaceOperations(store: WorkspaceStore, flags: MoveFlags): Wo
     },
 
     async backupArchive(archiveId) {
-      await backupDone(await backupArchive(archiveId));
+      const notice = noticeFrom();
+      if (backedUp(await backupArchive(archiveId))) notice("Backup saved.");
     },
 
     async backupAsset(assetId) {
-      await backupDone(await backupAsset(assetId));
+      const notice = noticeFrom();
+      if (backedUp(await backupAsset(assetId))) notice("Backup saved.");
     },
 
     async restoreArchive(archiveId) {
+      const notice = noticeFrom();
       const restored = valueOf(await restoreArchive(archiveId), "The backup could not be restored.");
       if (restored === null) return;
       await reloadAfterChange();
@@ -123,15 +148,15 @@ export function workspaceOperations(store: WorkspaceStore, flags: MoveFlags): Wo
     },
 
     chooseArchiveFolder(archiveId) {
-      return moveArchive(archiveId, () => chooseArchiveFolderFor(archiveId), (archive, name) => {
+      return moveArchive(archiveId, () => chooseArchiveFolderFor(archiveId), (archive, name, moved) => {
         const path = (archive.storagePath ?? "").trim();
-        return path !== "" ? `Moved ${name} to ${path}. ${EVERY_PACKAGE_MOVED}` : `Moved ${name}. ${EVERY_PACKAGE_MOVED}`;
+        return path !== "" ? `Moved ${name} to ${path}. ${moved}` : `Moved ${name}. ${moved}`;
       });
     },
 
     useDefaultArchiveFolder(archiveId) {
       return moveArchive(archiveId, () => moveArchiveToThisComputer(archiveId),
-                         (_, name) => `Moved ${name} back to this computer. ${EVERY_PACKAGE_MOVED}`);
+                         (_, name, moved) => `Moved ${name} back to this computer. ${moved}`);
     },
 
     async moveAssetToArchive(assetId, archiveId) {
@@ -140,15 +165,17 @@ export function workspaceOperations(store: WorkspaceStore, flags: MoveFlags): Wo
       const asset = snapshot.assets.find((a) => a.id === assetId);
       const target = snapshot.archives.find((a) => a.id === archiveId);
       if (asset === undefined || target === undefined) throw "The Archive is not in this library.";
-      if (target.driveOnline === false) throw `${target.name} is on a drive that is not connected. Connect it, then move the file.`;
+      if (target.driveOnline === false) throw driveAwayText(target.name);
       if (target.storageWritable === false) throw READ_ONLY_DRIVE;
       const source = snapshot.archives.find((a) => a.id === asset.archiveId);
       const acrossDrives = (source?.storagePath ?? "") !== (target.storagePath ?? "");
       const { filename } = asset;
+      const notice = noticeFrom();
 
       flags.fileMoves.add(assetId);
       update((state) => ({
         moves: { ...state.moves, [assetId]: { filename, target: target.name, step: "starting", copied: 0, total: asset.byteSize } },
+        noticePage: state.page,
         notice: acrossDrives
           ? `Moving ${filename} and its Quorvaneed package to ${target.name}…`
           : `Moving ${filename} to ${target.name}…`,
@@ -156,7 +183,11 @@ export function workspaceOperations(store: WorkspaceStore, flags: MoveFlags): Wo
       try {
         const moved = await moveAssetsToArchive([assetId], archiveId);
         if (!moved.ok) {
-          throw `${filename} stayed in ${source?.name || "its Archive"}. ${errorText(moved.error, "The package could not be moved.")}`;
+          // The core's words for an Archive whose drive is away name no Archive: here it is the target's.
+          const refusal = errorText(moved.error, "The package could not be moved.");
+          const away = refusal === DRIVE_NOT_CONNECTED;
+          if (away) await reloadAfterChange();
+          throw `${filename} stayed in ${source?.name || "its Archive"}. ${away ? driveAwayText(target.name) : refusal}`;
         }
         await reloadAfterChange();
         notice(
@@ -174,12 +205,14 @@ export function workspaceOperations(store: WorkspaceStore, flags: MoveFlags): Wo
     },
 
     async setAssetCaption(assetId, title, description) {
+      const notice = noticeFrom();
       valueOf(await updateAssetMeta(assetId, title, description), "The title could not be saved.");
       await reloadAfterChange();
       notice("Title and description saved. They print on the certificate.");
     },
 
     async deleteAsset(assetId) {
+      const notice = noticeFrom();
       valueOf(await deleteAsset(assetId), "The package could not be deleted.");
       const cleared = await updateTags(assetId, [], false);
       if (cleared.ok) update((state) => ({ tags: state.tags.with(assetId, cleared.value) }));
@@ -188,6 +221,7 @@ export function workspaceOperations(store: WorkspaceStore, flags: MoveFlags): Wo
     },
 
     async renameArchive(archiveId, edit) {
+      const notice = noticeFrom();
       valueOf(await updateArchive(archiveId, { ...edit, collectionId: null }), "The Archive could not be saved.");
       await reloadAfterChange();
       notice("Archive label saved.");

@@ -63,6 +63,9 @@ export interface WorkspaceState {
   view: ViewMode;
   tile: TileSize;
   notice: string | null;
+  // The frame page the notice was given on ("archive", "proof" or "certificate"), and the page on screen now.
+  noticePage: string | null;
+  page: string;
   moves: Record<string, FileMove>;
   archiveMove: ArchiveMove | null;
   preview: { assetId: string; url: string } | null;
@@ -108,7 +111,7 @@ export interface Workspace extends WorkspaceState {
   requestArchiveSettings(archiveId: string | null): void;
 
   // Catalogue and tags; a failure rejects with its text.
-  reload(): Promise<void>;
+  reload(): Promise<Snapshot>; // the catalogue as it now stands
   setAssetTags(assetId: string, tags: string[]): Promise<void>;
 
   // Operations: each sets its notice on success and rejects with the failure's text (fallback applied).
