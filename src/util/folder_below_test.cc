@@ -1,5 +1,6 @@
 #include "util/folder_below.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
