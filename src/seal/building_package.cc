@@ -1,7 +1,6 @@
 #include "seal/building_package.h"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "util/app_data_dir.h"
 #include "util/folder_below.h"
 #include "util/journal_file.h"
+#include "util/no_replace_rename.h"
 #include "util/safe_id.h"
 #include "util/tree_removal.h"
 
@@ -100,12 +100,8 @@ fs::path BuildingPackage::place() const { return storage_root_ / archive::kAsset
 
 Status BuildingPackage::take_its_place() {
   const std::string name = building_name(id_);
-  if (::renameat2(assets_.get(), name.c_str(), assets_.get(), id_.c_str(), RENAME_NOREPLACE) != 0) {
-    // A file system without the no-replace rename: an asset id is new, and the place is looked at first.
-    struct stat taken {};
-    if (errno != EINVAL) return fail(last_system_error_text());
-    if (::fstatat(assets_.get(), id_.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) return fail(system_error_text(EEXIST));
-    if (::renameat(assets_.get(), name.c_str(), assets_.get(), id_.c_str()) != 0) return fail(last_system_error_text());
+  if (const int failed = rename_no_replace(assets_.get(), name.c_str(), assets_.get(), id_.c_str()); failed != 0) {
+    return fail(system_error_text(failed));
   }
   in_place_ = true;
   if (::fsync(assets_.get()) != 0) return fail(last_system_error_text());
