@@ -21,6 +21,7 @@
 #include "original/originals.h"
 #include "original/preview_record.h"
 #include "util/file_digest.h"
+#include "util/file_identity.h"
 #include "util/folder_below.h"
 #include "util/folder_names.h"
 #include "util/safe_file_name.h"
@@ -161,7 +162,7 @@ Result<std::optional<PageRecord>> page_beside(const std::filesystem::path& copy,
   if (::lstat(copy.c_str(), &copy_info) != 0) return fail(std::string(kOriginalNotInArchiveText));
   const FileDescriptor page_file(::open(page.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat opened {};
-  if (!page_file.valid() || ::fstat(page_file.get(), &opened) != 0 || !is_same_file(opened, page_info)) {
+  if (!page_file.valid() || ::fstat(page_file.get(), &opened) != 0 || identity_of(opened) != identity_of(page_info)) {
     return fail(std::string(archive::kArchiveFolderAlteredText));
   }
   auto digest = sha256_descriptor(page_file.get());

@@ -15,6 +15,7 @@
 #include "base/system_error.h"
 #include "seal/seal_format.h"
 #include "util/app_data_dir.h"
+#include "util/file_identity.h"
 #include "util/folder_below.h"
 #include "util/journal_file.h"
 #include "util/no_replace_rename.h"
@@ -26,18 +27,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One record: the storage root as named, the asset id, the hidden folder's device and inode.
-constexpr JournalKind kSealJournal{"seal-", ".journal", "ZDSEAL1\n", 4};
+// One record: the storage root as named, the asset id, the hidden folder's identity.
+constexpr JournalKind kSealJournal{"seal-", ".journal", "ZDSEAL2\n", 3};
 
 std::string building_name(std::string_view id) { return "." + std::string(id) + std::string(kBuildingSuffix); }
 
 // Removes the folder `name` of the open folder with all it holds while it is the folder made, by its device and
 // inode; true once that folder is not there.
-bool remove_if_made(int folder, const std::string& name, const std::string& device, const std::string& inode) {
+bool remove_if_made(int folder, const std::string& name, const FileIdentity& made) {
   struct stat now {};
   if (::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
-  const bool made = std::to_string(now.st_dev) == device && std::to_string(now.st_ino) == inode;
-  return !made || remove_tree_at(folder, name);
+  return identity_of(now) != made || remove_tree_at(folder, name);
 }
 
 }  // namespace
@@ -58,8 +58,7 @@ Result<BuildingPackage> BuildingPackage::start(const fs::path& storage_root, con
   const auto data_dir = app_data_dir();
   const auto journal =
       data_dir ? write_journal(*data_dir, kSealJournal,
-                               std::array<std::string, 4>{storage_root.native(), id, std::to_string(made.st_dev),
-                                                          std::to_string(made.st_ino)})
+                               std::array<std::string, 3>{storage_root.native(), id, identity_text(identity_of(made))})
                : Result<fs::path>(fail(data_dir.error()));
   if (!journal) {
     ::unlinkat(assets.get(), name.c_str(), AT_REMOVEDIR);
@@ -90,8 +89,7 @@ BuildingPackage::BuildingPackage(BuildingPackage&& other) noexcept
 
 BuildingPackage::~BuildingPackage() {
   if (journal_.empty()) return;
-  if (remove_if_made(assets_.get(), in_place_ ? id_ : building_name(id_), std::to_string(made_.st_dev),
-                     std::to_string(made_.st_ino))) {
+  if (remove_if_made(assets_.get(), in_place_ ? id_ : building_name(id_), identity_of(made_))) {
     drop_journal(journal_);
   }
 }
@@ -122,12 +120,13 @@ void remove_interrupted_seals(const fs::path& data_dir) {
   for (const Journal& journal : find_journals(data_dir, kSealJournal)) {
     if (journal.records.size() != 1) continue;
     const std::vector<std::string>& record = journal.records.front();
-    if (!is_safe_id(record[1])) continue;
+    const std::optional<FileIdentity> made = parse_identity(record[2]);
+    if (!is_safe_id(record[1]) || !made) continue;
     const FileDescriptor storage = open_folders_below(record[0], {});
     // Its drive away: a later start settles it.
     if (!storage.valid()) continue;
     const FileDescriptor assets = open_folder_below(storage.get(), archive::kAssetsFolderName);
-    if (!assets.valid() || remove_if_made(assets.get(), building_name(record[1]), record[2], record[3])) {
+    if (!assets.valid() || remove_if_made(assets.get(), building_name(record[1]), *made)) {
       drop_journal(journal.file);
     }
   }

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <string>
 
+#include "util/file_identity.h"
+
 namespace zd {
 
 std::optional<std::uint64_t> mount_id_of(int fd) {
@@ -48,13 +50,11 @@ std::filesystem::path path_in_open_folder(int folder, std::string_view name) {
   return name.empty() ? opened : opened / name;
 }
 
-bool is_same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 bool remove_judged_entry(int folder, std::string_view name, const struct stat& judged) {
   const std::string entry(name);
   struct stat now {};
   if (::fstatat(folder, entry.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
-  if (!is_same_file(now, judged)) return false;
+  if (identity_of(now) != identity_of(judged)) return false;
   return ::unlinkat(folder, entry.c_str(), S_ISDIR(now.st_mode) ? AT_REMOVEDIR : 0) == 0 || errno == ENOENT;
 }
 

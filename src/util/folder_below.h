@@ -35,9 +35,6 @@ FileDescriptor open_folders_below(const std::filesystem::path& top, std::initial
 // was opened; the folder itself for an empty name. Valid while `folder` stays open.
 std::filesystem::path path_in_open_folder(int folder, std::string_view name);
 
-// Both are one file: the same device and inode.
-bool is_same_file(const struct stat& a, const struct stat& b);
-
 // Removes `name` from the open folder while it is still the file or folder `judged` (device and inode; a folder
 // only while empty), never following a link: one swapped in since it was looked at stays. True when it is gone.
 bool remove_judged_entry(int folder, std::string_view name, const struct stat& judged);
