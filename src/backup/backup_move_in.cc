@@ -335,7 +335,7 @@ Status move_in(RunningBackup& running, int destination, int staging, const Recei
       record.new_receipt.clear();
       (void)running.update();
     }
-    (void)remove_tree_at(destination, record.staging_name);
+    (void)remove_tree_at(destination, record.staging_name, record.staging_id);
     running.drop();
     return status;
   };

@@ -216,7 +216,7 @@ Status write_through_staging(KeyStore& store, const fs::path& root, const archiv
   auto receipt = written ? write_backup_files(store, root, catalogue, part, *staging)
                          : Result<ReceiptListing>(fail(std::move(written.error())));
   if (!receipt) {
-    remove_tree_at(destination.descriptor(), staging_name);
+    remove_tree_at(destination.descriptor(), staging_name, running->record().staging_id);
     running->drop();
     return fail(std::move(receipt.error()));
   }
