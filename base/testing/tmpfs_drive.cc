@@ -50,7 +50,9 @@ bool TmpfsDrive::make_read_only() {
 bool TmpfsDrive::make_writable() { return ::mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT, options_.c_str()) == 0; }
 
 bool TmpfsDrive::unplug() {
-  if (::umount2(path_.c_str(), 0) != 0) return false;
+  // Detached, as the automounter does with a drive pulled out: files or folders a program still has open (the Archive
+  // folder it holds) do not keep it in place.
+  if (::umount2(path_.c_str(), MNT_DETACH) != 0) return false;
   mounted_ = false;
   std::error_code ec;
   return std::filesystem::remove(path_, ec);

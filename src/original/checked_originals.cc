@@ -117,6 +117,10 @@ void write_checked_originals(const std::filesystem::path& root, std::span<const 
   write_ids(root, ids, AtomicFlush::kByCaller);
 }
 
+void remove_interrupted_checked_originals_writes(const std::filesystem::path& root) {
+  remove_interrupted_atomic_writes(root, [](std::string_view name) { return name == kCheckedOriginalsFileName; });
+}
+
 void uncheck_original(const std::filesystem::path& root, std::string_view asset_id) {
   if (!CheckedOriginals(root).contains(asset_id)) return;
   auto text = read_text_file(file_of(root), kCheckedOriginalsMaxBytes, FinalLink::kRefuse);

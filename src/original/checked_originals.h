@@ -35,6 +35,9 @@ class CheckedOriginals {
 // Replaces the file with `ids`, unflushed; a failure is swallowed, and the next listing checks those assets again.
 void write_checked_originals(const std::filesystem::path& root, std::span<const std::string_view> ids);
 
+// Removes the temporary file of a write of the file a kill cut off. Only where no listing can be running (at start).
+void remove_interrupted_checked_originals_writes(const std::filesystem::path& root);
+
 // Takes the asset out of the file, when it is there, so that the next listing checks it again; flushed before it
 // answers.
 void uncheck_original(const std::filesystem::path& root, std::string_view asset_id);

@@ -313,5 +313,16 @@ TEST(CheckedOriginals, FollowTheFileWhenItChangesFromOutside) {
   EXPECT_EQ(CheckedOriginals(root.path()).size(), 0u);
 }
 
+TEST(CheckedOriginals, AWriteAKillCutOffIsRemovedAtStart) {
+  TempDir root;
+  const std::string uuid = "0b9e5b62-3f4c-4f0e-9a51-4f1b7d2c8e11";
+  write_file(root / (".checked-originals.txt." + uuid + ".tmp"), "a1\n");
+  const std::vector<std::string> kept = {".checked-originals.txt.mine.tmp", ".index.json." + uuid + ".tmp",
+                                         "checked-originals.txt"};
+  for (const std::string& name : kept) write_file(root / name, "a1\n");
+  remove_interrupted_checked_originals_writes(root.path());
+  EXPECT_EQ(list_folder(root.path()), kept);
+}
+
 }  // namespace
 }  // namespace zd::original

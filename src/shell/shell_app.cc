@@ -9,6 +9,7 @@
 #include "backup/restore_journal.h"
 #include "commands/command_table.h"
 #include "moves/move_journal.h"
+#include "original/checked_originals.h"
 #include "seal/building_package.h"
 #include "seal/seal_file.h"
 #include "shell/asset_scope.h"
@@ -91,11 +92,13 @@ Status ShellApp::build(AppConfig config) {
   data_dir_ = std::move(*data_dir);
   instance_lock_ = std::move(*lock);
   // What the end of the last run cut off: packages of an asset move go back where the catalogue says they are,
-  // packages a restore placed but never filed go, and so do unfinished seals and catalogue saves. Only in an Archive
-  // folder this program holds: another program's work there is under way, not cut off.
+  // packages a restore placed but never filed go, and so do unfinished seals, catalogue saves and writes of the
+  // checked originals. Only in an Archive folder this program holds: another program's work there is under way, not
+  // cut off.
   if (auto root = archive::archive_root()) {
     if (auto held = archive::hold_archive_folder(*root); !held) return fail(std::move(held.error()));
     archive::remove_interrupted_catalogue_saves(*root);
+    original::remove_interrupted_checked_originals_writes(*root);
     moves::repair_interrupted_asset_moves(*root);
     backup::repair_interrupted_restores(*root);
     seal::remove_interrupted_seals(data_dir_);
