@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <vector>
 
 #include "base/huge_pages.h"
@@ -25,62 +26,78 @@ struct EntryPlace {
   bool found() const { return begin != end; }
 };
 
-struct TagsLayout {
-  EntryPlace entry;  // meant only for a compact text with its keys in order
-  bool writer_form = true;  // the text is byte for byte what the writer gives for the object it holds
-};
-
-// True when a checked value is as the writer writes it: lists and strings only, no white space and no escape.
-bool is_plain_list_text(std::string_view value) {
-  std::size_t at = 0;
-  while (at < value.size()) {
-    const char byte = value[at];
-    if (byte == '"') {
-      bool non_ascii = false;
-      const std::size_t stop = json::find_string_stop(value.data(), at + 1, value.size(), non_ascii);
-      if (stop == value.size() || value[stop] != '"') return false;
-      at = stop + 1;
-    } else if (byte == '[' || byte == ']' || byte == ',') {
+// The place of `asset_id`'s entry when the text is byte for byte what the writer gives for an object of lists of
+// plain strings (no escape), keys in ascending byte order, as every tag edit leaves it; nullopt for any other text.
+// One pass without the strict reader: each edit reads a file of megabytes, and what passes here is JSON it accepts.
+std::optional<EntryPlace> entry_in_writer_form(std::string_view text, std::string_view asset_id) {
+  constexpr std::size_t kNone = std::string_view::npos;
+  const auto byte_at = [&](std::size_t at) { return at < text.size() ? text[at] : '\0'; };
+  // Just past the plain string opening at `at`, or kNone.
+  const auto string_end = [&](std::size_t at) {
+    if (byte_at(at) != '"') return kNone;
+    bool non_ascii = false;
+    const std::size_t stop = json::find_string_stop(text.data(), at + 1, text.size(), non_ascii);
+    if (byte_at(stop) != '"' || (non_ascii && !is_valid_utf8(text.substr(at + 1, stop - at - 1)))) return kNone;
+    return stop + 1;
+  };
+  // Just past the list of plain strings opening at `at`, or kNone.
+  const auto list_end = [&](std::size_t at) {
+    if (byte_at(at) != '[') return kNone;
+    if (byte_at(++at) != ']') {
+      for (at = string_end(at); byte_at(at) == ','; at = string_end(at + 1)) {
+      }
+      if (at == kNone || byte_at(at) != ']') return kNone;
+    }
+    return at + 1;
+  };
+  if (byte_at(0) != '{') return std::nullopt;
+  std::optional<EntryPlace> place;
+  std::string_view previous_key;
+  std::size_t at = 1;  // at an entry, then at the '}' after the last
+  while (byte_at(at) != '}') {
+    const std::size_t begin = at;
+    const std::size_t key_end = string_end(begin);
+    if (key_end == kNone || byte_at(key_end) != ':') return std::nullopt;
+    at = list_end(key_end + 1);
+    if (at == kNone) return std::nullopt;
+    const std::string_view key = text.substr(begin + 1, key_end - begin - 2);
+    if (begin != 1 && !(previous_key < key)) return std::nullopt;
+    if (!place && key >= asset_id) {
+      place = key == asset_id ? EntryPlace{begin, key_end + 1, at} : EntryPlace{begin, begin, begin};
+    }
+    previous_key = key;
+    // A comma is followed by an entry.
+    if (byte_at(at) == ',' && byte_at(at + 1) == '"') {
       ++at;
-    } else {
-      return false;
+    } else if (byte_at(at) != '}') {
+      return std::nullopt;
     }
   }
-  return true;
+  if (at + 1 != text.size()) return std::nullopt;
+  return place ? *place : EntryPlace{at, at, at};
 }
 
-// Checks the text with the strict reader, which words what is wrong and where, and finds the entry of `asset_id`.
-Result<TagsLayout> read_layout(std::string_view text, std::string_view asset_id) {
+// Checks the text with the strict reader, which words what is wrong and where, and finds the entry of `asset_id`
+// in it, for a compact text with its keys in order.
+Result<EntryPlace> read_entry_place(std::string_view text, std::string_view asset_id) {
   json::JsonReader reader(text);
-  TagsLayout layout;
-  bool placed = false;
+  std::optional<EntryPlace> place;
   bool first = true;
   std::size_t entries_end = 1;  // in a compact text, just past the '{' or the last value
-  std::string_view previous_key;
   auto read = reader.read_map([&](std::string_view key) -> Status {
     const std::size_t begin = first ? entries_end : entries_end + 1;
     const std::size_t value_begin = reader.bytes_read();
     if (auto skipped = reader.skip_value(); !skipped) return skipped;
     entries_end = reader.bytes_read();
-    if (!placed && key >= asset_id) {
-      placed = true;
-      layout.entry = key == asset_id ? EntryPlace{begin, value_begin, entries_end} : EntryPlace{begin, begin, begin};
+    if (!place && key >= asset_id) {
+      place = key == asset_id ? EntryPlace{begin, value_begin, entries_end} : EntryPlace{begin, begin, begin};
     }
-    // The key spelled plainly and in order right where a compact text has it, and a plain value.
-    layout.writer_form = layout.writer_form && (first || previous_key < key) &&
-                         value_begin - begin == key.size() + 3 && text[begin] == '"' &&
-                         text.substr(begin + 1, key.size()) == key && text.substr(value_begin - 2, 2) == "\":" &&
-                         is_plain_list_text(text.substr(value_begin, entries_end - value_begin));
-    previous_key = key;
     first = false;
     return {};
   });
   if (!read) return fail(std::move(read.error()));
   if (auto finished = reader.finish(); !finished) return fail(std::move(finished.error()));
-  if (!placed) layout.entry = EntryPlace{entries_end, entries_end, entries_end};
-  layout.writer_form = layout.writer_form && text[0] == '{' && text.size() == entries_end + 1 &&
-                       !reader.skipped_invalid_utf8();
-  return layout;
+  return place ? *place : EntryPlace{entries_end, entries_end, entries_end};
 }
 
 // The text in the writer's form and the place of `asset_id`'s entry in it: the file's own text when it already is,
@@ -93,19 +110,20 @@ struct TagsText {
 };
 
 Result<TagsText> read_in_writer_form(std::string_view text, std::string_view asset_id) {
-  auto layout = read_layout(text, asset_id);
-  if (!layout) return fail(std::move(layout.error()));
-  TagsText tags{.file = text, .rewritten = {}, .entry = layout->entry};
-  if (layout->writer_form) return tags;
+  if (const auto entry = entry_in_writer_form(text, asset_id)) {
+    return TagsText{.file = text, .rewritten = {}, .entry = *entry};
+  }
+  // Any other text the strict reader checks, and the object it holds is written again.
+  if (auto checked = read_entry_place(text, asset_id); !checked) return fail(std::move(checked.error()));
   // A value the strict check passes may still be one no changeable value holds (1e400, a lone surrogate escape).
   auto value = json::read_json_value(text);
   if (!value) return fail(std::move(value.error()));
   json::JsonWriter writer;
   json::write_nlohmann_value(writer, *value);
-  tags.rewritten = writer.take();
-  auto rewritten_layout = read_layout(tags.rewritten, asset_id);
-  if (!rewritten_layout) return fail(std::move(rewritten_layout.error()));
-  tags.entry = rewritten_layout->entry;
+  TagsText tags{.file = text, .rewritten = writer.take(), .entry = {}};
+  auto entry = read_entry_place(tags.rewritten, asset_id);
+  if (!entry) return fail(std::move(entry.error()));
+  tags.entry = *entry;
   return tags;
 }
 

@@ -42,6 +42,33 @@ TEST(TagsFile, AnEditOfACompactFileChangesOnlyThatEntry) {
   }
 }
 
+// A text an edit does not find in the writer's own form is judged by the strict reader: refused with its words, or
+// written again whole.
+TEST(TagsFile, ATextNotInTheWritersFormIsCheckedWhole) {
+  const struct {
+    const char* text;
+    const char* answer;  // the text written, or the reader's error
+  } cases[] = {
+      {R"({"a":["1""2"]})", "expected `,` or `]` at line 1 column 10"},
+      {R"({"a":["1",]})", "expected value at line 1 column 11"},
+      {R"({"a":["1"],})", "trailing comma at line 1 column 12"},
+      {R"({"a":["1"]"b":[]})", "expected `,` or `}` at line 1 column 11"},
+      {R"({"a":["1"],"a":["2"]})", "duplicate field `a` at line 1 column 14"},
+      {R"({"a":["1"])", "EOF while parsing an object at line 1 column 10"},
+      {R"({"a":["1"]}x)", "trailing characters at line 1 column 12"},
+      {"{\"a\":[\"\x01\"]}", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 7"},
+      {"{\"a\":[\"\xff\"]}", "The JSON text could not be read."},
+      {R"({"a":["1"]} )", R"({"a":["1"],"b":["x"]})"},
+      {R"({"b":[],"a":["1"]})", R"({"a":["1"],"b":["x"]})"},
+      {R"({"a":["1\"2"]})", R"({"a":["1\"2"],"b":["x"]})"},
+      {R"({"a":["\u0031"]})", R"({"a":["1"],"b":["x"]})"},
+  };
+  for (const auto& c : cases) {
+    const auto written = with_asset_tags(c.text, "b", std::vector<std::string>{"x"}, false);
+    EXPECT_EQ(written ? *written : written.error(), c.answer) << c.text;
+  }
+}
+
 TEST(TagsFile, ARemovalAnswersNothingForAnAssetWithoutAnEntry) {
   EXPECT_EQ(without_asset_tags(R"({"a":["1"],"b":["2"]})", "a"), R"({"b":["2"]})");
   EXPECT_EQ(without_asset_tags(" {\"b\":[\"2\"], \"a\":[1]}", "a"), R"({"b":["2"]})");

@@ -1,6 +1,7 @@
 #include "commands/asset_commands.h"
 
 #include <algorithm>
+#include <future>
 #include <optional>
 
 #include "archive/archive_root.h"
@@ -118,10 +119,13 @@ Result<CommandBody> update_archive_tags_command(const CommandArgs& args, App&) {
     if (!text) return fail(std::move(text.error()));
     auto written = archive::with_asset_tags(*text, asset_id, given, merge);
     if (!written) return fail(std::move(written.error()));
+    // The answer, the whole file escaped, is made while the write waits for the disk: both take tens of
+    // milliseconds for a large library.
+    auto answer = std::async(std::launch::async | std::launch::deferred, text_answer, std::string_view(*written));
     if (auto saved = write_atomic(*root / archive::kTagsFileName, *written); !saved) {
       return fail(std::move(saved.error()));
     }
-    return text_answer(*written);
+    return answer.get();
   };
 }
 
