@@ -33,11 +33,11 @@ constexpr JournalKind kSealJournal{"seal-", ".journal", "ZDSEAL2\n", 3};
 std::string building_name(std::string_view id) { return "." + std::string(id) + std::string(kBuildingSuffix); }
 
 // Removes the folder `name` of the open folder with all it holds while it is the folder made, by its device and
-// inode; true once that folder is not there.
+// inode, checked again as it is opened; true once that folder is not there.
 bool remove_if_made(int folder, const std::string& name, const FileIdentity& made) {
   struct stat now {};
   if (::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
-  return identity_of(now) != made || remove_tree_at(folder, name);
+  return identity_of(now) != made || remove_tree_at(folder, name, made);
 }
 
 }  // namespace
