@@ -17,6 +17,7 @@
 #include "shell/file_drop.h"
 #include "shell/instance_lock.h"
 #include "shell/navigation_policy.h"
+#include "shell/page_recovery.h"
 #include "shell/quit_guard.h"
 #include "shell/shell_resources.h"
 #include "shell/thumbnail_scheme.h"
@@ -166,6 +167,7 @@ Status ShellApp::open_main_window(const WindowConfig& window, const WebStorage& 
   g_object_unref(context);
   bridge_.attach(content, view_, config_->backend);
   keep_to_app_pages(view_);
+  reload_page_when_its_process_ends(view_);
   grant_dropped_files(view_, read_allow_list_, events_);
   if (options_.automation) {
     // The driver ends its session by closing the view.

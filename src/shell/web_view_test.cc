@@ -1,10 +1,19 @@
 // The command bridge and the events in a real web view showing the embedded page.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <optional>
 #include <random>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "commands/arguments.h"
 #include "shell/page_message.h"
@@ -51,6 +60,36 @@ const CommandEntry kTable[] = {{"echo_later", echo_later_command},
                                {"refusing", refusing_command},
                                {"large", large_command},
                                {"in_parts", in_parts_command}};
+
+// Kills the web processes under this test program, as a crash of the page's process would end it.
+int kill_page_processes() {
+  std::multimap<pid_t, pid_t> children;
+  std::map<pid_t, std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
+    char state = 0;
+    pid_t parent = 0;
+    std::istringstream(line.substr(line.rfind(')') + 1)) >> state >> parent;
+    std::ifstream comm(entry.path() / "comm");
+    std::getline(comm, names[std::stoi(name)]);
+    children.emplace(parent, std::stoi(name));
+  }
+  int killed = 0;
+  std::vector<pid_t> under = {getpid()};
+  while (!under.empty()) {
+    const pid_t parent = under.back();
+    under.pop_back();
+    for (auto [it, end] = children.equal_range(parent); it != end; ++it) {
+      under.push_back(it->second);
+      if (names[it->second].starts_with("WebKitWebProces") && kill(it->second, SIGKILL) == 0) ++killed;
+    }
+  }
+  return killed;
+}
 
 void iterate_until(const std::function<bool()>& done) { ASSERT_TRUE(testing::iterate_until(done)) << "timed out"; }
 
@@ -161,6 +200,36 @@ TEST_F(WebViewTest, TheBridgeIsOnlyOnTheAppsPages) {
       const message = JSON.stringify({token: '', request: {cmd: 'echo_later', args: {text: 'x'}}});
       return window.webkit.messageHandlers.bridge.postMessage(message).then(() => 'resolved', e => e.message);)"),
             R"("forbidden")");
+}
+
+TEST_F(WebViewTest, APageWhoseProcessCrashesIsLoadedAgainOnceAndAnswersAgain) {
+  struct Seen {
+    int ended = 0;
+    int started = 0;
+    int finished = 0;
+  } seen;
+  g_signal_connect(view_->view(), "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+                     ++static_cast<Seen*>(data)->ended;
+                   }),
+                   &seen);
+  g_signal_connect(view_->view(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                     if (event == WEBKIT_LOAD_STARTED) ++static_cast<Seen*>(data)->started;
+                     if (event == WEBKIT_LOAD_FINISHED) ++static_cast<Seen*>(data)->finished;
+                   }),
+                   &seen);
+
+  ASSERT_GE(kill_page_processes(), 1);
+  iterate_until([&] { return seen.ended == 1 && seen.finished == 1; });
+  EXPECT_EQ(webkit_web_view_get_uri(view_->view()), std::string("app://localhost/index.html"));
+  EXPECT_EQ(run("return await window.__bridge.invoke('echo_later', {text: 'back'});"), R"("back")");
+
+  // Ending again straight after: left as it is, rather than loaded over and over.
+  ASSERT_GE(kill_page_processes(), 1);
+  iterate_until([&] { return seen.ended == 2; });
+  testing::iterate_for(std::chrono::seconds(2));
+  EXPECT_EQ(seen.started, 1);
+  g_signal_handlers_disconnect_by_data(view_->view(), &seen);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "shell/testing/bridged_view.h"
 
 #include "config/app_context.h"
+#include "shell/page_recovery.h"
 
 namespace zd::testing {
 
@@ -15,6 +16,7 @@ BridgedView::BridgedView(std::span<const CommandEntry> table, bool with_page_ext
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content, nullptr));
   g_object_unref(content);
   bridge_.attach(content, view_, BackendSettings{});
+  reload_page_when_its_process_ends(view_);
   events_.set_view(view_);
   window_ = gtk_offscreen_window_new();
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));

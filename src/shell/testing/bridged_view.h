@@ -40,6 +40,7 @@ class BridgedView {
   std::string run(const std::string& body);
 
   WebEventSink& events() { return events_; }
+  WebKitWebView* view() { return view_; }
 
  private:
   ReadAllowList allow_list_;
