@@ -127,9 +127,14 @@ class WindowTest(unittest.TestCase):
         self.log.flush()
         self.log.seek(output_from)
         console = os.path.join(ARTIFACTS, f"{name}.console.txt")
+        output = self.log.read()
         with open(console, "wb") as f:
-            f.write(self.log.read())
+            f.write(output)
         print(f"console and program output: {console}", file=sys.stderr)
+        # The program's own lines (a page process that ended, say) go where a CI log shows them.
+        for line in output.decode(errors="replace").splitlines():
+            if line.startswith("ZizaroduDava"):
+                print(f"program: {line}", file=sys.stderr)
         shot = os.path.join(ARTIFACTS, f"{name}.png")
         if self.save_screenshot(shot):
             print(f"screenshot: {shot}", file=sys.stderr)
