@@ -19,9 +19,9 @@ const char* why(WebKitWebProcessTerminationReason reason) {
     case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
       return "went past its memory limit";
     case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
-      break;
+      return "was ended";
   }
-  return "was ended";
+  return "ended";
 }
 
 void on_process_ended(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
