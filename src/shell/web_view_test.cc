@@ -68,15 +68,18 @@ int kill_page_processes() {
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    // "pid (name) state parent ...", where the name may hold spaces and parentheses.
     std::ifstream stat(entry.path() / "stat");
     std::string line;
-    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
+    const std::size_t name_end = std::getline(stat, line) ? line.rfind(')') : std::string::npos;
+    if (name_end == std::string::npos) continue;
     char state = 0;
     pid_t parent = 0;
-    std::istringstream(line.substr(line.rfind(')') + 1)) >> state >> parent;
-    std::ifstream comm(entry.path() / "comm");
-    std::getline(comm, names[std::stoi(name)]);
-    children.emplace(parent, std::stoi(name));
+    std::istringstream(line.substr(name_end + 1)) >> state >> parent;
+    const pid_t pid = std::stoi(name);
+    const std::size_t name_begin = line.find('(') + 1;
+    names[pid] = line.substr(name_begin, name_end - name_begin);
+    children.emplace(parent, pid);
   }
   int killed = 0;
   std::vector<pid_t> under = {getpid()};
