@@ -287,6 +287,26 @@ def comment_holding_end_record():
     return zipped[:-2] + struct.pack("<H", len(comment)) + comment
 
 
+def repeated_end_record(zipped, tail=64 * 1024):
+    """A zip of no comment with its end record repeated until its last `tail` bytes hold nothing else: each copy
+    declares the same directory."""
+    return zipped + zipped[-22:] * (tail // 22)
+
+
+def count_wrapped(zipped, count=0):
+    """A zip of no comment whose end record declares `count` entries, as a 16-bit count that wrapped would."""
+    return zipped[:-14] + struct.pack("<HH", count, count) + zipped[-10:]
+
+
+def package_of_repeated_end_records(entries=3):
+    """A good backup of one asset whose package holds `entries` records and repeats its end record over 64 KiB."""
+    keep = asset("a-1")
+    records = zipfile.ZipFile(io.BytesIO(package(keep)))
+    inner = [(name, records.read(name)) for name in records.namelist()]
+    inner += [(f"extra-{i}.json", b"{}") for i in range(entries - 3)]
+    return backup([keep], [("a-1", repeated_end_record(pages_zip(inner)))], writer=python_zip)
+
+
 def package_of_empty_objects(size):
     """A good backup of one asset whose package records are objects padded with `size` bytes of {},{},...,
     deflated in the package."""
@@ -420,6 +440,10 @@ def fixtures():
     yield "receipt-with-byte-order-mark.zip", receipt_with_byte_order_mark()
     yield "listed-long-path.zip", listing_without_path({"path": "p" * 1_000_000, "sha256": "00" * 32})
     yield "not-a-zip.zip", b"PK\x03\x04 but nothing after"
+    yield "repeated-end-records.zip", repeated_end_record(backup([keep], [("a-1", package(keep))]))
+    yield "two-end-records.zip", repeated_end_record(backup([keep], [("a-1", package(keep))]), 22)
+    yield "end-record-count-wrapped.zip", count_wrapped(backup([keep], [("a-1", package(keep))]))
+    yield "package-of-repeated-end-records.zip", package_of_repeated_end_records()
 
 
 def main():
