@@ -179,7 +179,9 @@ Result<std::string> read_tags_text(const std::filesystem::path& root) {
     return text;
   }
   // Each would be answered as six bytes.
-  const auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r'; };
+  const auto control = [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r';
+  };
   if (std::ranges::any_of(*text, control)) return fail(std::string(kTagsControlCharacterText));
   return text;
 }

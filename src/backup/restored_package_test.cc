@@ -61,7 +61,8 @@ TEST(RestoredPackage, AManifestWithoutAValidDigestIsRefused) {
                             json::array()};
   for (const json& manifest : manifests) {
     archive::Asset asset;
-    EXPECT_FALSE(prepare_restored_asset(asset, PackageZip(zip_of(manifest, {}, {})), "backup-restore")) << manifest.dump();
+    EXPECT_FALSE(prepare_restored_asset(asset, PackageZip(zip_of(manifest, {}, {})), "backup-restore"))
+        << manifest.dump();
   }
   archive::Asset asset;
   EXPECT_FALSE(prepare_restored_asset(asset, PackageZip(std::vector<std::uint8_t>{'n', 'o'}), "backup-restore"));

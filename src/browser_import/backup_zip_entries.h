@@ -19,8 +19,8 @@ namespace zd {
 class BackupZip {
  public:
   // The zip must hold one directory (sole_zip_directory), whose count is checked before libzip reads it, then each
-  // entry's declared size and their total; then that no two entries share stored bytes. Folders are left out; a later entry of one name
-  // replaces the earlier.
+  // entry's declared size and their total; then that no two entries share stored bytes. Folders are left out; a
+  // later entry of one name replaces the earlier.
   static Result<BackupZip> open(std::span<const std::uint8_t> zip);
 
   bool contains(std::string_view name) const { return entries_.contains(name); }

@@ -23,9 +23,9 @@ inline constexpr std::size_t kCheckedOriginalsMaxIds = 2'000'000;
 
 class CheckedOriginals {
  public:
-  // The ids of the file; none when it is missing, unreadable, a link or none of the program's. The process keeps what it last read or
-  // wrote, and reads the file again only when its stamp moved since: a change made from outside is read, and what
-  // is kept only ever spares a read.
+  // The ids of the file; none when it is missing, unreadable, a link or none of the program's. The process keeps what
+  // it last read or wrote, and reads the file again only when its stamp moved since: a change made from outside is
+  // read, and what is kept only ever spares a read.
   explicit CheckedOriginals(const std::filesystem::path& root);
 
   bool contains(std::string_view asset_id) const { return ids_->contains(asset_id); }

@@ -20,7 +20,9 @@ PackageZip::PackageZip(std::span<const std::uint8_t> zip)
 Result<std::vector<std::uint8_t>> PackageZip::entry(std::string_view name) const {
   auto data = reader_ ? reader_->read(name, entry_limit_) : std::unexpected(ZipReader::Fault::kMissing);
   if (data) return std::move(*data);
-  if (data.error() == ZipReader::Fault::kTooLarge) return fail("This package's " + std::string(name) + " is too large.");
+  if (data.error() == ZipReader::Fault::kTooLarge) {
+    return fail("This package's " + std::string(name) + " is too large.");
+  }
   return fail("This package is missing " + std::string(name) + ".");
 }
 
