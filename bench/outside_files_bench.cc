@@ -101,6 +101,17 @@ std::function<void(CommandFixture&)> import_refused(std::string_view text) {
   };
 }
 
+void list(CommandFixture& program) { check(program.call("list_local_archive").has_value(), "the listing failed"); }
+
+// An Archive of 1,000 assets whose checked-originals.txt is `bytes` line ends.
+std::function<void(CommandFixture&)> checked_line_ends(std::size_t bytes) {
+  return [bytes](CommandFixture& program) {
+    write_catalogue_of(program, 1000);
+    zd::testing::write_file(program.default_archive_root() / zd::original::kCheckedOriginalsFileName,
+                            std::string(bytes, '\n'));
+  };
+}
+
 const std::vector<OutsideCase>& cases() {
   static const std::vector<OutsideCase> all = {
       {"package_end_records_import", "a browser backup holding a package whose end record fills its last 64 KiB",
@@ -158,19 +169,8 @@ const std::vector<OutsideCase>& cases() {
          expect_answer(program, "read_archive_tags", nlohmann::json::object(), R"("{}")");
        }},
       {"checked_16MiB", "a checked-originals.txt of 16 MiB of line ends, at the first listing of 1,000 assets",
-       [](CommandFixture& program) {
-         write_catalogue_of(program, 1000);
-         zd::testing::write_file(program.default_archive_root() / zd::original::kCheckedOriginalsFileName,
-                                 std::string(16 << 20, '\n'));
-       },
-       [](CommandFixture& program) { check(program.call("list_local_archive").has_value(), "the listing failed"); }},
-      {"checked_64MiB", "the same of 64 MiB",
-       [](CommandFixture& program) {
-         write_catalogue_of(program, 1000);
-         zd::testing::write_file(program.default_archive_root() / zd::original::kCheckedOriginalsFileName,
-                                 std::string(64 << 20, '\n'));
-       },
-       [](CommandFixture& program) { check(program.call("list_local_archive").has_value(), "the listing failed"); }},
+       checked_line_ends(16 << 20), list},
+      {"checked_64MiB", "the same of 64 MiB", checked_line_ends(64 << 20), list},
       {"seal_journal", "a seal's journal with a hole of 63 MiB, at a start",
        [](CommandFixture& program) {
          write_damaged_journal(program.data_dir(), {"seal-", ".journal", "ZDSEAL2\n", 3});
@@ -204,7 +204,7 @@ const std::vector<OutsideCase>& cases() {
            check(::utimensat(AT_FDCWD, folder.c_str(), long_ago, 0) == 0, "utimensat failed");
          }
        },
-       [](CommandFixture& program) { check(program.call("list_local_archive").has_value(), "the listing failed"); }},
+       list},
   };
   return all;
 }
