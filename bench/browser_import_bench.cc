@@ -13,7 +13,7 @@
 //            refused at its first listing; a good backup whose receipt also lists 15 entries of 64 MiB is hashed
 //            one entry at a time; 15 names sharing one stored 64 MiB entry are refused from the directory, also
 //            when a zip64 locator points at them past an honest plain end record; a package whose three records
-//            are padded to 16 MiB of {},{},... is skipped unread; a 64 MiB receipt of 7,450,000 keys out of order
+//            are padded to 16 MiB of {},{},... is left out unread, and the import of nothing says why; a 64 MiB receipt of 7,450,000 keys out of order
 //            is refused at its 65th key; a listed path of 60 MB is answered in a text of a few hundred bytes
 //            (each goal <= 10 s and peak growth <= 512 MB).
 // Each run is a process of its own (forked_timing.h). The zips come from the tests' independent writer.
@@ -212,7 +212,8 @@ void BM_OutsideZips(benchmark::State& state) {
       {"listed-15-entries-of-64mib.zip", "listed_15x64MiB", 1},
       {"one-stream-15-names.zip", "one_stream_15_names", kRefused},
       {"zip64-locator-to-15-names.zip", "zip64_locator_15_names", kRefused},
-      {"package-of-16mib-records.zip", "package_16MiB_records", 0},
+      {"package-of-16mib-records.zip", "package_16MiB_records", kRefused,
+       "The package of a-1 was not imported: This package's manifest.json is too large."},
       {"receipt-of-7450000-keys.zip", "receipt_7450000_keys", kRefused, "This backup's receipt is damaged."},
       {"listed-path-of-60mb.zip", "listed_path_60MB", kRefused},
   };
@@ -284,7 +285,7 @@ void print_lines(const RecordingReporter& reporter) {
       {"listed_15x64MiB", "a good backup whose receipt also lists 15 entries of 64 MiB, imported"},
       {"one_stream_15_names", "15 names sharing one stored 64 MiB entry, refused"},
       {"zip64_locator_15_names", "the same names behind a zip64 locator and an honest end record, refused"},
-      {"package_16MiB_records", "a package of three records padded to 16 MiB each, skipped"},
+      {"package_16MiB_records", "a package of three records padded to 16 MiB each, left out unread, saying why"},
       {"receipt_7450000_keys", "a 64 MiB receipt of 7,450,000 keys out of order, refused"},
       {"listed_path_60MB", "a receipt listing a path of 60 MB, refused in a short text"},
   };

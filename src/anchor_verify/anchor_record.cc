@@ -24,8 +24,8 @@ std::mutex ANCHOR_LOCK;
 namespace {
 
 // A certificate or receipt that holds anchor state: an object, or null standing for an empty one.
-Result<nlohmann::json> anchor_record_json(std::span<const std::uint8_t> zip, std::string_view entry) {
-  auto value = read_package_json(zip, entry);
+Result<nlohmann::json> anchor_record_json(const PackageZip& zip, std::string_view entry) {
+  auto value = zip.json(entry);
   if (!value) return fail(std::move(value.error()));
   if (value->is_null()) return nlohmann::json::object();
   if (!value->is_object()) return fail("This package has no valid " + std::string(entry) + ".");
@@ -58,14 +58,15 @@ Result<archive::Asset> record_anchor(const std::filesystem::path& root, std::str
 
   const auto zip = open_package(folder);
   if (!zip) return fail(zip.error());
+  const PackageZip entries(*zip);
   PackageRecords records;
-  auto manifest = read_package_json(*zip, kManifestEntry);
+  auto manifest = entries.json(kManifestEntry);
   if (!manifest) return fail(std::move(manifest.error()));
   records.manifest = std::move(*manifest);
-  auto certificate = anchor_record_json(*zip, kCertificateEntry);
+  auto certificate = anchor_record_json(entries, kCertificateEntry);
   if (!certificate) return fail(std::move(certificate.error()));
   records.certificate = std::move(*certificate);
-  auto receipt = anchor_record_json(*zip, kReceiptEntry);
+  auto receipt = anchor_record_json(entries, kReceiptEntry);
   if (!receipt) return fail(std::move(receipt.error()));
   records.receipt = std::move(*receipt);
 

@@ -1,11 +1,13 @@
 #include "archive/tags_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
 
 #include "base/huge_pages.h"
+#include "base/system_error.h"
 #include "base/utf8.h"
 #include "json/json_reader.h"
 #include "json/json_value.h"
@@ -169,12 +171,19 @@ std::vector<std::string> listed_texts(std::string_view value) {
 }  // namespace
 
 Result<std::string> read_tags_text(const std::filesystem::path& root) {
-  const std::filesystem::path file = root / kTagsFileName;
-  std::error_code ec;
-  if (std::filesystem::symlink_status(file, ec).type() == std::filesystem::file_type::not_found) {
-    return std::string(kNoTagsText);
+  auto text = read_text_file(root / kTagsFileName, kMaxTagsFileBytes, FinalLink::kRefuse);
+  if (!text) {
+    if (text.error() == system_error_text(ENOENT)) return std::string(kNoTagsText);
+    if (text.error() == system_error_text(ELOOP)) return fail(std::string(kTagsLinkText));
+    if (text.error() == system_error_text(EFBIG)) return fail(std::string(kTagsTooLargeText));
+    return text;
   }
-  return read_text_file(file);
+  // Each would be answered as six bytes.
+  const auto control = [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r';
+  };
+  if (std::ranges::any_of(*text, control)) return fail(std::string(kTagsControlCharacterText));
+  return text;
 }
 
 Result<std::string> with_asset_tags(std::string_view text, std::string_view asset_id, std::span<const std::string> given,

@@ -19,7 +19,17 @@ inline constexpr std::string_view kNoTagsText = "{}";
 inline constexpr std::size_t kTagLimit = 40;
 inline constexpr std::size_t kTagsPerAsset = 200;
 
-// The file's text; "{}" when there is none. Any other failure to read it answers its text.
+// Far above the tags of millions of assets (a million, each with a few tags, take some 60 MB), and small enough that
+// the answer of the whole file, escaped, stays within memory.
+inline constexpr std::size_t kMaxTagsFileBytes = 128u << 20;
+inline constexpr std::string_view kTagsLinkText = "The Archive's tags.json is a link, which is never read.";
+inline constexpr std::string_view kTagsTooLargeText = "The Archive's tags.json is larger than 128 MiB.";
+inline constexpr std::string_view kTagsControlCharacterText =
+    "The Archive's tags.json holds a control character, which no JSON text holds.";
+
+// The file's text, read as every file of the Archive is, never through a link; "{}" when there is none. A link in its
+// place, a file past the bound or one holding a control character other than a tab or a line end (as a hole of NUL
+// bytes does) answers a text that says so; any other failure to read it answers its text.
 Result<std::string> read_tags_text(const std::filesystem::path& root);
 
 // The text with the entry of `asset_id` set to `given` (merged after the texts of its present list when `merge`):

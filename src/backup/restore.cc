@@ -56,8 +56,9 @@ class Restorer {
 
     auto zip = read_checked_entry(backup_, package_entry, kSmallEntryLimit);
     if (!zip) return fail(std::move(zip.error()));
-    if (!prepare_restored_asset(asset, *zip, kBackupRestoreOrigin)) return std::nullopt;
-    auto reset = reset_package_anchor(*zip);
+    const PackageZip records(*zip);
+    if (!prepare_restored_asset(asset, records, kBackupRestoreOrigin)) return std::nullopt;
+    auto reset = reset_package_anchor(records);
     if (!reset) return std::nullopt;
 
     if (target_) {

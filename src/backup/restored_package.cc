@@ -54,8 +54,8 @@ Status mark_sealed_local(nlohmann::json& record) {
 
 }  // namespace
 
-Status prepare_restored_asset(archive::Asset& asset, std::span<const std::uint8_t> zip, std::string_view origin) {
-  auto manifest = read_package_json(zip, kManifestEntry);
+Status prepare_restored_asset(archive::Asset& asset, const PackageZip& zip, std::string_view origin) {
+  auto manifest = zip.json(kManifestEntry);
   if (!manifest) return fail(std::move(manifest.error()));
   const auto digest = manifest->is_object() ? manifest->find("sha256") : manifest->end();
   if (digest == manifest->end() || !digest->is_string()) return fail("The package has no valid digest.");
@@ -73,12 +73,12 @@ Status prepare_restored_asset(archive::Asset& asset, std::span<const std::uint8_
   return {};
 }
 
-Result<std::vector<std::uint8_t>> reset_package_anchor(std::span<const std::uint8_t> zip) {
+Result<std::vector<std::uint8_t>> reset_package_anchor(const PackageZip& zip) {
   PackageRecords records;
   for (auto [name, record] :
        {std::pair{kManifestEntry, &records.manifest}, std::pair{kCertificateEntry, &records.certificate},
         std::pair{kReceiptEntry, &records.receipt}}) {
-    auto value = read_package_json(zip, name);
+    auto value = zip.json(name);
     if (!value) return fail(std::move(value.error()));
     *record = std::move(*value);
     remove_anchor_claims(*record);

@@ -28,7 +28,7 @@ TEST(RestoredPackage, TheAssetTakesTheManifestsDigestAndClaimsNoAnchor) {
   asset.title = "Title";
   const auto zip = zip_of({{"sha256", std::string(64, 'C')}}, json::object(), json::object());
   asset.filename = "clip.mov";
-  ASSERT_TRUE(prepare_restored_asset(asset, zip, "backup-restore"));
+  ASSERT_TRUE(prepare_restored_asset(asset, PackageZip(zip), "backup-restore"));
   EXPECT_EQ(asset.sha256, std::string(64, 'c'));
   EXPECT_EQ(asset.seal_status, "sealed-local");
   EXPECT_EQ(asset.anchor_reference, std::nullopt);
@@ -47,7 +47,7 @@ TEST(RestoredPackage, TheAssetTakesTheManifestsDigestAndClaimsNoAnchor) {
   for (const auto& n : names) {
     archive::Asset named;
     named.filename = n.old_name;
-    ASSERT_TRUE(prepare_restored_asset(named, zip, "backup-restore"));
+    ASSERT_TRUE(prepare_restored_asset(named, PackageZip(zip), "backup-restore"));
     EXPECT_EQ(named.filename, n.name) << n.old_name;
   }
 }
@@ -61,10 +61,11 @@ TEST(RestoredPackage, AManifestWithoutAValidDigestIsRefused) {
                             json::array()};
   for (const json& manifest : manifests) {
     archive::Asset asset;
-    EXPECT_FALSE(prepare_restored_asset(asset, zip_of(manifest, {}, {}), "backup-restore")) << manifest.dump();
+    EXPECT_FALSE(prepare_restored_asset(asset, PackageZip(zip_of(manifest, {}, {})), "backup-restore"))
+        << manifest.dump();
   }
   archive::Asset asset;
-  EXPECT_FALSE(prepare_restored_asset(asset, std::vector<std::uint8_t>{'n', 'o'}, "backup-restore"));
+  EXPECT_FALSE(prepare_restored_asset(asset, PackageZip(std::vector<std::uint8_t>{'n', 'o'}), "backup-restore"));
 }
 
 TEST(RestoredPackage, ResetRemovesEveryTopLevelAnchorClaim) {
@@ -79,7 +80,7 @@ TEST(RestoredPackage, ResetRemovesEveryTopLevelAnchorClaim) {
                        {"polygon_tx", "kept"},
                        {"nested", {{"anchorReference", "kept"}}},
                        {"sha256", kDigest}};
-  const auto reset = reset_package_anchor(zip_of(claims, claims, claims));
+  const auto reset = reset_package_anchor(PackageZip(zip_of(claims, claims, claims)));
   ASSERT_TRUE(reset) << reset.error();
   const json kept = {
       {"tx_hash", "kept"}, {"polygon_tx", "kept"}, {"nested", {{"anchorReference", "kept"}}}, {"sha256", kDigest}};
@@ -92,14 +93,14 @@ TEST(RestoredPackage, ResetRemovesEveryTopLevelAnchorClaim) {
 }
 
 TEST(RestoredPackage, ResetMarksNullRecordsAndRefusesOtherShapes) {
-  const auto reset = reset_package_anchor(zip_of(json::array(), nullptr, nullptr));
+  const auto reset = reset_package_anchor(PackageZip(zip_of(json::array(), nullptr, nullptr)));
   ASSERT_TRUE(reset) << reset.error();
   const json marked = {{"sealStatus", "sealed-local"}, {"anchorReference", nullptr}};
   EXPECT_EQ(read_package_json(*reset, "manifest.json").value(), json::array());
   EXPECT_EQ(read_package_json(*reset, "certificate.json").value(), marked);
   EXPECT_EQ(read_package_json(*reset, "receipt.json").value(), marked);
-  EXPECT_FALSE(reset_package_anchor(zip_of({}, json::array(), {})));
-  EXPECT_FALSE(reset_package_anchor(zip_of({}, {}, "text")));
+  EXPECT_FALSE(reset_package_anchor(PackageZip(zip_of({}, json::array(), {}))));
+  EXPECT_FALSE(reset_package_anchor(PackageZip(zip_of({}, {}, "text"))));
 }
 
 }  // namespace

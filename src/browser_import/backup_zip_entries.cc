@@ -1,7 +1,8 @@
 #include "browser_import/backup_zip_entries.h"
 
 #include "browser_import/browser_zip_format.h"
-#include "browser_import/zip_directory.h"
+#include "browser_import/zip_entry_spans.h"
+#include "package/zip_directory.h"
 #include "util/file_digest.h"
 
 namespace zd {
@@ -20,14 +21,15 @@ std::string libzip_text(int code) {
 }  // namespace
 
 Result<BackupZip> BackupZip::open(std::span<const std::uint8_t> zip) {
-  const auto declared = declared_entry_count(zip);
-  if (!declared) return fail(std::string(kNotABackupText));
-  if (*declared > kMaxEntries) return fail(std::string(kTooManyEntriesText));
+  const auto directory = sole_zip_directory(zip, kMaxEntries);
+  if (!directory) {
+    return fail(std::string(directory.error() == ZipDirectoryFault::kTooManyEntries ? kTooManyEntriesText
+                                                                                    : kNotABackupText));
+  }
   auto archive = open_zip_in_memory(zip);
   if (!archive) return fail(std::string(kNotABackupText));
   const zip_int64_t count = zip_get_num_entries(archive->get(), 0);
-  if (count < 0) return fail(std::string(kNotABackupText));
-  if (static_cast<std::uint64_t>(count) > kMaxEntries) return fail(std::string(kTooManyEntriesText));
+  if (count < 0 || static_cast<std::uint64_t>(count) != directory->entries) return fail(std::string(kNotABackupText));
 
   BackupZip opened(std::move(*archive));
   std::uint64_t total = 0;
@@ -51,7 +53,7 @@ Result<BackupZip> BackupZip::open(std::span<const std::uint8_t> zip) {
     opened.entries_.insert_or_assign(name, Entry{index, stat.size});
   }
   // Checked once the declared sizes passed, whose texts say more.
-  if (!entries_lie_apart(zip, listed)) return fail(std::string(kNotABackupText));
+  if (!entries_lie_apart(zip, *directory, listed)) return fail(std::string(kNotABackupText));
   return opened;
 }
 

@@ -18,9 +18,9 @@ namespace zd {
 // asked for.
 class BackupZip {
  public:
-  // The count the zip declares is checked before its directory is read, then each entry's declared size and
-  // their total; then that no two entries share stored bytes. Folders are left out; a later entry of one name
-  // replaces the earlier.
+  // The zip must hold one directory (sole_zip_directory), whose count is checked before libzip reads it, then each
+  // entry's declared size and their total; then that no two entries share stored bytes. Folders are left out; a
+  // later entry of one name replaces the earlier.
   static Result<BackupZip> open(std::span<const std::uint8_t> zip);
 
   bool contains(std::string_view name) const { return entries_.contains(name); }

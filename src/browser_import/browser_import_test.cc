@@ -148,6 +148,12 @@ TEST_F(BrowserImportTest, WhatIsNoGoodBackupIsRefusedAndTouchesNothing) {
       {"receipt-keys-out-of-order.zip", "This backup's receipt is damaged."},
       {"receipt-with-byte-order-mark.zip", "This backup's receipt is damaged."},
       {"listed-long-path.zip", "The backup is missing " + std::string(200, 'p') + "\u2026."},
+      // libzip would read the directory of each end record in the last 64 KiB, and check every local header once
+      // for each.
+      {"repeated-end-records.zip", "This file is not an Archive backup."},
+      {"two-end-records.zip", "This file is not an Archive backup."},
+      // An end record that declares fewer entries than its directory holds, as a 16-bit count that wrapped would.
+      {"end-record-count-wrapped.zip", "This file is not an Archive backup."},
   };
   for (const auto& [name, text] : refusals) {
     const auto imported = import_browser_zip(root(), bytes(name));
@@ -180,13 +186,23 @@ TEST_F(BrowserImportTest, SkipsWhatItCannotTrustAndImportsTheRest) {
   EXPECT_FALSE(fs::exists(root() / "escape"));
 }
 
-// A package whose records inflate far past it is refused, and nothing of it is written: three records padded with
-// megabytes of {},{},... in a package of a few kilobytes were once read whole and written again into the Archive.
-TEST_F(BrowserImportTest, APackageThatInflatesFarPastItselfIsSkippedUnwritten) {
+// A package left out for what it holds is not written, and an import that leaves out every one says why: three
+// records padded with megabytes of {},{},... in a package of a few kilobytes were once read whole and written again
+// into the Archive, then left out with the answer "0"; a package whose end record fills its last 64 KiB was read
+// through each copy.
+TEST_F(BrowserImportTest, AnImportOfNothingSaysWhyAPackageWasLeftOut) {
   start_catalogue();
-  const auto imported = import_browser_zip(root(), bytes("package-of-empty-objects.zip"));
-  ASSERT_TRUE(imported) << imported.error();
-  EXPECT_EQ(*imported, 0u);
+  const std::string index_before = zd::testing::file_bytes(root() / "index.json");
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"package-of-empty-objects.zip", "This package's manifest.json is too large."},
+      {"package-of-repeated-end-records.zip", "This package is missing manifest.json."},
+  };
+  for (const auto& [name, reason] : cases) {
+    const auto imported = import_browser_zip(root(), bytes(name));
+    ASSERT_FALSE(imported) << name;
+    EXPECT_EQ(imported.error(), "The package of a-1 was not imported: " + std::string(reason)) << name;
+  }
+  EXPECT_EQ(zd::testing::file_bytes(root() / "index.json"), index_before);
   EXPECT_FALSE(fs::exists(root() / "assets"));
 }
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "archive/assets_folder.h"
+#include "archive/tags_file.h"
 #include "base/testing/private_mounts.h"
 #include "commands/testing/catalogue_files.h"
 #include "commands/testing/command_fixture.h"
@@ -232,6 +233,48 @@ TEST_F(AssetCommandsTest, AnUnreadableTagsFileIsNeverOverwritten) {
   EXPECT_EQ(fixture_.call("delete_archive_asset", {{"assetId", "asset-1"}}), "null");
   EXPECT_EQ(read_catalogue(root()).assets.size(), sample_catalogue().assets.size() - 1);
   EXPECT_EQ(file_bytes(tags_file()), cases[std::size(cases) - 1].text);
+}
+
+// tags.json is read as every file of the Archive is, never through a link, and within a bound: a link to a file
+// outside the Archive once had that file handed to the page and written into the Archive's tags.json by the next
+// edit; a sparse file of NUL bytes was answered with each NUL six bytes long (100 MB: 17.9 s and 1,161 MB). Each
+// reads as no tags, and an edit says why and leaves the file as it is.
+TEST_F(AssetCommandsTest, TagsAreReadNeitherThroughALinkNorPastTheirBound) {
+  using Path = std::filesystem::path;
+  const Path outside = fixture_.make_folder("outside") / "private.json";
+  testing::write_file(outside, R"({"asset-1":["a private note"]})");
+  const struct {
+    const char* file;
+    void (*make)(const Path& tags, const Path& outside);
+    std::string_view error;
+  } cases[] = {
+      {"a link to a file outside",
+       [](const Path& tags, const Path& target) { std::filesystem::create_symlink(target, tags); },
+       "The Archive's tags.json is a link, which is never read."},
+      {"a file past the bound",
+       [](const Path& tags, const Path&) {
+         testing::write_file(tags, "{}");
+         std::filesystem::resize_file(tags, archive::kMaxTagsFileBytes + 1);
+       },
+       "The Archive's tags.json is larger than 128 MiB."},
+      {"NUL bytes after the object",
+       [](const Path& tags, const Path&) {
+         testing::write_file(tags, R"({"asset-1":["a"]})");
+         std::filesystem::resize_file(tags, 1 << 20);
+       },
+       "The Archive's tags.json holds a control character, which no JSON text holds."},
+  };
+  std::filesystem::create_directories(root());
+  for (const auto& c : cases) {
+    std::filesystem::remove(tags_file());
+    c.make(tags_file(), outside);
+    const auto status = std::filesystem::symlink_status(tags_file());
+    EXPECT_EQ(fixture_.call("read_archive_tags"), R"("{}")") << c.file;
+    EXPECT_EQ(tag("asset-1", {"new"}, true), "error: " + std::string(c.error)) << c.file;
+    EXPECT_EQ(std::filesystem::symlink_status(tags_file()).type(), status.type()) << c.file;
+  }
+  EXPECT_EQ(std::filesystem::file_size(tags_file()), 1u << 20);
+  EXPECT_EQ(file_bytes(outside), R"({"asset-1":["a private note"]})");
 }
 
 // Files written by hand or by other programs: an edit writes them compact, keys in byte order, every value as it

@@ -13,6 +13,7 @@
 #include "base/system_error.h"
 #include "util/atomic_file.h"
 #include "util/read_file.h"
+#include "util/safe_id.h"
 
 namespace zd::original {
 namespace {
@@ -40,10 +41,17 @@ std::shared_ptr<const IdSet> remember(const std::filesystem::path& root, const s
   return ids;
 }
 
-// The lines of the open file, in blocks: its text is never held whole.
+// The lines of the open file, in blocks: its text is never held whole. Nothing as soon as a line is no asset id or
+// the ids are too many.
 std::optional<IdSet> read_ids(int fd, std::size_t size) {
   if (size > kCheckedOriginalsMaxBytes) return std::nullopt;
   IdSet ids;
+  std::size_t count = 0;
+  const auto add = [&](std::string_view id) {
+    if (!is_safe_id(id) || ++count > kCheckedOriginalsMaxIds) return false;
+    ids.add(id);
+    return true;
+  };
   std::string line;
   char block[64 * 1024];
   for (;;) {
@@ -54,12 +62,12 @@ std::optional<IdSet> read_ids(int fd, std::size_t size) {
       const auto end = rest.find('\n');
       line.append(rest.substr(0, end));
       if (end == std::string_view::npos) break;
-      ids.add(line);
+      if (!add(line)) return std::nullopt;
       line.clear();
       rest.remove_prefix(end + 1);
     }
   }
-  if (!line.empty()) ids.add(line);
+  if (!line.empty() && !add(line)) return std::nullopt;
   ids.finish();
   return ids;
 }

@@ -17,12 +17,15 @@ namespace zd::original {
 inline constexpr std::string_view kCheckedOriginalsFileName = "checked-originals.txt";
 // A longer file is none of the program's (a million ids take 37 MB): every asset is checked again.
 inline constexpr std::size_t kCheckedOriginalsMaxBytes = 64u << 20;
+// Nor is one of more ids than this (far fewer ids than the bound above lets in, when they are short), or of a line
+// that is no asset id (an empty one included): each id not in the UUID form is kept as text.
+inline constexpr std::size_t kCheckedOriginalsMaxIds = 2'000'000;
 
 class CheckedOriginals {
  public:
-  // The ids of the file; none when it is missing, unreadable or a link. The process keeps what it last read or
-  // wrote, and reads the file again only when its stamp moved since: a change made from outside is read, and what
-  // is kept only ever spares a read.
+  // The ids of the file; none when it is missing, unreadable, a link or none of the program's. The process keeps what
+  // it last read or wrote, and reads the file again only when its stamp moved since: a change made from outside is
+  // read, and what is kept only ever spares a read.
   explicit CheckedOriginals(const std::filesystem::path& root);
 
   bool contains(std::string_view asset_id) const { return ids_->contains(asset_id); }

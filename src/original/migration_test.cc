@@ -313,6 +313,30 @@ TEST(CheckedOriginals, FollowTheFileWhenItChangesFromOutside) {
   EXPECT_EQ(CheckedOriginals(root.path()).size(), 0u);
 }
 
+// The file holds asset ids, one a line, and no more than the bound: a file with any other line, or more ids, is none
+// of the program's, and is passed over at its first such line. Each line was once kept, 16 MiB of line ends taking
+// 8 s and 529 MB at the first listing.
+TEST(CheckedOriginals, AFileOfOtherLinesOrOfTooManyIdsIsNone) {
+  TempDir root;
+  std::string too_many;
+  for (std::size_t i = 0; i <= kCheckedOriginalsMaxIds; ++i) too_many += "i" + std::to_string(i) + "\n";
+  const struct {
+    const char* file;
+    std::string text;
+  } cases[] = {
+      {"line ends", std::string(1 << 20, '\n')},
+      {"an empty line among ids", "a1\n\nb7\n"},
+      {"a line that is no asset id", "a1\n../b7\n"},
+      {"one id more than the bound", too_many},
+  };
+  for (const auto& c : cases) {
+    write_file(root / kCheckedOriginalsFileName, c.text);
+    const CheckedOriginals checked(root.path());
+    EXPECT_EQ(checked.size(), 0u) << c.file;
+    EXPECT_FALSE(checked.contains("a1")) << c.file;
+  }
+}
+
 TEST(CheckedOriginals, AWriteAKillCutOffIsRemovedAtStart) {
   TempDir root;
   const std::string uuid = "0b9e5b62-3f4c-4f0e-9a51-4f1b7d2c8e11";

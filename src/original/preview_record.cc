@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_stamp.h"
 #include "base/system_error.h"
 #include "util/app_data_dir.h"
 #include "util/atomic_file.h"
@@ -114,26 +115,58 @@ Result<Entries> read_entries(const std::filesystem::path& path) {
   return parse_entries(*text);
 }
 
-// Reads the record, lets `change` alter it and writes it back when it answers true, under the record's lock.
+// What the process last read or wrote of the record, while the file's stamp is that one: a listing looks up every
+// preview folder, and each lookup would read and parse the whole record again. Under the record's lock.
+struct Known {
+  std::filesystem::path path;
+  std::optional<FileStamp> stamp;  // none: nothing kept
+  Entries entries;
+};
+
+Known& known() {
+  static Known record;
+  return record;
+}
+
+// The record, read again only when its stamp moved since the process last read or wrote it. The stamp is taken
+// before the read, so that a change meanwhile moves it past what is kept; a read one just changed, which another
+// change in the same tick of the clock might leave with the same stamp, is not kept.
+Result<Entries*> current_entries(const std::filesystem::path& path) {
+  Known& record = known();
+  const std::optional<FileStamp> stamp = file_stamp(path);
+  if (stamp && record.stamp == stamp && record.path == path) return &record.entries;
+  auto entries = read_entries(path);
+  if (!entries) {
+    record.stamp.reset();
+    return fail(std::move(entries.error()));
+  }
+  record = Known{path, stamp && settled(*stamp) ? stamp : std::nullopt, std::move(*entries)};
+  return &record.entries;
+}
+
+// Reads the record, lets `change` alter it and writes it back when it answers true (and only then alters it), under
+// the record's lock. What a failed write leaves in memory is read again.
 template <class Change>
 Status change_entries(Change&& change) {
   const std::lock_guard lock(record_lock());
   const auto path = record_path();
   if (!path) return fail(path.error());
-  auto entries = read_entries(*path);
+  auto entries = current_entries(*path);
   if (!entries) return fail(std::move(entries.error()));
-  if (!change(*entries)) return {};
-  return write_atomic(*path, text_of(*entries));
+  if (!change(**entries)) return {};
+  auto written = write_atomic(*path, text_of(**entries));
+  known().stamp = written ? file_stamp(*path) : std::nullopt;
+  return written;
 }
 
 std::optional<Entry> entry_of(std::string_view name) {
   const std::lock_guard lock(record_lock());
   const auto path = record_path();
   if (!path) return std::nullopt;
-  auto entries = read_entries(*path);
+  const auto entries = current_entries(*path);
   if (!entries) return std::nullopt;
-  const auto found = entries->find(name);
-  if (found == entries->end()) return std::nullopt;
+  const auto found = (*entries)->find(name);
+  if (found == (*entries)->end()) return std::nullopt;
   return found->second;
 }
 

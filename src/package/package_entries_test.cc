@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <string>
 
 #include "package/package_format.h"
@@ -99,10 +100,51 @@ TEST(PackageEntries, RefusesANulByteAndAByteOrderMark) {
 // A changed data byte no longer matches the entry's CRC-32.
 TEST(PackageEntries, RefusesDataThatFailsItsCrc) {
   for (auto zip : {stored_zip({{"manifest.json", R"({"id":"abc"})"}}),
-                   deflated_zip({{"manifest.json", std::string(5000, 'a') + "b"}})}) {
+                   deflated_zip({{"manifest.json", '"' + record_like_text(5000) + '"'}})}) {
     const std::size_t data_offset = zip::kLocalHeaderBytes + std::string("manifest.json").size();
     zip[data_offset + 3] ^= 0x20;
     EXPECT_EQ(read_package_entry(zip, "manifest.json").error(), "This package is missing manifest.json.");
+  }
+}
+
+// A zip's tail must hold its one end record, declaring what its directory holds: libzip reads the directory of every
+// end record in the last 64 KiB and checks each against the local headers, which took seconds for a package of a few
+// hundred entries, each time it was opened.
+TEST(PackageEntries, AZipOfOtherThanOneEndRecordIsNoPackage) {
+  const auto zip = stored_zip({{"manifest.json", "{}"}, {"receipt.json", "{}"}});
+  const std::vector<std::uint8_t> end_record(zip.end() - zip::kEndOfCentralDirectoryBytes, zip.end());
+  const auto changed = [&](auto change) {
+    auto bytes = zip;
+    change(bytes);
+    return bytes;
+  };
+  const auto repeated = [&](std::size_t copies) {
+    return changed([&](auto& bytes) {
+      for (std::size_t i = 0; i < copies; ++i) bytes.insert(bytes.end(), end_record.begin(), end_record.end());
+    });
+  };
+  const struct {
+    const char* zip;
+    std::vector<std::uint8_t> bytes;
+    bool read;
+  } cases[] = {
+      {"as written", zip, true},
+      {"its end record twice", repeated(1), false},
+      {"its end record over the last 64 KiB", repeated(65536 / zip::kEndOfCentralDirectoryBytes), false},
+      // libzip reads on through a directory longer than a 16-bit count that wrapped declares.
+      {"a count of 0", changed([](auto& bytes) { std::fill_n(bytes.end() - 14, 4, 0); }), false},
+      // Bytes that hold no directory are no end record.
+      {"a comment holding an end record of another directory",
+       changed([&](auto& bytes) {
+         bytes.end()[-2] = static_cast<std::uint8_t>(end_record.size());
+         bytes.insert(bytes.end(), end_record.begin(), end_record.end());
+         bytes.end()[-6] = 1;  // its directory's offset
+       }),
+       true},
+  };
+  for (const auto& c : cases) {
+    const auto read = read_package_entry(c.bytes, "receipt.json");
+    EXPECT_EQ(read ? "" : read.error(), c.read ? "" : "This package is missing receipt.json.") << c.zip;
   }
 }
 
@@ -115,9 +157,9 @@ std::string empty_objects(std::size_t values) {
 
 // An entry is read no further than a record may be: beyond the bound, far past the zip it comes in (a small zip
 // that would inflate to megabytes), or holding more values than a record does. Each was once built whole, three at
-// once, 1.5 GB for a package of a few kilobytes.
+// once, 1.5 GB for a package of a few kilobytes; and once said to be missing.
 TEST(PackageEntries, AnEntryIsReadNoFurtherThanARecordMayBe) {
-  const std::string missing = "This package is missing certificate.json.";
+  const std::string too_large = "This package's certificate.json is too large.";
   const std::string not_valid = "This package has no valid certificate.json.";
   const struct {
     const char* entry;
@@ -127,12 +169,12 @@ TEST(PackageEntries, AnEntryIsReadNoFurtherThanARecordMayBe) {
       {"stored at the bound", stored_zip({{"certificate.json", std::string(kMaxPackageEntryBytes - 2, ' ') + "{}"}}),
        ""},
       {"stored beyond the bound", stored_zip({{"certificate.json", std::string(kMaxPackageEntryBytes + 1, ' ')}}),
-       missing},
+       too_large},
       {"deflated as a record deflates", deflated_zip({{"certificate.json", '"' + record_like_text(1 << 20) + '"'}}),
        ""},
-      {"deflated to far less than it holds", deflated_zip({{"certificate.json", empty_objects(1000)}}), missing},
+      {"deflated to far less than it holds", deflated_zip({{"certificate.json", empty_objects(1000)}}), too_large},
       {"deflated beyond the bound", deflated_zip({{"certificate.json", std::string(kMaxPackageEntryBytes + 1, ' ')}}),
-       missing},
+       too_large},
       {"as many values as a record may hold", stored_zip({{"certificate.json", empty_objects(kMaxPackageJsonValues)}}),
        ""},
       {"more values", stored_zip({{"certificate.json", empty_objects(kMaxPackageJsonValues + 1)}}), not_valid},

@@ -26,6 +26,8 @@ inline constexpr std::size_t kMaxPackageEntryBytes = 2 * 1024 * 1024;
 // Nor beyond this many times the whole zip it comes in: the program stores its entries, and a record that deflates
 // far better than text does is no record.
 inline constexpr std::size_t kMaxPackageInflation = 16;
+// The inner zip holds three entries; a directory of more than this is no package's, and is not read.
+inline constexpr std::uint64_t kMaxPackageZipEntries = 64;
 // Nor hold more values than this (arrays, objects and scalars together): a record is a flat object of a few dozen.
 inline constexpr std::size_t kMaxPackageJsonValues = 1024;
 

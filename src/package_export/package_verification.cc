@@ -27,8 +27,8 @@ std::optional<std::string> text_member(const nlohmann::json& record, std::string
   return found->get<std::string>();
 }
 
-Result<nlohmann::json> read_entry_json(std::span<const std::uint8_t> zip, std::string_view name) {
-  auto entry = read_package_entry(zip, name);
+Result<nlohmann::json> read_entry_json(const PackageZip& zip, std::string_view name) {
+  auto entry = zip.entry(name);
   if (!entry) return fail(std::move(entry.error()));
   return parse_package_entry(*entry, name);
 }
@@ -54,9 +54,10 @@ Result<PackageVerification> verify_package_file(const std::filesystem::path& pac
   if (!package_file) return fail(missing_manifest);
   auto zip = read_open_file_bytes(package_file->get(), kMaxPackageFileBytes);
   if (!zip) return fail(zip.error() == system_error_text(EFBIG) ? missing_manifest : std::move(zip.error()));
-  auto manifest = read_entry_json(*zip, "manifest.json");
+  const PackageZip records(*zip);
+  auto manifest = read_entry_json(records, "manifest.json");
   if (!manifest) return fail(std::move(manifest.error()));
-  auto certificate = read_entry_json(*zip, "certificate.json");
+  auto certificate = read_entry_json(records, "certificate.json");
   if (!certificate) return fail(std::move(certificate.error()));
 
   PackageVerification verification;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <expected>
 #include <system_error>
 
 #include "base/file_descriptor.h"
@@ -11,6 +12,7 @@
 #include "util/app_data_dir.h"
 #include "util/atomic_file.h"
 #include "util/file_identity.h"
+#include "util/no_replace_rename.h"
 #include "util/private_folder.h"
 #include "util/read_file.h"
 #include "util/uuid.h"
@@ -22,6 +24,12 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kJournalsFolderName = "journals";
 constexpr std::size_t kMaxJournalBytes = 64 * 1024 * 1024;
+// A record is small: its fields are ids, identities and paths (PATH_MAX bytes at most). A move or a restore of a
+// hundred thousand packages writes two records for each; more than this is no journal the program wrote.
+constexpr std::size_t kMaxJournalFieldBytes = 4096;
+constexpr std::size_t kMaxJournalRecords = 1'000'000;
+// A journal that is damaged is renamed with this added, out of the way of every later start.
+constexpr std::string_view kDamagedSuffix = ".damaged";
 
 bool is_journal_name(std::string_view name, const JournalKind& kind) {
   return name.starts_with(kind.prefix) && name.ends_with(kind.suffix);
@@ -79,23 +87,40 @@ struct JournalText {
   std::vector<std::vector<std::string>> records;
 };
 
-// What a journal holds; none for a file that is not one of this kind. A last record left incomplete is one a kill
-// cut off while it was added.
-std::optional<JournalText> read_journal_text(const fs::path& journal, const JournalKind& kind) {
+// Why a journal was not read: it is none of this kind, or it is one that is damaged.
+enum class Unread : std::uint8_t { kOtherKind, kDamaged };
+
+// What a journal holds. A last record left incomplete is one a kill cut off while it was added; a field or a count
+// of records past its bound is damage, found before any record is built.
+std::expected<JournalText, Unread> read_journal_text(const fs::path& journal, const JournalKind& kind) {
   const auto bytes = read_file_bytes(journal, kMaxJournalBytes, FinalLink::kRefuse);
-  if (!bytes) return std::nullopt;
+  if (!bytes) return std::unexpected(Unread::kOtherKind);
   std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-  if (!text.starts_with(kind.magic)) return std::nullopt;
+  if (!text.starts_with(kind.magic)) return std::unexpected(Unread::kOtherKind);
   text.remove_prefix(kind.magic.size());
   const auto written_for = take_field(text);
-  if (!written_for) return std::nullopt;
+  if (!written_for) return std::unexpected(Unread::kOtherKind);
+  std::size_t fields = 0;
+  for (std::string_view rest = text; const auto field = take_field(rest); ++fields) {
+    if (field->size() > kMaxJournalFieldBytes || fields / kind.fields_per_record >= kMaxJournalRecords) {
+      return std::unexpected(Unread::kDamaged);
+    }
+  }
   JournalText content{.identity = std::string(*written_for), .records = {}};
+  content.records.reserve(fields / kind.fields_per_record);
   std::vector<std::string> record;
   while (const auto field = take_field(text)) {
     record.emplace_back(*field);
     if (record.size() == kind.fields_per_record) content.records.push_back(std::exchange(record, {}));
   }
   return content;
+}
+
+// Renamed aside, kept for whoever looks into the data folder; a failure leaves it for the next start.
+void set_aside(const fs::path& journal) {
+  fs::path aside = journal;
+  aside += kDamagedSuffix;
+  (void)rename_no_replace(AT_FDCWD, journal.c_str(), AT_FDCWD, aside.c_str());
 }
 
 }  // namespace
@@ -140,6 +165,7 @@ std::vector<Journal> find_journals(const fs::path& root, const JournalKind& kind
   for (fs::directory_iterator it(*folder, error); !error && it != fs::directory_iterator(); it.increment(error)) {
     if (!is_journal_name(it->path().filename().native(), kind)) continue;
     auto content = read_journal_text(it->path(), kind);
+    if (!content && content.error() == Unread::kDamaged) set_aside(it->path());
     if (content && content->identity == *identity) journals.push_back({it->path(), std::move(content->records)});
   }
   return journals;

@@ -41,7 +41,9 @@ struct Journal {
 };
 
 // The journals of the kind written for `root` (its device and inode), with their records; the temporary files of
-// journal writes a kill cut off are removed on the way. Journals of other roots are left as they are.
+// journal writes a kill cut off are removed on the way. Journals of other roots are left as they are. A damaged
+// journal (a field or a count of records past what the program writes, as a hole of NUL bytes makes) is renamed
+// aside with ".damaged" added, so that no later start reads it again.
 std::vector<Journal> find_journals(const std::filesystem::path& root, const JournalKind& kind);
 
 }  // namespace zd

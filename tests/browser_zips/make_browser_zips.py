@@ -4,6 +4,7 @@ them out (and as Python's zipfile writes them, deflated), and hostile ones. Stan
 
 Usage: make_browser_zips.py OUT_FOLDER            the fixtures, one file each (see FIXTURES at the end)
        make_browser_zips.py OUT_FOLDER hostile      the benchmark's hostile zips (see main)
+       make_browser_zips.py OUT_FOLDER end-records  zips and a backup folder whose end records are repeated (see main)
        make_browser_zips.py OUT_FOLDER bench N [T]
                                                   bench-N.zip: N assets with thumbnails of T random bytes (default
                                                   45,000: 60 KB as base64), deflated
@@ -287,6 +288,43 @@ def comment_holding_end_record():
     return zipped[:-2] + struct.pack("<H", len(comment)) + comment
 
 
+END_RECORDS_IN_TAIL = (65535 + 22) // 22  # as many as the room libzip searches holds
+
+
+def repeated_end_record(zipped, copies=END_RECORDS_IN_TAIL):
+    """A zip of no comment followed by `copies` more of its end record, each declaring the same directory."""
+    return zipped + zipped[-22:] * copies
+
+
+def count_wrapped(zipped, count=0):
+    """A zip of no comment whose end record declares `count` entries, as a 16-bit count that wrapped would."""
+    return zipped[:-14] + struct.pack("<HH", count, count) + zipped[-10:]
+
+
+def repeated_end_package(record, entries=3):
+    """The package of `record` with `entries` entries in all, its end record repeated over its last 64 KiB."""
+    records = zipfile.ZipFile(io.BytesIO(package(record)))
+    inner = [(name, records.read(name)) for name in records.namelist()]
+    inner += [(f"extra-{i}.json", b"{}") for i in range(entries - 3)]
+    return repeated_end_record(pages_zip(inner))
+
+
+def package_of_repeated_end_records(entries=3):
+    """A good backup of one asset whose package holds `entries` entries and repeats its end record over 64 KiB."""
+    keep = asset("a-1")
+    return backup([keep], [("a-1", repeated_end_package(keep, entries))], writer=python_zip)
+
+
+def backup_folder(folder, zipped):
+    """The entries of a backup zip written as the files of a backup folder."""
+    with zipfile.ZipFile(io.BytesIO(zipped)) as archive:
+        for name in archive.namelist():
+            path = os.path.join(folder, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(archive.read(name))
+
+
 def package_of_empty_objects(size):
     """A good backup of one asset whose package records are objects padded with `size` bytes of {},{},...,
     deflated in the package."""
@@ -420,6 +458,10 @@ def fixtures():
     yield "receipt-with-byte-order-mark.zip", receipt_with_byte_order_mark()
     yield "listed-long-path.zip", listing_without_path({"path": "p" * 1_000_000, "sha256": "00" * 32})
     yield "not-a-zip.zip", b"PK\x03\x04 but nothing after"
+    yield "repeated-end-records.zip", repeated_end_record(backup([keep], [("a-1", package(keep))]))
+    yield "two-end-records.zip", repeated_end_record(backup([keep], [("a-1", package(keep))]), 1)
+    yield "end-record-count-wrapped.zip", count_wrapped(backup([keep], [("a-1", package(keep))]))
+    yield "package-of-repeated-end-records.zip", package_of_repeated_end_records()
 
 
 def main():
@@ -440,6 +482,16 @@ def main():
                                                                              "sha256": "00" * 32}))):
             with open(os.path.join(out, name), "wb") as f:
                 f.write(data)
+        return
+    if len(sys.argv) == 3 and sys.argv[2] == "end-records":
+        for name, data in (("package-of-repeated-end-records.zip", package_of_repeated_end_records(200)),
+                           ("repeated-end-package.zip", repeated_end_package(asset("a-1"), 200)),
+                           ("repeated-end-records-2000.zip", repeated_end_record(many_entries(2000))),
+                           ("repeated-end-records-20000.zip", repeated_end_record(many_entries(20000))),
+                           ("end-records-declaring-0.zip", repeated_end_record(count_wrapped(many_entries(2000))))):
+            with open(os.path.join(out, name), "wb") as f:
+                f.write(data)
+        backup_folder(os.path.join(out, "backup-of-repeated-end-package"), package_of_repeated_end_records(200))
         return
     if len(sys.argv) in (4, 5) and sys.argv[2] == "bench":
         count = int(sys.argv[3])

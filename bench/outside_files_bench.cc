@@ -1,0 +1,244 @@
+// Outside files made hostile, each met through the program's command table (or, for the journals of a seal, the
+// step every start runs) in a process of its own; goal: each within 10 s, and its peak resident memory within 512 MB.
+//   end records:  a zip whose last 64 KiB repeat its end record: a browser backup of 3.5 KB holding a package of
+//                 200 entries (87 KB) that does, imported; that package verified, and restored from a backup folder;
+//                 browser backups of 2,000 and 20,000 entries that do, and of 2,000 whose end records declare 0
+//                 entries, imported. Each is refused (libzip read the directory once for each end record).
+//   tags.json:    sparse files of NUL bytes, 100 MB read and edited and 1 GiB read: each refused unanswered.
+//   checked-originals.txt: 16 MiB and 64 MiB of line ends, at the first listing of an Archive of 1,000 assets.
+//   journals:     a seal's journal and a backup's, each with a hole of 63 MiB of NUL bytes after its first record,
+//                 at a start and at a backup: set aside.
+//   preview record: 4 MiB of entries and 1,000 preview folders it does not name, left more than a minute ago,
+//                 at a listing, which looks each up in the record.
+// Every run makes its own headless program (commands/testing/command_fixture.h); the zips come from the tests'
+// independent writer, into a folder under $TMPDIR (default /var/tmp), removed at the end.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "access/read_allow_list.h"
+#include "archive/tags_file.h"
+#include "bench_main.h"
+#include "commands/testing/catalogue_files.h"
+#include "commands/testing/command_fixture.h"
+#include "forked_timing.h"
+#include "generated_catalogue.h"
+#include "original/checked_originals.h"
+#include "original/preview_record.h"
+#include "seal/building_package.h"
+#include "util/journal_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zd::bench;
+using zd::testing::CommandFixture;
+
+fs::path bench_folder() { return scratch_folder("outside_files_bench"); }
+
+fs::path end_record_file(std::string_view name) {
+  const fs::path folder = bench_folder() / "end-records";
+  if (!fs::exists(folder / name)) {
+    const std::string command =
+        "python3 '" ZD_BROWSER_ZIPS "/make_browser_zips.py' '" + folder.string() + "' end-records";
+    check(std::system(command.c_str()) == 0, "the zip writer failed");
+  }
+  return folder / name;
+}
+
+// An Archive root holding a catalogue of `assets` packages (folders not written), saved as the program saves it.
+void write_catalogue_of(const CommandFixture& program, std::size_t assets) {
+  auto catalogue = generated_catalogue(assets, 0);
+  zd::testing::write_catalogue(program.default_archive_root(), catalogue);
+}
+
+void write_sparse(const fs::path& file, std::uintmax_t bytes, std::string_view head = {}) {
+  fs::create_directories(file.parent_path());
+  zd::testing::write_file(file, head);
+  fs::resize_file(file, bytes);
+}
+
+// A journal of the kind with one record, then a hole of 63 MiB.
+void write_damaged_journal(const fs::path& data_dir, const zd::JournalKind& kind) {
+  fs::create_directories(data_dir);
+  const std::vector<std::string> record(kind.fields_per_record, "field");
+  const auto journal = zd::write_journal(data_dir, kind, record);
+  check(journal.has_value(), "the journal could not be written");
+  fs::resize_file(*journal, fs::file_size(*journal) + (std::uintmax_t{63} << 20));
+}
+
+struct OutsideCase {
+  const char* counter;
+  const char* what;
+  // Before the timed run, in this process; what it does there is inherited by the run's.
+  std::function<void(CommandFixture&)> prepare;
+  std::function<void(CommandFixture&)> run;
+};
+
+// The answer of the command, which must be `expected` (an error text as "error: ...").
+void expect_answer(CommandFixture& program, std::string_view command, const nlohmann::json& args,
+                   std::string_view expected) {
+  const auto answer = program.call(command, args);
+  check((answer ? *answer : "error: " + answer.error()) == expected, std::string(command).c_str());
+}
+
+// The zip chosen in the dialog of the import that follows.
+std::function<void(CommandFixture&)> choose(std::string_view zip) {
+  return [zip](CommandFixture& program) {
+    program.dialogs().add_answers({zd::ScriptedAnswer::chosen({end_record_file(zip)})});
+  };
+}
+
+std::function<void(CommandFixture&)> import_refused(std::string_view text) {
+  return [text](CommandFixture& program) {
+    expect_answer(program, "import_browser_backup", nlohmann::json::object(), "error: " + std::string(text));
+  };
+}
+
+void list(CommandFixture& program) { check(program.call("list_local_archive").has_value(), "the listing failed"); }
+
+// An Archive of 1,000 assets whose checked-originals.txt is `bytes` line ends.
+std::function<void(CommandFixture&)> checked_line_ends(std::size_t bytes) {
+  return [bytes](CommandFixture& program) {
+    write_catalogue_of(program, 1000);
+    zd::testing::write_file(program.default_archive_root() / zd::original::kCheckedOriginalsFileName,
+                            std::string(bytes, '\n'));
+  };
+}
+
+const std::vector<OutsideCase>& cases() {
+  static const std::vector<OutsideCase> all = {
+      {"package_end_records_import", "a browser backup holding a package whose end record fills its last 64 KiB",
+       choose("package-of-repeated-end-records.zip"),
+       import_refused("The package of a-1 was not imported: This package is missing manifest.json.")},
+      {"package_end_records_verify", "that package verified",
+       [](CommandFixture& program) {
+         fs::copy_file(end_record_file("repeated-end-package.zip"), program.home() / "package.zip");
+         zd::testing::write_file(program.home() / "original.mov", "original");
+         // As the open dialog grants them.
+         zd::allow_read(program.allow_list(), program.home() / "package.zip");
+         zd::allow_read(program.allow_list(), program.home() / "original.mov");
+       },
+       [](CommandFixture& program) {
+         expect_answer(program, "verify_proof_package",
+                       {{"packagePath", (program.home() / "package.zip").string()},
+                        {"originalPath", (program.home() / "original.mov").string()}},
+                       "error: This package is missing manifest.json.");
+       }},
+      {"package_end_records_restore", "that package restored from a backup folder",
+       [](CommandFixture& program) {
+         write_catalogue_of(program, 0);
+         program.dialogs().add_answers(
+             {zd::ScriptedAnswer::chosen({end_record_file("backup-of-repeated-end-package")})});
+       },
+       [](CommandFixture& program) {
+         expect_answer(program, "restore_archive_collection", nlohmann::json::object(), "0");
+       }},
+      {"end_records_2000", "a browser backup of 2,000 entries whose end record fills its last 64 KiB",
+       choose("repeated-end-records-2000.zip"), import_refused("This file is not an Archive backup.")},
+      {"end_records_20000", "the same of 20,000 entries", choose("repeated-end-records-20000.zip"),
+       import_refused("This file is not an Archive backup.")},
+      {"end_records_of_0", "the same of 2,000 entries, its end records declaring 0",
+       choose("end-records-declaring-0.zip"), import_refused("This file is not an Archive backup.")},
+      {"tags_100MB_read", "a tags.json of 100 MB of NUL bytes, read",
+       [](CommandFixture& program) {
+         write_sparse(program.default_archive_root() / zd::archive::kTagsFileName, 100'000'000);
+       },
+       [](CommandFixture& program) {
+         expect_answer(program, "read_archive_tags", nlohmann::json::object(), R"("{}")");
+       }},
+      {"tags_100MB_edit", "the same, edited",
+       [](CommandFixture& program) {
+         write_sparse(program.default_archive_root() / zd::archive::kTagsFileName, 100'000'000);
+       },
+       [](CommandFixture& program) {
+         expect_answer(program, "update_archive_tags", {{"assetId", "a1"}, {"tags", {"x"}}, {"merge", true}},
+                       "error: " + std::string(zd::archive::kTagsControlCharacterText));
+       }},
+      {"tags_1GiB_read", "a tags.json of 1 GiB of NUL bytes, read",
+       [](CommandFixture& program) {
+         write_sparse(program.default_archive_root() / zd::archive::kTagsFileName, std::uintmax_t{1} << 30);
+       },
+       [](CommandFixture& program) {
+         expect_answer(program, "read_archive_tags", nlohmann::json::object(), R"("{}")");
+       }},
+      {"checked_16MiB", "a checked-originals.txt of 16 MiB of line ends, at the first listing of 1,000 assets",
+       checked_line_ends(16 << 20), list},
+      {"checked_64MiB", "the same of 64 MiB", checked_line_ends(64 << 20), list},
+      {"seal_journal", "a seal's journal with a hole of 63 MiB, at a start",
+       [](CommandFixture& program) {
+         write_damaged_journal(program.data_dir(), {"seal-", ".journal", "ZDSEAL2\n", 3});
+       },
+       [](CommandFixture& program) { zd::seal::remove_interrupted_seals(program.data_dir()); }},
+      {"backup_journal", "a backup's journal with a hole of 63 MiB, at a backup",
+       [](CommandFixture& program) {
+         write_catalogue_of(program, 0);
+         write_damaged_journal(program.data_dir(), {".backup-", ".journal", "ZDBK1\n", 6});
+         program.dialogs().add_answers({zd::ScriptedAnswer::chosen({program.make_folder("backups") / "new"})});
+       },
+       [](CommandFixture& program) {
+         check(program.call("backup_archive_collection", {{"collectionId", nullptr}}).has_value(),
+               "the backup failed");
+       }},
+      {"preview_record_4MiB", "a preview record of 4 MiB and 1,000 preview folders it does not name, at a listing",
+       [](CommandFixture& program) {
+         write_catalogue_of(program, 1000);
+         std::string record;
+         // Just within the record's bound.
+         for (int i = 0; record.size() < (4 << 20) - 64; ++i) {
+           record += "0b9e5b62-3f4c-4f0e-9a51-" + std::to_string(100'000'000'000 + i) + " 2049 " +
+                     std::to_string(7'000'000 + i) + "\n";
+         }
+         zd::testing::write_file(program.data_dir() / zd::original::kPreviewRecordFileName, record);
+         const fs::path previews = program.default_archive_root() / "preview";
+         const timespec long_ago[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+         for (int i = 0; i < 1000; ++i) {
+           const fs::path folder = previews / ("left-" + std::to_string(i));
+           fs::create_directories(folder);
+           check(::utimensat(AT_FDCWD, folder.c_str(), long_ago, 0) == 0, "utimensat failed");
+         }
+       },
+       list},
+  };
+  return all;
+}
+
+void BM_OutsideFiles(benchmark::State& state) {
+  for (auto _ : state) {
+    for (const OutsideCase& c : cases()) {
+      CommandFixture program;
+      c.prepare(program);
+      const Timed run = timed([&] { c.run(program); });
+      state.counters[std::string(c.counter) + "_s"] = run.seconds;
+      state.counters[std::string(c.counter) + "_cpu_s"] = run.cpu_seconds;
+      state.counters[std::string(c.counter) + "_peak_MiB"] = run.peak_mib;
+    }
+  }
+}
+
+BENCHMARK(BM_OutsideFiles)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr double kMiBPerMB = 1e6 / (1 << 20);
+
+void print_lines(const RecordingReporter& reporter) {
+  const auto* recorded = reporter.run("BM_OutsideFiles");
+  if (recorded == nullptr) return;
+  for (const OutsideCase& c : cases()) {
+    const double seconds = (*recorded)[std::string(c.counter) + "_s"];
+    const double cpu = (*recorded)[std::string(c.counter) + "_cpu_s"];
+    const double peak_mib = (*recorded)[std::string(c.counter) + "_peak_MiB"];
+    print_goal(text("%s: %s (CPU %.2f s), peak %.1f MB", c.what, duration_text(seconds).c_str(), cpu,
+                    peak_mib / kMiBPerMB),
+               "<= 10 s and 512 MB", seconds <= 10 && peak_mib <= 512 * kMiBPerMB);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return zd::bench::run_benchmarks(argc, argv, bench_folder(), print_lines); }
