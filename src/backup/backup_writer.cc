@@ -19,6 +19,7 @@
 #include "backup/backup_format.h"
 #include "backup/backup_receipt.h"
 #include "backup/backup_move_in.h"
+#include "backup/earlier_backup.h"
 #include "backup/outside_archive.h"
 #include "backup/receipt_listing.h"
 #include "util/tree_removal.h"
@@ -240,6 +241,9 @@ Result<std::size_t> write_backup(KeyStore& store, const fs::path& root, const fs
   }
   settle_interrupted_backups(step);
   if (auto earlier = check_earlier_backup(folder->descriptor()); !earlier) return fail(earlier.error());
+  if (auto same = check_earlier_backup_archives(folder->descriptor(), part->index.archives); !same) {
+    return fail(same.error());
+  }
   if (auto written = write_through_staging(store, root, *catalogue, *part, *folder, step); !written) {
     return fail(std::move(written.error()));
   }
