@@ -223,19 +223,24 @@ def end_record(entries, body, central):
     return body + central + struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, entries, entries, len(central), len(body), 0)
 
 
-def one_stream_many_names(count, size=64 << 20):
-    """A good backup plus `count` listed central entries of different names, all pointing at one local record of
-    `size` zeros, deflated, which alone is written."""
+def listing_zeros(count, size):
+    """The deflated entries of a good backup (index, package, a receipt that also lists `count` entries of `size`
+    zeros), those entries' names, and the zeros deflated as (data, crc, size)."""
     keep = asset("a-1")
     zeros = bytes(size)
-    data, crc, size = deflated(zeros)
     names = [f"zeros-{i}.bin" for i in range(count)]
     good = [("index.json", canonical(catalogue([keep]))), ("assets/a-1/package.qvn", package(keep))]
     files = [{"path": name, "sha256": sha256(d)} for name, d in good]
     files += [{"path": name, "sha256": sha256(zeros)} for name in names]
     receipt = canonical({"version": 1, "kind": KIND, "files": files})
-    body, central = split_zip(pages_zip([(name, *deflated(d)) for name, d in good + [("receipt.json", receipt)]],
-                                        method=8))
+    return [(name, *deflated(d)) for name, d in good + [("receipt.json", receipt)]], names, deflated(zeros)
+
+
+def one_stream_many_names(count, size=64 << 20):
+    """A good backup plus `count` listed central entries of different names, all pointing at one local record of
+    `size` zeros, deflated, which alone is written."""
+    entries, names, (data, crc, size) = listing_zeros(count, size)
+    body, central = split_zip(pages_zip(entries, method=8))
     offset = len(body)
     body += struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0x0800, 8, DOS_TIME, DOS_DATE, crc, len(data), size,
                         len(names[0]), 0) + names[0].encode() + data
@@ -280,15 +285,7 @@ def zip64_locator_to_overlap(count=15, size=1024):
     the plain end record points at; a zip64 locator just before that end record points at a directory of the same
     entries, by name and size, in which they all share the first one's record, and that is the directory libzip
     reads. Only a reader that finds the directory through the locator, as libzip does, sees them share one stream."""
-    keep = asset("a-1")
-    zeros = bytes(size)
-    data, crc, size = deflated(zeros)
-    names = [f"zeros-{i}.bin" for i in range(count)]
-    good = [("index.json", canonical(catalogue([keep]))), ("assets/a-1/package.qvn", package(keep))]
-    files = [{"path": name, "sha256": sha256(d)} for name, d in good]
-    files += [{"path": name, "sha256": sha256(zeros)} for name in names]
-    receipt = canonical({"version": 1, "kind": KIND, "files": files})
-    entries = [(name, *deflated(d)) for name, d in good + [("receipt.json", receipt)]]
+    entries, names, (data, crc, size) = listing_zeros(count, size)
     entries += [(name, data, crc, size) for name in names]
     body, honest = split_zip(pages_zip(entries, method=8))
     headers = central_headers(honest)
