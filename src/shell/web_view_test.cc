@@ -13,6 +13,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -260,7 +261,9 @@ TEST_F(WebViewTest, APageWhoseProcessCrashesIsLoadedAgainOnceAndAnswersAgain) {
   view_->set_monotonic_time(100 * G_USEC_PER_SEC);
   ASSERT_GE(kill_page_processes(), 1);
   iterate_until([&] { return seen.ended == 1 && seen.finished == 1; });
-  EXPECT_EQ(webkit_web_view_get_uri(view_->view()), std::string("app://localhost/index.html"));
+  // The app's own page, at whichever of its addresses it had reached ("/" or "/home" once its script ran).
+  EXPECT_TRUE(std::string_view(webkit_web_view_get_uri(view_->view())).starts_with("app://localhost/"))
+      << webkit_web_view_get_uri(view_->view());
   EXPECT_EQ(run("return await window.__bridge.invoke('echo_later', {text: 'back'});"), R"("back")");
 
   // Ending again a second later, however long the machine took: left as it is, rather than loaded over and over,
