@@ -171,6 +171,7 @@ TEST(PackageEntries, AnEntryIsReadNoFurtherThanARecordMayBe) {
     const char* entry;
     std::vector<std::uint8_t> zip;
     std::string answer;  // empty: read
+    bool far_past_the_count = false;
   } cases[] = {
       {"stored at the bound", stored_zip({{"certificate.json", std::string(kMaxPackageEntryBytes - 2, ' ') + "{}"}}),
        ""},
@@ -184,17 +185,18 @@ TEST(PackageEntries, AnEntryIsReadNoFurtherThanARecordMayBe) {
       {"as many values as a record may hold", stored_zip({{"certificate.json", empty_objects(kMaxPackageJsonValues)}}),
        ""},
       {"more values", stored_zip({{"certificate.json", empty_objects(kMaxPackageJsonValues + 1)}}), not_valid},
-      {"600,000 values", stored_zip({{"certificate.json", empty_objects(600'000)}}), not_valid},
+      {"600,000 values", stored_zip({{"certificate.json", empty_objects(600'000)}}), not_valid, true},
   };
   for (const auto& c : cases) {
-    const auto read = read_package_json(c.zip, "certificate.json");
+    Result<nlohmann::json> read = fail(std::string());
+    const std::size_t most = most_held_while([&] { read = read_package_json(c.zip, "certificate.json"); });
     EXPECT_EQ(read ? "" : read.error(), c.answer) << c.entry;
+    // Past the count nothing more is built: reading far more values holds no more than a few times their text (its
+    // copy and the readers' own). 600,000 values built whole take over thirty times theirs.
+    if (c.far_past_the_count) {
+      EXPECT_LT(most, 4 * c.zip.size()) << c.entry;
+    }
   }
-  // Past the bound nothing more is built: reading 600,000 values holds no more than a few times their text (its
-  // copy and the readers' own), however many values it has.
-  const auto many_values = stored_zip({{"certificate.json", empty_objects(600'000)}});
-  const std::size_t most = most_held_while([&] { (void)read_package_json(many_values, "certificate.json"); });
-  EXPECT_LT(most, 4 * many_values.size()) << "built whole, they take over thirty times their text";
   // The strict reader words what is not JSON; a record of too many values is no valid record.
   const std::string many = empty_objects(kMaxPackageJsonValues + 1);
   EXPECT_EQ(parse_package_entry(bytes_of(many), "manifest.json").error(), "This package has no valid manifest.json.");
