@@ -73,6 +73,11 @@ inline std::string not_a_backups_file_text(std::string_view name) {
   return "This folder already holds its own " + std::string(name) +
          ", which is not from an Archive backup. Choose another folder for the backup.";
 }
+// A chosen folder holding the backup of an Archive the new backup does not hold, which it would replace.
+inline std::string holds_another_archive_text(std::string_view archive_name) {
+  return "This folder already holds the backup of " + shown_name(archive_name) +
+         ", another Archive. Choose another folder for the backup.";
+}
 // A backup stopped by a full drive; the folder is left as it was.
 inline std::string no_room_text(std::uint64_t needed, std::uint64_t free) {
   return "There is not enough free space on the backup drive: this backup needs about " + size_text(needed) +

@@ -240,5 +240,23 @@ TEST_F(CutOffBackups, OnlyTheStagingFolderARecordNamesIsSettled) {
   EXPECT_EQ(journals().size(), 1u);
 }
 
+// What a cut-off backup's staging folder holds that no receipt proves is the user's: the next backup's settle leaves
+// it, whether the kill came before the folder's identity was recorded (only an empty folder goes) or during the
+// move-in (only files proven by their digests go).
+TEST_F(CutOffBackups, TheSettleLeavesWhatNoReceiptProves) {
+  const std::vector<std::string> planted = {"mine.txt", ".replaced/mine.txt", "assets/a1/mine.txt"};
+  for (const char* step : {"made the staging folder", "recorded the move-in", "moved in receipt.json"}) {
+    const int stop_at = step_named(true, step);
+    const fs::path folder = folder_with_users_files(true);
+    ASSERT_TRUE(testing::kill_backup_at_step(program.app().key_store, archive.root(), folder, stop_at)) << step;
+    const fs::path staging = staging_in(folder);
+    for (const std::string& path : planted) write_file(staging / path, "mine");
+    ASSERT_EQ(write_backup(program.app().key_store, archive.root(), folder, {}), 2u) << step;
+    for (const std::string& path : planted) EXPECT_EQ(file_bytes(staging / path), "mine") << step << ": " << path;
+    EXPECT_TRUE(check_backup(folder)) << step;
+    EXPECT_TRUE(users_files_kept(folder)) << step;
+  }
+}
+
 }  // namespace
 }  // namespace zd::backup

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "backup/backup_check.h"
 #include "backup/backup_format.h"
@@ -53,6 +56,43 @@ TEST(BackupThroughAMount, ABindMountOfTheArchiveIsRefusedAndTheArchiveKept) {
   EXPECT_FALSE(fs::exists(archive.root() / "original.unlock"));
   EXPECT_FALSE(fs::exists(archive.root() / "new"));
   ::umount(mirror.c_str());
+}
+
+// A bind mount of a folder inside the Archive (its assets folder, one package, the assets folder of an Archive kept on
+// a drive) shows nothing of the Archive above it: the backup is still refused, told by what the folder is, or it
+// would write index.json, receipt.json and assets into the Archive.
+TEST(BackupThroughAMount, ABindMountOfAFolderInsideTheArchiveIsRefused) {
+  if (const std::string refused = enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
+  CommandFixture program{{}, KeyStoreKind::kKeyring};
+  SealedArchive archive{program};
+  archive.seal("a1", "first");
+  const fs::path drive = program.make_folder("usb drive");  // the mount table writes its space as "\040"
+  ASSERT_EQ(::mount("tmpfs", drive.c_str(), "tmpfs", 0, "size=1m"), 0) << std::strerror(errno);
+  fs::create_directories(drive / "ZizaroduDava Archive" / "assets");
+  archive.catalogue().archives[2].storage_path = drive.native();
+  archive.save();
+  const auto tree_before = [&] {
+    std::vector<std::string> files;
+    for (const fs::path& top : {archive.root(), drive}) {
+      for (const auto& entry : fs::recursive_directory_iterator(top)) files.push_back(entry.path().native());
+    }
+    std::ranges::sort(files);
+    return files;
+  };
+  const auto before = tree_before();
+
+  for (const fs::path& inside :
+       {archive.root() / "assets", archive.package("a1"), drive / "ZizaroduDava Archive" / "assets"}) {
+    const fs::path mirror = program.make_folder("mirror");
+    ASSERT_EQ(::mount(inside.c_str(), mirror.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+    for (const fs::path& destination : {mirror, mirror / "new"}) {
+      const auto written = write_backup(program.app().key_store, archive.root(), destination, {.asset_id = "a1"});
+      EXPECT_EQ(written ? "written" : written.error(), kDestinationInArchiveText) << destination << " on " << inside;
+    }
+    ::umount(mirror.c_str());
+  }
+  EXPECT_EQ(tree_before(), before);
+  ::umount(drive.c_str());
 }
 
 // A drive that fills up during the second backup into a folder leaves the first one whole and nothing beside it.

@@ -19,6 +19,8 @@
 #include "backup/backup_format.h"
 #include "backup/backup_receipt.h"
 #include "backup/backup_move_in.h"
+#include "backup/earlier_backup.h"
+#include "backup/outside_archive.h"
 #include "backup/receipt_listing.h"
 #include "util/tree_removal.h"
 #include "base/file_descriptor.h"
@@ -49,26 +51,6 @@ std::vector<FileIdentity> archive_folder_ids(const fs::path& root, const archive
     if (::stat(folder.c_str(), &info) == 0) ids.push_back(identity_of(info));
   }
   return ids;
-}
-
-// A backup written into the Archive root or an Archive's storage folder would replace index.json and package
-// envelopes with the backup's own files. Paths cannot tell, as a bind mount or a second mount of the drive reaches
-// the same folder by another one: the opened folder and each folder above it are compared as objects on disk.
-Status check_outside_archive(int folder, std::span<const FileIdentity> archive_folders) {
-  // Opened as paths only, so that a folder that may be passed but not read does not stop the walk.
-  FileDescriptor current(::openat(folder, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-  auto id = identity_of_open(current.get());
-  while (id) {
-    if (std::ranges::find(archive_folders, *id) != archive_folders.end()) {
-      return fail(std::string(kDestinationInArchiveText));
-    }
-    FileDescriptor parent(::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    const auto parent_id = parent.valid() ? identity_of_open(parent.get()) : std::nullopt;
-    if (parent_id == id) return {};  // the top of the file system
-    current = std::move(parent);
-    id = parent_id;
-  }
-  return fail(last_system_error_text());
 }
 
 // The nearest folder of `destination` or above it that exists, opened through any link.
@@ -259,6 +241,9 @@ Result<std::size_t> write_backup(KeyStore& store, const fs::path& root, const fs
   }
   settle_interrupted_backups(step);
   if (auto earlier = check_earlier_backup(folder->descriptor()); !earlier) return fail(earlier.error());
+  if (auto same = check_earlier_backup_archives(folder->descriptor(), part->index.archives); !same) {
+    return fail(same.error());
+  }
   if (auto written = write_through_staging(store, root, *catalogue, *part, *folder, step); !written) {
     return fail(std::move(written.error()));
   }

@@ -14,8 +14,9 @@ namespace zd::backup {
 // asset's inner zip, original and unlock key text, its legacy plain copies, and the receipt last; then puts it
 // on the device and checks it, all in a hidden staging folder, then moves it in (backup_move_in.h), after settling
 // what the records of cut-off backups name. Answers the number of assets. The Archive is only read; a failure
-// leaves the folder as it was. A destination inside the Archive, or one holding an index.json or receipt.json that
-// is not an earlier backup's, is refused before anything is written; a link is followed. `step` is told of each
+// leaves the folder as it was. A destination inside the Archive, one holding an index.json or receipt.json that is
+// not an earlier backup's, or one whose earlier backup holds an Archive this one does not, is refused before anything
+// is written; a link is followed. `step` is told of each
 // change made once the new backup is being written.
 Result<std::size_t> write_backup(KeyStore& store, const std::filesystem::path& root,
                                  const std::filesystem::path& destination, const BackupScope& scope,

@@ -353,6 +353,34 @@ TEST_F(WriterTest, RefusesToReplaceWhatIsNotTheOlderBackups) {
   EXPECT_EQ(testing::backup_record_files(program.data_dir()), std::vector<std::string>{});
 }
 
+// One folder, two Archives: a backup that does not hold the Archive the folder's backup holds would replace that
+// backup, maybe its only one. It is refused naming that Archive, and the folder keeps its backup whole; a backup of
+// the same Archive, grown since, or of a scope that holds it too, replaces it as before.
+TEST_F(WriterTest, ABackupOfAnotherArchiveLeavesTheOneTheFolderHolds) {
+  archive.seal("s1", "summer one");
+  archive.seal("r1", "raw one", "clip.mov", "arc-raw");
+  ASSERT_EQ(write({.archive_id = "arc-summer"}), 1u);
+  const auto before = tree_bytes(destination);
+  const auto refusal = [](const std::string& name) {
+    return "This folder already holds the backup of " + name + ", another Archive. Choose another folder for the backup.";
+  };
+  for (const BackupScope& other : {BackupScope{.archive_id = "arc-raw"}, BackupScope{.archive_id = "arc-welcome"},
+                                   BackupScope{.asset_id = "r1"}}) {
+    const auto written = write(other);
+    EXPECT_EQ(written ? "written" : written.error(), refusal("Summer"));
+    EXPECT_EQ(tree_bytes(destination), before);
+  }
+  EXPECT_TRUE(testing::restore_elsewhere(destination, program.make_folder("computer")).starts_with("restored 1: s1"));
+  EXPECT_EQ(testing::backup_record_files(program.data_dir()), std::vector<std::string>{});
+
+  archive.seal("s2", "summer two");
+  EXPECT_EQ(write({.archive_id = "arc-summer"}), 2u);
+  EXPECT_EQ(write({.collection_id = "col-travel"}), 3u);
+  EXPECT_EQ(write(), 3u);
+  EXPECT_EQ(write({.archive_id = "arc-raw"}).error(), refusal("Welcome"));
+  EXPECT_EQ(check_backup(destination)->size(), 1 + 3 * 3u);
+}
+
 // A backup that fails part-way, or a drive that fills up, leaves the older backup in the folder whole.
 TEST_F(WriterTest, AFailedBackupLeavesTheOlderOneRestorable) {
   archive.seal("a1", "first");

@@ -141,7 +141,7 @@ TEST_F(BrowserImportTest, WhatIsNoGoodBackupIsRefusedAndTouchesNothing) {
       {"nested-entries.zip", "This file is not an Archive backup."},
       {"one-record-two-names.zip", "This file is not an Archive backup."},
       // The directory a zip64 locator points at is the one libzip reads, though the plain end record's fields are
-      // not full: its entries share one stream.
+      // not full: its entries share one stream, while those of the plain end record's directory lie apart.
       {"zip64-locator-to-overlap.zip", "This file is not an Archive backup."},
       // The receipt's own words for a receipt the strict reader refuses; 64 keys are kept at most to find one given
       // twice, however many the receipt holds.
@@ -156,9 +156,9 @@ TEST_F(BrowserImportTest, WhatIsNoGoodBackupIsRefusedAndTouchesNothing) {
       {"end-record-count-wrapped.zip", "This file is not an Archive backup."},
   };
   for (const auto& [name, text] : refusals) {
+    // Each zip judged on its own, so that every one shows the check that refuses it.
     const auto imported = import_browser_zip(root(), bytes(name));
-    ASSERT_FALSE(imported) << name;
-    EXPECT_EQ(imported.error(), text) << name;
+    EXPECT_EQ(imported ? "imported" : imported.error(), text) << name;
   }
   for (const std::string_view name : {"encrypted-flag.zip", "zip64-10gb.zip"}) {
     EXPECT_FALSE(import_browser_zip(root(), bytes(name))) << name;

@@ -68,6 +68,8 @@ TEST(ListingCommandsTest, RecordedPreviewsGoAndNothingElse) {
   std::filesystem::create_directory_symlink(outside, root / "preview" / "asset-2");
   std::filesystem::create_directories(root / "preview" / "asset-3");
   std::ofstream(root / "preview" / "asset-3" / "letter.odt") << "the user's";
+  // As old as the recorded one: only the record tells them apart.
+  std::filesystem::last_write_time(root / "preview" / "asset-3", std::filesystem::file_time_type::clock::now() - 2min);
   std::filesystem::create_directory_symlink(outside, root / ".preview");
   ASSERT_TRUE(fixture.call("list_local_archive"));
   EXPECT_EQ(testing::list_folder(root / "preview"), (std::vector<std::string>{"asset-2", "asset-3"}));

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -167,6 +168,14 @@ TEST_F(SealedAssets, APreviewIsServedOnlyAsItsKindAllows) {
   }
 }
 
+// The file's time set an hour back, and answered: a page written again shows a later time, however coarse the
+// clock the file system stamps files with.
+std::filesystem::file_time_type stamp_an_hour_ago(const std::filesystem::path& file) {
+  const auto then = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  std::filesystem::last_write_time(file, then);
+  return std::filesystem::last_write_time(file);
+}
+
 // The real office suite converts the document once; later calls serve the same page.
 TEST_F(SealedAssets, AWordDocumentIsConvertedOnceAndReused) {
   const auto contract = add(minimal_docx("Terms of the contract"), "contract.docx");
@@ -177,7 +186,7 @@ TEST_F(SealedAssets, AWordDocumentIsConvertedOnceAndReused) {
   const auto html = root() / "preview" / contract.id / "contract.html";
   EXPECT_EQ(list_folder(html.parent_path()), (std::vector<std::string>{"contract.docx", "contract.html"}));
 
-  const auto made = std::filesystem::last_write_time(html);
+  const auto made = stamp_an_hour_ago(html);
   const std::string second = url_of(program().call("open_original_preview", {{"assetId", contract.id}}));
   EXPECT_NE(second, first);
   EXPECT_EQ(fetch(second).body, page.body);
@@ -465,11 +474,11 @@ TEST_F(SealedAssets, ADocumentsPageIsReusedOnlyForTheCopyItWasMadeFrom) {
   ASSERT_NE(fetch(url_of(open())).body.find("Terms of the letter"), std::string::npos);
   const auto copy = preview_of(letter);
   const auto page = copy.parent_path() / "letter.html";
-  const auto first_page = std::filesystem::last_write_time(page);
+  const auto first_page = stamp_an_hour_ago(page);
 
   original::testing::flip_byte(copy, 10);  // the copy no longer matches and is made again
   ASSERT_NE(fetch(url_of(open())).body.find("Terms of the letter"), std::string::npos);
-  EXPECT_NE(std::filesystem::last_write_time(page), first_page);
+  EXPECT_GT(std::filesystem::last_write_time(page), first_page);
 
   for (const bool in_place : {true, false}) {
     if (!in_place) std::filesystem::remove(page);

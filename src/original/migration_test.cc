@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "archive/assets_folder.h"
+#include "base/testing/settled_stamp.h"
 #include "base/testing/temp_dir.h"
 #include "original/checked_originals.h"
 #include "keys/original_key_format.h"
@@ -334,6 +335,25 @@ TEST(CheckedOriginals, AFileOfOtherLinesOrOfTooManyIdsIsNone) {
     const CheckedOriginals checked(root.path());
     EXPECT_EQ(checked.size(), 0u) << c.file;
     EXPECT_FALSE(checked.contains("a1")) << c.file;
+  }
+}
+
+// A change from outside that keeps the file's size and place is told by its times: rewritten in place, and rewritten
+// with its modification time put back, as a tool that keeps times does, which leaves only the change time.
+TEST(CheckedOriginals, FollowAChangeOfTheSameSize) {
+  TempDir root;
+  const auto file = root / kCheckedOriginalsFileName;
+  const std::string_view ids[] = {"a1", "a2"};
+  for (const bool time_put_back : {false, true}) {
+    write_checked_originals(root.path(), ids);
+    ASSERT_TRUE(CheckedOriginals(root.path()).contains("a2")) << time_put_back;
+    zd::testing::wait_until_settled(file);
+    const auto modified = std::filesystem::last_write_time(file);
+    write_file(file, "a1\nb2\n");
+    if (time_put_back) std::filesystem::last_write_time(file, modified);
+    const CheckedOriginals changed(root.path());
+    EXPECT_TRUE(changed.contains("b2")) << time_put_back;
+    EXPECT_FALSE(changed.contains("a2")) << time_put_back;
   }
 }
 

@@ -4,13 +4,60 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <new>
 #include <string>
 
 #include "package/package_format.h"
 #include "package/zip_writer.h"
 
+// What a read builds, told by the bytes operator new hands out while it is counted: each block carries its size
+// (0 when made uncounted) in front of it, so that the count is what the program asked for, whatever the allocator.
+namespace {
+
+constexpr std::size_t kSizeRoom = alignof(std::max_align_t);
+std::atomic<bool> counting{false};
+std::atomic<std::size_t> held{0};
+std::atomic<std::size_t> most_held{0};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  auto* block = static_cast<unsigned char*>(std::malloc(size + kSizeRoom));
+  if (block == nullptr) throw std::bad_alloc();
+  const std::size_t counted = counting ? size : 0;
+  std::memcpy(block, &counted, sizeof counted);
+  const std::size_t now = held += counted;
+  std::size_t most = most_held;
+  while (now > most && !most_held.compare_exchange_weak(most, now)) {
+  }
+  return block + kSizeRoom;
+}
+void operator delete(void* pointer) noexcept {
+  if (pointer == nullptr) return;
+  auto* block = static_cast<unsigned char*>(pointer) - kSizeRoom;
+  std::size_t counted = 0;
+  std::memcpy(&counted, block, sizeof counted);
+  held -= counted;
+  std::free(block);
+}
+void operator delete(void* pointer, std::size_t) noexcept { operator delete(pointer); }
+
 namespace zd {
 namespace {
+
+// The most bytes held at once by blocks made while `run` ran.
+std::size_t most_held_while(const std::function<void()>& run) {
+  most_held = held.load();
+  const std::size_t before = held;
+  counting = true;
+  run();
+  counting = false;
+  return most_held - before;
+}
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -165,6 +212,7 @@ TEST(PackageEntries, AnEntryIsReadNoFurtherThanARecordMayBe) {
     const char* entry;
     std::vector<std::uint8_t> zip;
     std::string answer;  // empty: read
+    bool far_past_the_count = false;
   } cases[] = {
       {"stored at the bound", stored_zip({{"certificate.json", std::string(kMaxPackageEntryBytes - 2, ' ') + "{}"}}),
        ""},
@@ -178,11 +226,17 @@ TEST(PackageEntries, AnEntryIsReadNoFurtherThanARecordMayBe) {
       {"as many values as a record may hold", stored_zip({{"certificate.json", empty_objects(kMaxPackageJsonValues)}}),
        ""},
       {"more values", stored_zip({{"certificate.json", empty_objects(kMaxPackageJsonValues + 1)}}), not_valid},
-      {"600,000 values", stored_zip({{"certificate.json", empty_objects(600'000)}}), not_valid},
+      {"600,000 values", stored_zip({{"certificate.json", empty_objects(600'000)}}), not_valid, true},
   };
   for (const auto& c : cases) {
-    const auto read = read_package_json(c.zip, "certificate.json");
+    Result<nlohmann::json> read = fail(std::string());
+    const std::size_t most = most_held_while([&] { read = read_package_json(c.zip, "certificate.json"); });
     EXPECT_EQ(read ? "" : read.error(), c.answer) << c.entry;
+    // Past the count nothing more is built: reading far more values holds no more than a few times their text (its
+    // copy and the readers' own). 600,000 values built whole take over thirty times theirs.
+    if (c.far_past_the_count) {
+      EXPECT_LT(most, 4 * c.zip.size()) << c.entry;
+    }
   }
   // The strict reader words what is not JSON; a record of too many values is no valid record.
   const std::string many = empty_objects(kMaxPackageJsonValues + 1);

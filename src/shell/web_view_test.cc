@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,6 +13,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -95,6 +97,39 @@ int kill_page_processes() {
 }
 
 void iterate_until(const std::function<bool()>& done) { ASSERT_TRUE(testing::iterate_until(done)) << "timed out"; }
+
+// Standard error sent to a file of its own while this lives: where the program says what it did.
+class StandardErrorFile {
+ public:
+  StandardErrorFile() : file_(std::tmpfile()), saved_(::dup(STDERR_FILENO)) {
+    std::fflush(stderr);
+    ::dup2(::fileno(file_), STDERR_FILENO);
+  }
+  ~StandardErrorFile() {
+    std::fflush(stderr);
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+    std::fclose(file_);
+  }
+  StandardErrorFile(const StandardErrorFile&) = delete;
+  StandardErrorFile& operator=(const StandardErrorFile&) = delete;
+
+  std::string text() const {
+    std::fflush(stderr);
+    std::string text;
+    char block[4096];
+    for (off_t at = 0;;) {
+      const ssize_t got = ::pread(::fileno(file_), block, sizeof block, at);
+      if (got <= 0) return text;
+      text.append(block, static_cast<std::size_t>(got));
+      at += got;
+    }
+  }
+
+ private:
+  std::FILE* file_;
+  int saved_;
+};
 
 class WebViewTest : public ::testing::Test {
  protected:
@@ -222,15 +257,25 @@ TEST_F(WebViewTest, APageWhoseProcessCrashesIsLoadedAgainOnceAndAnswersAgain) {
                    }),
                    &seen);
 
+  const StandardErrorFile said;
+  view_->set_monotonic_time(100 * G_USEC_PER_SEC);
   ASSERT_GE(kill_page_processes(), 1);
   iterate_until([&] { return seen.ended == 1 && seen.finished == 1; });
-  EXPECT_EQ(webkit_web_view_get_uri(view_->view()), std::string("app://localhost/index.html"));
+  // The app's own page, at whichever of its addresses it had reached ("/" or "/home" once its script ran).
+  EXPECT_TRUE(std::string_view(webkit_web_view_get_uri(view_->view())).starts_with("app://localhost/"))
+      << webkit_web_view_get_uri(view_->view());
   EXPECT_EQ(run("return await window.__bridge.invoke('echo_later', {text: 'back'});"), R"("back")");
 
-  // Ending again straight after: left as it is, rather than loaded over and over.
+  // Ending again a second later, however long the machine took: left as it is, rather than loaded over and over,
+  // as the program says when the process has ended.
+  view_->set_monotonic_time(101 * G_USEC_PER_SEC);
   ASSERT_GE(kill_page_processes(), 1);
   iterate_until([&] { return seen.ended == 2; });
-  testing::iterate_for(std::chrono::seconds(2));
+  const std::string text = said.text();
+  const std::string reloaded = "the page is loaded again";
+  const std::string left = "it did so just after it was loaded again, so it is left as it is";
+  EXPECT_NE(text.find(reloaded), std::string::npos) << text;
+  EXPECT_NE(text.find(left, text.find(reloaded)), std::string::npos) << text;
   EXPECT_EQ(seen.started, 1);
   g_signal_handlers_disconnect_by_data(view_->view(), &seen);
 }

@@ -1,6 +1,7 @@
 // What a thumbnail may cost: the header decides what is decoded, scans and time are watched, and ordinary pictures
 // give the thumbnails they always gave.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <png.h>
 #include <zlib.h>
 
@@ -10,7 +11,6 @@
 // clang-format on
 
 #include <algorithm>
-#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -26,6 +26,10 @@
 #include "thumbnail/thumbnail_format.h"
 #include "thumbnail/triangle_resampler.h"
 #include "util/file_digest.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace zd {
 namespace {
@@ -184,24 +188,41 @@ TEST(DecodeBudget, EachReaderStopsAtItsDeadline) {
   }
 }
 
-double resident_mib(std::string_view field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.starts_with(field)) return std::stod(line.substr(field.size())) / 1024;
-  return 0;
+// The bytes the allocator has handed out and not had back: what the process holds, whatever pages it has touched or
+// the allocator keeps of freed blocks.
+std::size_t heap_in_use() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 heap = ::mallinfo2();
+  return heap.uordblks + heap.hblkhd;
+#endif
 }
+
+// The most the heap held beyond what it held before, at any look at the clock while the picture was read: a reader
+// looks at every read, so what it holds while it reads is seen.
+std::size_t most_held_while_reading(const std::vector<std::uint8_t>& bytes) {
+  const std::size_t before = heap_in_use();
+  std::size_t most = before;
+  const FileStream stream = stream_of(bytes);
+  PictureInput input(stream.get(), kNoDeadline, [&] {
+    most = std::max(most, heap_in_use());
+    return Deadline();
+  });
+  KeepSink sink;
+  (void)read_image(input, image_format_from_content(bytes).value(), sink);
+  return most - before;
+}
+
+constexpr std::size_t kMiB = 1 << 20;
 
 // A PNG's text is passed over unread: 24 chunks of nearly 8 MB each were once inflated and held whole, 190 MB,
 // before the first row was read.
 TEST(DecodeBudget, APngsTextChunksAreNeitherInflatedNorKept) {
   for (const char* type : {"zTXt", "iTXt"}) {
     const std::vector<std::uint8_t> bytes = testing::png_with_text_chunks(type, 24, 7'900'000);
-    std::ofstream clear_peak("/proc/self/clear_refs");
-    clear_peak << "5" << std::flush;
-    if (!clear_peak) GTEST_SKIP() << "the peak of resident memory cannot be reset here";
-    const double before = resident_mib("VmRSS:");
+    EXPECT_LT(most_held_while_reading(bytes), 16 * kMiB) << type;
     const std::optional<RgbImage> picture = testing::decode_picture(bytes);
-    EXPECT_LT(resident_mib("VmHWM:") - before, 32) << type;
     ASSERT_TRUE(picture) << type;
     EXPECT_EQ(picture->pixels, std::vector<std::uint8_t>(8 * 8 * 3, 0)) << type;
   }
@@ -266,12 +287,8 @@ TEST(DecodeBudget, NothingIsReadPastWhatThePictureCanHold) {
 TEST(DecodeBudget, AGifScreenWithoutAnImageHoldsNoCanvas) {
   std::vector<std::uint8_t> bytes = gif_of_screen(5000, 5000);
   bytes.resize(19);
-  std::ofstream clear_peak("/proc/self/clear_refs");
-  clear_peak << "5" << std::flush;
-  if (!clear_peak) GTEST_SKIP() << "the peak of resident memory cannot be reset here";
-  const double before = resident_mib("VmRSS:");
   EXPECT_FALSE(testing::decode_picture(bytes));
-  EXPECT_LT(resident_mib("VmHWM:") - before, 16);
+  EXPECT_LT(most_held_while_reading(bytes), kMiB);
 }
 
 // Small files that once held a seal for a minute and more than a gigabyte get the placeholder.

@@ -1,11 +1,11 @@
 #include "thumbnail_store/thumbnail_store.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <limits>
 
 #include "base/file_stamp.h"
+#include "base/testing/settled_stamp.h"
 #include "base/testing/temp_dir.h"
 #include "thumbnail_store/store_knowledge.h"
 #include "thumbnail_store/thumbnail_data_url.h"
@@ -122,11 +122,6 @@ std::vector<std::string> stored_of(const std::filesystem::path& root, std::initi
 
 using Ids = std::vector<std::string>;
 
-// The folder's stamp once a later change is sure to move it.
-void wait_until_settled(const std::filesystem::path& folder) {
-  for (int tries = 0; tries < 1000 && !settled(*file_stamp(folder)); ++tries) ::usleep(1000);
-}
-
 // The ids are those of finished thumbnail files: a cut-off write or another file names no asset. What the process
 // keeps of them follows its own writes and removals, and any change made from outside.
 TEST(ThumbnailStore, KnowsTheIdsOfItsThumbnailFiles) {
@@ -135,7 +130,7 @@ TEST(ThumbnailStore, KnowsTheIdsOfItsThumbnailFiles) {
   for (const char* id : {"a", "b", "c"}) ASSERT_TRUE(write_stored_thumbnail(root.path(), id, kJpeg));
   testing::write_file(root / "thumbnails" / ".d.jpg.01234567-89ab-4cde-8f01-23456789abcd.tmp", "cut");
   testing::write_file(root / "thumbnails" / "notes.txt", "other");
-  wait_until_settled(root / "thumbnails");
+  testing::wait_until_settled(root / "thumbnails");
   EXPECT_EQ(stored_of(root.path(), {"a", "b", "c", "d", "notes.txt", "notes"}), (Ids{"a", "b", "c"}));
 
   std::filesystem::remove(root / "thumbnails" / "b.jpg");

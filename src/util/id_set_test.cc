@@ -65,7 +65,8 @@ TEST(IdSet, InsertsAndErasesOneAtATimeOnceFinished) {
   EXPECT_FALSE(set.contains(kUuid));
 }
 
-// Against a plain set of texts, over many UUIDs (a fixed sequence of them) changed one at a time.
+// Against a plain set of texts, over many UUIDs (a fixed sequence of them) changed one at a time: erased, inserted
+// new, and inserted while already there.
 TEST(IdSet, AnswersAsAPlainSetDoes) {
   std::uint64_t state = 0x9E3779B97F4A7C15ull;
   const auto next_uuid = [&] {
@@ -90,8 +91,9 @@ TEST(IdSet, AnswersAsAPlainSetDoes) {
     plain.insert(ids[i]);
   }
   set.finish();
+  // The even ids are in the set: every other one of them is erased, the rest inserted again; odd ones are new.
   for (std::size_t i = 0; i < ids.size(); i += 3) {
-    if (i % 2 == 0) {
+    if (i % 4 == 0) {
       set.erase(ids[i]);
       plain.erase(ids[i]);
     } else {

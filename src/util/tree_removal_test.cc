@@ -85,6 +85,26 @@ TEST(TreeRemoval, AFilterKeepsTheFilesItRefusesAndTheirFolders) {
   f.expect_user_files_kept();
 }
 
+// A filtered removal, as backups and restores make, judges a link inside as the link it is: the filter is asked
+// about the link and about nothing below it, and once the link goes, the folder and file it named stay whole.
+TEST(TreeRemoval, AFilteredRemovalJudgesALinkAndNeverFollowsIt) {
+  Fixture f;
+  fs::create_directory_symlink(f.user, f.tree / "a" / "to-user");
+  fs::create_symlink(f.user / "thesis.txt", f.tree / "thesis-link");
+  fs::create_symlink(f.dir / "gone", f.tree / "dangling");
+  std::vector<std::string> judged;
+  const auto may_remove = [&](int, const std::string&, const std::string& relative) {
+    judged.push_back(relative);
+    return true;
+  };
+  const FileDescriptor parent{::open(f.dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  EXPECT_TRUE(remove_tree_at(parent.get(), "tree", may_remove));
+  std::ranges::sort(judged);
+  EXPECT_EQ(judged, (std::vector<std::string>{"a/b/c.bin", "a/to-user", "d.txt", "dangling", "thesis-link"}));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(f.tree)));
+  f.expect_user_files_kept();
+}
+
 // A folder named by its device and inode: another put at its name since stays, whole.
 TEST(TreeRemoval, WithAnIdentityRemovesOnlyThatFolder) {
   Fixture f;

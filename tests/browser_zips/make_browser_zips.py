@@ -224,19 +224,24 @@ def end_record(entries, body, central):
     return body + central + struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, entries, entries, len(central), len(body), 0)
 
 
-def one_stream_many_names(count, size=64 << 20):
-    """A good backup plus `count` listed central entries of different names, all pointing at one local record of
-    `size` zeros, deflated, which alone is written."""
+def listing_zeros(count, size):
+    """The deflated entries of a good backup (index, package, a receipt that also lists `count` entries of `size`
+    zeros), those entries' names, and the zeros deflated as (data, crc, size)."""
     keep = asset("a-1")
     zeros = bytes(size)
-    data, crc, size = deflated(zeros)
     names = [f"zeros-{i}.bin" for i in range(count)]
     good = [("index.json", canonical(catalogue([keep]))), ("assets/a-1/package.qvn", package(keep))]
     files = [{"path": name, "sha256": sha256(d)} for name, d in good]
     files += [{"path": name, "sha256": sha256(zeros)} for name in names]
     receipt = canonical({"version": 1, "kind": KIND, "files": files})
-    body, central = split_zip(pages_zip([(name, *deflated(d)) for name, d in good + [("receipt.json", receipt)]],
-                                        method=8))
+    return [(name, *deflated(d)) for name, d in good + [("receipt.json", receipt)]], names, deflated(zeros)
+
+
+def one_stream_many_names(count, size=64 << 20):
+    """A good backup plus `count` listed central entries of different names, all pointing at one local record of
+    `size` zeros, deflated, which alone is written."""
+    entries, names, (data, crc, size) = listing_zeros(count, size)
+    body, central = split_zip(pages_zip(entries, method=8))
     offset = len(body)
     body += struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0x0800, 8, DOS_TIME, DOS_DATE, crc, len(data), size,
                         len(names[0]), 0) + names[0].encode() + data
@@ -265,18 +270,35 @@ def nested_entries():
     return end_record(5, body, central)
 
 
+def central_headers(central):
+    """A central directory as the bytes of each of its headers, in order."""
+    headers, at = [], 0
+    while at < len(central):
+        name_bytes, extra_bytes, comment_bytes = struct.unpack_from("<HHH", central, at + 28)
+        end = at + 46 + name_bytes + extra_bytes + comment_bytes
+        headers.append(central[at:end])
+        at = end
+    return headers
+
+
 def zip64_locator_to_overlap(count=15, size=1024):
-    """A plain end record pointing at an honest directory of two entries, and a zip64 locator just before it pointing
-    at a directory of those two, the receipt and `count` entries sharing one stream, which is the one libzip reads."""
-    shared = one_stream_many_names(count, size)
-    body, central = split_zip(shared)
-    first_two = central[:central.index(b"PK\x01\x02", central.index(b"PK\x01\x02", 4) + 4)]
-    honest_at = len(body) + len(central)
-    record_at = honest_at + len(first_two)
-    record = struct.pack("<IQHHIIQQQQ", 0x06064B50, 44, 45, 45, 0, 0, 3 + count, 3 + count, len(central), len(body))
+    """A good backup plus `count` listed entries of `size` zeros, each its own deflated local record in the directory
+    the plain end record points at; a zip64 locator just before that end record points at a directory of the same
+    entries, by name and size, in which they all share the first one's record, and that is the directory libzip
+    reads. Only a reader that finds the directory through the locator, as libzip does, sees them share one stream."""
+    entries, names, (data, crc, size) = listing_zeros(count, size)
+    entries += [(name, data, crc, size) for name in names]
+    body, honest = split_zip(pages_zip(entries, method=8))
+    headers = central_headers(honest)
+    shared_at = struct.unpack_from("<I", headers[3], 42)[0]
+    overlapping = headers[:4] + [header[:42] + struct.pack("<I", shared_at) + header[46:] for header in headers[4:]]
+    overlap = b"".join(overlapping)
+    record_at = len(body) + len(honest) + len(overlap)
+    record = struct.pack("<IQHHIIQQQQ", 0x06064B50, 44, 45, 45, 0, 0, len(entries), len(entries), len(overlap),
+                         len(body) + len(honest))
     locator = struct.pack("<IIQI", 0x07064B50, 0, record_at, 1)
-    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 2, 2, len(first_two), honest_at, 0)
-    return body + central + first_two + record + locator + end
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(entries), len(entries), len(honest), len(body), 0)
+    return body + honest + overlap + record + locator + end
 
 
 def comment_holding_end_record():

@@ -27,6 +27,7 @@ export class FakeCore {
   private readonly scripts = new Map<string, Scripted>();
   private readonly firstParts = new Map<string, unknown>();
   private readonly listeners = new Map<string, Set<(payload: unknown) => void>>();
+  private answering = 0;
 
   constructor(backend: BackendSettings | null) {
     this.bridge = installBridge(backend);
@@ -72,7 +73,25 @@ export class FakeCore {
     return this.calls.filter((c) => c.cmd === cmd).map((c) => c.args);
   }
 
+  // Whether every call made so far has had its answer or refusal.
+  idle(): boolean {
+    return this.answering === 0;
+  }
+
   private async invoke(
+    cmd: string,
+    args: Record<string, unknown>,
+    onFirstPart?: (part: unknown) => void | Promise<void>,
+  ): Promise<unknown> {
+    this.answering += 1;
+    try {
+      return await this.answerCall(cmd, args, onFirstPart);
+    } finally {
+      this.answering -= 1;
+    }
+  }
+
+  private async answerCall(
     cmd: string,
     args: Record<string, unknown>,
     onFirstPart?: (part: unknown) => void | Promise<void>,

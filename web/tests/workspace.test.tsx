@@ -7,7 +7,7 @@ import { READ_ONLY_DRIVE } from "../src/workspace/target";
 import type { Workspace } from "../src/workspace/types";
 import { FakeCore, makeAsset } from "./fakeCore";
 import { removeBridge, until } from "./harness";
-import { mountWorkspace, scriptMount, settle, unmountWorkspace, type Mounted } from "./workspaceHarness";
+import { mountWorkspace, scriptMount, settle, unmountWorkspace, untilAnswered, type Mounted } from "./workspaceHarness";
 
 function archive(id: string, name: string, extra: Partial<Archive> = {}): Archive {
   return { id, name, collectionId: "col-general", fields: [], createdAt: "t", sortOrder: 0, driveOnline: true,
@@ -149,7 +149,7 @@ describe("drives", () => {
     for (let i = 0; i < 3; i += 1) await emit("drives-changed", {});
     await until(() => ws.current().snapshot.archives.find((a) => a.id === "arc-drive")?.driveOnline === false, "the flags");
     await until(() => core.callsOf("list_local_archive").length === listings + 2, "the listing asked for meanwhile");
-    await settle(() => new Promise((resolve) => setTimeout(resolve, 250)));
+    await untilAnswered(core, "the last listing's answer");
     expect(core.callsOf("list_local_archive")).toHaveLength(listings + 2);
   });
 
@@ -228,7 +228,7 @@ describe("preview", () => {
     await settle(async () => ws.current().select("film"));
     await settle(async () => ws.current().select("song"));
     await until(() => ws.current().previewStatus === "ready", "the song's address");
-    await new Promise((resolve) => setTimeout(resolve, 200));
+    await untilAnswered(core, "the film's late address");
     expect([ws.current().asset?.id, ws.current().previewUrl]).toEqual(["song", "http://127.0.0.1:47631/p/song"]);
     await settle(async () => ws.current().select("film"));
     expect(ws.current().previewStatus).toBe("loading");

@@ -7,6 +7,7 @@ import { WorkspaceSlot } from "../src/shell/slots";
 import { useWorkspace } from "../src/workspace/context";
 import type { Workspace } from "../src/workspace/types";
 import type { FakeCore } from "./fakeCore";
+import { until } from "./harness";
 
 // The workspace as its pages see it, mounted on a path, with the queue section shown below.
 export interface Mounted {
@@ -70,6 +71,14 @@ export async function settle<T>(run: () => Promise<T>): Promise<{ value?: T; ref
     }
   });
   return outcome;
+}
+
+// Until every call made of the core has had its answer, then one turn of the event loop more, in which whatever the
+// answers set off (promises, React's effects) has run: what a test then sees no longer changes, however slow the
+// machine.
+export async function untilAnswered(core: FakeCore, what: string): Promise<void> {
+  await until(() => core.idle(), what);
+  await settle(() => new Promise((resolve) => setTimeout(resolve, 0)));
 }
 
 // The three answers a mount asks for; the catalogue is read at each listing, so a test may change it.

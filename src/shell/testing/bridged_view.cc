@@ -16,7 +16,7 @@ BridgedView::BridgedView(std::span<const CommandEntry> table, bool with_page_ext
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content, nullptr));
   g_object_unref(content);
   bridge_.attach(content, view_, BackendSettings{});
-  reload_page_when_its_process_ends(view_);
+  reload_page_when_its_process_ends(view_, [this] { return monotonic_time_us_.value_or(g_get_monotonic_time()); });
   events_.set_view(view_);
   window_ = gtk_offscreen_window_new();
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));

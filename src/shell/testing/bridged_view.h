@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -42,7 +43,11 @@ class BridgedView {
   WebEventSink& events() { return events_; }
   WebKitWebView* view() { return view_; }
 
+  // From here on the page's recovery reads this time (microseconds) from its clock, not the system's.
+  void set_monotonic_time(gint64 now_us) { monotonic_time_us_ = now_us; }
+
  private:
+  std::optional<gint64> monotonic_time_us_;
   ReadAllowList allow_list_;
   TransferState transfer_state_;
   ScriptedDialogs dialogs_{{}};
