@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A drive unmounted and mounted again under the running window: the Archive page learns of each as it happens,
 with no move between pages (and a notice that the drive was away goes when it is back), and so does the tile menu's
-list of Archives to move a file to.
+list of Archives to move a file to. On screens of 1024 x 768, 1280 x 800 and 1920 x 1080, an error that says the drive
+is away (Send proof's, the Move drawer's) goes when it comes back.
 
 The drive is a folder bind-mounted in a mount namespace of the test's own, which the program it starts shares; the
 test is skipped where no such namespace can be made (it needs root, as CI has).
@@ -16,6 +17,7 @@ import subprocess
 import harness
 import media
 from harness import WindowTest, wait_for
+from small_screen_test import OwnScreen
 
 CLONE_NEWNS = 0x00020000
 
@@ -30,7 +32,9 @@ def enter_private_mounts():
     return made_private.stderr.strip() if made_private.returncode != 0 else ""
 
 
-class DrivesTest(WindowTest):
+class OnADriveOfItsOwn(WindowTest):
+    """A window test whose program shares the test's mount namespace, with a drive it can plug and unplug."""
+
     with_backend = False
 
     @classmethod
@@ -52,13 +56,20 @@ class DrivesTest(WindowTest):
     def storage(self):
         return self.text_of(".archive-storage") or ""
 
-    def test_the_pages_follow_a_drive_unmounted_and_mounted_again(self):
+    def drive_of_its_own(self):
+        """A drive plugged in at "<folder>/Field Drive"; answers its backing folder and its mount point."""
         backing = os.path.join(self.folder, "backing")
         drive = os.path.join(self.folder, "Field Drive")
         os.makedirs(backing)
         os.makedirs(drive)
         self.plug(backing, drive)
         self.addCleanup(subprocess.run, ["umount", drive], capture_output=True)
+        return backing, drive
+
+
+class DrivesTest(OnADriveOfItsOwn):
+    def test_the_pages_follow_a_drive_unmounted_and_mounted_again(self):
+        backing, drive = self.drive_of_its_own()
         photo = media.make_jpeg(os.path.join(self.folder, "photo.jpg"))
         field_photo = media.make_jpeg(os.path.join(self.folder, "field.jpg"), colour="0x3a931f")
         backups = os.path.join(self.folder, "backups")
@@ -99,6 +110,64 @@ class DrivesTest(WindowTest):
         self.plug(backing, drive)
         wait_for(lambda: self.driver.run(target + "?.disabled") is False)
         self.assertTrue(self.driver.run(target + "?.textContent").endswith("Field"))
+
+
+class DriveErrorsOnAScreen(OwnScreen):
+    """The checks, run on each screen below."""
+
+    def shot(self, name):
+        self.review_shot(f"drive-{self.SCREEN[0]}x{self.SCREEN[1]}-{name}")
+
+    def test_an_error_about_the_drive_goes_when_the_drive_comes_back(self):
+        backing, drive = self.drive_of_its_own()
+        photo = media.make_jpeg(os.path.join(self.folder, "field.jpg"), colour="0x3a931f")
+        self.restart(dialogs=[[photo], [drive]])
+        collection = self.invoke("create_collection", {"name": "Drives", "libraryId": None})
+        field = self.invoke("create_archive", {"name": "Field", "collectionId": collection["id"]})
+        self.assertEqual(self.invoke("select_media_many"), [photo])
+        asset = self.invoke("seal_media_file", {"path": photo, "collectionId": collection["id"],
+                                                "collectionName": "Drives", "archiveId": field["id"]})
+        self.invoke("choose_archive_folder_for", {"archiveId": field["id"]})
+        self.open_page(f"/archive?archive={field['id']}&asset={asset['id']}")
+        wait_for(lambda: self.text_of(".inspector-name") == "field.jpg")
+
+        # Send proof, pressed while the drive is away.
+        alert = ".inspector-send [role=alert]"
+        self.unplug(drive)
+        wait_for(lambda: "Not connected" in self.storage())
+        self.assertTrue(self.click_button("Send proof", ".inspector-send"))
+        wait_for(lambda: self.text_of(alert) == "This Archive's drive is not connected.")
+        self.shot("send-proof-away")
+        self.plug(backing, drive)
+        wait_for(lambda: "Not connected" not in self.storage())
+        wait_for(lambda: self.text_of(alert) is None)
+        self.shot("send-proof-back")
+
+        # The Move drawer's "Move back to this computer", the same.
+        alert = "[role=dialog] [role=alert]"
+        self.assertTrue(self.click_button("Move Archive", ".archive-tools"))
+        wait_for(lambda: self.text_of("[role=dialog]") is not None)
+        self.unplug(drive)
+        wait_for(lambda: "Not connected" in (self.text_of("[role=dialog]") or ""))
+        self.assertTrue(self.click_button("Move back to this computer", "[role=dialog]"))
+        wait_for(lambda: self.text_of(alert) == "This Archive's drive is not connected.")
+        self.shot("move-away")
+        self.plug(backing, drive)
+        wait_for(lambda: self.text_of(alert) is None)
+        self.assertNotIn("Not connected", self.text_of("[role=dialog]"))
+        self.shot("move-back")
+
+
+class DriveErrorsAt1024(DriveErrorsOnAScreen, OnADriveOfItsOwn):
+    SCREEN = (1024, 768)
+
+
+class DriveErrorsAt1280(DriveErrorsOnAScreen, OnADriveOfItsOwn):
+    SCREEN = (1280, 800)
+
+
+class DriveErrorsAt1920(DriveErrorsOnAScreen, OnADriveOfItsOwn):
+    SCREEN = (1920, 1080)
 
 
 if __name__ == "__main__":

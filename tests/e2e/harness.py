@@ -43,6 +43,12 @@ window.__bridge.invoke(arguments[0], arguments[1]).then(
     value => done({value: value === undefined ? null : value}), error => done({error: String(error)}));
 """
 
+# Answers once the page has drawn two more frames.
+TWO_FRAMES = """
+const done = arguments[arguments.length - 1];
+requestAnimationFrame(() => requestAnimationFrame(() => done(true)));
+"""
+
 
 class CommandRefused(AssertionError):
     pass
@@ -151,7 +157,8 @@ class WindowTest(unittest.TestCase):
         return True
 
     def review_shot(self, page):
-        """Keeps a screenshot of the page as it stands for review."""
+        """Keeps a screenshot of the page as it stands for review, once the page has drawn it."""
+        self.driver.run_async(TWO_FRAMES)
         self.save_screenshot(os.path.join(ARTIFACTS, "review", f"{page}.png"))
 
     # Pages.
