@@ -199,6 +199,19 @@ class WindowTest(unittest.TestCase):
     def page_text(self):
         return self.driver.run("return document.body.textContent")
 
+    def centre(self, css):
+        """The centre of the first element matching `css`, in the window's pixels."""
+        return self.driver.run("const r = document.querySelector(arguments[0]).getBoundingClientRect(); "
+                               "return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];", css)
+
+    def press_at(self, x, y):
+        """A press and release of the mouse's first button at (x, y), as a user's click."""
+        press = [{"type": "pointerMove", "origin": "viewport", "x": x, "y": y},
+                 {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]
+        self.driver.call("POST", "/actions", {"actions": [
+            {"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": press}]})
+        self.driver.call("DELETE", "/actions")
+
     def press_keys(self, *keys):
         downs = [{"type": "keyDown", "value": key} for key in keys]
         ups = [{"type": "keyUp", "value": key} for key in reversed(keys)]

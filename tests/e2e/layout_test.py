@@ -12,7 +12,7 @@ import os
 
 import harness
 import media
-from harness import WindowTest, wait_for
+from harness import TWO_FRAMES, WindowTest, wait_for
 from small_screen_test import OwnScreen, window_frame
 
 SEALED = 12
@@ -122,11 +122,8 @@ const b = menu.closest('.archive-menu-anchor').getBoundingClientRect();
 return Math.abs(m.top - b.bottom) < 1 || Math.abs(m.bottom - b.top) < 1;
 """
 
-# Answers after the page drew two more frames.
-TWO_FRAMES = """
-const done = arguments[arguments.length - 1];
-requestAnimationFrame(() => requestAnimationFrame(() => done(true)));
-"""
+# The open tile menu's item under the point (x, y), by its text.
+ITEM_AT = "return document.elementFromPoint(arguments[0], arguments[1])?.closest('.archive-menu [role=menuitem]')?.textContent ?? null"
 
 # Scrolls the level's region 24 px down by script; answers how far it went.
 PAGE_SCROLL = """
@@ -267,6 +264,31 @@ class PagesOnASmallScreen(OwnScreen):
                 self.assertTrue(whole["inside"], whole)
                 self.assertEqual(whole["missed"], [])
             self.shot(f"menu-{'first' if label == buttons[0] else 'last'}")
+            self.press_keys("\ue00c")
+            wait_for(lambda: self.text_of(".archive-menu") is None)
+
+    def test_nothing_in_a_tiles_menu_moves_under_the_pointer(self):
+        self.open_archive()
+        self.driver.run(SCROLL_TO_FILES)
+        wait_for(lambda: len(self.driver.run(MENU_BUTTONS)) >= 4)
+        buttons = self.driver.run(MENU_BUTTONS)
+        for label in (buttons[0], buttons[-1]):
+            # Pressed on a tile not yet selected: the press selects it, and its inspector loads behind the menu.
+            self.driver.run("document.activeElement?.blur()")
+            self.press_at(*self.centre(f'[aria-label="{label}"]'))
+            wait_for(lambda: self.driver.run(MENU_BESIDE_BUTTON))
+            self.driver.run_async(TWO_FRAMES)
+            move = "[role=menu] [aria-expanded]"
+            pressed_at = self.centre(move)
+            for opened in ("true", "false", "true"):
+                self.press_at(*pressed_at)
+                wait_for(lambda: self.driver.run(f"return document.querySelector('{move}').getAttribute('aria-expanded')")
+                         == opened)
+                self.driver.run_async(TWO_FRAMES)
+                self.assertEqual(self.driver.run(ITEM_AT, *pressed_at), "Move to Archive", (label, opened))
+                self.assertTrue(self.driver.run(MENU_BESIDE_BUTTON))
+                self.assertEqual(self.driver.run(MENU_WHOLE)["missed"], [])
+            self.shot(f"menu-list-{'first' if label == buttons[0] else 'last'}")
             self.press_keys("\ue00c")
             wait_for(lambda: self.text_of(".archive-menu") is None)
 

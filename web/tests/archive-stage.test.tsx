@@ -429,6 +429,19 @@ describe("tiles and the tile menu", () => {
     expect(ws.setNotice).toHaveBeenCalledWith("x1.jpg stayed in Exhibits. Disk full.");
   });
 
+  // A file sealed meanwhile puts the open menu's tile in another row: the menu stays as the user left it.
+  test("an open menu and its list of Archives stay as the catalogue changes under them", async () => {
+    await mountStage(state(), "/archive");
+    await click(buttonNamed("Actions for scene.jpg"));
+    await click(buttonNamed("Move to Archive"));
+    const newer = asset("x0", "2026-10-28T10:00:00.000Z", { archiveId: "a1", filename: "newer.jpg" });
+    const grown = { ...catalogue, assets: [newer, ...catalogue.assets] };
+    await updateStage(state({ snapshot: grown, visible: grown.assets }));
+    expect(one("[role=menu]").getAttribute("aria-label")).toBe("scene.jpg actions");
+    expect(buttonNamed("Move to Archive").getAttribute("aria-expanded")).toBe("true");
+    expect(texts(".archive-menu-targets button")).toHaveLength(3);
+  });
+
   test("the other actions close the menu and reach the workspace", async () => {
     const ws = state({
       moves: { x3: { filename: "take.wav", target: "Exhibits", step: "starting", copied: 0, total: 10 } },
