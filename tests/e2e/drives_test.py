@@ -21,6 +21,14 @@ from small_screen_test import OwnScreen
 
 CLONE_NEWNS = 0x00020000
 
+# Whether the first element matching the selector lies whole inside the part of the inspector in view (to the pixel:
+# scroll positions are whole pixels, layout is not).
+IN_INSPECTOR_VIEW = """
+const r = document.querySelector(arguments[0]).getBoundingClientRect();
+const view = document.querySelector('.frame-inspector').getBoundingClientRect();
+return r.top >= view.top - 1 && r.bottom <= view.bottom + 1;
+"""
+
 
 def enter_private_mounts():
     """Puts this process, and so every program it starts, into a mount namespace of its own, nothing mounted here
@@ -72,8 +80,7 @@ class DrivesTest(OnADriveOfItsOwn):
         backing, drive = self.drive_of_its_own()
         photo = media.make_jpeg(os.path.join(self.folder, "photo.jpg"))
         field_photo = media.make_jpeg(os.path.join(self.folder, "field.jpg"), colour="0x3a931f")
-        backups = os.path.join(self.folder, "backups")
-        self.restart(dialogs=[[photo, field_photo], [drive], [backups]])
+        self.restart(dialogs=[[photo, field_photo], [drive]])
         collection = self.invoke("create_collection", {"name": "Drives", "libraryId": None})
         field = self.invoke("create_archive", {"name": "Field", "collectionId": collection["id"]})
         studio = self.invoke("create_archive", {"name": "Studio", "collectionId": collection["id"]})
@@ -93,6 +100,8 @@ class DrivesTest(OnADriveOfItsOwn):
         wait_for(lambda: "Not connected" in self.storage())
         self.assertTrue(self.click_button("Backup", ".archive-tools"))
         wait_for(lambda: self.text_of(".archive-notice") == "This Archive's drive is not connected.")
+        # Said before a folder for the backup is asked for.
+        self.assertNotIn("Backup this Archive", [r["title"] for r in self.dialog_requests()])
         self.review_shot("drive-away")
         self.plug(backing, drive)
         wait_for(lambda: "Not connected" not in self.storage())
@@ -137,6 +146,8 @@ class DriveErrorsOnAScreen(OwnScreen):
         wait_for(lambda: "Not connected" in self.storage())
         self.assertTrue(self.click_button("Send proof", ".inspector-send"))
         wait_for(lambda: self.text_of(alert) == "This Archive's drive is not connected.")
+        # Brought into view, also where the inspector holds more than the screen.
+        wait_for(lambda: self.driver.run(IN_INSPECTOR_VIEW, alert))
         self.shot("send-proof-away")
         self.plug(backing, drive)
         wait_for(lambda: "Not connected" not in self.storage())

@@ -135,6 +135,15 @@ return area.scrollTop - was;
 
 CLICK_STUDIO_LINK = "[...document.querySelectorAll('.frame-nav-link')].find(a => a.textContent === arguments[0]).click()"
 
+# How much of what lies behind an element shows through it: 0 when its own background and every ancestor's opacity
+# hide it.
+SEEN_THROUGH = """
+let shown = 1;
+for (let e = document.querySelector(arguments[0]); e !== null; e = e.parentElement) shown *= parseFloat(getComputedStyle(e).opacity);
+const background = getComputedStyle(document.querySelector(arguments[0])).backgroundColor.match(/[\\d.]+/g).map(Number);
+return 1 - shown * (background.length > 3 ? background[3] : 1);
+"""
+
 IN_MENU = "return document.activeElement?.closest('.home-menu-drawer') != null"
 IN_DIALOG = "return document.activeElement?.closest('[role=dialog]')?.getAttribute('aria-label') ?? null"
 FOCUSED = ("const e = document.activeElement; "
@@ -198,6 +207,20 @@ class PagesOnASmallScreen(OwnScreen):
         new_library = self.driver.run("return [...document.querySelectorAll('.home-section-head button')]"
                                       ".find(b => b.textContent.trim() === 'New library').getBoundingClientRect().right")
         self.assertLessEqual(new_library, self.SCREEN[0])
+        # The page scrolls above the build label: nothing of it, the film strip included, passes under the label.
+        self.assertLessEqual(self.driver.run(SCROLLS, "html"), 0)
+        self.assertLessEqual(self.rect(".home-frame")["bottom"], self.rect(".build-label")["top"])
+        self.driver.run("document.querySelector('.home-frame').scrollTop = 10000")
+        self.shot("home-end")
+        self.assertLessEqual(self.rect(".home-film-strip")["bottom"], self.rect(".build-label")["top"])
+
+        # Its menu is opaque: the page under it does not show through.
+        self.driver.run("document.querySelector('.home-frame').scrollTop = 0")
+        self.driver.run("document.querySelector('.home-menu-toggle').click()")
+        wait_for(lambda: self.text_of(".home-menu-drawer") is not None)
+        self.shot("home-menu")
+        self.assertEqual(self.driver.run(SEEN_THROUGH, ".home-menu-drawer"), 0)
+        self.press_keys("\ue00c")
 
     def test_the_archive_scrolls_as_one_region_beside_its_toolbar_and_inspector(self):
         titled = self.first_asset()
@@ -314,6 +337,22 @@ class PagesOnASmallScreen(OwnScreen):
         self.driver.call("DELETE", "/actions")
         wait_for(lambda: self.text_of(".archive-menu") is None)
         wait_for(lambda: self.driver.run("return document.querySelector('.archive-scroll').scrollTop") > 24)
+
+    def test_another_archive_opens_at_its_top(self):
+        # Every file, scrolled down, then the Archive of most of them.
+        self.prepared()
+        self.open_page("/archive")
+        wait_for(lambda: len(self.texts_of(".archive-tile")) >= 4)
+        self.driver.run("document.querySelector('.archive-scroll').scrollTop = 400")
+        wait_for(lambda: self.driver.run("return document.querySelector('.archive-scroll').scrollTop") > 0)
+        # Moved to within the page, as its links do.
+        self.driver.run("history.pushState(null, '', arguments[0]); dispatchEvent(new PopStateEvent('popstate'))",
+                        f"/archive?archive={self.prepared()}")
+        wait_for(lambda: (self.text_of(".archive-title") or "").endswith(COLLECTION))
+        self.driver.run_async(TWO_FRAMES)
+        self.shot("archive-switched")
+        self.assertEqual(self.driver.run("return document.querySelector('.archive-scroll').scrollTop"), 0)
+        self.assertGreaterEqual(self.rect(".archive-title")["top"], self.rect(".archive-scroll")["top"])
 
     def test_the_command_bar_keeps_to_its_column(self):
         self.open_archive()

@@ -299,6 +299,19 @@ describe("virtualised rows", () => {
     expect(document.querySelector("#asset-n1500")).not.toBeNull();
   });
 
+  test("another Archive opens at its top, not where the last one was left", async () => {
+    const files = many(2000);
+    const open = (archiveId: string) =>
+      fakeWorkspace({ ready: true, snapshot: snapshot({ assets: files }), visible: files, archiveId });
+    await mountStage(open("a1"), "/archive");
+    await scrollTo(5_000);
+    await updateStage(open("a1"));
+    expect(one(".archive-scroll").scrollTop).toBe(5_000);
+    await updateStage(open("a2"));
+    expect(one(".archive-scroll").scrollTop).toBe(0);
+    expect(document.querySelector("#asset-n0")).not.toBeNull();
+  });
+
   // The first screen holds the newest files of the whole catalogue: the tiles of everything, or of the address's
   // Archive, start as the whole catalogue's will; counts wait for it, and a file's address waits for it whole.
   test.each([

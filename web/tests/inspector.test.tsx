@@ -350,6 +350,27 @@ describe("Send proof", () => {
     expect(alert()).toBe(left);
   });
 
+  test("what a press ends with, the saved proof or the failure, is brought into view; a proof saved earlier is not", async () => {
+    const scrolled: Element[] = [];
+    Element.prototype.scrollIntoView = function (this: Element) {
+      scrolled.push(this);
+    };
+    try {
+      const asset = makeAsset({ id: "p5" });
+      await show(withAsset(asset, { exports: { p5: proof } }));
+      expect(scrolled).toEqual([]);
+      const sendProof = vi.fn(async () => Promise.reject("The disk is full."));
+      await show(withAsset(asset, { sendProof }));
+      await click("Send proof");
+      expect(scrolled.map((e) => e.textContent)).toEqual(["The disk is full."]);
+      await show(withAsset(asset, { exports: { p5: proof }, sendProof: vi.fn(async () => proof) }));
+      await click("Send proof");
+      expect(scrolled[1]?.className).toBe("inspector-send-result");
+    } finally {
+      delete (Element.prototype as Partial<Element>).scrollIntoView;
+    }
+  });
+
   test("outside the desktop window the block says where proofs come from", async () => {
     removeBridge();
     await show(withAsset(makeAsset()));

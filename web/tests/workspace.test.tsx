@@ -319,6 +319,17 @@ describe("operations", () => {
     expect([ws.current().notice, ws.current().archiveMove]).toEqual([null, null]);
   });
 
+  test("a backup of an Archive or a file whose drive is away is refused before its folder is asked for", async () => {
+    catalogue = catalogueOf([{ ...film, archiveId: "arc-drive" }], [archive("arc-welcome", "Welcome"),
+      archive("arc-drive", "Film Drive", { storagePath: "/media/u/Film", driveOnline: false })]);
+    await mount();
+    for (const run of [op((w) => w.backupArchive("arc-drive")), op((w) => w.backupAsset("film"))]) {
+      expect(await settle(() => run(ws.current()))).toEqual({ refused: "This Archive's drive is not connected." });
+    }
+    expect(core.commands()).not.toContain("backup_archive");
+    expect(core.commands()).not.toContain("backup_archive_asset");
+  });
+
   test("a saved proof keeps its link and password for the asset, and leaves the notice to the command list", async () => {
     const exported = { path: "/p.qvrproof", unlockKey: "k-1", link: "https://x/open/#k-1", mediaSha256: "ab",
                        opensInBrowser: true, ownerAddress: "0x1" };

@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { isDesktop } from "../platform/bridge";
 import { copyText } from "../platform/clipboard";
 import { errorText } from "../platform/errorText";
@@ -16,6 +16,15 @@ export function SendProof({ assetId, driveOnline }: { assetId: string | null; dr
   const [hidden, setHidden] = useState(false);
   const [error, setError] = useDriveError(driveOnline);
   const [copied, setCopied] = useState<Copied>(null);
+  // What a press of Send proof ends with is brought into view: on a small screen it lies below the fold.
+  const [ended, setEnded] = useState(false);
+  const block = useRef<HTMLElement>(null);
+
+  useEffect(() => {
+    if (!ended) return;
+    setEnded(false);
+    block.current?.lastElementChild?.scrollIntoView?.({ block: "nearest" });
+  }, [ended]);
 
   if (!isDesktop()) return <p className="inspector-note">Signed proofs come from the desktop app.</p>;
 
@@ -34,6 +43,7 @@ export function SendProof({ assetId, driveOnline }: { assetId: string | null; dr
       setError(errorText(failure, "The proof package could not be saved."));
     } finally {
       setRunning(false);
+      setEnded(true);
     }
   }
 
@@ -42,7 +52,7 @@ export function SendProof({ assetId, driveOnline }: { assetId: string | null; dr
   }
 
   return (
-    <section className="inspector-send">
+    <section className="inspector-send" ref={block}>
       <button type="button" onClick={() => void send()} disabled={running || assetId === null}>
         {running ? "Quorvaneing proof…" : "Send proof"}
       </button>

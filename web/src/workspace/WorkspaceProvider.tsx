@@ -5,7 +5,8 @@ import { openOriginalPreview, refreshVideoPosters } from "../data/assets";
 import { listCatalogue } from "../data/catalogue";
 import { onArchiveMoveProgress, onAssetMoveProgress, onDrivesChanged, onWindowDrag, sendSuspectDrop } from "../data/events";
 import { readTags, updateTags } from "../data/tags";
-import type { Snapshot } from "../data/types";
+import { withAssets } from "../data/snapshot";
+import type { Asset, Snapshot } from "../data/types";
 import { frameMode } from "../frame/mode";
 import { tagCounts } from "../labels/tags";
 import { errorText } from "../platform/errorText";
@@ -99,7 +100,10 @@ export function WorkspaceProvider({ children }: { children: ReactNode }) {
     };
     // The first screen's thumbnails are asked for as it arrives, ahead of its tiles and of the whole catalogue.
     const thumbnails = windowTileCount(window.innerWidth, window.innerHeight, store.get().tile);
-    void listCatalogue(showFirstScreen, thumbnails).then((listed) => {
+    // Anchors the relay confirms meanwhile go into the catalogue shown then.
+    const rechecked = (assets: Asset[]) =>
+      mounted && update((state) => ({ snapshot: withAssets(state.snapshot, assets) }));
+    void listCatalogue(showFirstScreen, thumbnails, rechecked).then((listed) => {
       if (!mounted) return;
       if (listed.ok) update(() => ({ snapshot: listed.value, ready: true, firstScreen: null }));
       else update(() => ({ error: errorText(listed.error, "The Archive could not be opened."), ready: true, firstScreen: null }));
