@@ -2,7 +2,8 @@
 """A drive unmounted and mounted again under the running window: the Archive page learns of each as it happens,
 with no move between pages (and a notice that the drive was away goes when it is back), and so does the tile menu's
 list of Archives to move a file to. On screens of 1024 x 768, 1280 x 800 and 1920 x 1080, an error that says the drive
-is away (Send proof's, the Move drawer's) goes when it comes back.
+is away (Send proof's, the Move drawer's) goes when it comes back. A drive that holds the Archive folder, pulled out
+while Home shows, is let go of at once.
 
 The drive is a folder bind-mounted in a mount namespace of the test's own, which the program it starts shares; the
 test is skipped where no such namespace can be made (it needs root, as CI has).
@@ -119,6 +120,42 @@ class DrivesTest(OnADriveOfItsOwn):
         self.plug(backing, drive)
         wait_for(lambda: self.driver.run(target + "?.disabled") is False)
         self.assertTrue(self.driver.run(target + "?.textContent").endswith("Field"))
+
+
+def descriptors_on(device):
+    """The program's open files and folders on the file system of `device`."""
+    held = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            if os.readlink(f"/proc/{pid}/exe") != harness.PROGRAM:
+                continue
+            for fd in os.listdir(f"/proc/{pid}/fd"):
+                if os.stat(f"/proc/{pid}/fd/{fd}").st_dev == device:
+                    held.append(os.readlink(f"/proc/{pid}/fd/{fd}"))
+        except OSError:
+            continue
+    return held
+
+
+class ArchiveFolderOnADrive(OnADriveOfItsOwn):
+    def test_a_pulled_drive_is_let_go_of_whatever_page_shows(self):
+        drive = os.path.join(self.folder, "Archive Drive")
+        os.makedirs(drive)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=8m", "tmpfs", drive], check=True)
+        self.addCleanup(subprocess.run, ["umount", "-l", drive], capture_output=True)
+        folder = os.path.join(drive, "Archive")
+        os.makedirs(folder)
+        device = os.stat(drive).st_dev
+        self.restart(dialogs=[[folder]])
+        self.assertEqual(self.invoke("choose_archive_folder"), folder)
+        # Home lists nothing on a change of the drives: no command asks for the Archive folder there.
+        self.open_page("/home")
+        wait_for(lambda: self.text_of(".home-hero h1") is not None)
+        self.assertEqual(descriptors_on(device), [folder])
+
+        # Pulled out, as the automounter then detaches it: the program's hold would keep it alive, unseen.
+        subprocess.run(["umount", "-l", drive], check=True)
+        wait_for(lambda: descriptors_on(device) == [])
 
 
 class DriveErrorsOnAScreen(OwnScreen):
