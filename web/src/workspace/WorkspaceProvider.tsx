@@ -170,11 +170,21 @@ export function WorkspaceProvider({ children }: { children: ReactNode }) {
   // whose asset may be nobody's choice, ask nothing.
   const previewed = onArchivePage ? asset : null;
 
-  // Asks for the previewed asset's player address; an answer for an asset no longer selected is dropped.
+  // Asks for the previewed asset's player address; an answer for an asset no longer selected is dropped. Each answer
+  // is a new address, which starts the player over: the catalogue read again (an anchor the relay confirmed, a drive
+  // plugged in) asks again only when the last ask failed, or the file moved to another Archive.
+  const previewedId = hasPreview(previewed) ? previewed.id : null;
+  const previewedArchive = previewed?.archiveId;
+  const [askAgain, setAskAgain] = useState(0);
+  const failed = useRef(false);
+  failed.current = state.previewFailure !== null && state.previewFailure.assetId === previewedId;
   useEffect(() => {
-    if (!hasPreview(previewed)) return;
+    if (failed.current) setAskAgain((asked) => asked + 1);
+  }, [snapshot]);
+  useEffect(() => {
+    if (previewedId === null) return;
     let current = true;
-    const assetId = previewed.id;
+    const assetId = previewedId;
     void openOriginalPreview(assetId).then((answer) => {
       if (!current) return;
       store.update(() =>
@@ -186,7 +196,7 @@ export function WorkspaceProvider({ children }: { children: ReactNode }) {
     return () => {
       current = false;
     };
-  }, [previewed, store]);
+  }, [previewedId, previewedArchive, askAgain, store]);
 
   const { preview, previewFailure } = state;
   const previewState = useMemo(
