@@ -10,7 +10,7 @@
   ways: by a full document load, and as users reach it, by a click on its link on "/home", where the program
   starts (a route change, timed from the click). Target: within 500 ms of the click, with a window manager, also
   printed as a ratio to one listing through the bridge, the baseline; and the pictures within 50 ms of their tiles
-  (the median gap from the tiles in the DOM to their thumbnails decoded). Both ways are timed first in the bare virtual display, then with a
+  (the median gap from the tiles in the DOM to their thumbnails decoded), and on "/home" within 50 ms of its cards. Both ways are timed first in the bare virtual display, then with a
   window manager (openbox) as every desktop has: without one, GTK asks the X server on every frame whether a
   window manager has appeared, and each of those round trips holds the window's thread, and with it every
   bridge message, while the display catches up.
@@ -121,6 +121,29 @@ if (link === null || document.querySelector('.archive-tile') !== null) { done(nu
 const started = performance.now();
 watchFirstScreen(started, done);
 link.click();
+"""
+
+# Loads "/home" and answers, as times since the navigation, when its cards are in the DOM and when every picture on
+# them within the window is loaded and decoded (the frame after the last one's decode); null when the cards were there
+# before this script could watch.
+HOME_PICTURES = """
+const done = arguments[arguments.length - 1];
+if (document.querySelector('.home-film-card') !== null) { done(null); return; }
+const watch = new MutationObserver(() => {
+  if (document.querySelector('.home-film-card') === null) return;
+  watch.disconnect();
+  requestAnimationFrame(() => {
+    const cards = performance.now();
+    const images = [...document.querySelectorAll('img.home-film-thumb, img.home-mosaic-cell')].filter(image => {
+      const box = image.getBoundingClientRect();
+      return box.bottom > 0 && box.top < innerHeight && box.right > 0 && box.left < innerWidth;
+    });
+    Promise.all(images.map(image => image.decode().then(() => image.naturalWidth > 0, () => false)))
+      .then(loaded => requestAnimationFrame(() => done({ cards, shown: performance.now(), images: images.length,
+                                                          failed: loaded.filter(ok => !ok).length })));
+  });
+});
+watch.observe(document, { childList: true, subtree: true });
 """
 
 # The home page's link to the Archive page.
@@ -295,6 +318,20 @@ def print_first_screen(what, since, measured):
               f"{verdict(measured['gap'] <= PICTURES_AFTER_TILES_MS)}")
 
 
+def home_pictures(window, rounds, what):
+    """The gap on "/home" from its cards in the DOM to the pictures on them decoded, after a full document load."""
+    gaps = []
+    for _ in range(rounds):
+        window.open_page("/404")
+        window.open_page("/home")
+        shown = window.run_async(HOME_PICTURES)
+        if shown is None or shown["images"] == 0 or shown["failed"]:
+            raise SystemExit(f"/home showed no pictures to time: {shown}")
+        gaps.append(shown["shown"] - shown["cards"])
+    print(f"pictures after their cards on /home, {what}: {median(gaps):.1f} ms (slowest {max(gaps):.1f} ms) (goal: the "
+          f"median within {PICTURES_AFTER_TILES_MS} ms): {verdict(median(gaps) <= PICTURES_AFTER_TILES_MS)}")
+
+
 def first_screen(window, rounds, what, target_ms):
     """The Archive page's first screen after a full document load, with its goal's verdict."""
     measured = measure_first_screen(window, rounds, by_full_load)
@@ -335,6 +372,7 @@ def photographs(window, rounds, what, target_ms):
     print(f"== first screen of tiles with {what}, with a window manager")
     with window_manager(window):
         loaded, clicked = photo_first_screens(window, rounds, f"{what}, window manager")
+        home_pictures(window, rounds, f"{what}, window manager")
     if clicked["images"] == 0:
         print(f"first tiles of {what} within {target_ms} ms: no thumbnail on the first screen (the listing answered "
               f"no thumbnail addresses), not met")

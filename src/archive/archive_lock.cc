@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "base/file_descriptor.h"
@@ -60,9 +61,20 @@ std::string archive_in_use_text(const std::filesystem::path& root) {
          " that is running, so it was left untouched.";
 }
 
-Status hold_archive_folder(const std::filesystem::path& root) {
+ArchiveFolderHold::ArchiveFolderHold(ArchiveFolderHold&& other) noexcept : owns_(std::exchange(other.owns_, false)) {}
+
+ArchiveFolderHold::~ArchiveFolderHold() {
+  if (!owns_) return;
   const std::lock_guard lock(held_lock);
-  return hold_locked(root);
+  // A command may still use it: held again meanwhile, it is this process's lock already.
+  if (held) still_used.push_back(held);
+  held.reset();
+}
+
+Result<ArchiveFolderHold> hold_archive_folder(const std::filesystem::path& root) {
+  const std::lock_guard lock(held_lock);
+  if (auto held_now = hold_locked(root); !held_now) return fail(std::move(held_now.error()));
+  return ArchiveFolderHold();
 }
 
 Status follow_archive_folder(const std::filesystem::path& root) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <optional>
+
 #include "archive/archive_root.h"
 #include "archive/testing/other_program.h"
 #include "base/testing/temp_dir.h"
@@ -22,13 +24,16 @@ TEST(ArchiveLock, ASecondProgramIsRefusedTheFolderUntilTheFirstLetsGo) {
   const fs::path own_folder = dir / "own";
   fs::create_directories(first_folder);
   fs::create_directories(own_folder);
+  std::optional<ArchiveFolderHold> hold;
   {
     const OtherProgram first(first_folder);
     ASSERT_TRUE(first.held());
     EXPECT_EQ(hold_archive_folder(first_folder).error(),
               "The Archive folder " + first_folder.native() +
                   " is in use by another ZizaroduDava that is running, so it was left untouched.");
-    ASSERT_TRUE(hold_archive_folder(own_folder));
+    auto held = hold_archive_folder(own_folder);
+    ASSERT_TRUE(held);
+    hold.emplace(std::move(*held));
     EXPECT_EQ(follow_archive_folder(first_folder).error(), archive_in_use_text(first_folder));
     // A refused move keeps the folder held before.
     EXPECT_FALSE(free_for_others(own_folder));
@@ -38,6 +43,24 @@ TEST(ArchiveLock, ASecondProgramIsRefusedTheFolderUntilTheFirstLetsGo) {
   EXPECT_TRUE(free_for_others(own_folder));
 }
 
+// A hold ends with its holder, which every test is: the folder is free again, and a root that changes afterwards is
+// not held.
+TEST(ArchiveLock, AHoldEndsWithItsHolder) {
+  TempDir dir;
+  const fs::path first = dir / "first";
+  const fs::path later = dir / "later";
+  fs::create_directories(first);
+  fs::create_directories(later);
+  {
+    const auto hold = hold_archive_folder(first);
+    ASSERT_TRUE(hold);
+    EXPECT_FALSE(free_for_others(first));
+  }
+  EXPECT_TRUE(free_for_others(first));
+  ASSERT_TRUE(follow_archive_folder(later));
+  EXPECT_TRUE(free_for_others(later));
+}
+
 // A command keeps the folder it started in held while the hold moves on, and the hold may come back to it meanwhile.
 TEST(ArchiveLock, AFolderInUseStaysHeldUntilItsLastUseEnds) {
   TempDir dir;
@@ -45,7 +68,8 @@ TEST(ArchiveLock, AFolderInUseStaysHeldUntilItsLastUseEnds) {
   const fs::path chosen = dir / "chosen";
   fs::create_directories(first);
   fs::create_directories(chosen);
-  ASSERT_TRUE(hold_archive_folder(first));
+  const auto hold = hold_archive_folder(first);
+  ASSERT_TRUE(hold);
   {
     const ArchiveFolderUse working;
     ASSERT_TRUE(follow_archive_folder(chosen));
@@ -69,7 +93,8 @@ TEST(ArchiveLock, TheHoldFollowsTheArchiveRootAsItChanges) {
   const fs::path chosen = dir / "chosen";
   fs::create_directories(chosen);
   ASSERT_TRUE(write_archive_location(*data_dir, chosen));
-  ASSERT_TRUE(hold_archive_folder(archive_root().value()));
+  const auto hold = hold_archive_folder(archive_root().value());
+  ASSERT_TRUE(hold);
   EXPECT_FALSE(free_for_others(chosen));
 
   // The chosen folder's drive goes away: the default root answers, and the hold moves to it.

@@ -78,10 +78,16 @@ inline std::string holds_another_archive_text(std::string_view archive_name) {
   return "This folder already holds the backup of " + shown_name(archive_name) +
          ", another Archive. Choose another folder for the backup.";
 }
-// A backup stopped by a full drive; the folder is left as it was.
+// A backup stopped by a full drive; the folder is left as it was. A need that does not show more than what is free
+// (the drive filled as the backup was written, say) is no reason: then only what is free is said.
 inline std::string no_room_text(std::uint64_t needed, std::uint64_t free) {
+  const std::string free_text = size_text(free);
+  if (needed <= free || size_text(needed) == free_text) {
+    return "There is not enough free space on the backup drive: this backup needs more than the " + free_text +
+           " that is free. The folder was left as it was.";
+  }
   return "There is not enough free space on the backup drive: this backup needs about " + size_text(needed) +
-         " and " + size_text(free) + " is free. The folder was left as it was.";
+         " and " + free_text + " is free. The folder was left as it was.";
 }
 inline std::string already_holds_package_text(std::string_view folder) {
   return std::string(folder) + " already holds a package, so the backup was not restored over it.";

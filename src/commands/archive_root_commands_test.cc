@@ -113,7 +113,8 @@ TEST(ArchiveRootCommands, ABackupFolderIsNotChosen) {
 // a chosen one is held in its place.
 TEST(ArchiveRootCommands, AFolderAnotherProgramHoldsIsNotChosen) {
   CommandFixture fixture;
-  ASSERT_TRUE(archive::hold_archive_folder(archive::archive_root().value()));
+  const auto hold = archive::hold_archive_folder(archive::archive_root().value());
+  ASSERT_TRUE(hold);
   const auto taken = fixture.make_folder("Taken");
   const auto free = fixture.make_folder("Free");
   const archive::testing::OtherProgram other(taken);

@@ -7,12 +7,15 @@
 #include <cerrno>
 #include <cstring>
 
+#include "archive/archive_root.h"
 #include "archive/record_reader.h"
+#include "backup/backup_format.h"
+#include "backup/backup_room.h"
 #include "backup/testing/sealed_archive.h"
 #include "base/testing/private_mounts.h"
 #include "commands/testing/catalogue_files.h"
 #include "commands/testing/command_fixture.h"
-#include "util/dir_size.h"
+#include "commands/testing/sealing.h"
 #include "util/size_text.h"
 
 namespace zd {
@@ -59,26 +62,61 @@ TEST(BackupCommands, UnsafeIdsAreRefusedAfterTheDialog) {
   EXPECT_FALSE(fs::exists(chosen));
 }
 
-// A full drive is said in words, with the room the backup needs and the room there is, and nothing is left there.
+std::uint64_t free_room(const fs::path& drive) {
+  struct statvfs room {};
+  EXPECT_EQ(::statvfs(drive.c_str(), &room), 0);
+  return std::uint64_t{room.f_bavail} * room.f_frsize;
+}
+
+// A full drive is said in words, with the room the backup takes, counted as it is written (index.json with every
+// thumbnail, the receipt, whole blocks), and the room there is; nothing is left there. Small files, as the welcome
+// sample's, are where the packages alone fall short most.
 TEST(BackupCommands, AFullDriveSaysHowMuchRoomTheBackupNeeds) {
   if (const std::string refused = testing::enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
   CommandFixture program;
-  backup::testing::SealedArchive archive(program);
-  archive.seal("a1", backup::testing::media_of(3'000'000), "long.mov", "arc-summer");
-  const fs::path drive = program.make_folder("drive");
-  ASSERT_EQ(::mount("tmpfs", drive.c_str(), "tmpfs", 0, "size=1m"), 0) << std::strerror(errno);
+  for (int n = 0; n < 4; ++n) {
+    ASSERT_TRUE(testing::seal_new_file(program, "clip-" + std::to_string(n) + ".mov",
+                                       backup::testing::media_of(9'000 + 500 * n, n)));
+  }
+  const fs::path root = archive::archive_root().value();
+  const fs::path roomy = program.make_folder("roomy");
+  ASSERT_EQ(::mount("tmpfs", roomy.c_str(), "tmpfs", 0, "size=16m"), 0) << std::strerror(errno);
+  const std::uint64_t empty = free_room(roomy);
+  program.dialogs().add_answers({ScriptedAnswer::chosen({roomy / "all"})});
+  ASSERT_TRUE(program.call("backup_archive_collection", {{"collectionId", nullptr}}));
+  const std::uint64_t taken = empty - free_room(roomy);
+  const std::uint64_t counted = backup::backup_room_needed(root, roomy / "again", {});
+  EXPECT_GE(counted, taken);
+  EXPECT_LE(counted, taken + taken / 4) << taken;
+  ::umount(roomy.c_str());
 
-  program.dialogs().add_answers({ScriptedAnswer::chosen({drive / "summer"})});
-  const auto refused = program.call("backup_archive", {{"archiveId", "arc-summer"}});
-  struct statvfs room {};
-  ASSERT_EQ(::statvfs(drive.c_str(), &room), 0);
+  // A drive with room for all but the last few blocks.
+  const fs::path drive = program.make_folder("drive");
+  const std::string size = "size=" + std::to_string((taken - 16 * 1024) / 1024) + "k";
+  ASSERT_EQ(::mount("tmpfs", drive.c_str(), "tmpfs", 0, size.c_str()), 0) << std::strerror(errno);
+  program.dialogs().add_answers({ScriptedAnswer::chosen({drive / "all"})});
+  const auto refused = program.call("backup_archive_collection", {{"collectionId", nullptr}});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "There is not enough free space on the backup drive: this backup needs about " +
-                                 size_text(dir_size(archive.package("a1"))) + " and " +
-                                 size_text(std::uint64_t{room.f_bavail} * room.f_frsize) +
-                                 " is free. The folder was left as it was.");
-  EXPECT_FALSE(fs::exists(drive / "summer" / "index.json"));
+                                 size_text(backup::backup_room_needed(root, drive / "all", {})) + " and " +
+                                 size_text(free_room(drive)) + " is free. The folder was left as it was.");
+  EXPECT_FALSE(fs::exists(drive / "all" / "index.json"));
   ::umount(drive.c_str());
+}
+
+// A need that does not show more than what is free is never given as the reason.
+TEST(BackupCommands, ARefusalNeverGivesANeedBelowWhatIsFree) {
+  const std::string more_than = "There is not enough free space on the backup drive: this backup needs more than the ";
+  const struct {
+    std::uint64_t needed, free;
+    std::string text;
+  } cases[] = {
+      {2'000'000, 1'024'000, "There is not enough free space on the backup drive: this backup needs about 1.91 MB "
+                             "and 1000 KB is free. The folder was left as it was."},
+      {999'424, 1'024'000, more_than + "1000 KB that is free. The folder was left as it was."},
+      {1'024'100, 1'024'000, more_than + "1000 KB that is free. The folder was left as it was."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(backup::no_room_text(c.needed, c.free), c.text) << c.needed;
 }
 
 TEST(BackupCommands, BackUpThenRestoreThroughTheDispatcher) {

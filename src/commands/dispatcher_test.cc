@@ -229,7 +229,8 @@ TEST(RunBlocking, KeepsTheArchiveFolderTheBodyStartedInHeldUntilItAnswers) {
   const std::filesystem::path chosen = dir / "chosen";
   std::filesystem::create_directories(first);
   std::filesystem::create_directories(chosen);
-  ASSERT_TRUE(archive::hold_archive_folder(first));
+  const auto hold = archive::hold_archive_folder(first);
+  ASSERT_TRUE(hold);
   TaskPool pool(1);
   std::promise<bool> first_held_while_working;
   std::promise<void> answered;

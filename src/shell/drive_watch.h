@@ -2,6 +2,8 @@
 
 #include <gio/gunixmounts.h>
 
+#include <functional>
+
 #include "platform/event_sink.h"
 
 namespace zd {
@@ -10,17 +12,19 @@ namespace zd {
 // Archives' drive flags again.
 inline constexpr char kDrivesChangedEvent[] = "drives-changed";
 
-// Tells the pages through `events` of every change to the system's mounts, for as long as it lives. GIO's mount
-// monitor sees every mount, also those its volume monitor hides (a drive mounted under /mnt or in a folder of
-// one's own). Made and ended on the GTK thread.
+// Tells the pages through `events` of every change to the system's mounts, and runs `changed` (on the GTK thread),
+// for as long as it lives. GIO's mount monitor sees every mount, also those its volume monitor hides (a drive mounted
+// under /mnt or in a folder of one's own). Made and ended on the GTK thread.
 class DriveWatch {
  public:
-  explicit DriveWatch(EventSink& events);
+  DriveWatch(EventSink& events, std::function<void()> changed);
   ~DriveWatch();
   DriveWatch(const DriveWatch&) = delete;
   DriveWatch& operator=(const DriveWatch&) = delete;
 
  private:
+  EventSink& events_;
+  std::function<void()> changed_;
   GUnixMountMonitor* monitor_;
   gulong handler_;
 };

@@ -97,7 +97,9 @@ Status ShellApp::build(AppConfig config) {
   // checked originals. Only in an Archive folder this program holds: another program's work there is under way, not
   // cut off.
   if (auto root = archive::archive_root()) {
-    if (auto held = archive::hold_archive_folder(*root); !held) return fail(std::move(held.error()));
+    auto held = archive::hold_archive_folder(*root);
+    if (!held) return fail(std::move(held.error()));
+    archive_hold_.emplace(std::move(*held));
     archive::remove_interrupted_catalogue_saves(*root);
     original::remove_interrupted_checked_originals_writes(*root);
     moves::repair_interrupted_asset_moves(*root);
@@ -178,7 +180,9 @@ Status ShellApp::open_main_window(const WindowConfig& window, const WebStorage& 
                      this);
   }
   events_.set_view(view_);
-  drive_watch_.emplace(events_);
+  // At every change of the mounts the hold follows the Archive root at once, whatever page shows: a drive pulled out
+  // from under the Archive folder is let go of then, not at the next command that asks for the root.
+  drive_watch_.emplace(events_, [this] { blocking_.submit([] { (void)archive::archive_root(); }); });
 
   g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
   // The class in the window's WM_CLASS, which the desktop entry's StartupWMClass names. GTK's start-up sets its

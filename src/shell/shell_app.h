@@ -8,6 +8,7 @@
 #include <webkit2/webkit2.h>
 
 #include "access/read_allow_list.h"
+#include "archive/archive_lock.h"
 #include "base/file_descriptor.h"
 #include "base/result.h"
 #include "commands/dispatcher.h"
@@ -77,6 +78,7 @@ class ShellApp {
   std::optional<AppConfig> config_;
   std::optional<AppScheme> scheme_;
   std::optional<AssetScheme> asset_scheme_;
+  std::optional<archive::ArchiveFolderHold> archive_hold_;
   std::optional<DriveWatch> drive_watch_;
   std::filesystem::path data_dir_;
   FileDescriptor instance_lock_;

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """A drive unmounted and mounted again under the running window: the Archive page learns of each as it happens,
 with no move between pages (and a notice that the drive was away goes when it is back), and so does the tile menu's
-list of Archives to move a file to.
+list of Archives to move a file to. On screens of 1024 x 768, 1280 x 800 and 1920 x 1080, an error that says the drive
+is away (Send proof's, the Move drawer's) goes when it comes back. A drive that holds the Archive folder, pulled out
+while Home shows, is let go of at once.
 
 The drive is a folder bind-mounted in a mount namespace of the test's own, which the program it starts shares; the
 test is skipped where no such namespace can be made (it needs root, as CI has).
@@ -16,8 +18,17 @@ import subprocess
 import harness
 import media
 from harness import WindowTest, wait_for
+from small_screen_test import OwnScreen
 
 CLONE_NEWNS = 0x00020000
+
+# Whether the first element matching the selector lies whole inside the part of the inspector in view (to the pixel:
+# scroll positions are whole pixels, layout is not).
+IN_INSPECTOR_VIEW = """
+const r = document.querySelector(arguments[0]).getBoundingClientRect();
+const view = document.querySelector('.frame-inspector').getBoundingClientRect();
+return r.top >= view.top - 1 && r.bottom <= view.bottom + 1;
+"""
 
 
 def enter_private_mounts():
@@ -30,7 +41,9 @@ def enter_private_mounts():
     return made_private.stderr.strip() if made_private.returncode != 0 else ""
 
 
-class DrivesTest(WindowTest):
+class OnADriveOfItsOwn(WindowTest):
+    """A window test whose program shares the test's mount namespace, with a drive it can plug and unplug."""
+
     with_backend = False
 
     @classmethod
@@ -52,17 +65,23 @@ class DrivesTest(WindowTest):
     def storage(self):
         return self.text_of(".archive-storage") or ""
 
-    def test_the_pages_follow_a_drive_unmounted_and_mounted_again(self):
+    def drive_of_its_own(self):
+        """A drive plugged in at "<folder>/Field Drive"; answers its backing folder and its mount point."""
         backing = os.path.join(self.folder, "backing")
         drive = os.path.join(self.folder, "Field Drive")
         os.makedirs(backing)
         os.makedirs(drive)
         self.plug(backing, drive)
         self.addCleanup(subprocess.run, ["umount", drive], capture_output=True)
+        return backing, drive
+
+
+class DrivesTest(OnADriveOfItsOwn):
+    def test_the_pages_follow_a_drive_unmounted_and_mounted_again(self):
+        backing, drive = self.drive_of_its_own()
         photo = media.make_jpeg(os.path.join(self.folder, "photo.jpg"))
         field_photo = media.make_jpeg(os.path.join(self.folder, "field.jpg"), colour="0x3a931f")
-        backups = os.path.join(self.folder, "backups")
-        self.restart(dialogs=[[photo, field_photo], [drive], [backups]])
+        self.restart(dialogs=[[photo, field_photo], [drive]])
         collection = self.invoke("create_collection", {"name": "Drives", "libraryId": None})
         field = self.invoke("create_archive", {"name": "Field", "collectionId": collection["id"]})
         studio = self.invoke("create_archive", {"name": "Studio", "collectionId": collection["id"]})
@@ -82,6 +101,8 @@ class DrivesTest(WindowTest):
         wait_for(lambda: "Not connected" in self.storage())
         self.assertTrue(self.click_button("Backup", ".archive-tools"))
         wait_for(lambda: self.text_of(".archive-notice") == "This Archive's drive is not connected.")
+        # Said before a folder for the backup is asked for.
+        self.assertNotIn("Backup this Archive", [r["title"] for r in self.dialog_requests()])
         self.review_shot("drive-away")
         self.plug(backing, drive)
         wait_for(lambda: "Not connected" not in self.storage())
@@ -99,6 +120,102 @@ class DrivesTest(WindowTest):
         self.plug(backing, drive)
         wait_for(lambda: self.driver.run(target + "?.disabled") is False)
         self.assertTrue(self.driver.run(target + "?.textContent").endswith("Field"))
+
+
+def descriptors_on(device):
+    """The program's open files and folders on the file system of `device`."""
+    held = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            if os.readlink(f"/proc/{pid}/exe") != harness.PROGRAM:
+                continue
+            for fd in os.listdir(f"/proc/{pid}/fd"):
+                if os.stat(f"/proc/{pid}/fd/{fd}").st_dev == device:
+                    held.append(os.readlink(f"/proc/{pid}/fd/{fd}"))
+        except OSError:
+            continue
+    return held
+
+
+class ArchiveFolderOnADrive(OnADriveOfItsOwn):
+    def test_a_pulled_drive_is_let_go_of_whatever_page_shows(self):
+        drive = os.path.join(self.folder, "Archive Drive")
+        os.makedirs(drive)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=8m", "tmpfs", drive], check=True)
+        self.addCleanup(subprocess.run, ["umount", "-l", drive], capture_output=True)
+        folder = os.path.join(drive, "Archive")
+        os.makedirs(folder)
+        device = os.stat(drive).st_dev
+        self.restart(dialogs=[[folder]])
+        self.assertEqual(self.invoke("choose_archive_folder"), folder)
+        # Home lists nothing on a change of the drives: no command asks for the Archive folder there.
+        self.open_page("/home")
+        wait_for(lambda: self.text_of(".home-hero h1") is not None)
+        self.assertEqual(descriptors_on(device), [folder])
+
+        # Pulled out, as the automounter then detaches it: the program's hold would keep it alive, unseen.
+        subprocess.run(["umount", "-l", drive], check=True)
+        wait_for(lambda: descriptors_on(device) == [])
+
+
+class DriveErrorsOnAScreen(OwnScreen):
+    """The checks, run on each screen below."""
+
+    def shot(self, name):
+        self.review_shot(f"drive-{self.SCREEN[0]}x{self.SCREEN[1]}-{name}")
+
+    def test_an_error_about_the_drive_goes_when_the_drive_comes_back(self):
+        backing, drive = self.drive_of_its_own()
+        photo = media.make_jpeg(os.path.join(self.folder, "field.jpg"), colour="0x3a931f")
+        self.restart(dialogs=[[photo], [drive]])
+        collection = self.invoke("create_collection", {"name": "Drives", "libraryId": None})
+        field = self.invoke("create_archive", {"name": "Field", "collectionId": collection["id"]})
+        self.assertEqual(self.invoke("select_media_many"), [photo])
+        asset = self.invoke("seal_media_file", {"path": photo, "collectionId": collection["id"],
+                                                "collectionName": "Drives", "archiveId": field["id"]})
+        self.invoke("choose_archive_folder_for", {"archiveId": field["id"]})
+        self.open_page(f"/archive?archive={field['id']}&asset={asset['id']}")
+        wait_for(lambda: self.text_of(".inspector-name") == "field.jpg")
+
+        # Send proof, pressed while the drive is away.
+        alert = ".inspector-send [role=alert]"
+        self.unplug(drive)
+        wait_for(lambda: "Not connected" in self.storage())
+        self.assertTrue(self.click_button("Send proof", ".inspector-send"))
+        wait_for(lambda: self.text_of(alert) == "This Archive's drive is not connected.")
+        # Brought into view, also where the inspector holds more than the screen.
+        wait_for(lambda: self.driver.run(IN_INSPECTOR_VIEW, alert))
+        self.shot("send-proof-away")
+        self.plug(backing, drive)
+        wait_for(lambda: "Not connected" not in self.storage())
+        wait_for(lambda: self.text_of(alert) is None)
+        self.shot("send-proof-back")
+
+        # The Move drawer's "Move back to this computer", the same.
+        alert = "[role=dialog] [role=alert]"
+        self.assertTrue(self.click_button("Move Archive", ".archive-tools"))
+        wait_for(lambda: self.text_of("[role=dialog]") is not None)
+        self.unplug(drive)
+        wait_for(lambda: "Not connected" in (self.text_of("[role=dialog]") or ""))
+        self.assertTrue(self.click_button("Move back to this computer", "[role=dialog]"))
+        wait_for(lambda: self.text_of(alert) == "This Archive's drive is not connected.")
+        self.shot("move-away")
+        self.plug(backing, drive)
+        wait_for(lambda: self.text_of(alert) is None)
+        self.assertNotIn("Not connected", self.text_of("[role=dialog]"))
+        self.shot("move-back")
+
+
+class DriveErrorsAt1024(DriveErrorsOnAScreen, OnADriveOfItsOwn):
+    SCREEN = (1024, 768)
+
+
+class DriveErrorsAt1280(DriveErrorsOnAScreen, OnADriveOfItsOwn):
+    SCREEN = (1280, 800)
+
+
+class DriveErrorsAt1920(DriveErrorsOnAScreen, OnADriveOfItsOwn):
+    SCREEN = (1920, 1080)
 
 
 if __name__ == "__main__":

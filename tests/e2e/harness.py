@@ -43,6 +43,12 @@ window.__bridge.invoke(arguments[0], arguments[1]).then(
     value => done({value: value === undefined ? null : value}), error => done({error: String(error)}));
 """
 
+# Answers once the page has drawn two more frames.
+TWO_FRAMES = """
+const done = arguments[arguments.length - 1];
+requestAnimationFrame(() => requestAnimationFrame(() => done(true)));
+"""
+
 
 class CommandRefused(AssertionError):
     pass
@@ -151,7 +157,8 @@ class WindowTest(unittest.TestCase):
         return True
 
     def review_shot(self, page):
-        """Keeps a screenshot of the page as it stands for review."""
+        """Keeps a screenshot of the page as it stands for review, once the page has drawn it."""
+        self.driver.run_async(TWO_FRAMES)
         self.save_screenshot(os.path.join(ARTIFACTS, "review", f"{page}.png"))
 
     # Pages.
@@ -191,6 +198,19 @@ class WindowTest(unittest.TestCase):
 
     def page_text(self):
         return self.driver.run("return document.body.textContent")
+
+    def centre(self, css):
+        """The centre of the first element matching `css`, in the window's pixels."""
+        return self.driver.run("const r = document.querySelector(arguments[0]).getBoundingClientRect(); "
+                               "return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];", css)
+
+    def press_at(self, x, y):
+        """A press and release of the mouse's first button at (x, y), as a user's click."""
+        press = [{"type": "pointerMove", "origin": "viewport", "x": x, "y": y},
+                 {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]
+        self.driver.call("POST", "/actions", {"actions": [
+            {"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": press}]})
+        self.driver.call("DELETE", "/actions")
 
     def press_keys(self, *keys):
         downs = [{"type": "keyDown", "value": key} for key in keys]

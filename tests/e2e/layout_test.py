@@ -12,7 +12,7 @@ import os
 
 import harness
 import media
-from harness import WindowTest, wait_for
+from harness import TWO_FRAMES, WindowTest, wait_for
 from small_screen_test import OwnScreen, window_frame
 
 SEALED = 12
@@ -122,11 +122,8 @@ const b = menu.closest('.archive-menu-anchor').getBoundingClientRect();
 return Math.abs(m.top - b.bottom) < 1 || Math.abs(m.bottom - b.top) < 1;
 """
 
-# Answers after the page drew two more frames.
-TWO_FRAMES = """
-const done = arguments[arguments.length - 1];
-requestAnimationFrame(() => requestAnimationFrame(() => done(true)));
-"""
+# The open tile menu's item under the point (x, y), by its text.
+ITEM_AT = "return document.elementFromPoint(arguments[0], arguments[1])?.closest('.archive-menu [role=menuitem]')?.textContent ?? null"
 
 # Scrolls the level's region 24 px down by script; answers how far it went.
 PAGE_SCROLL = """
@@ -137,6 +134,15 @@ return area.scrollTop - was;
 """
 
 CLICK_STUDIO_LINK = "[...document.querySelectorAll('.frame-nav-link')].find(a => a.textContent === arguments[0]).click()"
+
+# How much of what lies behind an element shows through it: 0 when its own background and every ancestor's opacity
+# hide it.
+SEEN_THROUGH = """
+let shown = 1;
+for (let e = document.querySelector(arguments[0]); e !== null; e = e.parentElement) shown *= parseFloat(getComputedStyle(e).opacity);
+const background = getComputedStyle(document.querySelector(arguments[0])).backgroundColor.match(/[\\d.]+/g).map(Number);
+return 1 - shown * (background.length > 3 ? background[3] : 1);
+"""
 
 IN_MENU = "return document.activeElement?.closest('.home-menu-drawer') != null"
 IN_DIALOG = "return document.activeElement?.closest('[role=dialog]')?.getAttribute('aria-label') ?? null"
@@ -201,6 +207,20 @@ class PagesOnASmallScreen(OwnScreen):
         new_library = self.driver.run("return [...document.querySelectorAll('.home-section-head button')]"
                                       ".find(b => b.textContent.trim() === 'New library').getBoundingClientRect().right")
         self.assertLessEqual(new_library, self.SCREEN[0])
+        # The page scrolls above the build label: nothing of it, the film strip included, passes under the label.
+        self.assertLessEqual(self.driver.run(SCROLLS, "html"), 0)
+        self.assertLessEqual(self.rect(".home-frame")["bottom"], self.rect(".build-label")["top"])
+        self.driver.run("document.querySelector('.home-frame').scrollTop = 10000")
+        self.shot("home-end")
+        self.assertLessEqual(self.rect(".home-film-strip")["bottom"], self.rect(".build-label")["top"])
+
+        # Its menu is opaque: the page under it does not show through.
+        self.driver.run("document.querySelector('.home-frame').scrollTop = 0")
+        self.driver.run("document.querySelector('.home-menu-toggle').click()")
+        wait_for(lambda: self.text_of(".home-menu-drawer") is not None)
+        self.shot("home-menu")
+        self.assertEqual(self.driver.run(SEEN_THROUGH, ".home-menu-drawer"), 0)
+        self.press_keys("\ue00c")
 
     def test_the_archive_scrolls_as_one_region_beside_its_toolbar_and_inspector(self):
         titled = self.first_asset()
@@ -270,6 +290,31 @@ class PagesOnASmallScreen(OwnScreen):
             self.press_keys("\ue00c")
             wait_for(lambda: self.text_of(".archive-menu") is None)
 
+    def test_nothing_in_a_tiles_menu_moves_under_the_pointer(self):
+        self.open_archive()
+        self.driver.run(SCROLL_TO_FILES)
+        wait_for(lambda: len(self.driver.run(MENU_BUTTONS)) >= 4)
+        buttons = self.driver.run(MENU_BUTTONS)
+        for label in (buttons[0], buttons[-1]):
+            # Pressed on a tile not yet selected: the press selects it, and its inspector loads behind the menu.
+            self.driver.run("document.activeElement?.blur()")
+            self.press_at(*self.centre(f'[aria-label="{label}"]'))
+            wait_for(lambda: self.driver.run(MENU_BESIDE_BUTTON))
+            self.driver.run_async(TWO_FRAMES)
+            move = "[role=menu] [aria-expanded]"
+            pressed_at = self.centre(move)
+            for opened in ("true", "false", "true"):
+                self.press_at(*pressed_at)
+                wait_for(lambda: self.driver.run(f"return document.querySelector('{move}').getAttribute('aria-expanded')")
+                         == opened)
+                self.driver.run_async(TWO_FRAMES)
+                self.assertEqual(self.driver.run(ITEM_AT, *pressed_at), "Move to Archive", (label, opened))
+                self.assertTrue(self.driver.run(MENU_BESIDE_BUTTON))
+                self.assertEqual(self.driver.run(MENU_WHOLE)["missed"], [])
+            self.shot(f"menu-list-{'first' if label == buttons[0] else 'last'}")
+            self.press_keys("\ue00c")
+            wait_for(lambda: self.text_of(".archive-menu") is None)
+
     def test_a_tiles_menu_follows_its_button_until_the_user_scrolls(self):
         self.open_archive()
         wait_for(lambda: len(self.driver.run(MENU_BUTTONS)) >= 2)
@@ -292,6 +337,22 @@ class PagesOnASmallScreen(OwnScreen):
         self.driver.call("DELETE", "/actions")
         wait_for(lambda: self.text_of(".archive-menu") is None)
         wait_for(lambda: self.driver.run("return document.querySelector('.archive-scroll').scrollTop") > 24)
+
+    def test_another_archive_opens_at_its_top(self):
+        # Every file, scrolled down, then the Archive of most of them.
+        self.prepared()
+        self.open_page("/archive")
+        wait_for(lambda: len(self.texts_of(".archive-tile")) >= 4)
+        self.driver.run("document.querySelector('.archive-scroll').scrollTop = 400")
+        wait_for(lambda: self.driver.run("return document.querySelector('.archive-scroll').scrollTop") > 0)
+        # Moved to within the page, as its links do.
+        self.driver.run("history.pushState(null, '', arguments[0]); dispatchEvent(new PopStateEvent('popstate'))",
+                        f"/archive?archive={self.prepared()}")
+        wait_for(lambda: (self.text_of(".archive-title") or "").endswith(COLLECTION))
+        self.driver.run_async(TWO_FRAMES)
+        self.shot("archive-switched")
+        self.assertEqual(self.driver.run("return document.querySelector('.archive-scroll').scrollTop"), 0)
+        self.assertGreaterEqual(self.rect(".archive-title")["top"], self.rect(".archive-scroll")["top"])
 
     def test_the_command_bar_keeps_to_its_column(self):
         self.open_archive()

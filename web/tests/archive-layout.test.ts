@@ -10,7 +10,7 @@ import {
   timelineRows,
   type LayoutRow,
 } from "../src/archive/geometry";
-import { menuPlace } from "../src/archive/menuPlace";
+import { menuPlace, menuSide } from "../src/archive/menuPlace";
 import { archive, asset } from "./archiveFixtures";
 
 describe("grid metrics", () => {
@@ -126,12 +126,26 @@ describe("a tile's menu", () => {
      { top: 324, left: 404, maxHeight: 436 }],
     ["taller than either side, more room above", button(600, 500), 220, 600, { top: 8, left: 404, maxHeight: 492 }],
   ])("%s", (_, at, width, height, place) => {
-    const placed = menuPlace(at, width, height, view);
+    const placed = menuPlace(at, menuSide(at, height, view), width, height, view);
     expect(placed).toEqual(place);
     expect(placed.left).toBeGreaterThanOrEqual(8);
     expect(placed.left + width).toBeLessThanOrEqual(view.width - 8);
     expect(placed.top).toBeGreaterThanOrEqual(8);
     expect(placed.top + Math.min(height, placed.maxHeight)).toBeLessThanOrEqual(view.height - 8);
+  });
+
+  // Closed it fits below (116 px of 124), open (224 px) it does not: it opens above, and as its list opens and
+  // closes its bottom stays against the button; one below keeps its top.
+  test("it takes the side its tallest fits on and keeps it as it grows and shrinks", () => {
+    const near = button(600, 620);
+    expect(menuSide(near, 116, view)).toBe("below");
+    expect(menuSide(near, 224, view)).toBe("above");
+    for (const height of [116, 224, 116]) {
+      const placed = menuPlace(near, "above", 220, height, view);
+      expect(placed.top + height).toBe(near.top);
+    }
+    const high = button(600, 100);
+    expect([116, 224].map((height) => menuPlace(high, "below", 220, height, view).top)).toEqual([124, 124]);
   });
 });
 

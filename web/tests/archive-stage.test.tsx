@@ -299,6 +299,19 @@ describe("virtualised rows", () => {
     expect(document.querySelector("#asset-n1500")).not.toBeNull();
   });
 
+  test("another Archive opens at its top, not where the last one was left", async () => {
+    const files = many(2000);
+    const open = (archiveId: string) =>
+      fakeWorkspace({ ready: true, snapshot: snapshot({ assets: files }), visible: files, archiveId });
+    await mountStage(open("a1"), "/archive");
+    await scrollTo(5_000);
+    await updateStage(open("a1"));
+    expect(one(".archive-scroll").scrollTop).toBe(5_000);
+    await updateStage(open("a2"));
+    expect(one(".archive-scroll").scrollTop).toBe(0);
+    expect(document.querySelector("#asset-n0")).not.toBeNull();
+  });
+
   // The first screen holds the newest files of the whole catalogue: the tiles of everything, or of the address's
   // Archive, start as the whole catalogue's will; counts wait for it, and a file's address waits for it whole.
   test.each([
@@ -427,6 +440,19 @@ describe("tiles and the tile menu", () => {
     expect(ws.moveAssetToArchive).toHaveBeenCalledWith("x1", "a2");
     expect(document.querySelector("[role=menu]")).toBeNull();
     expect(ws.setNotice).toHaveBeenCalledWith("x1.jpg stayed in Exhibits. Disk full.");
+  });
+
+  // A file sealed meanwhile puts the open menu's tile in another row: the menu stays as the user left it.
+  test("an open menu and its list of Archives stay as the catalogue changes under them", async () => {
+    await mountStage(state(), "/archive");
+    await click(buttonNamed("Actions for scene.jpg"));
+    await click(buttonNamed("Move to Archive"));
+    const newer = asset("x0", "2026-10-28T10:00:00.000Z", { archiveId: "a1", filename: "newer.jpg" });
+    const grown = { ...catalogue, assets: [newer, ...catalogue.assets] };
+    await updateStage(state({ snapshot: grown, visible: grown.assets }));
+    expect(one("[role=menu]").getAttribute("aria-label")).toBe("scene.jpg actions");
+    expect(buttonNamed("Move to Archive").getAttribute("aria-expanded")).toBe("true");
+    expect(texts(".archive-menu-targets button")).toHaveLength(3);
   });
 
   test("the other actions close the menu and reach the workspace", async () => {

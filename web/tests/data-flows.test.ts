@@ -81,6 +81,26 @@ describe("listing re-checks pending anchors", () => {
     expect(checked().slice(16)).toEqual(["p0", "p1", "p2", "p3", "p4", "p5", "p6", "p7"]);
   });
 
+  test("a page that takes the re-checks as they come has the listing first", async () => {
+    await signIn(standIn);
+    core.answer("list_local_archive", catalogue(pendingAssets.slice(0, 2)));
+    let answer = () => undefined as void;
+    const relay = new Promise<void>((resolve) => (answer = resolve));
+    core.answer("verify_anchor", async (args: { assetId: string }) => {
+      await relay;
+      if (args.assetId === "p1") throw "The anchor relay could not be reached.";
+      return { ...pendingAssets[0], sealStatus: "anchored-polygon" };
+    });
+    const rechecked: Asset[][] = [];
+    const listed = await listCatalogue(undefined, 0, (assets) => rechecked.push(assets));
+    expect(listed.ok && listed.value.assets.map((a) => a.sealStatus)).toEqual(["sealed-local", "sealed-local"]);
+    await vi.waitFor(() => expect(core.callsOf("verify_anchor")).toHaveLength(2));
+    expect(rechecked).toEqual([]);
+    answer();
+    await vi.waitFor(() => expect(rechecked).toHaveLength(1));
+    expect(rechecked[0].map((a) => [a.id, a.sealStatus])).toEqual([["p0", "anchored-polygon"]]);
+  });
+
   test("a first screen sent ahead goes repaired to the caller that asked for one", async () => {
     const part = { ...catalogue([pendingAssets[0]]), libraries: [] };
     core.sendFirstPart("list_local_archive", part).answer("list_local_archive", catalogue([]));

@@ -174,6 +174,18 @@ describe("storage drawer", () => {
     expect(chooseArchiveFolder).toHaveBeenCalledWith("arc-1");
   });
 
+  test("a failure that says the drive is away goes when the drive comes back", async () => {
+    core.answer("archive_location", "/home/u/ZizaroduDava");
+    const away = archive({ storagePath: "/media/u/Disk/Cases", driveOnline: false });
+    const useDefaultArchiveFolder = vi.fn(async () => Promise.reject("This Archive's drive is not connected."));
+    const workspace = fakeWorkspace({ snapshot: snapshotWith([away]), settingsArchiveId: "arc-1", useDefaultArchiveFolder });
+    await show(workspace);
+    await click("Move back to this computer");
+    expect(document.querySelector("[role=alert]")?.textContent).toBe("This Archive's drive is not connected.");
+    await show({ ...workspace, snapshot: snapshotWith([{ ...away, driveOnline: true }]) });
+    expect(document.querySelector("[role=alert]")).toBeNull();
+  });
+
   test("while this Archive moves: status text, buttons and Close disabled, the backdrop keeps it open", async () => {
     core.answer("archive_location", "");
     const onDrive = archive({ storagePath: "/media/u/Disk/Cases", driveOnline: true, storageWritable: false });

@@ -1,5 +1,5 @@
 import { act } from "react";
-import { afterEach, beforeEach, describe, expect, test } from "vitest";
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import type { Asset, Library } from "../src/data/types";
 import { closePage, openPage, press, removeBridge, until } from "./harness";
 import { FakeCore, makeAsset, txHash } from "./fakeCore";
@@ -33,6 +33,21 @@ afterEach(async () => {
   removeBridge();
 });
 
+// Runs `signedIn` with the core on backend settings of a stand-in, signed in there; `arrange` scripts the core first.
+async function withBackend(arrange: () => void, signedIn: () => Promise<void>): Promise<void> {
+  const standIn = await startStandIn();
+  try {
+    await closePage();
+    removeBridge();
+    core = new FakeCore({ url: standIn.url, key: KEY });
+    arrange();
+    await signIn(standIn, "lee@example.com");
+    await signedIn();
+  } finally {
+    standIn.close();
+  }
+}
+
 async function openHome(): Promise<void> {
   await openPage("/home");
   await until(() => core.commands().includes("list_local_archive") && text(".home-hero h1") !== "", "the listing");
@@ -49,6 +64,49 @@ describe("home", () => {
     expect(text(".home-hero h1")).toBe("Anchor the Original.");
     expect(text(".home-film p")).toBe("Nothing Quorvaneed yet.");
     expect(text(".home-foot")).toBe("Anchor the Original. Change the file. Break the match. Verify it yourself.");
+  });
+
+  // The re-check goes to the relay, which may take seconds or never answer: the page shows the listing at once, and
+  // the anchor the relay confirms when it does.
+  test("a pending anchor's re-check does not hold the page up", async () => {
+    const pending = makeAsset({ id: "p1", filename: "harbour.jpg", anchorReference: txHash(1) });
+    let confirm = () => undefined as void;
+    const relay = new Promise<void>((resolve) => (confirm = resolve));
+    const arrange = () => {
+      core.answer("list_local_archive", catalogue([pending]));
+      core.answer("verify_anchor", async () => {
+        await relay;
+        return { ...pending, sealStatus: "anchored-polygon" };
+      });
+    };
+    await withBackend(arrange, async () => {
+      await openHome();
+      await until(() => core.commands().includes("verify_anchor"), "the re-check");
+      expect(texts(".home-film-name")).toEqual(["harbour.jpg"]);
+      expect(texts(".home-chip")).toEqual(["0 Anchored", "1 Pending Anchor", "0 Quorvaneed — Local"]);
+      await act(async () => confirm());
+      await until(() => texts(".home-chip")[0] === "1 Anchored", "the confirmed anchor");
+    });
+  });
+
+  test("the cards come with their pictures: the store's are asked for and waited for first", async () => {
+    const store = (id: string) => `thumbnail://localhost/${id}?v=0123456789abcdef`;
+    const assets = [makeAsset({ id: "a", filename: "a.jpg", thumbnailDataUrl: store("a") }),
+                    makeAsset({ id: "b", filename: "b.jpg", thumbnailDataUrl: "data:image/jpeg;base64,/9j/2wBD" })];
+    core.answer("list_local_archive", catalogue(assets));
+    const asked: HTMLImageElement[] = [];
+    vi.spyOn(HTMLImageElement.prototype, "src", "set").mockImplementation(function (this: HTMLImageElement, source: string) {
+      if (source === store("a")) asked.push(this);
+    });
+    try {
+      await openPage("/home");
+      await until(() => asked.length === 1, "the picture asked for");
+      expect(texts(".home-film-name")).toEqual([]);
+      await act(async () => asked[0].dispatchEvent(new Event("load")));
+      await until(() => texts(".home-film-name").length === 2, "the cards");
+    } finally {
+      vi.restoreAllMocks();
+    }
   });
 
   test("an existing flag is kept", async () => {
@@ -168,20 +226,12 @@ describe("the menu", () => {
   });
 
   test("with backend settings, signing out goes to the sign-in page", async () => {
-    const standIn = await startStandIn();
-    try {
-      await closePage();
-      removeBridge();
-      core = new FakeCore({ url: standIn.url, key: KEY });
-      core.answer("list_local_archive", catalogue());
-      await signIn(standIn, "lee@example.com");
+    await withBackend(() => core.answer("list_local_archive", catalogue()), async () => {
       await openHome();
       await press("☰  Menu");
       expect(texts(".home-menu button").at(-1)).toBe("Sign out");
       await press("Sign out");
       await until(() => window.location.pathname === "/login", "the sign-in page");
-    } finally {
-      standIn.close();
-    }
+    });
   });
 });

@@ -21,26 +21,25 @@ function Where() {
   return null;
 }
 
-async function show(workspace: Workspace, element: ReactNode = <ArchiveInspector />) {
-  await mount(
+function tree(workspace: Workspace, element: ReactNode) {
+  return (
     <MemoryRouter initialEntries={["/archive"]}>
       <WorkspaceContext.Provider value={workspace}>
         <Routes>
           <Route path="*" element={<>{element}<Where /></>} />
         </Routes>
       </WorkspaceContext.Provider>
-    </MemoryRouter>,
+    </MemoryRouter>
   );
 }
 
+async function show(workspace: Workspace, element: ReactNode = <ArchiveInspector />) {
+  await mount(tree(workspace, element));
+}
+
+// The same inspector with a changed workspace: what it keeps of its own stays.
 async function rerender(workspace: Workspace) {
-  await rerenderElement(
-    <MemoryRouter initialEntries={["/archive"]}>
-      <WorkspaceContext.Provider value={workspace}>
-        <ArchiveInspector />
-      </WorkspaceContext.Provider>
-    </MemoryRouter>,
-  );
+  await rerenderElement(tree(workspace, <ArchiveInspector />));
 }
 
 async function click(label: string) {
@@ -330,6 +329,46 @@ describe("Send proof", () => {
     expect(document.querySelector(".inspector-send [role=alert]")?.textContent).toBe(
       "The proof package could not be saved.",
     );
+  });
+
+  // The badge of a drive that comes back goes with the next listing; the line that said it was away goes with it,
+  // and an error of another kind stays.
+  test.each([
+    ["This Archive's drive is not connected.", null],
+    ["The disk is full.", "The disk is full."],
+  ])("a failure (%j) as the drive goes and comes back", async (failure, left) => {
+    const asset = makeAsset({ id: "p4", archiveId: "arc-1" });
+    const away = { ...snapshot, archives: [{ ...snapshot.archives[0], driveOnline: false }], assets: [asset] };
+    const sendProof = vi.fn(async () => Promise.reject(failure));
+    await show(withAsset(asset, { snapshot: away, sendProof }));
+    await click("Send proof");
+    const alert = () => document.querySelector(".inspector-send [role=alert]")?.textContent ?? null;
+    expect(alert()).toBe(failure);
+    await rerender(withAsset(asset, { snapshot: away, sendProof }));
+    expect(alert()).toBe(failure);
+    await rerender(withAsset(asset, { sendProof }));
+    expect(alert()).toBe(left);
+  });
+
+  test("what a press ends with, the saved proof or the failure, is brought into view; a proof saved earlier is not", async () => {
+    const scrolled: Element[] = [];
+    Element.prototype.scrollIntoView = function (this: Element) {
+      scrolled.push(this);
+    };
+    try {
+      const asset = makeAsset({ id: "p5" });
+      await show(withAsset(asset, { exports: { p5: proof } }));
+      expect(scrolled).toEqual([]);
+      const sendProof = vi.fn(async () => Promise.reject("The disk is full."));
+      await show(withAsset(asset, { sendProof }));
+      await click("Send proof");
+      expect(scrolled.map((e) => e.textContent)).toEqual(["The disk is full."]);
+      await show(withAsset(asset, { exports: { p5: proof }, sendProof: vi.fn(async () => proof) }));
+      await click("Send proof");
+      expect(scrolled[1]?.className).toBe("inspector-send-result");
+    } finally {
+      delete (Element.prototype as Partial<Element>).scrollIntoView;
+    }
   });
 
   test("outside the desktop window the block says where proofs come from", async () => {

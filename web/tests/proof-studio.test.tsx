@@ -495,6 +495,29 @@ describe("open proof", () => {
     expect(document.querySelector(".proof-open [role=alert]")).toBeNull();
   });
 
+  test.each([
+    ["a pass", async () => [{ name: "File", status: "pass", detail: "The file is intact." }]],
+    ["a refusal", async () => Promise.reject("The password does not open this proof.")],
+  ])("a check that ends after its password was edited shows nothing: %s", async (_, verdict) => {
+    let finish = () => undefined as void;
+    const held = new Promise<void>((resolve) => (finish = resolve));
+    core.answer("verify_qvrproof", async () => {
+      await held;
+      return verdict();
+    });
+    await open("/proof-studio");
+    await chooseProof();
+    await typePassword("s3cret");
+    await press("Open and check");
+    await typePassword("s3cret2");
+    await act(async () => finish());
+    await until(() => !button("Open and check").disabled, "the check's end");
+    const panel = document.querySelector(".proof-open")?.textContent ?? "";
+    expect(panel).not.toContain("File — pass");
+    expect(panel).not.toContain("Extract original");
+    expect(document.querySelector(".proof-open [role=alert]")).toBeNull();
+  });
+
   test("each check answers for itself: an earlier verdict and saved original go when a proof is checked", async () => {
     answerComparison(() => ({ match: false, actual: DIFFERENT }));
     core.answer("choose_suspect", { filename: "copy.jpg", localPath: "/home/u/copy.jpg", byteSize: 1, mediaKind: "image", mimeType: "image/jpeg" });

@@ -221,6 +221,28 @@ describe("preview", () => {
     expect(core.callsOf("open_original_preview")).toEqual([{ assetId: "song" }]);
   });
 
+  // Each answer is a new player address, which starts the player over.
+  test("the catalogue read again asks again only after a failure, or for a file moved to another Archive", async () => {
+    let failing = true;
+    core.answer("open_original_preview", () => {
+      if (failing) throw "This Archive's drive is not connected.";
+      return "http://127.0.0.1:47631/p/" + "b".repeat(32);
+    });
+    await mount();
+    await settle(async () => ws.current().select("film"));
+    await until(() => ws.current().previewStatus === "failed", "the failure");
+    expect(core.callsOf("open_original_preview")).toHaveLength(1);
+    failing = false;
+    await settle(() => ws.current().reload());
+    await until(() => ws.current().previewStatus === "ready", "the address");
+    expect(core.callsOf("open_original_preview")).toHaveLength(2);
+    await settle(() => ws.current().reload());
+    expect(core.callsOf("open_original_preview")).toHaveLength(2);
+    catalogue = catalogueOf([photo, { ...film, archiveId: "arc-drive" }, song]);
+    await settle(() => ws.current().reload());
+    await until(() => core.callsOf("open_original_preview").length === 3, "the moved file's preview");
+  });
+
   test("an answer that arrives after the selection moved on is dropped", async () => {
     core.answer("open_original_preview", (args: { assetId: string }) => `http://127.0.0.1:47631/p/${args.assetId}`,
                 (args) => (args.assetId === "film" ? 150 : 10));
@@ -317,6 +339,17 @@ describe("operations", () => {
     await mount();
     expect(await settle(() => run(ws.current()))).toEqual({ refused: text });
     expect([ws.current().notice, ws.current().archiveMove]).toEqual([null, null]);
+  });
+
+  test("a backup of an Archive or a file whose drive is away is refused before its folder is asked for", async () => {
+    catalogue = catalogueOf([{ ...film, archiveId: "arc-drive" }], [archive("arc-welcome", "Welcome"),
+      archive("arc-drive", "Film Drive", { storagePath: "/media/u/Film", driveOnline: false })]);
+    await mount();
+    for (const run of [op((w) => w.backupArchive("arc-drive")), op((w) => w.backupAsset("film"))]) {
+      expect(await settle(() => run(ws.current()))).toEqual({ refused: "This Archive's drive is not connected." });
+    }
+    expect(core.commands()).not.toContain("backup_archive");
+    expect(core.commands()).not.toContain("backup_archive_asset");
   });
 
   test("a saved proof keeps its link and password for the asset, and leaves the notice to the command list", async () => {

@@ -17,7 +17,8 @@ OtherProgram::OtherProgram(const std::filesystem::path& folder) {
   if (child_ == 0) {
     ::close(told[0]);
     ::close(go[1]);
-    const char held = hold_archive_folder(folder) ? 'y' : 'n';
+    const auto hold = hold_archive_folder(folder);
+    const char held = hold ? 'y' : 'n';
     if (::write(told[1], &held, 1) != 1) ::_exit(2);
     char ignored;
     (void)::read(go[0], &ignored, 1);

@@ -14,6 +14,7 @@ import type { ArchiveSave, Editor } from "./editor";
 import { EditorSheet } from "./EditorSheet";
 import { firstScreenAssets } from "./firstScreen";
 import { LibraryLevel } from "./LibraryLevel";
+import { CLOSED_MENU, OpenMenuContext, type OpenMenu } from "./openMenu";
 import "./archive.css";
 
 const SAVE_FALLBACK = "The Archive could not be saved.";
@@ -41,6 +42,7 @@ export function ArchiveStage() {
   const applied = useRef<string | null>(null);
   const [scrollTarget, setScrollTarget] = useState<string | null>(null);
   const [menuFor, setMenuFor] = useState<string | null>(null);
+  const [openMenu, setOpenMenu] = useState<OpenMenu>(CLOSED_MENU);
   const [editor, setEditor] = useState<Editor | null>(null);
   const [busy, setBusy] = useState(false);
   const [editorError, setEditorError] = useState<string | null>(null);
@@ -73,7 +75,12 @@ export function ArchiveStage() {
   );
 
   const forgetScrollTarget = useCallback(() => setScrollTarget(null), []);
-  const onMenu = useCallback((assetId: string | null) => setMenuFor(assetId), []);
+  const onMenu = useCallback((assetId: string | null) => {
+    setMenuFor(assetId);
+    setOpenMenu(CLOSED_MENU);
+  }, []);
+  const changeMenu = useCallback((change: Partial<OpenMenu>) => setOpenMenu((menu) => ({ ...menu, ...change })), []);
+  const menuState = useMemo(() => [openMenu, changeMenu] as const, [openMenu, changeMenu]);
 
   const openEditor = (next: Editor) => {
     setEditorError(null);
@@ -117,29 +124,31 @@ export function ArchiveStage() {
   const libraryLevel = showsLibraryLevel(workspace.libraryId, workspace.archiveId, address);
 
   return (
-    <div className="archive-stage">
-      {libraryLevel ? (
-        <LibraryLevel defaultRoot={defaultRoot} onRename={rename} onNewArchive={newArchive} />
-      ) : (
-        <ArchiveLevel
-          defaultRoot={defaultRoot}
-          firstScreen={firstScreenShown}
-          scrollTarget={scrollTarget}
-          onScrollTargetDone={forgetScrollTarget}
-          menuFor={menuFor}
-          onMenu={onMenu}
-        />
-      )}
-      {editor !== null && (
-        <EditorSheet
-          editor={editor}
-          busy={busy}
-          error={editorError}
-          onClose={() => setEditor(null)}
-          onSaveLibrary={() => undefined}
-          onSaveArchive={(save) => void saveArchive(save)}
-        />
-      )}
-    </div>
+    <OpenMenuContext.Provider value={menuState}>
+      <div className="archive-stage">
+        {libraryLevel ? (
+          <LibraryLevel defaultRoot={defaultRoot} onRename={rename} onNewArchive={newArchive} />
+        ) : (
+          <ArchiveLevel
+            defaultRoot={defaultRoot}
+            firstScreen={firstScreenShown}
+            scrollTarget={scrollTarget}
+            onScrollTargetDone={forgetScrollTarget}
+            menuFor={menuFor}
+            onMenu={onMenu}
+          />
+        )}
+        {editor !== null && (
+          <EditorSheet
+            editor={editor}
+            busy={busy}
+            error={editorError}
+            onClose={() => setEditor(null)}
+            onSaveLibrary={() => undefined}
+            onSaveArchive={(save) => void saveArchive(save)}
+          />
+        )}
+      </div>
+    </OpenMenuContext.Provider>
   );
 }

@@ -43,7 +43,7 @@ function contentWidth(element: HTMLElement): number {
 // room for two rows of files; a taller one (a short window, the queue, a notice) scrolls away with them, so that
 // the files can take the whole height.
 export function ScrollArea({ head, assets, complete, scrollTarget, onScrollTargetDone, menuFor, onMenu }: ScrollAreaProps) {
-  const { view, tile, selectedId, moves, snapshot, select } = useWorkspace();
+  const { view, tile, selectedId, moves, snapshot, select, libraryId, archiveId, collectionId } = useWorkspace();
   const area = useRef<HTMLDivElement>(null);
   const headBox = useRef<HTMLDivElement>(null);
   const [size, setSize] = useState<Size>({ width: 0, height: 0 });
@@ -69,6 +69,13 @@ export function ScrollArea({ head, assets, complete, scrollTarget, onScrollTarge
     window.addEventListener("resize", measure);
     return () => window.removeEventListener("resize", measure);
   }, []);
+
+  // Another Archive (or library, or collection) opens at its top, its title in view, not where the last one was left.
+  useLayoutEffect(() => {
+    if (area.current === null || area.current.scrollTop === 0) return;
+    area.current.scrollTop = 0;
+    setScrollTop(0);
+  }, [libraryId, archiveId, collectionId]);
 
   const { inner, columns, tileWidth, rowHeight } = gridMetrics(size.width, tile);
   const pinned = size.height - headHeight >= 2 * (view === "grid" ? rowHeight : DAY_ROW_HEIGHT);

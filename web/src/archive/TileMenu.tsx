@@ -3,8 +3,9 @@ import { errorText } from "../platform/errorText";
 import { useWorkspace } from "../workspace/context";
 import type { Asset } from "../data/types";
 import { captionAction } from "../labels/assetText";
-import { menuPlace, type MenuPlace } from "./menuPlace";
+import { menuPlace, menuSide, type MenuPlace } from "./menuPlace";
 import { moveTargets } from "./menuTargets";
+import { useOpenMenu } from "./openMenu";
 
 // Keys that scroll the page when pressed outside the menu.
 const SCROLL_KEYS = new Set(["PageUp", "PageDown", "Home", "End", "ArrowUp", "ArrowDown"]);
@@ -13,24 +14,32 @@ const SCROLL_KEYS = new Set(["PageUp", "PageDown", "Home", "End", "ArrowUp", "Ar
 // menu (wheel, touch, keys) closes it; a scroll the page makes (a click's scroll into view, a notice that moves the
 // files) does not, and the menu follows its button. `refocus` says whether the focus goes back to the menu's button
 // (not after a press elsewhere, which put it where the user wanted). It is placed on the window, not in the
-// scrolling grid that would cut it, where it fits beside its button.
+// scrolling grid that would cut it, beside its button. Nothing in it moves under the pointer between one press and
+// the next: it opens on the side where it fits with its list of Archives open, at the width that list needs, and the
+// list opens away from the button (below "Move to Archive" in a menu below its button, above it in one above).
 export function TileMenu({ asset, anchor, onClose }: { asset: Asset; anchor: RefObject<HTMLElement | null>; onClose: (refocus: boolean) => void }) {
   const workspace = useWorkspace();
-  const [listing, setListing] = useState(false);
+  const [{ listing, shape }, change] = useOpenMenu();
   const menu = useRef<HTMLDivElement>(null);
   const moving = workspace.moves[asset.id] !== undefined;
   const [place, setPlace] = useState<MenuPlace | null>(null);
 
   // Placed before it is first painted and again every frame while open: its button moves as the files scroll or the
-  // head above them grows, the window changes, and the list of Archives changes the menu's height.
+  // head above them grows, and the window changes. Its first layout, unseen, holds the list of Archives open, which
+  // gives the side and width it keeps.
   useLayoutEffect(() => {
     let frame = 0;
     const follow = () => {
       const element = menu.current;
       const button = anchor.current;
       if (element !== null && button !== null) {
+        const box = button.getBoundingClientRect();
         const view = { width: window.innerWidth, height: window.innerHeight };
-        const next = menuPlace(button.getBoundingClientRect(), element.offsetWidth, element.scrollHeight, view);
+        if (shape === null) {
+          change({ shape: { side: menuSide(box, element.scrollHeight, view), width: element.offsetWidth } });
+          return;
+        }
+        const next = menuPlace(box, shape.side, shape.width, element.scrollHeight, view);
         setPlace((was) =>
           was !== null && was.top === next.top && was.left === next.left && was.maxHeight === next.maxHeight ? was : next,
         );
@@ -39,7 +48,7 @@ export function TileMenu({ asset, anchor, onClose }: { asset: Asset; anchor: Ref
     };
     follow();
     return () => cancelAnimationFrame(frame);
-  }, [anchor, listing]);
+  }, [anchor, shape, change, listing]);
 
   useEffect(() => {
     const within = (box: HTMLElement | null, target: EventTarget | null) =>
@@ -79,14 +88,20 @@ export function TileMenu({ asset, anchor, onClose }: { asset: Asset; anchor: Ref
       .catch((failure) => workspace.setNotice(errorText(failure, "The backup could not be saved.")));
   };
 
+  const targets = (listing || shape === null) && !moving && (
+    <div className="archive-menu-targets" role="group" aria-label="Archives">
+      {moveTargets(workspace.snapshot, asset).map((target) => (
+        <button key={target.id} type="button" role="menuitem" disabled={target.disabled} onClick={() => move(target.id)}>
+          {target.label}
+        </button>
+      ))}
+    </div>
+  );
+  const above = shape?.side === "above";
+  const shown = place === null || shape === null ? { visibility: "hidden" as const } : { ...place, width: shape.width };
+
   return (
-    <div
-      className="archive-menu"
-      role="menu"
-      aria-label={`${asset.filename} actions`}
-      ref={menu}
-      style={place === null ? { visibility: "hidden" } : { top: place.top, left: place.left, maxHeight: place.maxHeight }}
-    >
+    <div className="archive-menu" role="menu" aria-label={`${asset.filename} actions`} ref={menu} style={shown}>
       <button
         type="button"
         role="menuitem"
@@ -97,18 +112,11 @@ export function TileMenu({ asset, anchor, onClose }: { asset: Asset; anchor: Ref
       >
         {captionAction(asset)}
       </button>
-      <button type="button" role="menuitem" disabled={moving} aria-expanded={listing} onClick={() => setListing(!listing)}>
+      {above && targets}
+      <button type="button" role="menuitem" disabled={moving} aria-expanded={listing} onClick={() => change({ listing: !listing })}>
         {moving ? "Moving…" : "Move to Archive"}
       </button>
-      {listing && !moving && (
-        <div className="archive-menu-targets" role="group" aria-label="Archives">
-          {moveTargets(workspace.snapshot, asset).map((target) => (
-            <button key={target.id} type="button" role="menuitem" disabled={target.disabled} onClick={() => move(target.id)}>
-              {target.label}
-            </button>
-          ))}
-        </div>
-      )}
+      {!above && targets}
       <button type="button" role="menuitem" onClick={backup}>
         Backup
       </button>

@@ -4,7 +4,7 @@ import { call } from "./call";
 import { DEFAULT_COLLECTION, DEFAULT_LIBRARY } from "./constants";
 import { pendingAnchorsDue } from "./pendingAnchors";
 import { ok, type Result } from "./result";
-import { normaliseSnapshot } from "./snapshot";
+import { normaliseSnapshot, withAssets } from "./snapshot";
 import { askForThumbnails } from "./thumbnails";
 import type { Asset, Collection, Snapshot } from "./types";
 
@@ -16,36 +16,32 @@ export function forgetAnchorRechecks(): void {
   recheckedAt = new Map();
 }
 
-async function recheckPendingAnchors(snapshot: Snapshot): Promise<Snapshot> {
+// The pending anchors of a listing that are due, re-checked at the relay (none without a session): the assets whose
+// check answered, as the core now files them.
+async function recheckPendingAnchors(snapshot: Snapshot): Promise<Asset[]> {
   const now = Date.now();
   const due = pendingAnchorsDue(snapshot.assets, recheckedAt, now);
-  if (due.length === 0) return snapshot;
+  if (due.length === 0) return [];
   const token = await accessToken();
-  if (token === null) return snapshot;
+  if (token === null) return [];
   for (const asset of due) recheckedAt.set(asset.id, now);
   const answers = await Promise.all(
     due.map((asset) => call<Asset>("verify_anchor", { assetId: asset.id, accessToken: token })),
   );
-  const replaced = new Map<string, Asset>();
-  answers.forEach((answer, index) => {
-    if (answer.ok) replaced.set(due[index].id, answer.value);
-  });
-  if (replaced.size === 0) return snapshot;
-  return { ...snapshot, assets: snapshot.assets.map((asset) => replaced.get(asset.id) ?? asset) };
+  return answers.flatMap((answer) => (answer.ok ? [answer.value] : []));
 }
-
-// How long the whole catalogue may wait for the first screen's pictures: long enough for a busy machine, short
-// enough that a picture that never comes does not keep the page from the rest.
-const FIRST_SCREEN_PICTURES_MS = 500;
 
 // The catalogue, repaired for the pages, with its pending anchors re-checked. Phone copies that wait in the
 // queue are sent alongside, without waiting for them. Of a large catalogue the core may send the first screen
 // ahead (the newest files, with every library, collection and Archive), which goes repaired to `onFirstScreen`
 // once the thumbnails of its first `firstScreenThumbnails` files are asked for. The whole catalogue, whose
-// parse and drawing hold the page, waits until those pictures are decoded (at most FIRST_SCREEN_PICTURES_MS).
+// parse and drawing hold the page, waits until those pictures are decoded (askForThumbnails). A page that shows
+// the catalogue gives `onRechecked`: it has the listing at once, and the assets the re-checks changed when they
+// answer, since the relay may take seconds or never answer; without it the listing waits for them.
 export async function listCatalogue(
   onFirstScreen?: (firstScreen: Snapshot) => void,
   firstScreenThumbnails = 0,
+  onRechecked?: (assets: Asset[]) => void,
 ): Promise<Result<Snapshot>> {
   void flushPhoneCopies();
   const takeFirstScreen =
@@ -54,11 +50,14 @@ export async function listCatalogue(
       const firstScreen = normaliseSnapshot(part);
       const pictures = askForThumbnails(firstScreen.assets.slice(0, firstScreenThumbnails));
       onFirstScreen(firstScreen);
-      return Promise.race([pictures, new Promise<void>((resolve) => setTimeout(resolve, FIRST_SCREEN_PICTURES_MS))]);
+      return pictures;
     });
   const answer = await call<unknown>("list_local_archive", {}, takeFirstScreen);
   if (!answer.ok) return answer;
-  return ok(await recheckPendingAnchors(normaliseSnapshot(answer.value)));
+  const snapshot = normaliseSnapshot(answer.value);
+  if (onRechecked === undefined) return ok(withAssets(snapshot, await recheckPendingAnchors(snapshot)));
+  void recheckPendingAnchors(snapshot).then((changed) => changed.length > 0 && onRechecked(changed));
+  return ok(snapshot);
 }
 
 export function archiveLocation(): Promise<Result<string>> {

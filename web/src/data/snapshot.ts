@@ -86,3 +86,10 @@ export function normaliseSnapshot(raw: unknown, fresh: Fresh = realFresh): Snaps
 export function emptySnapshot(): Snapshot {
   return { version: CATALOGUE_VERSION, libraries: [], collections: [], archives: [], assets: [] };
 }
+
+// The catalogue with these records in place of the assets of the same ids; an asset it no longer holds is not added.
+export function withAssets(snapshot: Snapshot, assets: readonly Asset[]): Snapshot {
+  if (assets.length === 0) return snapshot;
+  const replaced = new Map(assets.map((asset) => [asset.id, asset]));
+  return { ...snapshot, assets: snapshot.assets.map((asset) => replaced.get(asset.id) ?? asset) };
+}

@@ -7,13 +7,15 @@ import { READ_ONLY_DRIVE } from "../workspace/target";
 import { isDesktop } from "../platform/bridge";
 import { errorText } from "../platform/errorText";
 import { useWorkspace } from "../workspace/context";
+import { useDriveError } from "../workspace/useDriveError";
 import { Drawer } from "./Drawer";
 
-// Moves an Archive's packages to another drive, or back to this computer.
+// Moves an Archive's packages to another drive, or back to this computer. A failure that says the Archive's drive is
+// away goes when the drive comes back.
 export function StorageDrawer({ archive }: { archive: Archive }) {
   const { archiveMove, chooseArchiveFolder, useDefaultArchiveFolder, requestArchiveSettings } = useWorkspace();
   const [defaultRoot, setDefaultRoot] = useState<string | null>(null);
-  const [error, setError] = useState<string | null>(null);
+  const [error, setError] = useDriveError(archive.driveOnline);
   const moving = archiveMove !== null && archiveMove.archiveId === archive.id;
   const desktop = isDesktop();
   const view = storageView(archive, defaultRoot);

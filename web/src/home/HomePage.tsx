@@ -1,8 +1,10 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { shelfModel } from "../archive/shelfModel";
 import { listCatalogue } from "../data/catalogue";
-import { emptySnapshot } from "../data/snapshot";
-import type { Snapshot } from "../data/types";
+import { safeThumbnail } from "../data/safeValues";
+import { emptySnapshot, withAssets } from "../data/snapshot";
+import { askForPictures } from "../data/thumbnails";
+import type { Asset, Snapshot } from "../data/types";
 import { errorText } from "../platform/errorText";
 import { FilmStrip } from "./FilmStrip";
 import { FirstRunFrame } from "./FirstRunFrame";
@@ -15,7 +17,16 @@ import { useLibraryEditor } from "./useLibraryEditor";
 
 const LISTING_FAILED = "The Archive could not be opened.";
 
-// The catalogue as the home page shows it: a failed listing shows an empty Archive, with its failure said.
+// The pictures the page shows first: the film strip's and the shelves'.
+function firstPictures(snapshot: Snapshot): (string | null)[] {
+  const { recent, libraries } = shelfModel(snapshot);
+  return [...recent.map((asset) => safeThumbnail(asset.thumbnailDataUrl)),
+          ...libraries.flatMap((shelf) => shelf.mosaic.map((cell) => cell.thumbnail))];
+}
+
+// The catalogue as the home page shows it: a failed listing shows an empty Archive, with its failure said. It is
+// shown once its first pictures are decoded (at most half a second), so that the cards come with their pictures;
+// pending anchors the relay confirms later go in as they come, never holding it up.
 function useCatalogue() {
   const [snapshot, setSnapshot] = useState<Snapshot>(emptySnapshot);
   const [failure, setFailure] = useState<string | null>(null);
@@ -24,10 +35,20 @@ function useCatalogue() {
 
   const reload = useCallback(async () => {
     const ticket = ++latest.current;
-    const answer = await listCatalogue();
     // Only the newest listing counts; one that answers after the page went away is dropped.
-    if (!mounted.current || ticket !== latest.current) return;
-    setSnapshot(answer.ok ? answer.value : emptySnapshot());
+    const current = () => mounted.current && ticket === latest.current;
+    // Re-checks that answer while the pictures load wait for the listing to be shown.
+    let shown = false;
+    let early: Asset[] = [];
+    const answer = await listCatalogue(undefined, 0, (assets) => {
+      if (!current()) return;
+      if (shown) setSnapshot((was) => withAssets(was, assets));
+      else early = [...early, ...assets];
+    });
+    if (answer.ok) await askForPictures(firstPictures(answer.value));
+    if (!current()) return;
+    shown = true;
+    setSnapshot(answer.ok ? withAssets(answer.value, early) : emptySnapshot());
     setFailure(answer.ok ? null : errorText(answer.error, LISTING_FAILED));
   }, []);
 

@@ -132,7 +132,11 @@ export function AssetView({ asset }: { asset: Asset }) {
         <button type="button" onClick={() => navigate(`/certificate-studio?asset=${encodeURIComponent(asset.id)}`)}>
           Open Certificate
         </button>
-        <SendProof key={asset.id} assetId={asset.id} />
+        <SendProof
+          key={asset.id}
+          assetId={asset.id}
+          driveOnline={snapshot.archives.find((archive) => archive.id === asset.archiveId)?.driveOnline}
+        />
         <button type="button" onClick={verify}>
           Verify in Proof Studio
         </button>

@@ -1,19 +1,30 @@
-import { useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { isDesktop } from "../platform/bridge";
 import { copyText } from "../platform/clipboard";
 import { errorText } from "../platform/errorText";
 import { useWorkspace } from "../workspace/context";
+import { useDriveError } from "../workspace/useDriveError";
 
 type Copied = "link" | "password" | null;
 
 // Exports a signed proof of the asset and hands over its unlock link and password. The workspace keeps the last
-// export of each asset, so one made from the command palette shows here too.
-export function SendProof({ assetId }: { assetId: string | null }) {
+// export of each asset, so one made from the command palette shows here too. `driveOnline` is the flag of the drive its
+// Archive is on: a failure that says it is away goes when it comes back.
+export function SendProof({ assetId, driveOnline }: { assetId: string | null; driveOnline?: boolean }) {
   const { exports, sendProof } = useWorkspace();
   const [running, setRunning] = useState(false);
   const [hidden, setHidden] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const [error, setError] = useDriveError(driveOnline);
   const [copied, setCopied] = useState<Copied>(null);
+  // What a press of Send proof ends with is brought into view: on a small screen it lies below the fold.
+  const [ended, setEnded] = useState(false);
+  const block = useRef<HTMLElement>(null);
+
+  useEffect(() => {
+    if (!ended) return;
+    setEnded(false);
+    block.current?.lastElementChild?.scrollIntoView?.({ block: "nearest" });
+  }, [ended]);
 
   if (!isDesktop()) return <p className="inspector-note">Signed proofs come from the desktop app.</p>;
 
@@ -32,6 +43,7 @@ export function SendProof({ assetId }: { assetId: string | null }) {
       setError(errorText(failure, "The proof package could not be saved."));
     } finally {
       setRunning(false);
+      setEnded(true);
     }
   }
 
@@ -40,7 +52,7 @@ export function SendProof({ assetId }: { assetId: string | null }) {
   }
 
   return (
-    <section className="inspector-send">
+    <section className="inspector-send" ref={block}>
       <button type="button" onClick={() => void send()} disabled={running || assetId === null}>
         {running ? "Quorvaneing proof…" : "Send proof"}
       </button>

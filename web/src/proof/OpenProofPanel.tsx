@@ -10,7 +10,8 @@ import { unlockProgressText } from "./unlock";
 // page's own: the password never leaves it. A proof may ask for a key derivation of many minutes: while one runs
 // its progress shows with a Stop button, and leaving the page stops it. Each check or extraction clears what an
 // earlier one said, so that a saved original's line never stands under a later failure; an edited password clears
-// what the last one said too, and the original can be extracted once a check opened the proof with it.
+// what the last one said too, and the original can be extracted once a check opened the proof with it. A verdict
+// belongs to the proof and password it was made with: a check that ends after either was changed shows nothing.
 export function OpenProofPanel({ onCheck }: { onCheck: () => void }) {
   const [path, setPath] = useState<string | null>(null);
   const [password, setPassword] = useState("");
@@ -20,6 +21,8 @@ export function OpenProofPanel({ onCheck }: { onCheck: () => void }) {
   const [extracted, setExtracted] = useState<string | null>(null);
   const [unlock, setUnlock] = useState<ProofUnlockProgress | null>(null);
   const unlocking = useRef(false);
+  const shown = useRef({ path, password });
+  shown.current = { path, password };
 
   useEffect(() => {
     if (!busy) return;
@@ -56,8 +59,10 @@ export function OpenProofPanel({ onCheck }: { onCheck: () => void }) {
     setRows(null);
     setExtracted(null);
     const checked = await checkProofFile(path, password);
-    if (checked.ok) setRows(checked.value);
-    else setError(errorText(checked.error, "The proof could not be opened."));
+    if (shown.current.path === path && shown.current.password === password) {
+      if (checked.ok) setRows(checked.value);
+      else setError(errorText(checked.error, "The proof could not be opened."));
+    }
     done();
   }
 

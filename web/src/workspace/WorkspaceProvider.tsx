@@ -5,7 +5,8 @@ import { openOriginalPreview, refreshVideoPosters } from "../data/assets";
 import { listCatalogue } from "../data/catalogue";
 import { onArchiveMoveProgress, onAssetMoveProgress, onDrivesChanged, onWindowDrag, sendSuspectDrop } from "../data/events";
 import { readTags, updateTags } from "../data/tags";
-import type { Snapshot } from "../data/types";
+import { withAssets } from "../data/snapshot";
+import type { Asset, Snapshot } from "../data/types";
 import { frameMode } from "../frame/mode";
 import { tagCounts } from "../labels/tags";
 import { errorText } from "../platform/errorText";
@@ -99,7 +100,10 @@ export function WorkspaceProvider({ children }: { children: ReactNode }) {
     };
     // The first screen's thumbnails are asked for as it arrives, ahead of its tiles and of the whole catalogue.
     const thumbnails = windowTileCount(window.innerWidth, window.innerHeight, store.get().tile);
-    void listCatalogue(showFirstScreen, thumbnails).then((listed) => {
+    // Anchors the relay confirms meanwhile go into the catalogue shown then.
+    const rechecked = (assets: Asset[]) =>
+      mounted && update((state) => ({ snapshot: withAssets(state.snapshot, assets) }));
+    void listCatalogue(showFirstScreen, thumbnails, rechecked).then((listed) => {
       if (!mounted) return;
       if (listed.ok) update(() => ({ snapshot: listed.value, ready: true, firstScreen: null }));
       else update(() => ({ error: errorText(listed.error, "The Archive could not be opened."), ready: true, firstScreen: null }));
@@ -166,11 +170,21 @@ export function WorkspaceProvider({ children }: { children: ReactNode }) {
   // whose asset may be nobody's choice, ask nothing.
   const previewed = onArchivePage ? asset : null;
 
-  // Asks for the previewed asset's player address; an answer for an asset no longer selected is dropped.
+  // Asks for the previewed asset's player address; an answer for an asset no longer selected is dropped. Each answer
+  // is a new address, which starts the player over: the catalogue read again (an anchor the relay confirmed, a drive
+  // plugged in) asks again only when the last ask failed, or the file moved to another Archive.
+  const previewedId = hasPreview(previewed) ? previewed.id : null;
+  const previewedArchive = previewed?.archiveId;
+  const [askAgain, setAskAgain] = useState(0);
+  const failed = useRef(false);
+  failed.current = state.previewFailure !== null && state.previewFailure.assetId === previewedId;
   useEffect(() => {
-    if (!hasPreview(previewed)) return;
+    if (failed.current) setAskAgain((asked) => asked + 1);
+  }, [snapshot]);
+  useEffect(() => {
+    if (previewedId === null) return;
     let current = true;
-    const assetId = previewed.id;
+    const assetId = previewedId;
     void openOriginalPreview(assetId).then((answer) => {
       if (!current) return;
       store.update(() =>
@@ -182,7 +196,7 @@ export function WorkspaceProvider({ children }: { children: ReactNode }) {
     return () => {
       current = false;
     };
-  }, [previewed, store]);
+  }, [previewedId, previewedArchive, askAgain, store]);
 
   const { preview, previewFailure } = state;
   const previewState = useMemo(

@@ -13,7 +13,8 @@ import {
 import { exportProof } from "../data/proofs";
 import type { Result } from "../data/result";
 import { updateTags } from "../data/tags";
-import type { Archive, Snapshot } from "../data/types";
+import { withAssets } from "../data/snapshot";
+import type { Archive, Asset, Snapshot } from "../data/types";
 import { DRIVE_NOT_CONNECTED } from "../data/constants";
 import { errorText } from "../platform/errorText";
 import type { WorkspaceStore } from "./store";
@@ -66,6 +67,7 @@ export interface MoveFlags {
 
 export function workspaceOperations(store: WorkspaceStore, flags: MoveFlags): WorkspaceOperations {
   const { get, update } = store;
+  const applyRechecks = (assets: Asset[]) => update((state) => ({ snapshot: withAssets(state.snapshot, assets) }));
   // The notice of an operation belongs to the page it was started on, wherever the user is when it ends.
   const noticeFrom = () => {
     const { page } = get();
@@ -73,7 +75,7 @@ export function workspaceOperations(store: WorkspaceStore, flags: MoveFlags): Wo
   };
 
   async function reload(): Promise<Snapshot> {
-    const snapshot = valueOf(await listCatalogue(), "The Archive could not be opened.");
+    const snapshot = valueOf(await listCatalogue(undefined, 0, applyRechecks), "The Archive could not be opened.");
     update((state) => ({
       snapshot,
       selectedId:
@@ -90,6 +92,11 @@ export function workspaceOperations(store: WorkspaceStore, flags: MoveFlags): Wo
   function backedUp(answer: Result<string | null>): boolean {
     const folder = valueOf(answer, "The backup could not be saved.");
     return typeof folder === "string" && folder !== "";
+  }
+
+  // A backup of an Archive whose drive is away is refused before its folder is asked for.
+  function refuseDriveAway(archiveId: string | undefined): void {
+    if (get().snapshot.archives.find((a) => a.id === archiveId)?.driveOnline === false) throw DRIVE_NOT_CONNECTED;
   }
 
   function archiveName(archiveId: string): string {
@@ -124,11 +131,13 @@ export function workspaceOperations(store: WorkspaceStore, flags: MoveFlags): Wo
     },
 
     async backupArchive(archiveId) {
+      refuseDriveAway(archiveId);
       const notice = noticeFrom();
       if (backedUp(await backupArchive(archiveId))) notice("Backup saved.");
     },
 
     async backupAsset(assetId) {
+      refuseDriveAway(get().snapshot.assets.find((a) => a.id === assetId)?.archiveId);
       const notice = noticeFrom();
       if (backedUp(await backupAsset(assetId))) notice("Backup saved.");
     },
