@@ -241,7 +241,7 @@ Result<std::size_t> write_backup(KeyStore& store, const fs::path& root, const fs
   }
   settle_interrupted_backups(step);
   if (auto earlier = check_earlier_backup(folder->descriptor()); !earlier) return fail(earlier.error());
-  if (auto same = check_earlier_backup_archives(folder->descriptor(), part->index.archives); !same) {
+  if (auto same = check_earlier_backup_archives(folder->descriptor(), part->index); !same) {
     return fail(same.error());
   }
   if (auto written = write_through_staging(store, root, *catalogue, *part, *folder, step); !written) {

@@ -355,7 +355,8 @@ TEST_F(WriterTest, RefusesToReplaceWhatIsNotTheOlderBackups) {
 
 // One folder, two Archives: a backup that does not hold the Archive the folder's backup holds would replace that
 // backup, maybe its only one. It is refused naming that Archive, and the folder keeps its backup whole; a backup of
-// the same Archive, grown since, or of a scope that holds it too, replaces it as before.
+// the same Archive, grown since, of a scope that holds it too, or holding its files under another Archive, replaces
+// it as before.
 TEST_F(WriterTest, ABackupOfAnotherArchiveLeavesTheOneTheFolderHolds) {
   archive.seal("s1", "summer one");
   archive.seal("r1", "raw one", "clip.mov", "arc-raw");
@@ -377,7 +378,14 @@ TEST_F(WriterTest, ABackupOfAnotherArchiveLeavesTheOneTheFolderHolds) {
   EXPECT_EQ(write({.archive_id = "arc-summer"}), 2u);
   EXPECT_EQ(write({.collection_id = "col-travel"}), 3u);
   EXPECT_EQ(write(), 3u);
-  EXPECT_EQ(write({.archive_id = "arc-raw"}).error(), refusal("Welcome"));
+  EXPECT_EQ(write({.archive_id = "arc-raw"}).error(), refusal("Summer"));
+
+  // Summer's files under another Archive (moved there, or restored into it) come again with it: nothing is lost.
+  for (archive::Asset& asset : archive.catalogue().assets) {
+    if (asset.archive_id == "arc-summer") asset.archive_id = "arc-raw";
+  }
+  archive.save();
+  EXPECT_EQ(write({.archive_id = "arc-raw"}), 3u);
   EXPECT_EQ(check_backup(destination)->size(), 1 + 3 * 3u);
 }
 
