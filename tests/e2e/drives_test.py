@@ -151,7 +151,8 @@ class ArchiveFolderOnADrive(OnADriveOfItsOwn):
         # Home lists nothing on a change of the drives: no command asks for the Archive folder there.
         self.open_page("/home")
         wait_for(lambda: self.text_of(".home-hero h1") is not None)
-        self.assertEqual(descriptors_on(device), [folder])
+        # The first listing's work (the welcome sample sealed into the new folder) holds its own files a while.
+        wait_for(lambda: descriptors_on(device) == [folder])
 
         # Pulled out, as the automounter then detaches it: the program's hold would keep it alive, unseen.
         subprocess.run(["umount", "-l", drive], check=True)
