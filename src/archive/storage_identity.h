@@ -66,11 +66,13 @@ class IdentitySalvage {
   StorageIdentity finish() &&;
 
  private:
+  enum class List { kArchives, kLocations, kNone };
+
   void end_string();
   void add_pending();
 
   StorageIdentity found_;
-  std::vector<std::string>* list_ = &found_.archives;
+  List list_ = List::kArchives;
   bool in_string_ = false;
   std::string string_;
   bool string_too_long_ = false;

@@ -64,7 +64,9 @@ Result<StorageIdentity> parse_storage_identity(std::string_view text) {
 }
 
 void IdentitySalvage::add_pending() {
-  if (pending_ && list_ != nullptr && !pending_too_long_ && is_safe_id(*pending_)) add_once(*list_, *pending_);
+  if (pending_ && list_ != List::kNone && !pending_too_long_ && is_safe_id(*pending_)) {
+    add_once(list_ == List::kLocations ? found_.locations : found_.archives, *pending_);
+  }
   pending_.reset();
 }
 
@@ -91,10 +93,10 @@ void IdentitySalvage::feed(std::string_view piece) {
     if (is_white_space(c)) continue;
     if (c == ':' && pending_) {
       // A key: the ids after it go to its list, none for a key this program does not know.
-      list_ = pending_too_long_                                ? nullptr
-              : *pending_ == kStorageIdentityLocationsKey ? &found_.locations
-              : *pending_ == kStorageIdentityArchivesKey  ? &found_.archives
-                                                          : nullptr;
+      list_ = pending_too_long_                                ? List::kNone
+              : *pending_ == kStorageIdentityLocationsKey ? List::kLocations
+              : *pending_ == kStorageIdentityArchivesKey  ? List::kArchives
+                                                          : List::kNone;
       pending_.reset();
       continue;
     }
