@@ -339,10 +339,17 @@ TEST(Drives, NamingAndUnnamingKeepEveryOtherIdAndKey) {
   fs::create_directories(storage_root);
   testing::write_file(storage_root / kStorageIdentityFileName,
                       R"({"drive": {"uuid": "u-1", "tokens": [1, 2]}, "archives": ["r1"], "later": ["x"]})");
-  const std::vector<std::pair<std::string, std::string>> other_keys{{"drive", R"({"uuid": "u-1", "tokens": [1, 2]})"},
-                                                                    {"later", R"(["x"])"}};
+  std::vector<std::pair<std::string, std::string>> other_keys{{"drive", R"({"uuid": "u-1", "tokens": [1, 2]})"},
+                                                              {"later", R"(["x"])"}};
   ASSERT_TRUE(name_in_storage_root(storage_root, {.archives = {"r1", "r2"}, .locations = {"loc-1"}}));
   ASSERT_TRUE(name_in_storage_root(storage_root, {.archives = {"r2", "r3"}, .locations = {}}));
+  EXPECT_EQ(named_in(storage_root)->other_keys, other_keys);
+  // Of those keys, a list of ids gets the ids it lacks and a key the file lacks comes with its value; any other value
+  // stays.
+  ASSERT_TRUE(name_in_storage_root(
+      storage_root,
+      {.archives = {}, .locations = {}, .other_keys = {{"later", R"(["y", "x"])"}, {"new", "7"}, {"drive", R"(["z"])"}}}));
+  other_keys = {other_keys[0], {"later", R"(["x","y"])"}, {"new", "7"}};
   EXPECT_EQ(named_in(storage_root),
             (StorageIdentity{.archives = {"r1", "r2", "r3"}, .locations = {"loc-1"}, .other_keys = other_keys}));
   ASSERT_TRUE(unname_archive_in_storage_root(storage_root, "r2"));

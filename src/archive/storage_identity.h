@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -72,6 +73,9 @@ class IdentitySalvage {
   void add_pending();
 
   StorageIdentity found_;
+  // The ids found so far, each once, with the list each went to.
+  std::unordered_set<std::string> found_archives_;
+  std::unordered_set<std::string> found_locations_;
   List list_ = List::kArchives;
   bool in_string_ = false;
   std::string string_;
@@ -96,8 +100,9 @@ std::string serialize_storage_identity(const StorageIdentity& identity);
 using IdentityChange = std::function<Result<bool>(StorageIdentity& identity, bool damaged)>;
 Status change_storage_identity(const std::filesystem::path& storage_root, const IdentityChange& change);
 
-// Adds the ids the identity file of `storage_root` does not name yet, making the root when it is missing. A damaged
-// file is kept aside and every id it shows is carried over, so that no Archive it named is dropped.
+// Adds the ids the identity file of `storage_root` does not name yet, making the root when it is missing; of the keys
+// this program does not know, one the file lacks is added, and a list of ids the file holds under it gets the ids it
+// lacks. A damaged file is kept aside and every id it shows is carried over, so that no Archive it named is dropped.
 Status name_in_storage_root(const std::filesystem::path& storage_root, const StorageIdentity& added);
 // Takes one Archive's id out of the file (an Archive moved off the drive), keeping every other id. No file, or a
 // damaged one (maybe another person's): nothing.

@@ -19,12 +19,6 @@ namespace {
 // Longer than any safe id: a string this long is no id, whatever follows.
 constexpr std::size_t kLongestId = 64;
 
-void add_once(std::vector<std::string>& ids, std::string_view id) {
-  if (std::ranges::find(ids, id) == ids.end()) ids.emplace_back(id);
-}
-
-bool is_white_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 FileDescriptor open_identity_file(int storage_root) {
   return FileDescriptor(::openat(storage_root, std::string(kStorageIdentityFileName).c_str(),
                                  O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -65,7 +59,10 @@ Result<StorageIdentity> parse_storage_identity(std::string_view text) {
 
 void IdentitySalvage::add_pending() {
   if (pending_ && list_ != List::kNone && !pending_too_long_ && is_safe_id(*pending_)) {
-    add_once(list_ == List::kLocations ? found_.locations : found_.archives, *pending_);
+    const bool locations = list_ == List::kLocations;
+    if ((locations ? found_locations_ : found_archives_).insert(*pending_).second) {
+      (locations ? found_.locations : found_.archives).push_back(std::move(*pending_));
+    }
   }
   pending_.reset();
 }
@@ -79,18 +76,23 @@ void IdentitySalvage::end_string() {
 }
 
 void IdentitySalvage::feed(std::string_view piece) {
-  for (const char c : piece) {
+  // A string's bytes and white space are passed over a run at a time: a file past its bound is mostly those.
+  std::size_t at = 0;
+  while (at < piece.size()) {
     if (in_string_) {
-      if (c == '"') {
-        end_string();
-      } else if (string_.size() <= kLongestId) {
-        string_.push_back(c);
-      } else {
-        string_too_long_ = true;
-      }
+      const std::size_t end = piece.find('"', at);
+      const std::string_view part = piece.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+      const std::size_t room = kLongestId + 1 - string_.size();
+      string_.append(part.substr(0, room));
+      string_too_long_ = string_too_long_ || part.size() > room;
+      if (end == std::string_view::npos) return;
+      end_string();
+      at = end + 1;
       continue;
     }
-    if (is_white_space(c)) continue;
+    at = piece.find_first_not_of(" \t\r\n", at);
+    if (at == std::string_view::npos) return;
+    const char c = piece[at++];
     if (c == ':' && pending_) {
       // A key: the ids after it go to its list, none for a key this program does not know.
       list_ = pending_too_long_                                ? List::kNone

@@ -11,6 +11,7 @@
 #include "archive/storage_identity.h"
 #include "base/file_descriptor.h"
 #include "base/system_error.h"
+#include "json/json_reader.h"
 #include "json/json_writer.h"
 #include "util/atomic_file.h"
 #include "util/folder_below.h"
@@ -34,6 +35,41 @@ bool add_missing(std::vector<std::string>& ids, const std::vector<std::string>& 
   for (const std::string& id : added) {
     if (std::ranges::find(ids, id) != ids.end()) continue;
     ids.push_back(id);
+    changed = true;
+  }
+  return changed;
+}
+
+// The ids of a value that is a list of strings; none for any other value.
+std::optional<std::vector<std::string>> id_list(std::string_view value) {
+  json::JsonReader reader(value);
+  std::vector<std::string> ids;
+  if (!reader.read_list([&] { return reader.read_string(ids.emplace_back()); }) || !reader.finish()) {
+    return std::nullopt;
+  }
+  return ids;
+}
+
+// Adds the keys of `added` this program does not know: a key the file lacks with its value, and to a list of ids
+// the file already holds under that key the ids it lacks; any other value the file holds stays as it is.
+bool add_other_keys(std::vector<std::pair<std::string, std::string>>& keys,
+                    const std::vector<std::pair<std::string, std::string>>& added) {
+  bool changed = false;
+  for (const auto& [key, value] : added) {
+    const auto held = std::ranges::find(keys, key, &std::pair<std::string, std::string>::first);
+    if (held == keys.end()) {
+      keys.emplace_back(key, value);
+      changed = true;
+      continue;
+    }
+    auto ids = id_list(held->second);
+    const auto added_ids = id_list(value);
+    if (!ids || !added_ids || !add_missing(*ids, *added_ids)) continue;
+    json::JsonWriter writer;
+    writer.begin_array();
+    for (const std::string& id : *ids) writer.string(id);
+    writer.end_array();
+    held->second = writer.take();
     changed = true;
   }
   return changed;
@@ -148,7 +184,8 @@ Status name_in_storage_root(const std::filesystem::path& storage_root, const Sto
   const IdentityChange add = [&](StorageIdentity& identity, bool damaged) -> Result<bool> {
     const bool archives_added = add_missing(identity.archives, added.archives);
     const bool locations_added = add_missing(identity.locations, added.locations);
-    return archives_added || locations_added || damaged;
+    const bool others_added = add_other_keys(identity.other_keys, added.other_keys);
+    return archives_added || locations_added || others_added || damaged;
   };
   // A program that left the root as this one made it may take the root away meanwhile: it is made again, once.
   for (int attempt = 0;; ++attempt) {
