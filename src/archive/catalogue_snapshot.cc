@@ -1,5 +1,6 @@
 #include "archive/catalogue_snapshot.h"
 
+#include "archive/catalogue_upkeep.h"
 #include "archive/drives.h"
 #include "archive/index_file.h"
 
@@ -13,10 +14,20 @@ std::optional<FileStamp> stamp_of(const std::filesystem::path& root) { return fi
 }  // namespace
 
 Result<CatalogueSnapshot> CatalogueSnapshot::take(const std::filesystem::path& root) {
+  return take_with(root, snapshot_index);
+}
+
+Result<CatalogueSnapshot> CatalogueSnapshot::keep_up_and_take(const std::filesystem::path& root) {
+  return take_with(root, keep_up_catalogue);
+}
+
+Result<CatalogueSnapshot> CatalogueSnapshot::take_with(const std::filesystem::path& root,
+                                                       Result<ArchiveIndex> (*load)(const std::filesystem::path&)) {
   CatalogueSnapshot snapshot;
+  // Taken before the load: an upkeep that saved reads as a change, and the next refresh reads the file again.
   snapshot.stamp_ = stamp_of(root);
   snapshot.saves_ = index_saves();
-  auto index = snapshot_index(root);
+  auto index = load(root);
   if (!index) return fail(std::move(index.error()));
   snapshot.index_ = std::move(*index);
   return snapshot;
@@ -43,7 +54,8 @@ Status CatalogueSnapshot::refresh(const std::filesystem::path& root) {
 }
 
 Result<ArchiveIndex> CatalogueSnapshot::take_for_change(const std::filesystem::path& root) && {
-  if (!unchanged(root)) return load_index(root);
+  // A copy that needs a repair is read again by the load, which saves it repaired.
+  if (!unchanged(root) || repair_loaded_index(index_)) return load_index(root);
   refresh_archive_drives(index_.archives);
   return std::move(index_);
 }

@@ -15,6 +15,8 @@ namespace zd::archive {
 class CatalogueSnapshot {
  public:
   static Result<CatalogueSnapshot> take(const std::filesystem::path& root);
+  // The same of the catalogue after its upkeep (catalogue_upkeep.h), for the listing.
+  static Result<CatalogueSnapshot> keep_up_and_take(const std::filesystem::path& root);
 
   // Brings the copy up to date with index.json: snapshot_index when the file changed, else only the drive flags
   // worked out afresh. A failed load answers its text and leaves the copy as it was.
@@ -28,6 +30,9 @@ class CatalogueSnapshot {
   const ArchiveIndex& index() const { return index_; }
 
  private:
+  static Result<CatalogueSnapshot> take_with(const std::filesystem::path& root,
+                                             Result<ArchiveIndex> (*load)(const std::filesystem::path&));
+
   // Nothing was saved since the copy was read, by this process or, as far as the file's stamp tells, another.
   bool unchanged(const std::filesystem::path& root) const;
 

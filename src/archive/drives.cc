@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "archive/package_dirs.h"
-#include "archive/package_thumbnail.h"
+#include "archive/package_proof.h"
 #include "archive/storage_identity.h"
 #include "base/utf8.h"
 
@@ -36,15 +36,15 @@ bool is_real_folder(const std::filesystem::path& path) {
   return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// The first few of the Archive's assets that have a thumbnail each have their package in the root, keeping that very
-// thumbnail; at least one was looked at.
+// The first few of the Archive's assets each have their package in the root, as the package's own records prove; at
+// least one was looked at.
 bool holds_packages_of(const std::filesystem::path& storage_root, const Archive& archive, const ArchiveIndex& index) {
   std::size_t checked = 0;
   for (const Asset& asset : index.assets) {
     if (checked == kCheckedPackages) break;
-    if (asset.archive_id != archive.id || !asset.stored_thumbnail) continue;
+    if (asset.archive_id != archive.id) continue;
     const auto folder = default_package_dir(storage_root, asset.id);
-    if (!folder || !is_real_folder(*folder) || !package_thumbnail(*folder, *asset.stored_thumbnail)) return false;
+    if (!folder || !is_real_folder(*folder) || !package_proves_asset(*folder, asset)) return false;
     ++checked;
   }
   return checked > 0;
@@ -120,28 +120,25 @@ void name_storage_roots(const ArchiveIndex& index) {
     std::filesystem::path storage_root = storage_root_of(folder);
     if (std::ranges::find(looked_at, storage_root) != looked_at.end()) continue;
     looked_at.push_back(storage_root);
+    if (!is_folder(storage_root)) continue;
     const auto named = read_storage_identity(storage_root);
-    if (named && *named) {
-      StorageIdentity added{.archives = {}, .locations = locations_of_named(storage_root, **named, index.archives)};
-      if (!added.locations.empty()) (void)name_in_storage_root(storage_root, added);
-      continue;
-    }
-    if (named && !is_folder(storage_root)) continue;
-    StorageIdentity added{.archives = archives_with_packages_in(storage_root, index), .locations = {}};
     // A damaged file still showing one of them names that drive as a whole one would.
-    if (!named) {
-      const StorageIdentity shown = salvage_storage_identity_of(storage_root);
-      for (const Archive& kept : index.archives) {
-        if (kept_in(kept, storage_root) && shown.names_archive(kept.id) && !added.names_archive(kept.id)) {
-          added.archives.push_back(kept.id);
-        }
+    const StorageIdentity shown = named ? named->value_or(StorageIdentity()) : salvage_storage_identity_of(storage_root);
+    StorageIdentity added;
+    for (const Archive& kept : index.archives) {
+      if (!kept_in(kept, storage_root)) continue;
+      const bool named_there = named && *named && (*named)->names_archive(kept.id);
+      if (!named_there && ((!named && shown.names_archive(kept.id)) || holds_packages_of(storage_root, kept, index))) {
+        added.archives.push_back(kept.id);
       }
     }
+    StorageIdentity will_name = shown;
+    will_name.archives.insert(will_name.archives.end(), added.archives.begin(), added.archives.end());
+    added.locations = locations_of_named(storage_root, will_name, index.archives);
     // Neither shown nor holding any of their packages, it is not these Archives' drive, and nothing is written there,
     // a damaged file left as it is too.
-    if (added.archives.empty()) continue;
-    added.locations = locations_of_named(storage_root, added, index.archives);
-    (void)name_in_storage_root(storage_root, added);
+    if (!named && added.archives.empty()) continue;
+    if (!added.archives.empty() || !added.locations.empty()) (void)name_in_storage_root(storage_root, added);
   }
 }
 

@@ -37,25 +37,27 @@ bool drive_online(const Archive& archive);
 // Whether the drive a storage location was registered on is the one at its folder now: its "ZizaroduDava Archive"
 // names the location.
 bool location_on_its_drive(const std::filesystem::path& folder, std::string_view location_id);
-// Names the location in the "ZizaroduDava Archive" of its folder, made when missing. The caller holds INDEX_LOCK.
+// Names the location in the "ZizaroduDava Archive" of its folder, made when missing.
 Status name_location_on_its_drive(const std::filesystem::path& folder, const std::string& location_id);
 
 // Sets `driveOnline` and `storageWritable` of each Archive from its storage folder as it is now; both are true for
 // an Archive without one, and neither while its drive is away.
 void refresh_archive_drives(std::span<Archive> archives);
 
-// The ids of the catalogue's Archives kept in `storage_root` whose packages it holds, checked by the thumbnails the
-// package folders keep against the catalogue's, not by the folder names alone: what a storage root written by
-// another program shows of this catalogue.
+// The ids of the catalogue's Archives kept in `storage_root` whose packages it holds, checked by what the first few
+// package folders of each record themselves (package_proof.h), not by the folder names alone: what a storage root
+// written by another program shows of this catalogue.
 std::vector<std::string> archives_with_packages_in(const std::filesystem::path& storage_root,
                                                    const ArchiveIndex& index);
 
-// Puts right, as the catalogue loads, each storage root that is there and names none of its Archives yet (made
-// before roots did, or by an older program) or whose file is damaged: it is named for the Archives whose packages it
-// holds and those a damaged file still shows, every other id that file shows carried over; every other Archive kept
-// there stays away, and a root that shows none of them is left as it is. A root that names an Archive kept there at a
-// storage location is made to name that location too. A root that cannot be written stays as it is. The caller
-// holds INDEX_LOCK.
+// Puts right each storage root of the catalogue's Archives that is there and does not name an Archive kept there
+// whose packages it holds: its archives.json lost, rewritten by another program, made before roots named their
+// Archives, or damaged (then every Archive kept there that it still shows is named too, every other id it shows
+// carried over, and it is kept aside). The ids are added to the file as it is then, under the root's lock, so that
+// every id another program wrote stays. A root that names an Archive kept there at a storage location is made to name
+// that location too. A root that shows none of them and holds none of their packages is left as it is, a damaged
+// file too; one that cannot be written stays as it is. The caller holds INDEX_LOCK, so that the catalogue is the one
+// on disk while its drives are named.
 void name_storage_roots(const ArchiveIndex& index);
 
 // Where the packages of `archive` live: the Archive root for none or an Archive without a storage folder, else

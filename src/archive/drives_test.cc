@@ -6,15 +6,19 @@
 #include <cerrno>
 #include <cstring>
 
+#include "archive/catalogue_upkeep.h"
 #include "archive/index_file.h"
+#include "archive/index_repairs.h"
 #include "archive/package_dirs.h"
 #include "archive/record_writer.h"
 #include "archive/storage_identity.h"
 #include "base/testing/private_mounts.h"
 #include "base/testing/temp_dir.h"
 #include "base/testing/tmpfs_drive.h"
+#include "proof_format/src/lib/writer.h"
 #include "thumbnail/thumbnail_format.h"
 #include "thumbnail_store/thumbnail_store.h"
+#include "util/uuid.h"
 
 namespace zd::archive {
 namespace {
@@ -48,6 +52,26 @@ void name(const fs::path& storage_root, std::vector<std::string> archive_ids) {
 std::optional<StorageIdentity> named_in(const fs::path& storage_root) {
   const auto named = read_storage_identity(storage_root);
   return named ? *named : std::nullopt;
+}
+
+// The catalogue of `root` after the upkeep of the start.
+ArchiveIndex kept_up(const fs::path& root) {
+  EXPECT_TRUE(keep_up_catalogue(root));
+  return snapshot_index(root).value();
+}
+
+// A package folder in `storage_root` keeping a sealed original of `asset` and no thumbnail.jpg, as a restore leaves
+// it.
+void put_restored_package(const fs::path& storage_root, Asset& asset) {
+  const fs::path media = storage_root.parent_path() / ("media of " + asset.id);
+  testing::write_file(media, "the media of " + asset.id);
+  proof_format::WriteOptions options("video/mp4", asset.id, asset.id + ".mp4");
+  options.iterations = 1000;
+  fs::create_directories(storage_root / "assets" / asset.id);
+  const auto written = proof_format::write_proof(media, storage_root / "assets" / asset.id / "original.qvrproof", options);
+  ASSERT_TRUE(written) << written.error();
+  asset.sha256 = written->media_sha256;
+  fs::remove(media);
 }
 
 // A package folder in `storage_root` keeping the thumbnail that `asset` names, as a seal leaves it.
@@ -135,10 +159,10 @@ TEST(Drives, AMountFolderLeftBehindIsNotTheDrive) {
   ASSERT_EQ(::umount(mount_point.c_str()), 0);
 }
 
-// A storage root that names none of its Archives (made before roots did, or by another program) is named at the next
-// load only for the Archives whose packages it holds, judged by what the packages keep, not by their folder names:
-// another drive mounted in place of one of them is not that Archive's, and nothing is written on it, not even over
-// its damaged file.
+// A storage root that names none of its Archives (made before roots did, or by another program) is named by the upkeep
+// only for the Archives whose packages it holds, judged by what the packages keep, not by their folder names: another
+// drive mounted in place of one of them is not that Archive's, and nothing is written on it, not even over its
+// damaged file. A load only reads: neither the catalogue nor any drive is written by it.
 TEST(Drives, AnUnnamedRootIsNamedOnlyForTheArchivesWhosePackagesItHolds) {
   TempDir root;
   const fs::path shared = root / "Storage";
@@ -163,21 +187,25 @@ TEST(Drives, AnUnnamedRootIsNamedOnlyForTheArchivesWhosePackagesItHolds) {
     std::lock_guard lock(INDEX_LOCK);
     ASSERT_TRUE(save_index(root.path(), index));
   }
+  const std::string saved = testing::read_file(root / kIndexFileName);
+  EXPECT_FALSE(snapshot_index(root.path()).value().archives[0].drive_online);
+  EXPECT_EQ(testing::read_file(root / kIndexFileName), saved);
+  EXPECT_EQ(testing::list_folder(storage_root), std::vector<std::string>{"assets"});
 
-  std::lock_guard lock(INDEX_LOCK);
-  const auto loaded = load_index(root.path());
-  ASSERT_TRUE(loaded) << loaded.error();
+  const auto loaded = kept_up(root.path());
   std::vector<bool> online;
-  for (const Archive& archive : loaded->archives) online.push_back(archive.drive_online);
+  for (const Archive& archive : loaded.archives) online.push_back(archive.drive_online);
   EXPECT_EQ(online, (std::vector<bool>{true, true, false, false, false}));
   EXPECT_EQ(named_in(storage_root), (StorageIdentity{.archives = {"r1", "r2"}, .locations = {}}));
   EXPECT_EQ(testing::list_folder(look_alike / kStorageFolderName),
             (std::vector<std::string>{"archives.json", "assets"}));
   EXPECT_EQ(testing::read_file(look_alike / kStorageFolderName / kStorageIdentityFileName), theirs_damaged);
-  EXPECT_EQ(archive_storage_root(root.path(), &loaded->archives[4]).error(), kDriveNotConnectedText);
+  EXPECT_EQ(archive_storage_root(root.path(), &loaded.archives[4]).error(), kDriveNotConnectedText);
+  // The catalogue needed a repair (a Home library), which the upkeep made.
+  EXPECT_EQ(loaded.libraries.size(), 1u);
 }
 
-// A damaged archives.json names no Archive while it is there; the next load keeps it aside and names the root again
+// A damaged archives.json names no Archive while it is there; the next upkeep keeps it aside and names the root again
 // for every id it still shows and every Archive whose packages it holds, so no Archive is locked out by it.
 TEST(Drives, ADamagedIdentityFileIsKeptAsideAndNoIdIsLost) {
   TempDir root;
@@ -203,7 +231,7 @@ TEST(Drives, ADamagedIdentityFileIsKeptAsideAndNoIdIsLost) {
   };
   for (const auto& [what, text] : damaged) {
     for (const std::string& name : testing::list_folder(storage_root)) {
-      if (name != "assets") fs::remove(storage_root / name);
+      if (name != "assets" && name != kStorageIdentityLockName) fs::remove(storage_root / name);
     }
     if (text.empty()) {
       testing::write_file(root / "elsewhere.json", whole);
@@ -215,14 +243,12 @@ TEST(Drives, ADamagedIdentityFileIsKeptAsideAndNoIdIsLost) {
     refresh_archive_drives(archives);
     EXPECT_FALSE(archives[0].drive_online || archives[1].drive_online) << what;
 
-    std::lock_guard lock(INDEX_LOCK);
-    const auto loaded = load_index(root.path());
-    ASSERT_TRUE(loaded) << loaded.error();
+    const auto loaded = kept_up(root.path());
     const auto named = named_in(storage_root);
     ASSERT_TRUE(named) << what;
     // A link is never followed: the ids it leads to are not read, and r1 holds no package here to show it.
-    EXPECT_EQ(loaded->archives[0].drive_online, !text.empty()) << what;
-    EXPECT_TRUE(loaded->archives[1].drive_online) << what;
+    EXPECT_EQ(loaded.archives[0].drive_online, !text.empty()) << what;
+    EXPECT_TRUE(loaded.archives[1].drive_online) << what;
     if (!text.empty()) {
       EXPECT_EQ(named->archives, (std::vector<std::string>{"r1", "r9", "r2"})) << what;
       EXPECT_EQ(named->locations, (std::vector<std::string>{"loc-1"})) << what;
@@ -238,16 +264,98 @@ TEST(Drives, ADamagedIdentityFileIsKeptAsideAndNoIdIsLost) {
   }
 }
 
-// Naming one Archive more, or taking one off, keeps every other id, the locations' too.
-TEST(Drives, NamingAndUnnamingKeepEveryOtherId) {
+// Two programs keep an Archive each in one storage folder: the first program's "b", its package restored (a sealed
+// original and no thumbnail.jpg), and the second's "c". Their archives.json lost, or grown past its bound: the first
+// program's upkeep names its own Archive, proven by its package, and keeps every id the file still shows where they
+// fit; the second's upkeep then names its own in the same file. Neither is locked out, and nothing is dropped.
+TEST(Drives, ALostOrOverlongFileIsNamedAgainByEachProgramForItsOwn) {
+  TempDir dir;
+  const fs::path shared = dir / "Shared";
+  const fs::path storage_root = shared / kStorageFolderName;
+  const fs::path file = storage_root / kStorageIdentityFileName;
+  const auto catalogue = [&](const fs::path& root, const std::string& archive_id, bool restored) {
+    ArchiveIndex index = default_catalogue();
+    index.archives.push_back(archive_on(archive_id, shared.string()));
+    index.archives.back().collection_id = index.collections[0].id;
+    index.assets = {asset_in(archive_id + "-asset", archive_id)};
+    index.assets[0].collection_id = index.collections[0].id;
+    if (restored) {
+      put_restored_package(storage_root, index.assets[0]);
+    } else {
+      put_package(storage_root, index.assets[0], "their thumbnail");
+    }
+    std::lock_guard lock(INDEX_LOCK);
+    ASSERT_TRUE(save_index(root, index));
+  };
+  const fs::path first = dir / "first";
+  const fs::path second = dir / "second";
+  catalogue(first, "b", true);
+  catalogue(second, "c", false);
+  const auto online = [&](const fs::path& root) { return snapshot_index(root).value().archives.back().drive_online; };
+
+  StorageIdentity many;
+  for (int i = 0; i < 25'000; ++i) many.archives.push_back(new_uuid_v4());
+  many.archives.push_back("c");
+  const std::string padded = R"({"archives": ["r9",)" + std::string(std::size_t{2} << 20, ' ') + R"("c"]})";
+  struct Case {
+    std::string name;
+    std::optional<std::string> text;
+    std::vector<std::string> first_names;
+  };
+  const std::vector<Case> cases{
+      {"lost", std::nullopt, {"b"}},
+      {"25,000 ids", serialize_storage_identity(many), {"b"}},
+      {"ids past the bound", padded, {"r9", "c", "b"}},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& name : testing::list_folder(storage_root)) {
+      if (name != "assets") fs::remove(storage_root / name);
+    }
+    if (c.text) testing::write_file(file, *c.text);
+    EXPECT_FALSE(online(first)) << c.name;
+
+    ASSERT_TRUE(keep_up_catalogue(first)) << c.name;
+    EXPECT_EQ(named_in(storage_root).value_or(StorageIdentity()).archives, c.first_names) << c.name;
+    EXPECT_TRUE(online(first)) << c.name;
+
+    ASSERT_TRUE(keep_up_catalogue(second)) << c.name;
+    std::vector<std::string> both = c.first_names;
+    if (std::ranges::find(both, "c") == both.end()) both.push_back("c");
+    EXPECT_EQ(named_in(storage_root).value_or(StorageIdentity()).archives, both) << c.name;
+    EXPECT_TRUE(online(first) && online(second)) << c.name;
+    // The file past its bound is kept aside as it was.
+    EXPECT_EQ(std::ranges::count_if(testing::list_folder(storage_root),
+                                    [](const std::string& name) { return name.ends_with(kDamagedIdentitySuffix); }),
+              c.text ? 1 : 0)
+        << c.name;
+  }
+}
+
+// Naming one Archive more, or taking one off, keeps every other id, the locations' too, and every key the program
+// does not know (another program's version may have written it) as it was.
+TEST(Drives, NamingAndUnnamingKeepEveryOtherIdAndKey) {
   TempDir dir;
   const fs::path storage_root = dir / kStorageFolderName;
+  fs::create_directories(storage_root);
+  testing::write_file(storage_root / kStorageIdentityFileName,
+                      R"({"drive": {"uuid": "u-1", "tokens": [1, 2]}, "archives": ["r1"], "later": ["x"]})");
+  std::vector<std::pair<std::string, std::string>> other_keys{{"drive", R"({"uuid": "u-1", "tokens": [1, 2]})"},
+                                                              {"later", R"(["x"])"}};
   ASSERT_TRUE(name_in_storage_root(storage_root, {.archives = {"r1", "r2"}, .locations = {"loc-1"}}));
   ASSERT_TRUE(name_in_storage_root(storage_root, {.archives = {"r2", "r3"}, .locations = {}}));
-  EXPECT_EQ(named_in(storage_root), (StorageIdentity{.archives = {"r1", "r2", "r3"}, .locations = {"loc-1"}}));
+  EXPECT_EQ(named_in(storage_root)->other_keys, other_keys);
+  // Of those keys, a list of ids gets the ids it lacks and a key the file lacks comes with its value; any other value
+  // stays.
+  ASSERT_TRUE(name_in_storage_root(
+      storage_root,
+      {.archives = {}, .locations = {}, .other_keys = {{"later", R"(["y", "x"])"}, {"new", "7"}, {"drive", R"(["z"])"}}}));
+  other_keys = {other_keys[0], {"later", R"(["x","y"])"}, {"new", "7"}};
+  EXPECT_EQ(named_in(storage_root),
+            (StorageIdentity{.archives = {"r1", "r2", "r3"}, .locations = {"loc-1"}, .other_keys = other_keys}));
   ASSERT_TRUE(unname_archive_in_storage_root(storage_root, "r2"));
   ASSERT_TRUE(unname_archive_in_storage_root(storage_root, "r7"));
-  EXPECT_EQ(named_in(storage_root), (StorageIdentity{.archives = {"r1", "r3"}, .locations = {"loc-1"}}));
+  EXPECT_EQ(named_in(storage_root),
+            (StorageIdentity{.archives = {"r1", "r3"}, .locations = {"loc-1"}, .other_keys = other_keys}));
   EXPECT_TRUE(unname_archive_in_storage_root(dir / "nothing here", "r1"));
   EXPECT_FALSE(fs::exists(dir / "nothing here"));
   // A damaged file is never rewritten to take an id out: every other id it shows would go with it.
@@ -255,7 +363,8 @@ TEST(Drives, NamingAndUnnamingKeepEveryOtherId) {
   testing::write_file(storage_root / kStorageIdentityFileName, damaged);
   EXPECT_TRUE(unname_archive_in_storage_root(storage_root, "r1"));
   EXPECT_EQ(testing::read_file(storage_root / kStorageIdentityFileName), damaged);
-  EXPECT_EQ(testing::list_folder(storage_root), std::vector<std::string>{std::string(kStorageIdentityFileName)});
+  EXPECT_EQ(testing::list_folder(storage_root),
+            (std::vector<std::string>{std::string(kStorageIdentityFileName), std::string(kStorageIdentityLockName)}));
 }
 
 TEST(Drives, AFileIsNoFolder) {
@@ -290,17 +399,16 @@ TEST(PackageDir, ReadsTheCatalogueOnDiskAndRefusesUnsafeIds) {
   EXPECT_EQ(package_dir(root.path(), "a1"), root / "assets" / "a1");
 }
 
-TEST(SaveIndex, AReadOnlyRootKeepsItsCatalogue) {
+TEST(CatalogueUpkeep, AReadOnlyRootKeepsItsCatalogue) {
   std::string refusal;
   auto drive = TmpfsDrive::mount(&refusal);
   if (!drive) GTEST_SKIP() << refusal;
   const std::string old_text = R"({"version":1,"collections":[],"assets":[]})";
   testing::write_file(drive->path() / "index.json", old_text);
   ASSERT_TRUE(drive->make_read_only());
-  std::lock_guard lock(INDEX_LOCK);
-  const auto index = load_index(drive->path());
-  ASSERT_FALSE(index);
-  EXPECT_EQ(index.error().substr(0, 23), "Read-only file system (");
+  const auto kept_up = keep_up_catalogue(drive->path());
+  ASSERT_FALSE(kept_up);
+  EXPECT_EQ(kept_up.error().substr(0, 23), "Read-only file system (");
   EXPECT_EQ(testing::read_file(drive->path() / "index.json"), old_text);
   EXPECT_EQ(testing::list_folder(drive->path()), std::vector<std::string>{"index.json"});
 }

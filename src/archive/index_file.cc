@@ -84,9 +84,8 @@ Status write_index_file(const std::filesystem::path& root, const ArchiveIndex& i
   });
 }
 
-}  // namespace
-
-Result<ArchiveIndex> load_index(const std::filesystem::path& root) {
+// index.json as it stands; a root without one gets the default catalogue, saved at once.
+Result<ArchiveIndex> read_index(const std::filesystem::path& root) {
   const std::filesystem::path file = root / kIndexFileName;
   struct stat info {};
   if (::lstat(file.c_str(), &info) != 0) {
@@ -99,20 +98,28 @@ Result<ArchiveIndex> load_index(const std::filesystem::path& root) {
   }
   auto index = read_index_file(file);
   if (!index) return fail(std::move(index.error()));
-
-  bool changed = repair_index(*index);
-  // A catalogue written before the thumbnail store moves its thumbnails there, and is saved without them.
-  if (store_inline_thumbnails(root, *index) > 0) changed = true;
-  if (index->version != kIndexVersion) {
-    index->version = kIndexVersion;
-    changed = true;
-  }
-  if (changed) {
-    if (auto saved = save_index(root, *index); !saved) return fail(std::move(saved.error()));
-  }
-  name_storage_roots(*index);
   refresh_archive_drives(index->archives);
   return index;
+}
+
+}  // namespace
+
+Result<ArchiveIndex> load_index(const std::filesystem::path& root) {
+  auto index = read_index(root);
+  if (!index) return index;
+  if (repair_loaded_index(*index)) {
+    if (auto saved = save_index(root, *index); !saved) return fail(std::move(saved.error()));
+  }
+  return index;
+}
+
+bool repair_loaded_index(ArchiveIndex& index) {
+  bool changed = repair_index(index);
+  if (index.version != kIndexVersion) {
+    index.version = kIndexVersion;
+    changed = true;
+  }
+  return changed;
 }
 
 Status save_index(const std::filesystem::path& root, ArchiveIndex& index) {
@@ -125,9 +132,7 @@ Status save_index(const std::filesystem::path& root, ArchiveIndex& index) {
 
 Result<ArchiveIndex> snapshot_index(const std::filesystem::path& root) {
   std::lock_guard lock(INDEX_LOCK);
-  auto index = load_index(root);
-  if (index) refresh_archive_drives(index->archives);
-  return index;
+  return read_index(root);
 }
 
 Result<ArchiveIndex> read_index_heads(const std::filesystem::path& root) {

@@ -17,10 +17,11 @@ inline constexpr std::uint8_t kIndexVersion = 2;
 // Not re-entrant: a holder calls load_index, never snapshot_index. A holder that throws releases it as usual.
 extern std::mutex INDEX_LOCK;
 
-// The catalogue of `root`, with INDEX_LOCK held by the caller. A root without index.json gets the default
-// catalogue, saved at once. A file that cannot be looked at, read or parsed is reported and left as it is; one that
-// needed a repair or an older version, or held thumbnails the store can take, is saved repaired. The drive flags are
-// worked out afresh and not saved.
+// The catalogue of `root` for a change, with INDEX_LOCK held by the caller. A root without index.json gets the
+// default catalogue, saved at once. A file that cannot be looked at, read or parsed is reported and left as it is; one
+// that needs a repair (repair_loaded_index) is saved repaired first: the organising commands leave some of those for the
+// next load. Nothing else is written, on no drive: the move of thumbnails into the store and the naming of drives are
+// the upkeep's (catalogue_upkeep.h). The drive flags are worked out afresh and not saved.
 Result<ArchiveIndex> load_index(const std::filesystem::path& root);
 
 // Replaces index.json in `root` (made when missing) with `index`, atomically; INDEX_LOCK held by the caller. Inline
@@ -28,7 +29,12 @@ Result<ArchiveIndex> load_index(const std::filesystem::path& root);
 // stored thumbnail is saved inline once before its file changes.
 Status save_index(const std::filesystem::path& root, ArchiveIndex& index);
 
-// A read-only copy of the catalogue: load_index under INDEX_LOCK, which it takes itself.
+// What a load for a change puts right: `index` repaired (repair_index) and brought to the current version; true when
+// that changed it.
+bool repair_loaded_index(ArchiveIndex& index);
+
+// A read-only copy of the catalogue, read under INDEX_LOCK, which it takes itself: index.json as it stands (the
+// default catalogue, saved, for a root without one), repaired by nothing.
 Result<ArchiveIndex> snapshot_index(const std::filesystem::path& root);
 
 // The libraries, collections and Archives of index.json as it stands, without its assets: read without INDEX_LOCK

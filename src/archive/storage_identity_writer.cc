@@ -1,18 +1,27 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdio.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
 
+#include "archive/package_dirs.h"
 #include "archive/storage_identity.h"
 #include "base/file_descriptor.h"
 #include "base/system_error.h"
+#include "json/json_reader.h"
 #include "json/json_writer.h"
 #include "util/atomic_file.h"
+#include "util/folder_below.h"
+#include "util/shared_folder_lock.h"
 #include "util/uuid.h"
 
 namespace zd::archive {
 namespace {
+
+const std::string kFileName(kStorageIdentityFileName);
 
 void write_ids(json::JsonWriter& writer, std::string_view key, const std::vector<std::string>& ids) {
   writer.key(key);
@@ -31,43 +40,123 @@ bool add_missing(std::vector<std::string>& ids, const std::vector<std::string>& 
   return changed;
 }
 
-// The identity file of an open storage root as it is to be changed: the ids it names, or, for a damaged file, the
-// ids it still shows, the file itself then kept aside under a name of its own.
-struct Current {
-  StorageIdentity identity;
-  bool exists = false;
-  std::optional<std::string> damaged_aside;
-};
-
-Result<Current> read_current(int storage_root) {
-  auto named = read_storage_identity_in(storage_root);
-  if (named) return Current{*named ? std::move(**named) : StorageIdentity(), named->has_value(), std::nullopt};
-  Current current{salvage_storage_identity_in(storage_root), true, std::string(kStorageIdentityFileName) + "." + new_uuid_v4() +
-                                                      std::string(kDamagedIdentitySuffix)};
-  if (::renameat(storage_root, std::string(kStorageIdentityFileName).c_str(), storage_root,
-                 current.damaged_aside->c_str()) != 0) {
-    return fail(last_system_error_text());
+// The ids of a value that is a list of strings; none for any other value.
+std::optional<std::vector<std::string>> id_list(std::string_view value) {
+  json::JsonReader reader(value);
+  std::vector<std::string> ids;
+  if (!reader.read_list([&] { return reader.read_string(ids.emplace_back()); }) || !reader.finish()) {
+    return std::nullopt;
   }
-  return current;
+  return ids;
 }
 
-Status write_identity(int storage_root, const Current& current) {
-  const std::string text = serialize_storage_identity(current.identity);
-  auto written = write_atomic_in(storage_root, kStorageIdentityFileName,
-                                 std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
-                                 AtomicFlush::kNow);
-  // The damaged file goes back to its name rather than leave the root naming nothing.
-  if (!written && current.damaged_aside) {
-    (void)::renameat(storage_root, current.damaged_aside->c_str(), storage_root,
-                     std::string(kStorageIdentityFileName).c_str());
+// Adds the keys of `added` this program does not know: a key the file lacks with its value, and to a list of ids
+// the file already holds under that key the ids it lacks; any other value the file holds stays as it is.
+bool add_other_keys(std::vector<std::pair<std::string, std::string>>& keys,
+                    const std::vector<std::pair<std::string, std::string>>& added) {
+  bool changed = false;
+  for (const auto& [key, value] : added) {
+    const auto held = std::ranges::find(keys, key, &std::pair<std::string, std::string>::first);
+    if (held == keys.end()) {
+      keys.emplace_back(key, value);
+      changed = true;
+      continue;
+    }
+    auto ids = id_list(held->second);
+    const auto added_ids = id_list(value);
+    if (!ids || !added_ids || !add_missing(*ids, *added_ids)) continue;
+    json::JsonWriter writer;
+    writer.begin_array();
+    for (const std::string& id : *ids) writer.string(id);
+    writer.end_array();
+    held->second = writer.take();
+    changed = true;
   }
+  return changed;
+}
+
+// What the identity file of an open, locked storage root names: none without a file; for a damaged one the ids it
+// still shows.
+struct Current {
+  std::optional<StorageIdentity> identity;
+  bool damaged = false;
+};
+
+Current read_current(int storage_root) {
+  auto named = read_storage_identity_in(storage_root);
+  if (named) return Current{std::move(*named), false};
+  return Current{salvage_storage_identity_in(storage_root), true};
+}
+
+Status write_identity(int storage_root, const StorageIdentity& identity) {
+  const std::string text = serialize_storage_identity(identity);
+  return write_atomic_in(storage_root, kFileName,
+                         std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), AtomicFlush::kNow);
+}
+
+// Writes a file rebuilt from a damaged one, the damaged file kept aside under a name of its own, and put back should
+// the write fail rather than leave the root naming nothing.
+Status replace_damaged(int storage_root, const StorageIdentity& identity) {
+  const std::string aside = kFileName + "." + new_uuid_v4() + std::string(kDamagedIdentitySuffix);
+  if (::renameat(storage_root, kFileName.c_str(), storage_root, aside.c_str()) != 0) {
+    return fail(last_system_error_text());
+  }
+  auto written = write_identity(storage_root, identity);
+  if (!written) (void)::renameat(storage_root, aside.c_str(), storage_root, kFileName.c_str());
   return written;
 }
 
-Result<FileDescriptor> open_storage_root(const std::filesystem::path& storage_root) {
-  FileDescriptor folder(::open(storage_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!folder.valid()) return fail(last_system_error_text());
-  return folder;
+// An empty folder of the root goes, only while it is empty and a real folder there.
+void remove_empty_folder(int parent, std::string_view name) {
+  (void)::unlinkat(parent, std::string(name).c_str(), AT_REMOVEDIR);
+}
+
+// The root once the file names nothing: the file, the lock, and the root itself when that leaves it empty, so that
+// a drive the program no longer uses keeps only what the user put on it.
+Status leave_root(const std::filesystem::path& storage_root, int folder, SharedFolderLock& lock) {
+  if (::unlinkat(folder, kFileName.c_str(), 0) != 0 && errno != ENOENT) return fail(last_system_error_text());
+  lock.remove_file();
+  struct stat judged {};
+  const FileDescriptor parent(::open(storage_root.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (parent.valid() && ::fstat(folder, &judged) == 0) {
+    (void)remove_judged_entry(parent.get(), storage_root.filename().native(), judged);
+  }
+  return {};
+}
+
+Status apply_change(const std::filesystem::path& storage_root, int folder, SharedFolderLock& lock,
+                    const IdentityChange& change) {
+  Current current = read_current(folder);
+  StorageIdentity identity = current.identity.value_or(StorageIdentity());
+  const bool had_archives = !identity.archives.empty();
+  auto changed = change(identity, current.damaged);
+  if (!changed) return fail(std::move(changed.error()));
+  if (!*changed) return {};
+  if (current.damaged && serialize_storage_identity(identity).size() > kStorageIdentityMaxBytes) {
+    identity = StorageIdentity();
+    if (auto rebuilt = change(identity, true); !rebuilt) return fail(std::move(rebuilt.error()));
+  }
+  if (had_archives && identity.archives.empty()) remove_empty_folder(folder, kAssetsFolderName);
+  if (identity.names_nothing()) {
+    // Nothing to write: a damaged file that shows nothing stays as it is, to be looked at.
+    if (current.damaged || !current.identity) return {};
+    return leave_root(storage_root, folder, lock);
+  }
+  return current.damaged ? replace_damaged(folder, identity) : write_identity(folder, identity);
+}
+
+Status change_open_root(const std::filesystem::path& storage_root, int folder, const IdentityChange& change) {
+  auto lock = lock_shared_folder(folder, kStorageIdentityLockName, kStorageRootBusyText);
+  if (!lock) return fail(std::move(lock.error()));
+  auto changed = apply_change(storage_root, folder, *lock, change);
+  // The lock file stays only beside an identity file.
+  struct stat file {};
+  if (::fstatat(folder, kFileName.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) lock->remove_file();
+  return changed;
+}
+
+FileDescriptor open_root(const std::filesystem::path& storage_root) {
+  return FileDescriptor(::open(storage_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 }  // namespace
@@ -77,33 +166,50 @@ std::string serialize_storage_identity(const StorageIdentity& identity) {
   writer.begin_object();
   write_ids(writer, kStorageIdentityArchivesKey, identity.archives);
   if (!identity.locations.empty()) write_ids(writer, kStorageIdentityLocationsKey, identity.locations);
+  for (const auto& [key, value] : identity.other_keys) {
+    writer.key(key);
+    writer.raw_value(value);
+  }
   writer.end_object();
   return writer.take();
 }
 
+Status change_storage_identity(const std::filesystem::path& storage_root, const IdentityChange& change) {
+  const FileDescriptor folder = open_root(storage_root);
+  if (!folder.valid()) return errno == ENOENT || errno == ENOTDIR ? Status() : fail(last_system_error_text());
+  return change_open_root(storage_root, folder.get(), change);
+}
+
 Status name_in_storage_root(const std::filesystem::path& storage_root, const StorageIdentity& added) {
-  std::error_code error;
-  std::filesystem::create_directories(storage_root, error);
-  if (error) return fail(system_error_text(error));
-  auto folder = open_storage_root(storage_root);
-  if (!folder) return fail(std::move(folder.error()));
-  auto current = read_current(folder->get());
-  if (!current) return fail(std::move(current.error()));
-  const bool archives_added = add_missing(current->identity.archives, added.archives);
-  const bool locations_added = add_missing(current->identity.locations, added.locations);
-  if (current->exists && !current->damaged_aside && !archives_added && !locations_added) return {};
-  return write_identity(folder->get(), *current);
+  const IdentityChange add = [&](StorageIdentity& identity, bool damaged) -> Result<bool> {
+    const bool archives_added = add_missing(identity.archives, added.archives);
+    const bool locations_added = add_missing(identity.locations, added.locations);
+    const bool others_added = add_other_keys(identity.other_keys, added.other_keys);
+    return archives_added || locations_added || others_added || damaged;
+  };
+  // A program that left the root as this one made it may take the root away meanwhile: it is made again, once.
+  for (int attempt = 0;; ++attempt) {
+    std::error_code error;
+    std::filesystem::create_directories(storage_root, error);
+    if (error) return fail(system_error_text(error));
+    const FileDescriptor folder = open_root(storage_root);
+    if (!folder.valid()) return fail(last_system_error_text());
+    auto named = change_open_root(storage_root, folder.get(), add);
+    if (named || attempt == 1 || named.error() != system_error_text(ENOENT)) return named;
+  }
 }
 
 Status unname_archive_in_storage_root(const std::filesystem::path& storage_root, std::string_view archive_id) {
-  const FileDescriptor folder(::open(storage_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!folder.valid()) return errno == ENOENT || errno == ENOTDIR ? Status() : fail(last_system_error_text());
   // Only an id the file plainly names is taken out: a damaged one, maybe another person's, is left as it is.
-  auto named = read_storage_identity_in(folder.get());
-  if (!named || !*named) return {};
-  Current current{std::move(**named), true, std::nullopt};
-  if (std::erase(current.identity.archives, archive_id) == 0) return {};
-  return write_identity(folder.get(), current);
+  return change_storage_identity(storage_root, [&](StorageIdentity& identity, bool damaged) -> Result<bool> {
+    return !damaged && std::erase(identity.archives, archive_id) > 0;
+  });
+}
+
+Status unname_location_in_storage_root(const std::filesystem::path& storage_root, std::string_view location_id) {
+  return change_storage_identity(storage_root, [&](StorageIdentity& identity, bool damaged) -> Result<bool> {
+    return !damaged && std::erase(identity.locations, location_id) > 0;
+  });
 }
 
 }  // namespace zd::archive

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "archive/drives.h"
-#include "archive/index_file.h"
 #include "base/utf8.h"
 #include "json/json_writer.h"
 #include "util/canonical_path.h"
@@ -105,13 +104,18 @@ Result<StorageLocationView> register_storage_location(const std::filesystem::pat
     if (!file) return fail(std::move(file.error()));
     const auto known = std::ranges::find_if(
         file->locations, [&](const StorageLocation& listed) { return same_folder(listed.path, *canonical); });
-    if (known != file->locations.end()) return view_of(*known);
-    file->locations.push_back(location);
-    if (auto saved = save_locations(data_dir, *file); !saved) return fail(std::move(saved.error()));
+    if (known != file->locations.end()) {
+      location = *known;
+    } else {
+      file->locations.push_back(location);
+      if (auto saved = save_locations(data_dir, *file); !saved) return fail(std::move(saved.error()));
+    }
   }
-  // The drive learns the location, so that it is told from its mount folder left behind, or another drive there.
-  std::lock_guard lock(INDEX_LOCK);
-  if (auto named = name_location_on_its_drive(*canonical, location.id); !named) return fail(std::move(named.error()));
+  // The drive learns the location, so that it is told from its mount folder left behind, or another drive there; a
+  // location whose naming failed before (the drive was busy) is named when its folder is chosen again.
+  if (!location_on_its_drive(*canonical, location.id)) {
+    if (auto named = name_location_on_its_drive(*canonical, location.id); !named) return fail(std::move(named.error()));
+  }
   return view_of(location);
 }
 

@@ -46,7 +46,7 @@ int run_helper(const fs::path& root, std::string mode, std::optional<Clock::dura
 }
 
 // Every asset's thumbnail is inline or in the store, and is the bytes of one of `generations`, whatever index.json
-// the kill left; read as it stands, without the load that would move anything.
+// the kill left; read as it stands, without the upkeep that would move anything.
 void expect_every_thumbnail_kept(const fs::path& root, std::initializer_list<int> generations, int kill) {
   const auto index = parse_index(testing::read_file(root / kIndexFileName));
   ASSERT_TRUE(index) << index.error();
@@ -72,7 +72,7 @@ Clock::duration whole_run(const fs::path& root, const std::string& mode) {
 }
 
 // An older catalogue moving its thumbnails into the store, and thumbnails replacing stored ones, killed at points
-// spread over the whole run: no thumbnail is ever lost, and a later load finishes the move.
+// spread over the whole run: no thumbnail is ever lost, and a later upkeep finishes the move.
 TEST(StoredThumbnailsKill, KilledAnywhereLosesNoThumbnail) {
   testing::TempDir dir;
   const fs::path root = dir.path();

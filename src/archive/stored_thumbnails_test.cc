@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/catalogue_upkeep.h"
 #include "archive/index_file.h"
 #include "archive/index_repairs.h"
 #include "archive/listing_upkeep.h"
@@ -46,7 +47,9 @@ ArchiveIndex inline_catalogue() {
   return index;
 }
 
+// The catalogue after the upkeep of the start, which moves an older catalogue's thumbnails into the store.
 ArchiveIndex load(const fs::path& root) {
+  EXPECT_TRUE(keep_up_catalogue(root));
   std::lock_guard lock(INDEX_LOCK);
   return load_index(root).value();
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 
+#include "archive/catalogue_upkeep.h"
 #include "archive/record_reader.h"
 #include "backup/backup_check.h"
 #include "backup/backup_receipt.h"
@@ -245,7 +246,9 @@ TEST_F(WriterTest, ThumbnailsFromTheStoreGiveTheBackupOfInlineThumbnails) {
   const std::string inline_index = file_bytes(destination / "index.json");
   const std::string inline_receipt = file_bytes(destination / "receipt.json");
 
+  // The upkeep of the start moves them into the store.
   fs::remove(archive.root() / "thumbnails");
+  ASSERT_TRUE(archive::keep_up_catalogue(archive.root()));
   destination = destination.parent_path() / "second";
   ASSERT_EQ(write(), 2u);
   EXPECT_EQ(list_folder(archive.root() / "thumbnails"), (std::vector<std::string>{"a1.jpg", "a2.jpg"}));

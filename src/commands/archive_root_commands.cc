@@ -2,7 +2,7 @@
 
 #include "archive/archive_lock.h"
 #include "archive/archive_root.h"
-#include "archive/index_file.h"
+#include "archive/catalogue_upkeep.h"
 #include "archive/storage_locations.h"
 #include "backup/backup_check.h"
 #include "base/system_error.h"
@@ -47,7 +47,7 @@ Result<CommandBody> choose_archive_folder_command(const CommandArgs&, App& app) 
     if (auto written = archive::write_archive_location(*data_dir, folder); !written) {
       return fail(std::move(written.error()));
     }
-    if (auto index = archive::snapshot_index(folder); !index) return fail(std::move(index.error()));
+    if (auto kept_up = archive::keep_up_catalogue(folder); !kept_up) return fail(std::move(kept_up.error()));
     return path_answer(folder);
   };
 }

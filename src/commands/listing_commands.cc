@@ -17,7 +17,7 @@ Result<std::string> list_local_archive(KeyStore& key_store, const FirstPart& fir
   auto root = archive::archive_root();
   if (!root) return fail(std::move(root.error()));
   original::remove_previews(*root);
-  auto catalogue = archive::CatalogueSnapshot::take(*root);
+  auto catalogue = archive::CatalogueSnapshot::keep_up_and_take(*root);
   if (!catalogue) return fail(std::move(catalogue.error()));
   archive::restore_missing_thumbnails(*root, catalogue->index());
   original::migrate_listed_originals(key_store, *root, catalogue->index(), derivation);

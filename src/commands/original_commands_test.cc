@@ -444,11 +444,12 @@ TEST_F(SealedAssets, OpeningAnOriginalNeverWritesThroughALink) {
   std::filesystem::create_directories(root() / "preview");
   std::filesystem::create_directory_symlink(music, root() / "preview" / report.id);
   std::filesystem::create_directory_symlink(letters, root() / "preview" / letter.id);
-  for (const auto& asset : {report, letter}) {
-    EXPECT_EQ(program().call("open_original_preview", {{"assetId", asset.id}}).error(),
-              archive::kArchiveFolderAlteredText);
-  }
+  // Left as they are, each preview made in a folder beside.
+  EXPECT_EQ(fetch(url_of(program().call("open_original_preview", {{"assetId", report.id}}))).body, sealed);
+  EXPECT_NE(fetch(url_of(program().call("open_original_preview", {{"assetId", letter.id}}))).body.find("Terms of the letter"),
+            std::string::npos);
   expect_untouched("links at the assets' folders");
+  for (const auto& asset : {report, letter}) EXPECT_TRUE(std::filesystem::is_symlink(root() / "preview" / asset.id));
   std::filesystem::remove_all(root() / "preview");
 
   std::filesystem::create_directory_symlink(shared, root() / "preview");

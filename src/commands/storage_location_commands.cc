@@ -5,6 +5,8 @@
 
 #include "archive/archive_root.h"
 #include "archive/index_file.h"
+#include "archive/drives.h"
+#include "archive/storage_identity.h"
 #include "archive/storage_locations.h"
 #include "base/utf8.h"
 #include "commands/answers.h"
@@ -96,13 +98,20 @@ Result<CommandBody> remove_storage_location_command(const CommandArgs& args, App
     }
     auto data_dir = app_data_dir();
     if (!data_dir) return fail(std::move(data_dir.error()));
-    return change_locations(*data_dir, [&](LocationFile& file) -> Result<std::string> {
-      if (std::erase_if(file.locations, [&](const StorageLocation& location) { return location.id == location_id; }) ==
-          0) {
-        return fail(std::string(archive::kLocationUnknownText));
-      }
+    std::string folder;
+    auto removed = change_locations(*data_dir, [&](LocationFile& file) -> Result<std::string> {
+      const auto location = std::ranges::find(file.locations, location_id, &StorageLocation::id);
+      if (location == file.locations.end()) return fail(std::string(archive::kLocationUnknownText));
+      folder = location->path;
+      file.locations.erase(location);
       return std::string(kNullAnswer);
     });
+    // Its drive no longer names it, and one the program no longer uses keeps nothing of the program's.
+    if (removed) {
+      const auto storage_root = std::filesystem::path(folder) / archive::kStorageFolderName;
+      (void)archive::unname_location_in_storage_root(storage_root, location_id);
+    }
+    return removed;
   };
 }
 

@@ -126,6 +126,11 @@ void JsonWriter::number(double value) {
   append_double(out_, value);
 }
 
+void JsonWriter::raw_value(std::string_view json_text) {
+  before_value();
+  out_.append(json_text);
+}
+
 void JsonWriter::boolean(bool value) {
   before_value();
   out_.append(value ? std::string_view("true") : std::string_view("false"));

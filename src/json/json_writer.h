@@ -38,6 +38,8 @@ class JsonWriter {
   void number(double value);
   void boolean(bool value);
   void null();
+  // A value that is already JSON text (one read from a file and passed on as it was), written as it stands.
+  void raw_value(std::string_view json_text);
 
   // From now on the text goes to `drain` in pieces of about `piece_bytes`, cut between values, instead of being
   // kept whole: for a large text written straight to a file. flush() hands over the rest.

@@ -282,7 +282,8 @@ TEST(ArchiveMove, ACopyThatFailsItsCheckStopsTheMove) {
   EXPECT_EQ(f.index_bytes(), bytes);
   EXPECT_TRUE(open_package(f.root / "assets" / "a1"));
   EXPECT_TRUE(open_package(f.root / "assets" / "a2"));
-  EXPECT_TRUE(list_folder(folder / "ZizaroduDava Archive" / "assets").empty());  // its copies went with it
+  // Its copies went with it, and so did the folder they were in, the drive naming no Archive.
+  EXPECT_FALSE(fs::exists(folder / "ZizaroduDava Archive" / "assets"));
   EXPECT_EQ(f.events().back().payload.find("\"step\":\"done\""), std::string::npos);
 
   // A damaged original, and a package whose envelope is gone.
@@ -328,7 +329,7 @@ TEST(ArchiveMove, AnOriginalsKeyDerivationIsBoundedAndStoppable) {
   } while (answer.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready);
   EXPECT_EQ(answer.get().error(), "The check of the moved original was stopped.");
   EXPECT_EQ(f.index_bytes(), bytes);
-  EXPECT_TRUE(list_folder(folder / "ZizaroduDava Archive" / "assets").empty());
+  EXPECT_FALSE(fs::exists(folder / "ZizaroduDava Archive" / "assets"));
 }
 
 // The location's "ZizaroduDava Archive" is the Archive root through a link: one folder, so only the record changes.
@@ -359,7 +360,7 @@ TEST(ArchiveMove, APackageGoneBeforeTheCommitUndoesTheMove) {
   EXPECT_EQ(f.index_bytes(), index_before);
   EXPECT_TRUE(open_package(f.package_of("a1")));
   EXPECT_TRUE(open_package(f.package_of("a2")));
-  EXPECT_EQ(list_folder(folder / "ZizaroduDava Archive" / "assets"), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(folder / "ZizaroduDava Archive" / "assets"));
 }
 
 TEST(ArchiveMove, RootsThatAreOneFolderThroughALinkKeepEveryPackage) {

@@ -121,7 +121,8 @@ TEST(AssetMoves, MoveAssetsFindsTheCollectionsArchiveSilently) {
             "The collection is not in this library.");
   EXPECT_EQ(f.program.call("move_assets", {{"assetIds", {"nobody"}}, {"collectionId", "col-empty"}}).error(),
             "The package is not in this Archive.");
-  // Loading index.json gives a collection without an Archive one of its own name, which is then its first.
+  // The listing's upkeep gives a collection without an Archive one of its own name, which is then its first.
+  ASSERT_TRUE(f.program.call("list_local_archive"));
   const auto made = f.saved().archives.back();
   EXPECT_EQ(made.name, "Empty");
   EXPECT_EQ(made.collection_id, "col-empty");

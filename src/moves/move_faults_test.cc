@@ -324,7 +324,7 @@ TEST(MoveFaults, AFullDriveMovesNothingAndSaysSo) {
   EXPECT_EQ(moved.error(), kNoRoomText);
   EXPECT_EQ(f.index_bytes(), bytes);
   for (const char* id : {"a1", "a2"}) EXPECT_TRUE(open_package(f.package_of(id))) << id;
-  EXPECT_EQ(list_folder(drive->path() / "ZizaroduDava Archive" / "assets"), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(drive->path() / "ZizaroduDava Archive" / "assets"));
   // The drive named the Archive for this move alone: no longer.
   const auto named = archive::read_storage_identity(drive->path() / "ZizaroduDava Archive");
   ASSERT_TRUE(named && *named);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <map>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -93,6 +94,54 @@ Result<FileDescriptor> own_folder(int parent, const std::string& name, std::stri
   return folder;
 }
 
+// The names an asset's preview folder may take in root/preview: its id, or, while something the program did not make
+// holds that name (an Archive folder copied from another computer with its previews, a link, a mount), a name
+// beside it, the id and ".2" up to ".9". What holds a name is left as it is.
+constexpr int kPreviewFolderNames = 9;
+
+std::string preview_folder_name(std::string_view asset_id, int number) {
+  return number == 1 ? std::string(asset_id) : std::string(asset_id) + "." + std::to_string(number);
+}
+
+// The asset whose preview folder may have this name; none for any other name.
+std::optional<std::string_view> asset_of_preview_folder(std::string_view name) {
+  std::string_view asset_id = name;
+  if (name.size() > 2 && name[name.size() - 2] == '.' && name.back() >= '2' &&
+      name.back() <= static_cast<char>('0' + kPreviewFolderNames)) {
+    asset_id.remove_suffix(2);
+  }
+  if (!is_safe_id(asset_id)) return std::nullopt;
+  return asset_id;
+}
+
+// The asset's preview folder, its name and the folder opened: the one of its names the record names, else a new one
+// at the first free name.
+struct AssetFolder {
+  std::string name;
+  FileDescriptor folder;
+};
+
+Result<AssetFolder> asset_folder(int previews, std::string_view asset_id) {
+  std::optional<std::string> free;
+  for (int number = 1; number <= kPreviewFolderNames; ++number) {
+    std::string name = preview_folder_name(asset_id, number);
+    struct stat info {};
+    if (::fstatat(previews, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT && !free) free = std::move(name);
+      continue;
+    }
+    if (S_ISDIR(info.st_mode) && is_recorded_preview_folder(name, identity_of(info))) {
+      auto folder = own_folder(previews, name, name, false);
+      if (!folder) return fail(folder.error());
+      return AssetFolder{std::move(name), std::move(*folder)};
+    }
+  }
+  if (!free) return fail(std::string(archive::kArchiveFolderAlteredText));
+  auto folder = own_folder(previews, *free, *free, false);
+  if (!folder) return fail(folder.error());
+  return AssetFolder{std::move(*free), std::move(*folder)};
+}
+
 // Whether a regular file `name` of the folder, not a link, matches the asset.
 bool copy_matches(int folder, const std::string& name, const archive::Asset& asset) {
   const FileDescriptor copy(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -131,11 +180,12 @@ bool handed_out_lately(const struct stat& folder) {
   return age >= decltype(age)::zero() && age < kHandedOutPreviewKept;
 }
 
-// Removes the asset folder `name` of the open preview folder when the record names it and `keep` does not hold it
-// (judged under the asset's lock, so not while its copy is handed out); the record forgets it once it is gone.
+// Removes the preview folder `name` of the asset from the open preview folder when the record names it and `keep`
+// does not hold it (judged under the asset's lock, so not while its copy is handed out); the record forgets it once
+// it is gone.
 template <class Keep>
-void remove_recorded_folder(int previews, const std::string& name, Keep keep) {
-  const AssetPreviewLock lock(name);
+void remove_recorded_folder(int previews, const std::string& name, std::string_view asset_id, Keep keep) {
+  const AssetPreviewLock lock(asset_id);
   struct stat info {};
   if (::fstatat(previews, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode)) return;
   if (keep(info) || !is_recorded_preview_folder(name, identity_of(info))) return;
@@ -170,6 +220,13 @@ Result<std::optional<PageRecord>> page_beside(const std::filesystem::path& copy,
   return PageRecord{identity_of(page_info), std::move(digest->sha256_hex), identity_of(copy_info)};
 }
 
+// The record's name of the preview folder that holds `copy`, one of the asset's.
+Result<std::string> record_name_of(std::string_view asset_id, const std::filesystem::path& copy) {
+  std::string name = copy.parent_path().filename().string();
+  if (asset_of_preview_folder(name) != asset_id) return fail(std::string(archive::kArchiveFolderAlteredText));
+  return name;
+}
+
 }  // namespace
 
 Result<std::filesystem::path> ensure_original_preview(KeyStore& store, const std::filesystem::path& root,
@@ -184,20 +241,21 @@ Result<std::filesystem::path> ensure_original_preview(KeyStore& store, const std
   const std::string previews_name(kPreviewFolderName);
   const auto previews = own_folder(root_folder.get(), previews_name, kPreviewFolderEntry, true);
   if (!previews) return fail(previews.error());
-  const auto folder = own_folder(previews->get(), asset.id, asset.id, false);
-  if (!folder) return fail(folder.error());
+  const auto found = asset_folder(previews->get(), asset.id);
+  if (!found) return fail(found.error());
+  const int folder = found->folder.get();
 
   const std::string name = safe_file_name(asset.filename);
-  const std::filesystem::path copy = root / kPreviewFolderName / asset.id / name;
-  if (copy_matches(folder->get(), name, asset)) return handed_out(folder->get(), copy);
+  const std::filesystem::path copy = root / kPreviewFolderName / found->name / name;
+  if (copy_matches(folder, name, asset)) return handed_out(folder, copy);
   // Written through the opened folder, whatever takes its name meanwhile; a copy that does not match is replaced.
-  const auto opened = extract_original(store, root, asset.id, path_in_open_folder(folder->get(), name), derivation);
+  const auto opened = extract_original(store, root, asset.id, path_in_open_folder(folder, name), derivation);
   if (!opened) return fail(opened.error());
   if (opened->media_sha256 != ascii_lower(asset.sha256)) {
-    ::unlinkat(folder->get(), name.c_str(), 0);
+    ::unlinkat(folder, name.c_str(), 0);
     return fail(std::string(kOriginalMismatchText));
   }
-  return handed_out(folder->get(), copy);
+  return handed_out(folder, copy);
 }
 
 void remove_previews(const std::filesystem::path& root) {
@@ -206,7 +264,9 @@ void remove_previews(const std::filesystem::path& root) {
   const auto names = names_in_folder(previews.get());
   if (!names) return;
   for (const std::string& name : *names) {
-    if (is_safe_id(name)) remove_recorded_folder(previews.get(), name, handed_out_lately);
+    if (const auto asset_id = asset_of_preview_folder(name)) {
+      remove_recorded_folder(previews.get(), name, *asset_id, handed_out_lately);
+    }
   }
   struct stat info {};
   if (::fstat(previews.get(), &info) != 0 || !is_recorded_preview_folder(kPreviewFolderEntry, identity_of(info))) return;
@@ -220,7 +280,11 @@ void remove_previews(const std::filesystem::path& root) {
 void remove_asset_preview(const std::filesystem::path& root, std::string_view asset_id) {
   if (!is_safe_id(asset_id)) return;
   const FileDescriptor previews = open_previews(root);
-  if (previews.valid()) remove_recorded_folder(previews.get(), std::string(asset_id), [](const struct stat&) { return false; });
+  if (!previews.valid()) return;
+  for (int number = 1; number <= kPreviewFolderNames; ++number) {
+    remove_recorded_folder(previews.get(), preview_folder_name(asset_id, number), asset_id,
+                           [](const struct stat&) { return false; });
+  }
 }
 
 Result<bool> preview_page_is_current(std::string_view asset_id, const std::filesystem::path& copy,
@@ -228,7 +292,9 @@ Result<bool> preview_page_is_current(std::string_view asset_id, const std::files
   const auto found = page_beside(copy, page);
   if (!found) return fail(found.error());
   if (!*found) return false;
-  switch (recorded_preview_page(asset_id, **found)) {
+  const auto name = record_name_of(asset_id, copy);
+  if (!name) return fail(name.error());
+  switch (recorded_preview_page(*name, **found)) {
     case RecordedPage::kForThisCopy:
       return true;
     case RecordedPage::kForAnotherCopy:
@@ -244,7 +310,9 @@ Status record_current_preview_page(std::string_view asset_id, const std::filesys
   const auto found = page_beside(copy, page);
   if (!found) return fail(found.error());
   if (!*found) return fail(std::string(kOriginalNotInArchiveText));
-  return record_preview_page(asset_id, **found);
+  const auto name = record_name_of(asset_id, copy);
+  if (!name) return fail(name.error());
+  return record_preview_page(*name, **found);
 }
 
 }  // namespace zd::original

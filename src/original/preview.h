@@ -14,14 +14,16 @@ namespace zd::original {
 // A decrypted preview handed out this recently stays, so that a viewer the user just started still finds it.
 inline constexpr std::chrono::seconds kHandedOutPreviewKept{60};
 
-// <root>/preview/<asset id>/<filename>: a plain copy of the asset's original whose SHA-256 and length match the
+// <root>/preview/<asset id>/<filename> (or a folder beside, below): a plain copy of the asset's original whose SHA-256 and length match the
 // asset, handed out only while the original it stands for is where the catalogue's Archives put it (a drive away
 // answers its text). A matching copy is reused; any other is made again from the encrypted original. One caller at
 // a time per asset. The folders are reached as the program's own (never through a link, never a mount) and the
 // asset's folder only as the preview record names it (preview_record.h); they are private (0700), and so is the copy
-// (0600), written through the opened folder. A link, a mount or a folder the record does not name answers
-// archive::kArchiveFolderAlteredText and is left. The asset's folder is stamped with the time it was handed out, so
-// that listings leave it for a viewer that opens it a moment later. `derivation` as in extract_original.
+// (0600), written through the opened folder. A link, a mount or a folder the record does not name at the asset's
+// folder (an Archive folder copied from another computer with its previews) is left as it is, and the asset's folder
+// made beside it (<asset id>.2, and so on); a link or a mount at root/preview answers
+// archive::kArchiveFolderAlteredText. The asset's folder is stamped with the time it was handed out, so that
+// listings leave it for a viewer that opens it a moment later. `derivation` as in extract_original.
 Result<std::filesystem::path> ensure_original_preview(KeyStore& store, const std::filesystem::path& root,
                                                       const archive::Asset& asset,
                                                       const proof_format::KeyDerivation& derivation = {});

@@ -18,6 +18,7 @@
 namespace zd::original {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::OriginalsFixture;
 using zd::testing::list_folder;
 using zd::testing::read_file;
@@ -92,9 +93,10 @@ TEST(OriginalPreview, APreviewThatDoesNotMatchTheSealIsRemoved) {
 }
 
 // Where a folder of the program's should be: a link to the user's folder, a folder bind-mounted there, a folder the
-// program's record does not name. Nothing is written into it or removed from it, and the answer says so; a link or a
-// mount at root/preview itself likewise.
-TEST(OriginalPreview, NothingIsWrittenThroughALinkAMountOrIntoAFolderNotMade) {
+// program's record does not name (an Archive folder copied from another computer, its preview with it). Nothing is
+// written into it or removed from it, the preview is made in a folder beside it, and no listing ever takes it; a
+// link or a mount at root/preview itself is refused.
+TEST(OriginalPreview, NothingIsWrittenThroughALinkAMountOrIntoAFolderNotMadeAndThePreviewIsMadeBeside) {
   if (const std::string refused = zd::testing::enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
   OriginalsFixture f;
   const std::string content = "the sealed report";
@@ -107,34 +109,46 @@ TEST(OriginalPreview, NothingIsWrittenThroughALinkAMountOrIntoAFolderNotMade) {
     EXPECT_EQ(read_file(music / "report.mp3"), "the user's own report") << layout;
   };
   const auto folder = f.root / "preview" / "a1";
+  const auto beside = f.root / "preview" / "a1.2" / "report.mp3";
+  const auto expect_made_beside = [&](const char* layout) {
+    const auto preview = ensure_original_preview(f.store(), f.root, asset);
+    ASSERT_TRUE(preview) << layout << ": " << preview.error();
+    EXPECT_EQ(*preview, beside) << layout;
+    EXPECT_EQ(read_file(*preview), content) << layout;
+  };
   std::filesystem::create_directories(f.root / "preview");
 
   std::filesystem::create_directory_symlink(music, folder);
-  EXPECT_EQ(ensure_original_preview(f.store(), f.root, asset).error(), archive::kArchiveFolderAlteredText);
+  expect_made_beside("a link");
   expect_untouched("a link");
   std::filesystem::remove(folder);
 
   std::filesystem::create_directory(folder);
   ASSERT_EQ(::mount(music.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
-  EXPECT_EQ(ensure_original_preview(f.store(), f.root, asset).error(), archive::kArchiveFolderAlteredText);
+  expect_made_beside("a mount");
   expect_untouched("a mount");
   ASSERT_EQ(::umount(folder.c_str()), 0);
 
-  zd::testing::write_file(folder / "report.mp3", "the user's own report");
-  EXPECT_EQ(ensure_original_preview(f.store(), f.root, asset).error(), archive::kArchiveFolderAlteredText);
-  EXPECT_EQ(read_file(folder / "report.mp3"), "the user's own report");
-  std::filesystem::remove_all(folder);
+  zd::testing::write_file(folder / "report.mp3", "a preview copied from another computer");
+  expect_made_beside("a folder not made");
+  // Listings long after leave it, and take only the folder the program made.
+  std::filesystem::last_write_time(beside.parent_path(), std::filesystem::file_time_type::clock::now() - 1h);
+  remove_previews(f.root);
+  EXPECT_EQ(list_folder(f.root / "preview"), std::vector<std::string>{"a1"});
+  EXPECT_EQ(read_file(folder / "report.mp3"), "a preview copied from another computer");
+  expect_made_beside("a folder not made, again");
+  remove_asset_preview(f.root, asset.id);
+  EXPECT_EQ(list_folder(f.root / "preview"), std::vector<std::string>{"a1"});
+  std::filesystem::remove_all(f.root / "preview");
 
-  std::filesystem::remove(f.root / "preview");
   std::filesystem::create_directory_symlink(music, f.root / "preview");
   EXPECT_EQ(ensure_original_preview(f.store(), f.root, asset).error(), archive::kArchiveFolderAlteredText);
   expect_untouched("root/preview a link");
   std::filesystem::remove(f.root / "preview");
 
-  // Made by the program, it serves.
   const auto preview = ensure_original_preview(f.store(), f.root, asset);
   ASSERT_TRUE(preview) << preview.error();
-  EXPECT_EQ(read_file(*preview), content);
+  EXPECT_EQ(*preview, f.root / "preview" / "a1" / "report.mp3");
 }
 
 }  // namespace

@@ -182,7 +182,11 @@ TEST_F(PosterRefreshTest, AnAssetDeletedDuringTheRenderIsNotBroughtBack) {
   const auto kept = add("p1", "pdf");
   const auto video = add("v1", "video");
   save({kept});
-  index();  // settles the catalogue as loading leaves it
+  {
+    // Settles the catalogue as a load for a change leaves it.
+    const std::lock_guard lock(archive::INDEX_LOCK);
+    ASSERT_TRUE(archive::load_index(originals_.root));
+  }
   const std::filesystem::path without = bin_ / "without.json";
   std::filesystem::copy_file(originals_.root / archive::kIndexFileName, without);
   save({video, kept});

@@ -5,6 +5,7 @@
 
 #include "archive/archive_lock.h"
 #include "archive/archive_root.h"
+#include "archive/catalogue_upkeep.h"
 #include "archive/index_file.h"
 #include "backup/restore_journal.h"
 #include "commands/command_table.h"
@@ -101,6 +102,8 @@ Status ShellApp::build(AppConfig config) {
     if (!held) return fail(std::move(held.error()));
     archive_hold_.emplace(std::move(*held));
     archive::remove_interrupted_catalogue_saves(*root);
+    // A catalogue that cannot be read or saved is answered by the commands that need it.
+    (void)archive::keep_up_catalogue(*root);
     original::remove_interrupted_checked_originals_writes(*root);
     moves::repair_interrupted_asset_moves(*root);
     backup::repair_interrupted_restores(*root);

@@ -39,10 +39,8 @@ std::expected<RecordHead, ProofError> read_record_head(ByteSource& source, std::
 
 }  // namespace
 
-std::expected<Opened, ProofError> read_proof(ByteSource& source, std::string_view unlock_key, MediaSink* sink,
-                                             const KeyDerivation& derivation) {
+std::expected<ProofMeta, ProofError> read_proof_meta(ByteSource& source) {
   using Failure = std::unexpected<ProofError>;
-
   Header header{};
   if (auto got = read_or(source, header, "missing QVRPROOF header"); !got) return Failure(got.error());
   const HeaderFields header_fields = decode_header(header);
@@ -52,26 +50,40 @@ std::expected<Opened, ProofError> read_proof(ByteSource& source, std::string_vie
   if (header_fields.version != kFormatVersion) return Failure(ProofError::malformed("unsupported version"));
   if (header_fields.meta_len > kMaxMetaBytes) return Failure(ProofError::malformed("header too large"));
 
-  std::vector<std::uint8_t> meta_bytes(header_fields.meta_len);
-  if (auto got = read_or(source, meta_bytes, "header truncated"); !got) return Failure(got.error());
-  auto meta = parse_json(meta_bytes);
+  ProofMeta read;
+  read.bytes.resize(header_fields.meta_len);
+  if (auto got = read_or(source, read.bytes, "header truncated"); !got) return Failure(got.error());
+  auto meta = parse_json(read.bytes);
   if (!meta) return Failure(ProofError::malformed("meta is not JSON"));
   const auto canonical = canonical_json(*meta);
   if (!canonical) return Failure(ProofError::malformed(canonical.error()));
-  if (!std::ranges::equal(*canonical, meta_bytes,
+  if (!std::ranges::equal(*canonical, read.bytes,
                           [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })) {
     return Failure(ProofError::malformed("meta is not canonical v2"));
   }
-  const auto meta_fields = read_meta_fields(*meta);
-  if (!meta_fields) return Failure(ProofError::malformed(meta_fields.error()));
-  const std::uint64_t chunks = meta_fields->chunks;
-  const std::uint64_t media_len = meta_fields->media_len;
-  const std::uint64_t plain_chunk_bytes = meta_fields->plain_chunk_bytes;
+  auto fields = read_meta_fields(*meta);
+  if (!fields) return Failure(ProofError::malformed(fields.error()));
+  read.meta = std::move(*meta);
+  read.fields = std::move(*fields);
+  return read;
+}
 
-  if (meta_fields->iterations > derivation.max_iterations) {
-    return Failure(ProofError::too_costly(meta_fields->iterations, derivation.max_iterations));
+std::expected<Opened, ProofError> read_proof(ByteSource& source, std::string_view unlock_key, MediaSink* sink,
+                                             const KeyDerivation& derivation) {
+  using Failure = std::unexpected<ProofError>;
+
+  auto read_meta = read_proof_meta(source);
+  if (!read_meta) return Failure(std::move(read_meta.error()));
+  const std::vector<std::uint8_t>& meta_bytes = read_meta->bytes;
+  const MetaFields& meta_fields = read_meta->fields;
+  const std::uint64_t chunks = meta_fields.chunks;
+  const std::uint64_t media_len = meta_fields.media_len;
+  const std::uint64_t plain_chunk_bytes = meta_fields.plain_chunk_bytes;
+
+  if (meta_fields.iterations > derivation.max_iterations) {
+    return Failure(ProofError::too_costly(meta_fields.iterations, derivation.max_iterations));
   }
-  const auto key = derive_key_in_steps(unlock_key, meta_fields->salt, meta_fields->iterations, derivation.progress);
+  const auto key = derive_key_in_steps(unlock_key, meta_fields.salt, meta_fields.iterations, derivation.progress);
   if (!key) return Failure(ProofError::io(key.error()));
   if (!*key) return Failure(ProofError::stopped());
   const Sha256Digest meta_digest = sha256(meta_bytes);
@@ -117,9 +129,9 @@ std::expected<Opened, ProofError> read_proof(ByteSource& source, std::string_vie
   if (*got_extra != 0) return Failure(ProofError::malformed("trailing bytes"));
 
   std::string digest = zd::to_hex(media_digest.finish());
-  if (meta_fields->media_sha256 != digest) return Failure(ProofError::integrity("media digest"));
+  if (meta_fields.media_sha256 != digest) return Failure(ProofError::integrity("media digest"));
   return Opened{
-      .meta = std::move(*meta), .inner = std::move(*inner), .media_sha256 = std::move(digest), .media_len = media_len};
+      .meta = std::move(read_meta->meta), .inner = std::move(*inner), .media_sha256 = std::move(digest), .media_len = media_len};
 }
 
 }  // namespace proof_format

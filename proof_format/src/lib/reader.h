@@ -5,9 +5,11 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "proof_format/src/lib/crypto.h"
 #include "proof_format/src/lib/format.h"
+#include "proof_format/src/lib/meta.h"
 #include "proof_format/src/lib/proof_error.h"
 #include "proof_format/src/lib/streams.h"
 
@@ -23,6 +25,18 @@ struct Opened {
 // The most rounds a read accepts where no page shows its progress (moves, migrations, imports): 100 times what
 // the writer uses, some 5 s of derivation.
 inline constexpr std::uint64_t kMaxUnwatchedIterations = 100 * std::uint64_t{kDefaultIterations};
+
+// The head of a proof file as it stands in the clear: the meta's bytes, the meta and the fields a reader takes from
+// it (the media's length and SHA-256 among them).
+struct ProofMeta {
+  std::vector<std::uint8_t> bytes;
+  nlohmann::json meta;
+  MetaFields fields;
+};
+
+// Reads and checks the header and the canonical meta, and nothing after them: what a proof file says it holds,
+// without its key, and so without any check that the media is that.
+std::expected<ProofMeta, ProofError> read_proof_meta(ByteSource& source);
 
 // How far a read may go in deriving the file's key, and who hears of it meanwhile.
 struct KeyDerivation {

@@ -1,8 +1,9 @@
-// Moves an older catalogue's thumbnails into the store (load), or gives every asset a new thumbnail and saves
-// (replace), for the test that kills it part way. Usage: thumbnail_kill_helper ROOT load|replace
+// Moves an older catalogue's thumbnails into the store (load: the upkeep of the start), or gives every asset a new
+// thumbnail and saves (replace), for the test that kills it part way. Usage: thumbnail_kill_helper ROOT load|replace
 #include <cstdio>
 #include <string_view>
 
+#include "archive/catalogue_upkeep.h"
 #include "archive/index_file.h"
 #include "archive/testing/kill_thumbnails.h"
 #include "thumbnail_store/thumbnail_data_url.h"
@@ -10,17 +11,19 @@
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
   const std::filesystem::path root = argv[1];
+  if (std::string_view(argv[2]) == "load") {
+    const auto kept_up = zd::archive::keep_up_catalogue(root);
+    if (!kept_up) std::fprintf(stderr, "%s\n", kept_up.error().c_str());
+    return kept_up ? 0 : 1;
+  }
   std::lock_guard lock(zd::archive::INDEX_LOCK);
   auto index = zd::archive::load_index(root);
   if (!index) {
     std::fprintf(stderr, "%s\n", index.error().c_str());
     return 1;
   }
-  if (std::string_view(argv[2]) == "replace") {
-    for (auto& asset : index->assets) {
-      asset.thumbnail_data_url = zd::archive::SharedText(zd::jpeg_data_url(zd::archive::test_thumbnail(asset.id, 2)));
-    }
-    if (!zd::archive::save_index(root, *index)) return 1;
+  for (auto& asset : index->assets) {
+    asset.thumbnail_data_url = zd::archive::SharedText(zd::jpeg_data_url(zd::archive::test_thumbnail(asset.id, 2)));
   }
-  return 0;
+  return zd::archive::save_index(root, *index) ? 0 : 1;
 }
