@@ -26,6 +26,8 @@ class CatalogueSnapshot {
   Result<ArchiveIndex> take_for_change(const std::filesystem::path& root) &&;
 
   const ArchiveIndex& index() const { return index_; }
+  // The copy itself, for work that uses it up.
+  ArchiveIndex take() && { return std::move(index_); }
 
  private:
   // Nothing was saved since the copy was read, by this process or, as far as the file's stamp tells, another.
