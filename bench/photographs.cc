@@ -11,9 +11,7 @@
 #include <string>
 #include <system_error>
 
-#include "archive/index_repairs.h"
 #include "archive/record_writer.h"
-#include "generated_catalogue.h"
 #include "thumbnail/test_pictures.h"
 #include "thumbnail/thumbnail.h"
 #include "thumbnail/thumbnail_format.h"
@@ -168,13 +166,12 @@ std::optional<fs::path> phone_photograph() {
   return path;
 }
 
-std::optional<archive::ArchiveIndex> write_older_photo_catalogue(const fs::path& root, std::size_t count,
-                                                  const std::vector<std::vector<std::uint8_t>>& thumbnails) {
+bool write_older_photo_catalogue(const fs::path& root, archive::ArchiveIndex index,
+                                 const std::vector<std::vector<std::uint8_t>>& thumbnails) {
   std::vector<archive::SharedText> data_urls;
   for (const auto& thumbnail : thumbnails) data_urls.emplace_back(jpeg_data_url(thumbnail));
-  auto index = generated_catalogue(count, 0);
-  archive::repair_index(index);
   for (std::size_t i = 0; i < index.assets.size(); ++i) {
+    index.assets[i].stored_thumbnail.reset();
     index.assets[i].thumbnail_data_url = data_urls[i % data_urls.size()];
   }
   std::error_code made;
@@ -185,9 +182,9 @@ std::optional<archive::ArchiveIndex> write_older_photo_catalogue(const fs::path&
   });
   if (!out.flush()) {
     std::fprintf(stderr, "%s could not be written\n", (root / "index.json").c_str());
-    return std::nullopt;
+    return false;
   }
-  return index;
+  return true;
 }
 
 double average_kb(const std::vector<std::vector<std::uint8_t>>& thumbnails) {

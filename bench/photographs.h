@@ -28,10 +28,10 @@ std::vector<std::filesystem::path> camera_photos(std::size_t count);
 // A phone-sized photograph of about 5 MB (4032 x 3024, 4:2:0) cut from the same; none when it cannot be made.
 std::optional<std::filesystem::path> phone_photograph();
 
-// The generated catalogue of `count` photos written as index.json of `root` the way the program wrote it before
-// the thumbnail store: each asset's thumbnail inline as its data URL, the thumbnails taken in turn. Answers the
-// catalogue written, or none (with the reason on stderr) when it could not be.
-std::optional<archive::ArchiveIndex> write_older_photo_catalogue(const std::filesystem::path& root, std::size_t count,
-                                                  const std::vector<std::vector<std::uint8_t>>& thumbnails);
+// `index` written as index.json of `root` the way the program wrote it before the thumbnail store: each asset's
+// thumbnail inline as its data URL, the thumbnails taken in turn. False (with the reason on stderr) when it could not
+// be.
+bool write_older_photo_catalogue(const std::filesystem::path& root, archive::ArchiveIndex index,
+                                 const std::vector<std::vector<std::uint8_t>>& thumbnails);
 
 }  // namespace zd::bench

@@ -28,7 +28,9 @@ bool write_photo_catalogue(const std::filesystem::path& root, std::size_t count)
   if (thumbnails.empty()) return false;
   std::printf("thumbnails: %zu made by the program from crops of photographs, %.1f KB on average, reused in turn\n",
               thumbnails.size(), zd::bench::average_kb(thumbnails));
-  if (!zd::bench::write_older_photo_catalogue(root, count, thumbnails)) return false;
+  auto index = zd::bench::generated_catalogue(count, 0);
+  zd::archive::repair_index(index);
+  if (!zd::bench::write_older_photo_catalogue(root, std::move(index), thumbnails)) return false;
   std::lock_guard lock(zd::archive::INDEX_LOCK);
   const auto loaded = zd::archive::load_index(root);
   if (!loaded) std::fprintf(stderr, "%s\n", loaded.error().c_str());
