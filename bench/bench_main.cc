@@ -25,13 +25,14 @@ int run_benchmarks(int argc, char** argv, const std::filesystem::path& folder,
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   if (print_lines) print_lines(reporter);
+  print_untold_failures(reporter);
   std::fflush(stdout);
   benchmark::Shutdown();
   if (!folder.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
   }
-  return 0;
+  return any_goal_not_met() ? 1 : 0;
 }
 
 }  // namespace zd::bench

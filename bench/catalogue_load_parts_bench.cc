@@ -171,9 +171,12 @@ int main(int argc, char** argv) {
                    pays[part];
     }
   }
+  bool every_part_pays = true;
   for (std::size_t part = 0; part < std::size(kParts); ++part) {
     std::printf("%s pays for itself (without it, at one size at least, a first load 25%% slower or a session 10%% "
                 "slower): %s\n",
                 kParts[part].name, pays[part] ? "met (keep it)" : "not met (remove it)");
+    every_part_pays = every_part_pays && pays[part];
   }
+  return every_part_pays ? 0 : 1;
 }

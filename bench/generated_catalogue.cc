@@ -10,12 +10,9 @@
 #include "json/json_writer.h"
 
 namespace zd::bench {
-namespace {
-
 using archive::ArchiveIndex;
 using archive::Asset;
 
-// A fixed sequence, so every run measures the same bytes.
 std::uint64_t next_random(std::uint64_t& state) {
   state ^= state << 13;
   state ^= state >> 7;
@@ -35,7 +32,17 @@ std::string uuid_like(std::uint64_t& state) {
          hex.substr(20, 12);
 }
 
-}  // namespace
+std::vector<std::string> chosen_tags(std::uint64_t& state) {
+  static constexpr std::string_view kWords[] = {"family", "holiday", "2026", "beach", "birthday", "garden",
+                                                "work",   "friends", "city", "winter", "school",   "food"};
+  std::vector<std::string> chosen;
+  const std::size_t count = 3 + next_random(state) % 3;
+  while (chosen.size() < count) {
+    const std::string word(kWords[next_random(state) % std::size(kWords)]);
+    if (std::ranges::find(chosen, word) == chosen.end()) chosen.push_back(word);
+  }
+  return chosen;
+}
 
 ArchiveIndex generated_catalogue(std::size_t asset_count, std::size_t thumbnail_bytes) {
   std::uint64_t state = 0x9E3779B97F4A7C15ull;
@@ -93,19 +100,13 @@ void name_stored_thumbnails(ArchiveIndex& index, const std::string& version) {
 }
 
 std::string generated_tags(const ArchiveIndex& index) {
-  static constexpr std::string_view kWords[] = {"family", "holiday", "2026", "beach", "birthday", "garden",
-                                                "work",   "friends", "city", "winter", "school",   "food"};
   std::uint64_t state = 0xD1B54A32D192ED03ull;
   std::map<std::string, std::vector<std::string>> tags;  // keys in ascending byte order, as the file keeps them
-  for (const Asset& asset : index.assets) {
-    std::vector<std::string> chosen;
-    const std::size_t count = 3 + next_random(state) % 3;
-    while (chosen.size() < count) {
-      const std::string word(kWords[next_random(state) % std::size(kWords)]);
-      if (std::ranges::find(chosen, word) == chosen.end()) chosen.push_back(word);
-    }
-    tags[asset.id] = std::move(chosen);
-  }
+  for (const Asset& asset : index.assets) tags[asset.id] = chosen_tags(state);
+  return tags_file_text(tags);
+}
+
+std::string tags_file_text(const std::map<std::string, std::vector<std::string>>& tags) {
   json::JsonWriter writer;
   writer.begin_object();
   for (const auto& [asset_id, chosen] : tags) {

@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "archive/index_file.h"
-#include "archive/index_repairs.h"
 #include "archive/package_dirs.h"
+#include "archive/tags_file.h"
 #include "forked_timing.h"
 #include "generated_catalogue.h"
 #include "keys/original_key_format.h"
 #include "original/original_texts.h"
 #include "package/package_format.h"
+#include "photo_records.h"
 #include "thumbnail/jpeg_writer.h"
 #include "thumbnail/test_pictures.h"
 #include "thumbnail/thumbnail_format.h"
@@ -47,8 +48,7 @@ constexpr std::string_view kPackageFiles[] = {kPackageEnvelopeFileName, kPackage
 }  // namespace
 
 archive::ArchiveIndex write_kept_catalogue(const std::filesystem::path& root, std::size_t assets) {
-  auto index = generated_catalogue(assets, 0);
-  archive::repair_index(index);
+  auto [index, tags] = grown_photo_records(assets);
   name_stored_thumbnails(index, thumbnail_version(stored_jpeg()));
   std::filesystem::create_directories(root / kThumbnailFolderName);
   const std::string_view jpeg(reinterpret_cast<const char*>(stored_jpeg().data()), stored_jpeg().size());
@@ -60,6 +60,7 @@ archive::ArchiveIndex write_kept_catalogue(const std::filesystem::path& root, st
     std::filesystem::create_directories(*folder);
     for (const std::string_view name : kPackageFiles) write_whole(*folder / name, {});
   }
+  write_whole(root / archive::kTagsFileName, tags);
   std::lock_guard lock(archive::INDEX_LOCK);
   check(archive::save_index(root, index).has_value(), "the catalogue could not be saved");
   auto loaded = archive::load_index(root);

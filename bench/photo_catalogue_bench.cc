@@ -1,23 +1,24 @@
-// The catalogue of someone with 10,000 photos, each thumbnail made by the program from a photograph and every asset
-// tagged, as it reaches this version: an index.json written before the thumbnail store, every thumbnail inline,
-// which the first listing moves into the store; then the steady state. Goals, each against its baseline in the
-// same run:
+// The catalogue of someone with 10,000 photos, its records grown from photos sealed, tagged and titled through the
+// program's commands (photo_records.h), each thumbnail made by the program from a photograph, as it reaches this
+// version: an index.json written before the thumbnail store, every thumbnail inline, which the first listing moves
+// into the store; then the steady state. Goals, each against its baseline in the same run:
 // - index.json at most 15 MB;
-// - update_archive_tags, through the command dispatcher, within 100 ms (the median) on a tagged library of 1,000,
-//   10,000 and 100,000 assets; update_archive_asset_meta the same on the photos;
+// - update_archive_tags, through the command dispatcher, within 100 ms (the median) on 1,000, 10,000 and 100,000
+//   such records, each tagged; update_archive_asset_meta the same on the photos;
+// - at 100,000, the tag edit while another asset holds a tag with a quotation mark, a reverse solidus and a brace
+//   within 1.3x of the same edit without, in alternating pairs;
 // - a seal of a 5 MB photo into it within 1.3x the same seal into an Archive the program made (its index.json and
 //   nothing else), prepared ahead: alternating pairs, each seal in a program started for it after the disk has
 //   written back what came before;
-// - the same seal into 100,000 records as the program keeps them (kept_catalogue.h) within 1.3x the seal into an
-//   Archive the program made followed by what the records' size demands of a seal, a load and a save of them; and
-//   with the listing the page asks for after it, within 1.3x of that seal followed by a load and save and a load
-//   and answer of the records, both sides after a listing as the program makes at its start;
-// - update_archive_asset_meta on 1,000, 10,000 and 100,000 records as the program keeps them within 1.3x one load
-//   and save of them, in alternating pairs;
 // - the listing within 1.5x one load of index.json under the lock and the answer written, in alternating pairs.
+// Regression guards, no verdict (each side does the other's work, so the ratio stays near 1x by construction): the
+// same seal into 100,000 records as the program keeps them (kept_catalogue.h) against the seal into an Archive the
+// program made followed by a load and a save of the records, and with the listing the page asks for after it against
+// that followed by a load and an answer too; update_archive_asset_meta on 1,000, 10,000 and 100,000 records against
+// one load and save of them.
 // Each median comes with the slowest run beside it. The commands run with the heap set up as the program sets it at
 // start (configure_heap_for_catalogue_loads), in this process and in each one started for a seal. The thumbnails (a
-// few hundred, reused in turn) and the photo are made once and kept in the build folder.
+// few hundred, reused in turn) and the photos are made once and kept in the build folder.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -30,22 +31,22 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <span>
 #include <vector>
 
 #include "archive/archive_root.h"
 #include "archive/catalogue_heap.h"
 #include "archive/index_file.h"
-#include "archive/index_repairs.h"
 #include "archive/tags_file.h"
 #include "bench_main.h"
 #include "commands/listing_commands.h"
 #include "commands/testing/command_fixture.h"
 #include "forked_timing.h"
-#include "generated_catalogue.h"
 #include "kept_catalogue.h"
 #include "keys/scripted_key_store.h"
 #include "listing_baseline.h"
 #include "paired_runs.h"
+#include "photo_records.h"
 #include "photographs.h"
 #include "seal/seal_file.h"
 #include "util/atomic_file.h"
@@ -77,10 +78,11 @@ PhotoArchive& photo_archive() {
     std::printf("thumbnails: %zu made by the program from crops of photographs, %.1f KB on average, reused in turn "
                 "across the %zu assets; no goal\n",
                 thumbnails.size(), average_kb(thumbnails), kPhotos);
-    const auto index = write_older_photo_catalogue(archive->root, kPhotos, thumbnails);
-    check(index.has_value(), "the older catalogue could not be written");
-    for (const auto& asset : index->assets) archive->asset_ids.push_back(asset.id);
-    archive->collection = index->collections.front();
+    auto [index, tags] = grown_photo_records(kPhotos);
+    for (const auto& asset : index.assets) archive->asset_ids.push_back(asset.id);
+    archive->collection = index.collections.back();
+    check(write_older_photo_catalogue(archive->root, std::move(index), thumbnails),
+          "the older catalogue could not be written");
     const fs::path index_file = archive->root / "index.json";
     std::printf("older catalogue, thumbnails inline: index.json %.1f MB; no goal\n", megabytes(index_file));
     const auto started = std::chrono::steady_clock::now();
@@ -93,7 +95,7 @@ PhotoArchive& photo_archive() {
     std::printf("first listing, which moves the thumbnails into the store: %.2f s; %td thumbnails stored; "
                 "index.json now %.1f MB; no goal\n",
                 took.count(), stored, megabytes(index_file));
-    check(zd::write_atomic(archive->root / zd::archive::kTagsFileName, generated_tags(*index)).has_value(),
+    check(zd::write_atomic(archive->root / zd::archive::kTagsFileName, tags).has_value(),
           "the tags could not be written");
     return archive;
   }();
@@ -122,26 +124,37 @@ void BM_ListingAgainstLoad(benchmark::State& state) {
   report_pairs(state, pairs);
 }
 
-// The generated catalogue of `assets` records, saved as index.json of `root`.
-zd::archive::ArchiveIndex saved_generated_catalogue(const fs::path& root, std::size_t assets) {
-  auto index = generated_catalogue(assets, 0);
-  zd::archive::repair_index(index);
+// `assets` records of sealed photos, saved as index.json of `root` with their tags.json; answers their ids.
+std::vector<std::string> saved_photo_records(const fs::path& root, std::size_t assets) {
+  auto [index, tags] = grown_photo_records(assets);
   std::lock_guard lock(zd::archive::INDEX_LOCK);
   check(zd::archive::save_index(root, index).has_value(), "the catalogue could not be written");
-  return index;
+  check(zd::write_atomic(root / zd::archive::kTagsFileName, tags).has_value(), "the tags could not be written");
+  std::vector<std::string> ids;
+  for (const auto& asset : index.assets) ids.push_back(asset.id);
+  return ids;
 }
 
-// Each call edits another asset, through the program's dispatcher as the page calls it. A call saves the
-// catalogue and flushes it, so one call may meet the disk's other work: the median and the slowest are kept.
+// One call through the program's dispatcher, as the page calls it: the milliseconds it took. A failed call fails the
+// run with its text.
+double call_ms(benchmark::State& state, zd::testing::CommandFixture& program, const char* command,
+               const nlohmann::json& arguments) {
+  const auto started = std::chrono::steady_clock::now();
+  const auto answer = program.call(command, arguments);
+  const double milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  if (!answer) state.SkipWithError(answer.error().c_str());
+  return milliseconds;
+}
+
+// Each call edits another asset. A call saves the catalogue and flushes it, so one call may meet the disk's other
+// work: the median and the slowest are kept.
 void call_on_each_asset(benchmark::State& state, zd::testing::CommandFixture& program,
                         const std::vector<std::string>& asset_ids, const char* command, nlohmann::json arguments) {
   std::vector<double> milliseconds;
   for (auto _ : state) {
     arguments["assetId"] = asset_ids[milliseconds.size() * 997 % asset_ids.size()];
-    const auto started = std::chrono::steady_clock::now();
-    const auto answer = program.call(command, arguments);
-    milliseconds.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
-    if (!answer) state.SkipWithError(answer.error().c_str());
+    milliseconds.push_back(call_ms(state, program, command, arguments));
+    if (state.error_occurred()) return;
   }
   std::sort(milliseconds.begin(), milliseconds.end());
   state.counters["median_ms"] = milliseconds[milliseconds.size() / 2];
@@ -150,18 +163,44 @@ void call_on_each_asset(benchmark::State& state, zd::testing::CommandFixture& pr
 
 const nlohmann::json kTagEdit = {{"tags", {"holiday", "family", "2026"}}, {"merge", true}};
 
-// A tag edit on a library of `state.range(0)` assets, each with 3 to 5 tags: what the command reads and writes whole.
+// A tag edit on `state.range(0)` records of sealed photos, each with 3 to 5 tags: what the command reads and writes
+// whole.
 void BM_UpdateArchiveTags(benchmark::State& state) {
-  const auto assets = static_cast<std::size_t>(state.range(0));
   zd::testing::CommandFixture program;
   const fs::path root = program.default_archive_root();
-  const auto index = saved_generated_catalogue(root, assets);
-  check(zd::write_atomic(root / zd::archive::kTagsFileName, generated_tags(index)).has_value(),
-        "the tags could not be written");
-  std::vector<std::string> ids;
-  for (const auto& asset : index.assets) ids.push_back(asset.id);
+  const auto ids = saved_photo_records(root, static_cast<std::size_t>(state.range(0)));
   state.counters["tags_MB"] = megabytes(root / zd::archive::kTagsFileName);
   call_on_each_asset(state, program, ids, "update_archive_tags", kTagEdit);
+}
+
+// A tag with what the file's JSON escapes and what a quick read of it could take for the start of an object.
+constexpr std::string_view kSpelledTag = R"(say "cheese" \ {x})";
+
+// The tag edit of BM_UpdateArchiveTags in pairs: one while another asset holds plain tags, one while it holds the
+// spelled tag too, each on the file as that edit leaves it, written again untimed before each call.
+void BM_UpdateArchiveTagsSpelled(benchmark::State& state) {
+  zd::testing::CommandFixture program;
+  const fs::path root = program.default_archive_root();
+  const fs::path file = root / zd::archive::kTagsFileName;
+  const auto ids = saved_photo_records(root, static_cast<std::size_t>(state.range(0)));
+  const std::string plain = zd::testing::read_file(file);
+  const std::string spelled_tag(kSpelledTag);
+  const auto spelled = zd::archive::with_asset_tags(plain, ids.front(), std::span(&spelled_tag, 1), true);
+  check(spelled.has_value(), "the spelled tag could not be added");
+  PairedRuns pairs;
+  const auto edit = [&](const std::string& text, const std::string& asset_id) {
+    check(zd::write_atomic(file, text).has_value(), "the tags could not be written");
+    nlohmann::json arguments = kTagEdit;
+    arguments["assetId"] = asset_id;
+    return call_ms(state, program, "update_archive_tags", arguments) / 1000;
+  };
+  for (auto _ : state) {
+    // Both sides edit the same asset, another at each pair.
+    const std::string& asset_id = ids[1 + pairs.baseline.size() * 997 % (ids.size() - 1)];
+    pairs.run(pairs.baseline.size(), [&] { return edit(plain, asset_id); }, [&] { return edit(*spelled, asset_id); });
+    if (state.error_occurred()) return;
+  }
+  report_pairs(state, pairs);
 }
 
 void BM_UpdateArchiveAssetMeta(benchmark::State& state) {
@@ -324,6 +363,7 @@ BENCHMARK(BM_UpdateArchiveTags)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(10);
+BENCHMARK(BM_UpdateArchiveTagsSpelled)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_UpdateArchiveAssetMeta)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 // An even count, so that each side goes first equally often.
 BENCHMARK(BM_SealPhoto)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
@@ -345,7 +385,10 @@ void print_lines(const RecordingReporter& reporter) {
   }
   const auto print_edit = [&](const std::string& run, const char* command, const std::string& on) {
     const auto* edits = reporter.run(run);
-    if (edits == nullptr) return;
+    if (edits == nullptr) {
+      print_failed_run(reporter, run, text("%s on %s", command, on.c_str()));
+      return;
+    }
     const double median_ms = (*edits)["median_ms"];
     print_goal(text("%s on %s: median %.1f ms, slowest %.1f ms", command, on.c_str(), median_ms,
                     (*edits)["slowest_ms"]),
@@ -353,28 +396,39 @@ void print_lines(const RecordingReporter& reporter) {
   };
   for (const std::size_t assets : {1000, 10'000, 100'000}) {
     const std::string run = "BM_UpdateArchiveTags/" + std::to_string(assets);
-    if (const auto* tags = reporter.run(run)) {
-      print_edit(run, "update_archive_tags",
-                 text("%zu assets, each tagged (tags.json %.1f MB)", assets, (*tags)["tags_MB"]));
-    }
+    const auto* tags = reporter.run(run);
+    print_edit(run, "update_archive_tags",
+               tags != nullptr ? text("%zu records of sealed photos, each tagged (tags.json %.1f MB)", assets, (*tags)["tags_MB"])
+                               : text("%zu records of sealed photos, each tagged", assets));
   }
+  print_ratio(reporter, "BM_UpdateArchiveTagsSpelled/100000",
+              text("update_archive_tags on 100000 records while another asset holds the tag %s / while it holds plain "
+                   "tags, in alternating pairs",
+                   std::string(kSpelledTag).c_str()),
+              1.3);
   print_edit("BM_UpdateArchiveAssetMeta", "update_archive_asset_meta", std::to_string(kPhotos) + " photos");
-  const auto print_seal = [&](const std::string& run, const char* format) {
-    if (const auto* seal = reporter.run(run)) print_ratio(reporter, run, text(format, (*seal)["photo_MB"]), 1.3);
+  const auto print_seal = [&](const std::string& run, const char* format, double goal) {
+    const auto* seal = reporter.run(run);
+    print_ratio(reporter, run, text(format, seal != nullptr ? (*seal)["photo_MB"] : 5.0), goal);
   };
-  print_seal("BM_SealPhoto", "seal of a %.1f MB photo into 10000 photos / into an Archive the program made, each in "
-                             "a program started for it");
-  print_seal("BM_SealIntoRecords", "seal of a %.1f MB photo into 100000 records / into an Archive the program made "
-                                   "and then a load and save of the records, each in a program started for it");
+  print_seal("BM_SealPhoto",
+             "seal of a %.1f MB photo into 10000 photos / into an Archive the program made, each in a program "
+             "started for it",
+             1.3);
+  print_seal("BM_SealIntoRecords",
+             "seal of a %.1f MB photo into 100000 records / into an Archive the program made and then a load and save "
+             "of the records, each in a program started for it",
+             kRegressionGuard);
   print_seal("BM_SealAndListingIntoRecords",
              "seal of a %.1f MB photo into 100000 records and the listing after it / into an Archive the program "
              "made and then a load and save and a load and answer of the records, each after a listing in a "
-             "program started for it");
+             "program started for it",
+             kRegressionGuard);
   for (const std::size_t assets : {1000, 10'000, 100'000}) {
     print_ratio(reporter, "BM_TitleEditAgainstSave/" + std::to_string(assets),
                 text("update_archive_asset_meta on %zu records / a load and save of them, in alternating pairs",
                      assets),
-                1.3);
+                kRegressionGuard);
   }
   print_ratio(reporter, "BM_ListingAgainstLoad",
               text("list_local_archive / load_index + answer (%zu photos), in alternating pairs", kPhotos), 1.5);

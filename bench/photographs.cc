@@ -11,9 +11,7 @@
 #include <string>
 #include <system_error>
 
-#include "archive/index_repairs.h"
 #include "archive/record_writer.h"
-#include "generated_catalogue.h"
 #include "thumbnail/test_pictures.h"
 #include "thumbnail/thumbnail.h"
 #include "thumbnail/thumbnail_format.h"
@@ -123,6 +121,40 @@ std::vector<std::vector<std::uint8_t>> photographic_thumbnails() {
   return thumbnails;
 }
 
+std::vector<fs::path> camera_photos(std::size_t count) {
+  const fs::path cache = kCache / "camera";
+  std::error_code there;
+  std::vector<fs::path> photos;
+  for (std::size_t number = 0; number < count; ++number) {
+    // Half named as a phone names its photos, half as a camera.
+    char name[40];
+    if (number % 2 == 0) {
+      std::snprintf(name, sizeof name, "IMG_202506%02zu_%06zu.jpg", 1 + number % 28, 90000 + number * 137);
+    } else {
+      std::snprintf(name, sizeof name, "DSC%05zu.JPG", 1000 + number);
+    }
+    photos.push_back(cache / name);
+  }
+  if (std::ranges::all_of(photos, [&](const fs::path& photo) { return fs::exists(photo, there); })) return photos;
+  fs::create_directories(cache, there);
+  std::size_t made = 0;
+  for (const std::uint32_t width : {1024u, 1280u, 1600u}) {
+    const std::uint32_t height = width * 3 / 4;
+    for (const auto& photograph : kPhotographs) {
+      const auto image = read_photograph(photograph);
+      if (!image) return {};
+      // Crops overlap by half, so each is a picture of its own.
+      for (std::uint32_t top = 0; top + height <= image->height; top += height / 2) {
+        for (std::uint32_t left = 0; left + width <= image->width; left += width / 2) {
+          if (made == count) return photos;
+          if (!write_jpeg(photos[made++], crop(*image, left, top, width, height), 93)) return {};
+        }
+      }
+    }
+  }
+  return made == count ? photos : std::vector<fs::path>{};
+}
+
 std::optional<fs::path> phone_photograph() {
   const fs::path path = kCache / "phone.jpg";
   std::error_code there;
@@ -134,13 +166,12 @@ std::optional<fs::path> phone_photograph() {
   return path;
 }
 
-std::optional<archive::ArchiveIndex> write_older_photo_catalogue(const fs::path& root, std::size_t count,
-                                                  const std::vector<std::vector<std::uint8_t>>& thumbnails) {
+bool write_older_photo_catalogue(const fs::path& root, archive::ArchiveIndex index,
+                                 const std::vector<std::vector<std::uint8_t>>& thumbnails) {
   std::vector<archive::SharedText> data_urls;
   for (const auto& thumbnail : thumbnails) data_urls.emplace_back(jpeg_data_url(thumbnail));
-  auto index = generated_catalogue(count, 0);
-  archive::repair_index(index);
   for (std::size_t i = 0; i < index.assets.size(); ++i) {
+    index.assets[i].stored_thumbnail.reset();
     index.assets[i].thumbnail_data_url = data_urls[i % data_urls.size()];
   }
   std::error_code made;
@@ -151,9 +182,9 @@ std::optional<archive::ArchiveIndex> write_older_photo_catalogue(const fs::path&
   });
   if (!out.flush()) {
     std::fprintf(stderr, "%s could not be written\n", (root / "index.json").c_str());
-    return std::nullopt;
+    return false;
   }
-  return index;
+  return true;
 }
 
 double average_kb(const std::vector<std::vector<std::uint8_t>>& thumbnails) {

@@ -2,16 +2,27 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <set>
 
 namespace zd::bench {
+namespace {
+
+bool goal_not_met = false;
+std::set<std::string> told_failures;
+
+}  // namespace
 
 void RecordingReporter::ReportRuns(const std::vector<Run>& reported) {
   for (const Run& run : reported) {
     // With repetitions the lines read the last run itself, not the mean or deviation rows after it.
-    if (run.error_occurred || run.run_type == Run::RT_Aggregate) continue;
+    if (run.run_type == Run::RT_Aggregate) continue;
     const std::string& arguments = run.run_name.args;
-    runs_[run.run_name.function_name + (arguments.empty() ? "" : "/" + arguments)] = {
-        run.counters, run.iterations, run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+    const std::string name = run.run_name.function_name + (arguments.empty() ? "" : "/" + arguments);
+    if (run.error_occurred) {
+      failures_[name] = run.error_message;
+      continue;
+    }
+    runs_[name] = {run.counters, run.iterations, run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
   }
   ConsoleReporter::ReportRuns(reported);
 }
@@ -21,7 +32,23 @@ const RecordingReporter::Recorded* RecordingReporter::run(const std::string& nam
   return found == runs_.end() ? nullptr : &found->second;
 }
 
-const char* verdict(bool met) { return met ? "met" : "not met"; }
+const std::string* RecordingReporter::failure(const std::string& name) const {
+  const auto found = failures_.find(name);
+  return found == failures_.end() ? nullptr : &found->second;
+}
+
+const char* verdict(bool met) {
+  if (!met) goal_not_met = true;
+  return met ? "met" : "not met";
+}
+
+bool any_goal_not_met() { return goal_not_met; }
+
+void print_untold_failures(const RecordingReporter& reporter) {
+  for (const auto& [run, reason] : reporter.failures()) {
+    if (!told_failures.contains(run)) print_failed_run(reporter, run, run);
+  }
+}
 
 std::string text(const char* format, ...) {
   va_list arguments;
@@ -56,9 +83,25 @@ void print_no_goal(std::string_view measured) {
   std::printf("%.*s; no goal\n", static_cast<int>(measured.size()), measured.data());
 }
 
+void print_regression_guard(std::string_view measured) {
+  std::printf("%.*s; a regression guard, no verdict\n", static_cast<int>(measured.size()), measured.data());
+}
+
+bool print_failed_run(const RecordingReporter& reporter, const std::string& run, std::string_view what) {
+  const std::string* reason = reporter.failure(run);
+  if (reason == nullptr) return false;
+  told_failures.insert(run);
+  std::printf("%.*s: the run failed: %s: %s\n", static_cast<int>(what.size()), what.data(), reason->c_str(),
+              verdict(false));
+  return true;
+}
+
 void print_ratio(const RecordingReporter& reporter, const std::string& run, std::string_view what, double goal) {
   const auto* recorded = reporter.run(run);
-  if (recorded == nullptr) return;
+  if (recorded == nullptr) {
+    print_failed_run(reporter, run, what);
+    return;
+  }
   const auto& counters = *recorded;
   const double ratio = counters["ratio"];
   const std::string measured =
@@ -67,13 +110,17 @@ void print_ratio(const RecordingReporter& reporter, const std::string& run, std:
            duration_text(counters["library_s"]).c_str(), duration_text(counters["baseline_s"]).c_str(),
            duration_text(counters["slowest_library_s"]).c_str(), duration_text(counters["slowest_baseline_s"]).c_str());
   if (goal > 0) print_goal(measured, text("<= %gx", goal), ratio <= goal);
+  else if (goal < 0) print_regression_guard(measured);
   else print_no_goal(measured);
 }
 
 void print_peak_growth(const RecordingReporter& reporter, const std::string& run, std::string_view what,
                        double goal_mib) {
   const auto* recorded = reporter.run(run);
-  if (recorded == nullptr) return;
+  if (recorded == nullptr) {
+    print_failed_run(reporter, run, what);
+    return;
+  }
   const double growth = (*recorded)["library_peak_growth_MiB"];
   const std::string measured = text("%.*s, the largest of %lld runs: %.1f MiB", static_cast<int>(what.size()),
                                     what.data(), static_cast<long long>(recorded->iterations), growth);

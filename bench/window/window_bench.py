@@ -15,10 +15,15 @@
   window manager has appeared, and each of those round trips holds the window's thread, and with it every
   bridge message, while the display catches up.
 - The same with 1,000, 10,000 and 100,000 small records (no thumbnails). Target: within 2.5 s at 100,000.
+- With the 100,000 small records each tagged (3 to 5 tags), a tag added in the inspector, from the form's submit to
+  the frame that shows the tag: the core's edit, the bridge, the page's update and its paint. Target: within 100 ms
+  (the median). In alternating pairs, the same while another asset holds a tag with a quotation mark, a reverse
+  solidus and a brace. Target: within 1.3x the plain one (the median of the pairs' ratios).
 - With the photographs, "Save Certificate" from the press to its notice against one listing through the bridge
   in the page. Target: within the listing plus 300 ms. The first save, which loads pdf-lib, is reported apart.
 
-Each median comes with the slowest round beside it; a figure without a target says "no goal".
+Each median comes with the slowest round beside it; a figure without a target says "no goal". The benchmark exits
+with status 1 when a target is not met.
 
 Usage: window_bench.py PROGRAM STANDIN_SCRIPT CATALOGUE_WRITER [ROUNDS]. The program is the release build with
 test hooks. Outside a desktop session it runs itself inside tests/desktop-session.sh.
@@ -162,6 +167,45 @@ window.__bridge.invoke('list_local_archive', {}).then(answer => {
 }, error => done({ error: String(error) }));
 """
 
+# Types the tag into the inspector's tag field, submits it and answers the time from the submit to the frame after the
+# tag is shown; an error when it is not shown within 20 s.
+TAG_EDIT = """
+const [tag, done] = [arguments[0], arguments[arguments.length - 1]];
+const input = document.querySelector('#asset-tag-input');
+if (input === null) { done({ error: 'no tag field' }); return; }
+Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, tag);
+input.dispatchEvent(new Event('input', { bubbles: true }));
+requestAnimationFrame(() => {
+  const shown = () => [...document.querySelectorAll('.inspector-tag')].some(chip => chip.textContent === `#${tag} ×`);
+  const watch = new MutationObserver(() => {
+    if (!shown()) return;
+    watch.disconnect();
+    requestAnimationFrame(() => done({ took: performance.now() - started }));
+  });
+  watch.observe(document.querySelector('.inspector-tags'), { childList: true, subtree: true, characterData: true });
+  setTimeout(() => { watch.disconnect(); done({ error: `#${tag} not shown` }); }, 20000);
+  const started = performance.now();
+  input.form.requestSubmit();
+});
+"""
+
+# Sets one asset's tags through the bridge, as a tag edit elsewhere leaves the file.
+SET_TAGS = """
+const [assetId, tags, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
+window.__bridge.invoke('update_archive_tags', { assetId, tags, merge: false })
+  .then(() => done(null), error => done(String(error)));
+"""
+
+# The first asset the tag file names.
+FIRST_TAGGED = """
+const done = arguments[arguments.length - 1];
+window.__bridge.invoke('read_archive_tags', {}).then(text => done(Object.keys(JSON.parse(text))[0]),
+                                                    error => done(null));
+"""
+
+# A tag holding what a JSON text escapes and what the page's quick read of the answer looks at twice.
+SPELLED_TAG = 'say "cheese" \\ {x}'
+
 # Presses "Save Certificate" and answers the time until its saved notice is shown.
 SAVE = """
 const done = arguments[arguments.length - 1];
@@ -254,7 +298,12 @@ def home_paint(window, rounds):
           f"{verdict(h - b <= 300)}")
 
 
+NOT_MET = []
+
+
 def verdict(met):
+    if not met:
+        NOT_MET.append(True)
     return "met" if met else "not met"
 
 
@@ -386,6 +435,35 @@ def photographs(window, rounds, what, target_ms):
               f"({listed:.1f} ms): {verdict(shown <= target_ms)}")
 
 
+def tag_edits(window, rounds, what):
+    """Tags added in the inspector, in pairs: one while another asset holds plain tags, one while it holds a tag with
+    a quotation mark, a reverse solidus and a brace, the side that goes first alternating."""
+    window.open_page("/archive")
+    wait_for(lambda: window.run("return document.querySelector('.archive-tile .archive-hit') !== null"), 120)
+    window.run("document.querySelector('.archive-tile .archive-hit').click()")
+    wait_for(lambda: window.run("return document.querySelector('#asset-tag-input') !== null"), 60)
+    other = window.run_async(FIRST_TAGGED)
+    if other is None:
+        raise SystemExit("the tag file could not be read")
+    edits = {"plain": [], "spelled": []}
+    for pair in range(rounds):
+        for side in (("plain", "spelled") if pair % 2 == 0 else ("spelled", "plain")):
+            failed = window.run_async(SET_TAGS, other, ["holiday"] if side == "plain" else ["holiday", SPELLED_TAG])
+            if failed is not None:
+                raise SystemExit(f"the other asset's tags could not be set: {failed}")
+            edited = window.run_async(TAG_EDIT, f"edit-{pair}-{side}")
+            if "error" in edited:
+                raise SystemExit(f"the tag edit failed: {edited['error']}")
+            edits[side].append(edited["took"])
+    plain, spelled = edits["plain"], edits["spelled"]
+    ratio = median([s / p for p, s in zip(plain, spelled)])
+    print(f"tag edit with {what}, from the submit to the tag shown: {median(plain):.1f} ms (slowest "
+          f"{max(plain):.1f} ms) (goal: the median within 100 ms): {verdict(median(plain) <= 100)}")
+    print(f"the same while another asset holds the tag {json.dumps(SPELLED_TAG)}: {median(spelled):.1f} ms (slowest "
+          f"{max(spelled):.1f} ms), {ratio:.2f}x the plain one, the median of {rounds} pairs' ratios (goal <= 1.3x): "
+          f"{verdict(ratio <= 1.3)}")
+
+
 def certificate_save(window, rounds):
     window.open_page("/certificate-studio")
     wait_for(lambda: window.run("return document.querySelector('.certificate-save')?.disabled === false"), 120)
@@ -430,8 +508,8 @@ def main(program, standin_script, writer, rounds):
             window.close()
 
         catalogues = [(f"{PHOTOS:,} photographs", [str(PHOTOS), "photographs"], 500)]
-        catalogues += [(f"{count:,} small records", [str(count)], 2500 if count == 100_000 else None)
-                       for count in SMALL_RECORDS]
+        catalogues += [(f"{count:,} small records", [str(count)], None) for count in SMALL_RECORDS[:-1]]
+        catalogues.append((f"{SMALL_RECORDS[-1]:,} small records, each tagged", [str(SMALL_RECORDS[-1]), "tagged"], 2500))
         for what, arguments, target_ms in catalogues:
             written = subprocess.run([writer] + arguments, env=env, check=True, stdout=subprocess.PIPE, text=True)
             print(written.stdout, end="")
@@ -439,10 +517,13 @@ def main(program, standin_script, writer, rounds):
             try:
                 sign_in(window, backend)
                 print(f"== first screen of tiles with {what}")
-                if arguments[1:]:
+                if arguments[1:] == ["photographs"]:
                     photographs(window, rounds, what, target_ms)
                 else:
                     first_screen(window, rounds, what, target_ms)
+                if arguments[1:] == ["tagged"]:
+                    print(f"== tag edits with {what}")
+                    tag_edits(window, max(rounds, 11), what)
             finally:
                 window.close()
     finally:
@@ -458,3 +539,4 @@ if __name__ == "__main__":
         session = os.path.join(HERE, "..", "..", "tests", "desktop-session.sh")
         os.execv(session, [session, sys.executable, os.path.abspath(__file__)] + sys.argv[1:])
     main(*(os.path.abspath(arg) for arg in sys.argv[1:4]), int(sys.argv[4]) if len(sys.argv) == 5 else 5)
+    sys.exit(1 if NOT_MET else 0)

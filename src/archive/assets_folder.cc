@@ -72,6 +72,15 @@ Result<FileDescriptor> open_package_folder(const fs::path& root, const fs::path&
   return package;
 }
 
+FileDescriptor open_assets_folder_of(const fs::path& root, const fs::path& package_folder) {
+  const std::optional<std::string> storage_folder = storage_folder_of_package(root, package_folder);
+  if (!storage_folder) {
+    errno = EINVAL;
+    return {};
+  }
+  return open_assets_folder(root, *storage_folder);
+}
+
 Status remove_package_folder(const fs::path& root, const fs::path& package_folder) {
   const std::optional<std::string> storage_folder = storage_folder_of_package(root, package_folder);
   if (!storage_folder) return {};

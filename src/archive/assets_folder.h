@@ -32,6 +32,11 @@ std::optional<std::string> storage_folder_of_package(const std::filesystem::path
 // a link, a file or a mount stands on the way.
 Result<FileDescriptor> open_package_folder(const std::filesystem::path& root, const std::filesystem::path& package_folder);
 
+// The assets folder holding such a package folder, opened as open_package_folder reaches it, for loops that look into
+// many packages of one storage folder; invalid, with errno as its opening left it, or EINVAL for a path of any other
+// shape.
+FileDescriptor open_assets_folder_of(const std::filesystem::path& root, const std::filesystem::path& package_folder);
+
 // Removes a package folder as the locators name it with all it holds (remove_tree_at): never through a link, never
 // into a mount. Nothing to do while it or its drive is missing; kArchiveFolderAlteredText when a link, a file or a
 // mount at its place, on the way or inside stays.

@@ -45,4 +45,6 @@ void make_heap_room_for_catalogue(std::size_t bytes) {
   room = bytes;
 }
 
+void give_back_freed_catalogue_memory() { malloc_trim(0); }
+
 }  // namespace zd::archive

@@ -13,4 +13,8 @@ void configure_heap_for_catalogue_loads();
 // each. Done once per size; later loads reuse what the last one freed.
 void make_heap_room_for_catalogue(std::size_t bytes);
 
+// Gives the pages of the heap's free blocks back to the system, for work that lets go of a catalogue while it fills
+// other memory (a listing's answer). A later load takes them again in huge pages where the room was made.
+void give_back_freed_catalogue_memory();
+
 }  // namespace zd::archive

@@ -28,6 +28,8 @@ class CatalogueSnapshot {
   Result<ArchiveIndex> take_for_change(const std::filesystem::path& root) &&;
 
   const ArchiveIndex& index() const { return index_; }
+  // The copy itself, for work that uses it up.
+  ArchiveIndex take() && { return std::move(index_); }
 
  private:
   static Result<CatalogueSnapshot> take_with(const std::filesystem::path& root,

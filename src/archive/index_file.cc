@@ -33,12 +33,15 @@ namespace {
 std::atomic<std::uint64_t> saves{0};
 
 // The thumbnails stay views of the file's bytes; without any, the bytes are let go as the parse ends. Mapped where
-// the file can be, read otherwise, which also words the fault of a file that cannot be read.
+// the file can be, read otherwise, which also words the fault of a file that cannot be read. The pages the parse
+// has passed leave the process's memory as it goes, so that the file and the records are never held whole at once.
 Result<ArchiveIndex> read_index_file(const std::filesystem::path& file) {
   if (auto mapping = LeasedMapping::map(file)) {
     const std::string_view bytes = mapping->bytes();
     make_heap_room_for_catalogue(bytes.size());
-    return parse_index_bytes(std::move(mapping), bytes);
+    const LeasedMapping& mapped = *mapping;
+    return parse_index_bytes(std::move(mapping), bytes,
+                             [&mapped](std::size_t read) { mapped.let_go_of_pages_before(read); });
   }
   auto text = read_text_file(file);
   if (!text) return fail(std::move(text.error()));

@@ -9,6 +9,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -148,6 +149,21 @@ std::shared_ptr<const LeasedMapping> LeasedMapping::map(const std::filesystem::p
   // A break that came before the slot was leased found nothing to copy: it is served now.
   copy_out_broken_leases();
   return std::shared_ptr<const LeasedMapping>(new LeasedMapping(at, slot.data, size));
+}
+
+void LeasedMapping::let_go_of_pages_before(std::size_t offset) const {
+  constexpr std::size_t kStep = 4 << 20;
+  const std::size_t from = let_go_.load();
+  const std::size_t to = std::min(offset, size_) / kStep * kStep;
+  if (to <= from) return;
+  Slot& slot = slots[slot_];
+  int leased = kLeased;
+  if (!slot.state.compare_exchange_strong(leased, kBusy)) return;
+  ::madvise(slot.data + from, to - from, MADV_DONTNEED);
+  let_go_.store(to);
+  slot.state.store(kLeased);
+  // A break while the slot was busy found nothing to copy: it is served now.
+  copy_out_broken_leases();
 }
 
 LeasedMapping::~LeasedMapping() {

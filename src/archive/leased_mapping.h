@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -25,12 +26,19 @@ class LeasedMapping {
 
   std::string_view bytes() const { return {data_, size_}; }
 
+  // The bytes before `offset` are read rarely if at all from now on (a parse has passed them): their pages leave
+  // this process's memory, the file's pages staying in the page cache, whence a later read maps them again. Done
+  // in steps of megabytes, and only while the file itself is mapped: a private copy made at a lease break is the
+  // bytes' only home.
+  void let_go_of_pages_before(std::size_t offset) const;
+
  private:
   LeasedMapping(std::size_t slot, const char* data, std::size_t size) : slot_(slot), data_(data), size_(size) {}
 
   std::size_t slot_;
   const char* data_;
   std::size_t size_;
+  mutable std::atomic<std::size_t> let_go_ = 0;  // the pages before it are let go
 };
 
 }  // namespace zd::archive

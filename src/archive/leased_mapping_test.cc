@@ -71,6 +71,24 @@ TEST(LeasedMapping, KeepsItsBytesWhenTheFileIsCutOrRewrittenInPlace) {
   EXPECT_EQ(again->bytes(), "new");
 }
 
+// A parse lets go of the pages it has passed; they read the same, and a lease broken afterwards still copies them,
+// and after the copy nothing is let go of, for the copy is the bytes' only home.
+TEST(LeasedMapping, PagesLetGoOfReadTheSameBeforeAndAfterALeaseBreak) {
+  TempDir dir;
+  std::string text;
+  for (int line = 0; text.size() < (9 << 20); ++line) text += "line " + std::to_string(line) + "\n";
+  write_file(dir / "a.txt", text);
+  auto mapping = LeasedMapping::map(dir / "a.txt");
+  if (mapping == nullptr) GTEST_SKIP() << "no leased mapping on this file system";
+  ASSERT_EQ(mapping->bytes(), text);
+
+  mapping->let_go_of_pages_before(text.size() / 2);
+  EXPECT_EQ(mapping->bytes(), text);
+  EXPECT_EQ(cut_by_another_program(dir / "a.txt"), 0);
+  mapping->let_go_of_pages_before(text.size());
+  EXPECT_EQ(mapping->bytes(), text);
+}
+
 TEST(LeasedMapping, LeavesToTheCallerWhatItCannotMapUnderALease) {
   TempDir dir;
   write_file(dir / "empty.txt", "");

@@ -1,6 +1,7 @@
 #include "archive/record_reader.h"
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -24,6 +25,8 @@ struct Source {
   std::shared_ptr<const void> bytes;
   std::string scratch;
   bool heads_only = false;  // the asset list is passed over
+  // Told, after each asset, how far the parse has read.
+  std::function<void(std::size_t)> assets_read_up_to = {};
 };
 
 template <class Record>
@@ -95,13 +98,15 @@ void grow(std::vector<Element>& list, std::size_t list_bytes, std::size_t bytes_
 }
 
 template <class Element>
-Status read_list(Source& source, std::vector<Element>& list) {
+Status read_list(Source& source, std::vector<Element>& list, const std::function<void(std::size_t)>& read_up_to = {}) {
   list.clear();
   JsonReader& reader = source.reader;
   const std::size_t start = reader.bytes_read();
-  return reader.read_list([&] {
+  return reader.read_list([&]() -> Status {
     if (list.size() == list.capacity()) grow(list, reader.bytes_read() - start, reader.bytes_left());
-    return read_value(source, list.emplace_back());
+    if (auto read = read_value(source, list.emplace_back()); !read) return read;
+    if (read_up_to) read_up_to(reader.bytes_read());
+    return {};
   });
 }
 
@@ -113,7 +118,7 @@ Status read_value(Source& source, std::vector<Element>& list) {
 // Checked as a JSON array and, for a read of the heads, passed over: nearly all of a catalogue is its assets.
 Status read_value(Source& source, std::vector<Asset>& assets) {
   if (source.heads_only && source.reader.next_opens('[')) return source.reader.skip_value();
-  return read_list(source, assets);
+  return read_list(source, assets, source.assets_read_up_to);
 }
 
 template <class Record>
@@ -153,8 +158,9 @@ Result<ArchiveIndex> parse_index(std::shared_ptr<const void> owner, std::string_
   return parse(source);
 }
 
-Result<ArchiveIndex> parse_index_bytes(std::shared_ptr<const void> owner, std::string_view bytes) {
-  Source source{JsonReader(bytes), std::move(owner), {}};
+Result<ArchiveIndex> parse_index_bytes(std::shared_ptr<const void> owner, std::string_view bytes,
+                                       std::function<void(std::size_t)> assets_read_up_to) {
+  Source source{JsonReader(bytes), std::move(owner), {}, false, std::move(assets_read_up_to)};
   return parse_bytes(source, bytes);
 }
 

@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "archive/catalogue_heap.h"
 #include "archive/package_dirs.h"
 #include "archive/package_thumbnail.h"
 #include "archive/record_format.h"
@@ -21,6 +22,8 @@ struct Form {
   Reader reader;
   const std::filesystem::path* archive_root = nullptr;  // the store's, for kOutside
   PackageFolders* packages = nullptr;                   // where a package keeps its own thumbnail, for kOutside
+  // Told the place in the list of each asset written.
+  const std::function<void(std::size_t)>* asset_written = nullptr;
 };
 constexpr Form kCatalogueForm{Form::Reader::kCatalogue};
 constexpr Form kPagesForm{Form::Reader::kPages};
@@ -44,7 +47,12 @@ void write_value(JsonWriter& writer, const Record& record, const Form& form) {
 template <class Element>
 void write_value(JsonWriter& writer, const std::vector<Element>& list, const Form& form) {
   writer.begin_array();
-  for (const Element& element : list) write_value(writer, element, form);
+  for (std::size_t at = 0; at < list.size(); ++at) {
+    write_value(writer, list[at], form);
+    if constexpr (std::is_same_v<Element, Asset>) {
+      if (form.asset_written != nullptr) (*form.asset_written)(at);
+    }
+  }
   writer.end_array();
 }
 
@@ -182,6 +190,24 @@ std::string answer_json(const ArchiveIndex& index) {
   write_record(writer, index, kPagesForm);
   return writer.take();
 }
+std::string answer_json(ArchiveIndex&& index) {
+  // Given back in steps of megabytes: each step walks the heap's free blocks.
+  constexpr std::size_t kStep = 4 << 20;
+  JsonWriter writer(json::Layout::kCompact);
+  writer.reserve(estimated_size(index));
+  std::size_t given_back_at = 0;
+  const std::function<void(std::size_t)> let_go = [&](std::size_t at) {
+    // Moved out and dropped: an assignment would keep the strings' buffers.
+    { const Asset written = std::move(index.assets[at]); }
+    if (writer.text().size() - given_back_at < kStep) return;
+    give_back_freed_catalogue_memory();
+    given_back_at = writer.text().size();
+  };
+  write_record(writer, index, Form{.reader = Form::Reader::kPages, .asset_written = &let_go});
+  give_back_freed_catalogue_memory();
+  return writer.take();
+}
+
 std::string answer_json(std::span<const Asset> assets) {
   JsonWriter writer(json::Layout::kCompact);
   writer.begin_array();

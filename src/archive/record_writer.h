@@ -43,5 +43,9 @@ std::string answer_json(const Archive& archive);
 std::string answer_json(const Asset& asset);
 std::string answer_json(std::span<const Asset> assets);
 std::string answer_json(const ArchiveIndex& index);
+// The same answer from a catalogue that is used up by it: each asset is let go of once written, and the memory it held
+// given back to the system as the answer grows, so that a large catalogue and its whole answer are never held at
+// once.
+std::string answer_json(ArchiveIndex&& index);
 
 }  // namespace zd::archive

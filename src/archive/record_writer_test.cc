@@ -188,6 +188,20 @@ TEST(RecordWriter, LongListsReadBackWhole) {
   EXPECT_LT(read->collections.capacity(), std::size_t{2048});
 }
 
+// A listing's answer lets go of each asset as it is written; the text is the same, across several steps of memory
+// given back.
+TEST(RecordWriter, AnAnswerThatUsesUpTheCatalogueIsTheSameText) {
+  ArchiveIndex index = sample_index();
+  for (int i = 0; i < 5000; ++i) {
+    Asset asset = sample_asset();
+    asset.id = "a" + std::to_string(i);
+    asset.title = std::string(2000, static_cast<char>('a' + i % 26));
+    index.assets.push_back(asset);
+  }
+  ArchiveIndex used_up = index;
+  EXPECT_EQ(answer_json(std::move(used_up)), answer_json(index));
+}
+
 TEST(RecordWriter, UnknownKeysAreGoneAfterTheNextSave) {
   auto index = parse_index(
       R"({"version":2,"extra":1,"collections":[{"id":"c","name":"C","createdAt":"t","colour":"red","fields":[]}],"assets":[]})");

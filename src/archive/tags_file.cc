@@ -28,25 +28,48 @@ struct EntryPlace {
   bool found() const { return begin != end; }
 };
 
+// The escape the writer gives for the character after the reverse solidus at `at`: its length, or 0 for any other.
+std::size_t writer_escape_length(std::string_view text, std::size_t at) {
+  const auto byte_at = [&](std::size_t i) { return i < text.size() ? text[i] : '\0'; };
+  switch (byte_at(at + 1)) {
+    case '"': case '\\': case 'b': case 'f': case 'n': case 'r': case 't': return 2;
+    case 'u': break;
+    default: return 0;
+  }
+  // \u00XX in lowercase hex, for a control character without a short escape of its own.
+  if (byte_at(at + 2) != '0' || byte_at(at + 3) != '0' || (byte_at(at + 4) != '0' && byte_at(at + 4) != '1')) return 0;
+  const char last = byte_at(at + 5);
+  const bool hex = (last >= '0' && last <= '9') || (last >= 'a' && last <= 'f');
+  if (!hex) return 0;
+  const int code = (byte_at(at + 4) - '0') * 16 + (last <= '9' ? last - '0' : last - 'a' + 10);
+  return code == '\b' || code == '\f' || code == '\n' || code == '\r' || code == '\t' ? 0 : 6;
+}
+
 // The place of `asset_id`'s entry when the text is byte for byte what the writer gives for an object of lists of
-// plain strings (no escape), keys in ascending byte order, as every tag edit leaves it; nullopt for any other text.
-// One pass without the strict reader: each edit reads a file of megabytes, and what passes here is JSON it accepts.
+// strings, keys plain (no escape) and in ascending byte order, as every tag edit leaves it; nullopt for any other text.
+// A tag may hold any character, escaped as the writer escapes it. One pass without the strict reader: each edit
+// reads a file of megabytes, and what passes here is JSON it accepts.
 std::optional<EntryPlace> entry_in_writer_form(std::string_view text, std::string_view asset_id) {
   constexpr std::size_t kNone = std::string_view::npos;
   const auto byte_at = [&](std::size_t at) { return at < text.size() ? text[at] : '\0'; };
-  // Just past the plain string opening at `at`, or kNone.
-  const auto string_end = [&](std::size_t at) {
+  // Just past the string opening at `at`, or kNone; with `escapes`, the writer's escapes are taken.
+  const auto string_end = [&](std::size_t at, bool escapes) {
     if (byte_at(at) != '"') return kNone;
-    bool non_ascii = false;
-    const std::size_t stop = json::find_string_stop(text.data(), at + 1, text.size(), non_ascii);
-    if (byte_at(stop) != '"' || (non_ascii && !is_valid_utf8(text.substr(at + 1, stop - at - 1)))) return kNone;
-    return stop + 1;
+    for (std::size_t run = at + 1;;) {
+      bool non_ascii = false;
+      const std::size_t stop = json::find_string_stop(text.data(), run, text.size(), non_ascii);
+      if (non_ascii && !is_valid_utf8(text.substr(run, stop - run))) return kNone;
+      if (byte_at(stop) == '"') return stop + 1;
+      const std::size_t escape = escapes && byte_at(stop) == '\\' ? writer_escape_length(text, stop) : 0;
+      if (escape == 0) return kNone;
+      run = stop + escape;
+    }
   };
-  // Just past the list of plain strings opening at `at`, or kNone.
+  // Just past the list of strings opening at `at`, or kNone.
   const auto list_end = [&](std::size_t at) {
     if (byte_at(at) != '[') return kNone;
     if (byte_at(++at) != ']') {
-      for (at = string_end(at); byte_at(at) == ','; at = string_end(at + 1)) {
+      for (at = string_end(at, true); byte_at(at) == ','; at = string_end(at + 1, true)) {
       }
       if (at == kNone || byte_at(at) != ']') return kNone;
     }
@@ -58,7 +81,7 @@ std::optional<EntryPlace> entry_in_writer_form(std::string_view text, std::strin
   std::size_t at = 1;  // at an entry, then at the '}' after the last
   while (byte_at(at) != '}') {
     const std::size_t begin = at;
-    const std::size_t key_end = string_end(begin);
+    const std::size_t key_end = string_end(begin, false);
     if (key_end == kNone || byte_at(key_end) != ':') return std::nullopt;
     at = list_end(key_end + 1);
     if (at == kNone) return std::nullopt;

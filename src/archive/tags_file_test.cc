@@ -36,6 +36,11 @@ TEST(TagsFile, AnEditOfACompactFileChangesOnlyThatEntry) {
       {R"({"asset-1":["a"],"asset-10":["b"]})", "asset-", {"x"}, true,
        R"({"asset-":["x"],"asset-1":["a"],"asset-10":["b"]})"},
       {"{\"y\":[],\"\xc3\xa9\":[\"1\"]}", "z", {"x"}, false, "{\"y\":[],\"z\":[\"x\"],\"\xc3\xa9\":[\"1\"]}"},
+      // Tags holding any character, escaped as the writer escapes them.
+      {R"({"a":["1\"2"]})", "b", {"x"}, false, R"({"a":["1\"2"],"b":["x"]})"},
+      {R"({"a":["say \"hi\"","back\\slash","{x}","tab\there","\u0001\u001f"],"c":["3"]})", "b", {"x"}, false,
+       R"({"a":["say \"hi\"","back\\slash","{x}","tab\there","\u0001\u001f"],"b":["x"],"c":["3"]})"},
+      {R"({"a":["q\"","\b\f\n\r"]})", "a", {"x\"y"}, true, R"({"a":["q\"","\b\f\n\r","x\"y"]})"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(with_asset_tags(c.text, c.asset_id, c.given, c.merge), c.written) << c.text << " " << c.asset_id;
@@ -60,8 +65,12 @@ TEST(TagsFile, ATextNotInTheWritersFormIsCheckedWhole) {
       {"{\"a\":[\"\xff\"]}", "The JSON text could not be read."},
       {R"({"a":["1"]} )", R"({"a":["1"],"b":["x"]})"},
       {R"({"b":[],"a":["1"]})", R"({"a":["1"],"b":["x"]})"},
-      {R"({"a":["1\"2"]})", R"({"a":["1\"2"],"b":["x"]})"},
       {R"({"a":["\u0031"]})", R"({"a":["1"],"b":["x"]})"},
+      // Escapes the writer never gives, and a key with one, are written again as it gives them.
+      {R"({"a":["\/"]})", R"({"a":["/"],"b":["x"]})"},
+      {R"({"a":["\u001F"]})", R"({"a":["\u001f"],"b":["x"]})"},
+      {R"({"a":["\u000a"]})", R"({"a":["\n"],"b":["x"]})"},
+      {R"({"\u0061":["1"]})", R"({"a":["1"],"b":["x"]})"},
   };
   for (const auto& c : cases) {
     const auto written = with_asset_tags(c.text, "b", std::vector<std::string>{"x"}, false);

@@ -28,7 +28,7 @@ Result<std::string> list_local_archive(KeyStore& key_store, const FirstPart& fir
   if (first_part) {
     if (auto part = archive::first_screen_answer(catalogue->index())) first_part(std::move(*part));
   }
-  return archive::answer_json(catalogue->index());
+  return archive::answer_json(std::move(*catalogue).take());
 }
 
 Result<CommandBody> list_local_archive_command(const CommandArgs& args, App& app) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -135,6 +136,46 @@ Result<bool> migrate_in_folder(KeyStore& store, const std::filesystem::path& roo
   return true;
 }
 
+// The assets folders of the packages a listing looks into, each Archive's opened once with its mount: a first
+// listing looks into every package.
+class AssetsFolders {
+ public:
+  struct Opened {
+    FileDescriptor folder;
+    std::optional<std::uint64_t> mount;
+  };
+
+  // None where the folder could not be opened: its packages are then looked at one by one the careful way.
+  const Opened* of(const std::filesystem::path& root, const archive::Asset& asset,
+                   const std::filesystem::path& package_folder) {
+    auto [at, made] = folders_.try_emplace(asset.archive_id);
+    if (made) {
+      at->second.folder = archive::open_assets_folder_of(root, package_folder);
+      if (at->second.folder.valid()) at->second.mount = mount_id_of(at->second.folder.get());
+    }
+    return at->second.folder.valid() && at->second.mount ? &at->second : nullptr;
+  }
+
+ private:
+  std::map<std::string, Opened, std::less<>> folders_;  // by Archive id
+};
+
+// True when two looks through the assets folder find what migrate_in_folder would find holding no plain copy: no
+// package folder, or a real folder on the assets folder's mount with no media folder in it. Anything else is looked
+// at the careful way.
+bool surely_without_plain_copy(const AssetsFolders::Opened& assets, const std::string& asset_id) {
+  struct statx package {};
+  if (::statx(assets.folder.get(), asset_id.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MNT_ID, &package) != 0) {
+    return errno == ENOENT;
+  }
+  if (!S_ISDIR(package.stx_mode) || (package.stx_mask & STATX_MNT_ID) == 0 || package.stx_mnt_id != *assets.mount) {
+    return false;
+  }
+  struct stat media {};
+  const std::string media_path = asset_id + "/" + std::string(kPlainFolderName);
+  return ::fstatat(assets.folder.get(), media_path.c_str(), &media, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+}
+
 }  // namespace
 
 Result<bool> migrate_plain_original(KeyStore& store, const std::filesystem::path& root, const archive::Asset& asset,
@@ -155,13 +196,17 @@ void migrate_listed_originals(KeyStore& store, const std::filesystem::path& root
   std::size_t still_listed = 0;
   std::vector<std::string_view> newly_checked;
   archive::PackageFolders package_folders(root, snapshot.archives);
+  AssetsFolders assets_folders;
   for (const auto& asset : snapshot.assets) {
     if (checked.contains(asset.id)) {
       ++still_listed;
       continue;
     }
     const auto package_folder = package_folders.of(asset);
-    if (package_folder && migrate_in_folder(store, root, *package_folder, asset, derivation)) {
+    if (!package_folder) continue;
+    const AssetsFolders::Opened* assets = assets_folders.of(root, asset, *package_folder);
+    if ((assets != nullptr && surely_without_plain_copy(*assets, asset.id)) ||
+        migrate_in_folder(store, root, *package_folder, asset, derivation)) {
       newly_checked.push_back(asset.id);
     }
   }

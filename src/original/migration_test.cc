@@ -241,6 +241,32 @@ TEST(OriginalMigration, TheListingChecksEachPackageUntilItHoldsNoPlainCopy) {
   EXPECT_EQ(checked_ids(f), (Folder{"a2", "a3"}));
 }
 
+// The listing looks into most packages through its Archive's assets folder, opened once; what it then finds checked
+// is what a look the careful way finds: a missing package or one without a media folder is checked, while a link in
+// the package's place or at its media folder, whatever it leads to, is not, and is looked at again.
+TEST(OriginalMigration, TheListingsQuickLookChecksWhatTheCarefulWayChecks) {
+  OriginalsFixture f;
+  const std::string content(kContent);
+  archive::ArchiveIndex snapshot;
+  for (const char* id : {"missing", "empty", "encrypted", "linked", "linked-media", "plain"}) {
+    snapshot.assets.push_back(f.asset(id, content));
+  }
+  const auto elsewhere = f.program.make_folder("elsewhere");
+  std::filesystem::create_directories(elsewhere / "no-media");
+  write_file(elsewhere / "media" / "clip.mov", "the user's");
+  std::filesystem::create_directories(f.package(snapshot.assets[1]));
+  ASSERT_TRUE(f.seal(snapshot.assets[2], content));
+  std::filesystem::create_directory_symlink(elsewhere / "no-media", f.package(snapshot.assets[3]));
+  std::filesystem::create_directories(f.package(snapshot.assets[4]));
+  std::filesystem::create_directory_symlink(elsewhere / "media", f.package(snapshot.assets[4]) / "media");
+  write_file(f.package(snapshot.assets[5]) / "media" / "clip.mov", content);
+
+  list(f, snapshot);
+  EXPECT_EQ(checked_ids(f), (Folder{"empty", "encrypted", "missing", "plain"}));
+  EXPECT_EQ(list_folder(f.package(snapshot.assets[5])), (Folder{"original.key", "original.qvrproof"}));
+  EXPECT_EQ(read_file(elsewhere / "media" / "clip.mov"), "the user's");
+}
+
 // A legacy package among ten thousand checked ones, filed first as restore files it, is still migrated.
 TEST(OriginalMigration, ALegacyPackageInALargeCheckedListingIsMigrated) {
   OriginalsFixture f;

@@ -18,16 +18,17 @@
   const deliver = (number, text) => {
     delivered.set(number, text);
   };
-  const answerText = (reply) => {
-    if (typeof reply === "string") return reply;
+  // An answer that is one string comes as its own text, taken as it is.
+  const answerValue = (reply) => {
+    if (typeof reply === "string") return parse(reply);
     const text = delivered.get(reply.delivered);
     delivered.delete(reply.delivered);
-    return text;
+    return reply.isString === true ? text : parse(text);
   };
 
   const answer = (posted) =>
     posted.then(
-      (reply) => parse(answerText(reply)),
+      (reply) => answerValue(reply),
       (error) => Promise.reject(error instanceof Error ? error.message : String(error)),
     );
 

@@ -11,7 +11,8 @@ namespace zd {
 inline constexpr std::size_t kDeliveredAnswerBytes = 256 * 1024;
 
 // The message with a large answer: parameters "(t)", the answer's number, and the memory file with its JSON text
-// in ASCII (`ascii_json`) as the one file of the message. The extension hands the number and the text to the page script's
+// in ASCII (`ascii_json`), or, for an answer that is one JSON string, that string's text in UTF-8, as the one file of
+// the message. The extension hands the number and the text to the page script's
 // `_deliver` and replies with a boolean: true once the page script holds the text.
 inline constexpr char kAnswerMessage[] = "zd-answer";
 

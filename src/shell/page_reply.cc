@@ -2,9 +2,11 @@
 
 #include <gio/gunixfdlist.h>
 
+#include <optional>
 #include <string_view>
 
 #include "json/ascii_json.h"
+#include "json/json_reader.h"
 #include "shell/bridge_request.h"
 #include "shell/main_thread.h"
 #include "shell/page_message.h"
@@ -16,14 +18,31 @@ namespace {
 // GTK thread only.
 std::uint64_t answers_taken_by_extension = 0;
 
-// The file holds the value in ASCII, which the script engine takes in one pass.
+// The text of an answer that is one JSON string; none for any other answer, or for one the page extension's UTF-8
+// could not carry as it is (a NUL, a lone surrogate).
+std::optional<std::string> string_answer_text(std::string_view answer) {
+  if (!answer.starts_with('"')) return std::nullopt;
+  std::string text;
+  text.reserve(answer.size());
+  json::JsonReader reader(answer);
+  if (!reader.read_string(text) || !reader.finish() || text.find('\0') != std::string::npos) return std::nullopt;
+  return text;
+}
+
+// The file holds a string answer's own text, and any other value in ASCII, which the script engine takes in one
+// pass.
 PreparedAnswer prepare_answer(Result<std::string> answer) {
   if (!answer || answer->size() < kDeliveredAnswerBytes) return {std::move(answer), nullptr};
   SealedMemoryFile memory;
-  write_ascii_json(*answer, [&memory](std::string_view piece) { memory.append(piece); });
+  const std::optional<std::string> string_text = string_answer_text(*answer);
+  if (string_text) {
+    memory.append(*string_text);
+  } else {
+    write_ascii_json(*answer, [&memory](std::string_view piece) { memory.append(piece); });
+  }
   auto file = std::move(memory).seal();
   if (!file) return {std::move(answer), nullptr};
-  return {std::move(answer), std::make_shared<FileDescriptor>(std::move(*file))};
+  return {std::move(answer), std::make_shared<FileDescriptor>(std::move(*file)), string_text.has_value()};
 }
 
 }  // namespace
@@ -32,6 +51,7 @@ struct PendingReply::Delivery {
   std::shared_ptr<PendingReply> reply;
   std::string text;
   guint64 number;
+  bool is_string;
 };
 
 PendingReply::PendingReply(WebKitScriptMessageReply* reply, JSCContext* context, WebKitWebView* view)
@@ -52,7 +72,7 @@ void PendingReply::answer(PreparedAnswer answer) {
     answered_ = true;
     webkit_script_message_reply_return_error_message(reply_, answer.text.error().c_str());
   } else if (answer.file != nullptr) {
-    deliver_to_page(std::move(*answer.text), *answer.file);
+    deliver_to_page(std::move(*answer.text), *answer.file, answer.is_string);
   } else {
     return_text(*answer.text);
   }
@@ -65,7 +85,7 @@ void PendingReply::return_text(const std::string& text) {
   g_object_unref(value);
 }
 
-void PendingReply::deliver_to_page(std::string text, const FileDescriptor& file) {
+void PendingReply::deliver_to_page(std::string text, const FileDescriptor& file, bool is_string) {
   GUnixFDList* files = g_unix_fd_list_new();
   if (g_unix_fd_list_append(files, file.get(), nullptr) < 0) {
     g_object_unref(files);
@@ -73,7 +93,7 @@ void PendingReply::deliver_to_page(std::string text, const FileDescriptor& file)
   }
   static guint64 delivery_count = 0;
   delivering_ = true;
-  auto* delivery = new Delivery{shared_from_this(), std::move(text), ++delivery_count};
+  auto* delivery = new Delivery{shared_from_this(), std::move(text), ++delivery_count, is_string};
   webkit_web_view_send_message_to_page(
       view_, webkit_user_message_new_with_fd_list(kAnswerMessage, g_variant_new("(t)", delivery->number), files),
       nullptr, on_delivered, delivery);
@@ -98,7 +118,10 @@ void PendingReply::finish_delivery(bool taken, const Delivery& delivery) {
   JSCValue* value = jsc_value_new_object(context_, nullptr, nullptr);
   JSCValue* number = jsc_value_new_number(context_, static_cast<double>(delivery.number));
   jsc_value_object_set_property(value, "delivered", number);
+  JSCValue* is_string = jsc_value_new_boolean(context_, delivery.is_string);
+  jsc_value_object_set_property(value, "isString", is_string);
   webkit_script_message_reply_return_value(reply_, value);
+  g_object_unref(is_string);
   g_object_unref(number);
   g_object_unref(value);
 }

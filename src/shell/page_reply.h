@@ -13,10 +13,13 @@
 namespace zd {
 
 // An answer ready for the page: its JSON text and, for a large one, a sealed memory file with the same value,
-// which the page extension turns into a script string far faster than a reply carries the text.
+// which the page extension turns into a script string far faster than a reply carries the text. The file holds the
+// JSON text in ASCII, or, for an answer that is one JSON string, that string's own text (`is_string`), which the page
+// takes as it is instead of reading megabytes of escaped JSON.
 struct PreparedAnswer {
   Result<std::string> text;
   std::shared_ptr<FileDescriptor> file;
+  bool is_string = false;
 };
 
 // One page message's reply: answered once, on the GTK thread. A reply dropped unanswered is rejected, so the
@@ -36,7 +39,7 @@ class PendingReply : public std::enable_shared_from_this<PendingReply> {
   struct Delivery;
 
   void return_text(const std::string& text);
-  void deliver_to_page(std::string text, const FileDescriptor& file);
+  void deliver_to_page(std::string text, const FileDescriptor& file, bool is_string);
   static void on_delivered(GObject* view, GAsyncResult* result, gpointer data);
   void finish_delivery(bool taken, const Delivery& delivery);
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "commands/arguments.h"
+#include "json/json_writer.h"
 #include "shell/page_message.h"
 #include "shell/page_reply.h"
 #include "shell/testing/bridged_view.h"
@@ -49,6 +50,23 @@ Result<CommandBody> large_command(const CommandArgs&, App&) {
   };
 }
 
+// Large answers that are one string each: a tag file's kind of text, with quotation marks, reverse solidi, braces,
+// control characters and text outside ASCII, and ones holding what UTF-8 cannot carry as it is (a lone surrogate, a
+// NUL).
+Result<CommandBody> large_string_command(const CommandArgs& args, App&) {
+  auto which = read_text(args, "which");
+  if (!which) return fail(which.error());
+  return [which = *which]() -> Result<std::string> {
+    if (which == "surrogate") return "\"\\ud800" + std::string(300'000, 'x') + "\"";
+    if (which == "nul") return "\"\\u0000" + std::string(300'000, 'x') + "\"";
+    std::string text;
+    for (int i = 0; i < 20'000; ++i) text += "say \"hi\" back\\slash \u00fc\u20ac\U0001F600 {x}\x01\n";
+    std::string answer;
+    json::append_json_string(answer, text);
+    return answer;
+  };
+}
+
 // Hands a first part ahead, where the page asked for one, then answers after a pause.
 Result<CommandBody> in_parts_command(const CommandArgs& args, App&) {
   return [first_part = args.first_part]() -> Result<std::string> {
@@ -61,6 +79,7 @@ Result<CommandBody> in_parts_command(const CommandArgs& args, App&) {
 const CommandEntry kTable[] = {{"echo_later", echo_later_command},
                                {"refusing", refusing_command},
                                {"large", large_command},
+                               {"large_string", large_string_command},
                                {"in_parts", in_parts_command}};
 
 // Kills the web processes under this test program, as a crash of the page's process would end it.
@@ -175,6 +194,19 @@ TEST_F(WebViewTest, LargeAnswersArriveWhole) {
   ASSERT_GE(std::string("\u00fc\u20ac ").size() * 100'000, kDeliveredAnswerBytes);
   const auto taken = answers_taken_by_page_extension();
   EXPECT_EQ(run(kLargeAnswersArriveWhole), "true");
+  EXPECT_EQ(answers_taken_by_page_extension(), taken + 3);
+}
+
+// A string answer goes as its own text, which the page takes as it is; one that UTF-8 cannot carry so goes as JSON.
+TEST_F(WebViewTest, LargeStringAnswersArriveWhole) {
+  const auto taken = answers_taken_by_page_extension();
+  EXPECT_EQ(run(R"(
+      const tags = 'say "hi" back\\slash \u00fc\u20ac\u{1F600} {x}\u0001\n'.repeat(20000);
+      const answers = await Promise.all(
+          ['tags', 'surrogate', 'nul'].map(which => window.__bridge.invoke('large_string', {which})));
+      const xs = 'x'.repeat(300000);
+      return [answers[0] === tags, answers[1] === '\ud800' + xs, answers[2] === '\u0000' + xs];)"),
+            "[true,true,true]");
   EXPECT_EQ(answers_taken_by_page_extension(), taken + 3);
 }
 

@@ -1,35 +1,43 @@
 #include "util/id_set.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 namespace zd {
 namespace {
 
-using Uuid = std::array<std::uint8_t, 16>;
+using Uuid = IdSet::Uuid;
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+// The value of each lowercase hex digit; -1 for any other byte.
+constexpr std::array<std::int8_t, 256> kHexValues = [] {
+  std::array<std::int8_t, 256> values{};
+  values.fill(-1);
+  for (int digit = 0; digit < 10; ++digit) values['0' + digit] = static_cast<std::int8_t>(digit);
+  for (int digit = 0; digit < 6; ++digit) values['a' + digit] = static_cast<std::int8_t>(10 + digit);
+  return values;
+}();
 
-// Only the one spelling the program makes: any other (upper case, braces) is another id, kept as text.
+// Where the 32 digits stand between the hyphens.
+constexpr std::array<std::uint8_t, 32> kDigitPlaces = {0,  1,  2,  3,  4,  5,  6,  7,  9,  10, 11, 12, 14, 15, 16, 17,
+                                                       19, 20, 21, 22, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35};
+
+// Only the one spelling the program makes: any other (upper case, braces) is another id, kept as text. Every listing
+// looks up each asset's id: the digits are read without a branch each.
 std::optional<Uuid> uuid_of(std::string_view id) {
   if (id.size() != 36 || id[8] != '-' || id[13] != '-' || id[18] != '-' || id[23] != '-') return std::nullopt;
-  Uuid bytes{};
-  std::size_t filled = 0;
-  for (std::size_t at = 0; at < id.size(); ++at) {
-    if (at == 8 || at == 13 || at == 18 || at == 23) continue;
-    const int digit = hex_digit(id[at]);
-    if (digit < 0) return std::nullopt;
-    bytes[filled / 2] = static_cast<std::uint8_t>(bytes[filled / 2] << 4 | digit);
-    ++filled;
+  std::uint64_t halves[2] = {0, 0};
+  int any_not_digit = 0;
+  for (std::size_t digit = 0; digit < kDigitPlaces.size(); ++digit) {
+    const int value = kHexValues[static_cast<unsigned char>(id[kDigitPlaces[digit]])];
+    any_not_digit |= value;
+    halves[digit / 16] = halves[digit / 16] << 4 | static_cast<std::uint64_t>(value & 0xF);
   }
-  return bytes;
+  if (any_not_digit < 0) return std::nullopt;
+  return Uuid{halves[0], halves[1]};
 }
 
-std::size_t prefix_of(const Uuid& uuid) { return std::size_t{uuid[0]} << 4 | uuid[1] >> 4; }
+std::size_t prefix_of(const Uuid& uuid) { return static_cast<std::size_t>(uuid.high >> 52); }
 
 template <typename Keys>
 void sort_once(Keys& keys) {

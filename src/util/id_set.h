@@ -1,6 +1,6 @@
 #pragma once
 
-#include <array>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,6 +16,13 @@ namespace zd {
 // then finish() once; lookups, insert() and erase() only on a finished set, or one never added to.
 class IdSet {
  public:
+  // The 16 bytes as two numbers, most significant first, so that their order is the bytes' order.
+  struct Uuid {
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+    auto operator<=>(const Uuid&) const = default;
+  };
+
   void add(std::string_view id);
   void finish();
 
@@ -25,7 +32,6 @@ class IdSet {
   std::size_t size() const { return uuids_.size() + others_.size(); }
 
  private:
-  using Uuid = std::array<std::uint8_t, 16>;
   // Random UUIDs spread evenly over their first 12 bits: the few sorted ones of each such prefix are found at once.
   static constexpr std::size_t kPrefixes = 1 << 12;
 

@@ -4,6 +4,7 @@
 // Run: vite-node bench/archive_scroll_bench.ts (scripts/bench.sh), or with NODE_ENV=production and
 // --mode production for React's production build, which the window runs.
 import { JSDOM } from "jsdom";
+import { verdict } from "./verdict";
 
 
 const dom = new JSDOM("<!doctype html><html><body></body></html>", { pretendToBeVisual: true });
@@ -126,4 +127,4 @@ await scrollSteps(2000); // warm-up
 const small = await scrollSteps(2000);
 const large = await scrollSteps(100_000);
 console.log(`scroll step, 1440x900 grid: 2,000 files ${small.toFixed(2)} ms; 100,000 files ${large.toFixed(2)} ms; no goal`);
-console.log(`ratio: ${(large / small).toFixed(2)}x (target at most 2x): ${large / small <= 2 ? "met" : "not met"}`);
+console.log(`ratio: ${(large / small).toFixed(2)}x (target at most 2x): ${verdict(large / small <= 2)}`);

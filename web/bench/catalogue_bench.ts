@@ -4,6 +4,7 @@
 import { randomUUID } from "node:crypto";
 import { pendingAnchorsDue } from "../src/data/pendingAnchors";
 import { normaliseSnapshot } from "../src/data/snapshot";
+import { verdict } from "./verdict";
 
 const ASSETS = 2000;
 const THUMBNAIL_BYTES = 60 * 1024;
@@ -48,4 +49,4 @@ const parse = median(parseTimes);
 const page = median(pageTimes);
 console.log(`catalogue answer: ${(text.length / 1e6).toFixed(1)} MB, ${ASSETS} assets; no goal`);
 console.log(`JSON.parse (baseline): ${parse.toFixed(2)} ms; normaliser + re-check selection: ${page.toFixed(3)} ms; no goal`);
-console.log(`ratio: ${((100 * page) / parse).toFixed(2)}% of the parse (target at most 10%): ${page <= parse / 10 ? "met" : "not met"}`);
+console.log(`ratio: ${((100 * page) / parse).toFixed(2)}% of the parse (target at most 10%): ${verdict(page <= parse / 10)}`);

@@ -3,6 +3,7 @@
 // build's loading of pdf-lib is reported apart. Run: vite-node bench/certificate_bench.ts
 import { buildCertificate, loadPdfLib } from "../src/certificate/builder";
 import { certificateLayout, PAGE_HEIGHT, PAGE_WIDTH, type CertificateInput, type FontName } from "../src/certificate/layout";
+import { verdict } from "./verdict";
 
 const RUNS = 41;
 const input: CertificateInput = {
@@ -73,4 +74,4 @@ const baseline = median(bareTimes);
 const built = median(certificateTimes);
 console.log(`pdf-lib first load: ${load.toFixed(1)} ms (reported apart); no goal`);
 console.log(`bare one-page document (baseline): ${baseline.toFixed(2)} ms; certificate: ${built.toFixed(2)} ms; no goal`);
-console.log(`ratio: ${(built / baseline).toFixed(2)}x the bare document (target at most 2x): ${built <= 2 * baseline ? "met" : "not met"}`);
+console.log(`ratio: ${(built / baseline).toFixed(2)}x the bare document (target at most 2x): ${verdict(built <= 2 * baseline)}`);

@@ -6,6 +6,7 @@ import { shelfModel } from "../src/archive/shelfModel";
 import { lastSealLine } from "../src/home/age";
 import { filmLabel, filmLink } from "../src/home/film";
 import { normaliseSnapshot } from "../src/data/snapshot";
+import { verdict } from "./verdict";
 
 const ASSETS = 2000;
 const THUMBNAIL_BYTES = 60 * 1024;
@@ -56,4 +57,4 @@ const parse = median(parseTimes);
 const home = median(homeTimes);
 console.log(`catalogue answer: ${(text.length / 1e6).toFixed(1)} MB, ${ASSETS} assets (${shown} shown items); no goal`);
 console.log(`JSON.parse (baseline): ${parse.toFixed(2)} ms; home summary (shelves, hero, film): ${home.toFixed(3)} ms; no goal`);
-console.log(`ratio: ${((100 * home) / parse).toFixed(2)}% of the parse (target at most 10%): ${home <= parse / 10 ? "met" : "not met"}`);
+console.log(`ratio: ${((100 * home) / parse).toFixed(2)}% of the parse (target at most 10%): ${verdict(home <= parse / 10)}`);

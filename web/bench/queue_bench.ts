@@ -3,6 +3,7 @@
 // the changed row renders again. Target: at most 3x. Run: NODE_ENV=production vite-node bench/queue_bench.ts
 import { JSDOM } from "jsdom";
 import type { QueueItem, Workspace } from "../src/workspace/types";
+import { verdict } from "./verdict";
 
 const dom = new JSDOM("<!doctype html><div id=root></div>");
 Object.assign(globalThis, { window: dom.window, document: dom.window.document, navigator: dom.window.navigator,
@@ -60,4 +61,4 @@ rowUpdate(10); // warm-up
 const small = rowUpdate(10);
 const large = rowUpdate(1000);
 console.log(`row update, 10 rows (baseline): ${small.toFixed(3)} ms; 1,000 rows: ${large.toFixed(3)} ms; no goal`);
-console.log(`ratio: ${(large / small).toFixed(2)}x (target at most 3x): ${large <= 3 * small ? "met" : "not met"}`);
+console.log(`ratio: ${(large / small).toFixed(2)}x (target at most 3x): ${verdict(large <= 3 * small)}`);

@@ -5,6 +5,7 @@ import { TagMap } from "../src/data/tags";
 import type { Snapshot } from "../src/data/types";
 import { searchIndex } from "../src/workspace/search";
 import { visibleAssets } from "../src/workspace/visible";
+import { verdict } from "./verdict";
 
 const ASSETS = 100_000;
 const RUNS = 9;
@@ -56,4 +57,4 @@ const search = median(searchTimes);
 console.log(`search over ${ASSETS} assets (${matched} matches in all runs); no goal`);
 console.log(`sort and searched text, once per catalogue: ${build.toFixed(1)} ms; no goal`);
 console.log(`bare lower-cased file name scan (baseline): ${bare.toFixed(2)} ms; visible per keystroke: ${search.toFixed(2)} ms; no goal`);
-console.log(`ratio: ${(search / bare).toFixed(2)}x the bare scan (target at most 5x): ${search <= 5 * bare ? "met" : "not met"}`);
+console.log(`ratio: ${(search / bare).toFixed(2)}x the bare scan (target at most 5x): ${verdict(search <= 5 * bare)}`);

@@ -1,19 +1,25 @@
 // The page's part of a tag edit at 1,000, 10,000 and 100,000 tagged assets (3 to 5 tags each): from the core's
-// answer, the whole tags.json text as one string, to what the page shows again: the edited asset's tags taken from
-// the answer, the tag map changed, the tag counts and the visible assets worked out again. Against the whole read
-// of the same answer (every entry read and normalised into a fresh map, then the same counts and visible assets), in
-// alternating runs. Goal: the page's part within 50 ms (the median) at every size; the bridge's decode of the
-// answer, which the answer's form sets, is printed beside it. Run: vite-node bench/tags_bench.ts
+// answer, the whole tags.json text as one string (a large one reaches the page as that text, not as JSON to read), to
+// what the page shows again: the edited asset's tags taken from the answer, the tag map changed, the tag counts and
+// the visible assets worked out again (the page does the last only under a tag filter or a search: an upper bound).
+// Against the whole read of the same answer (every entry read and normalised into a fresh map, then the same counts
+// and visible assets), in alternating runs. Goals: the page's part within 50 ms (the median) at every size; and, in
+// alternating pairs, the same while another asset holds a tag with a quotation mark, a reverse solidus and a brace
+// within 1.3x of it (the median of the pairs' ratios). The user's whole wait, from the call to the screen, is timed
+// in the program's window (bench/window/window_bench.py). Run: vite-node bench/tags_bench.ts
 import { assetTagsOf, TagMap } from "../src/data/tags";
 import type { Snapshot } from "../src/data/types";
 import { readTagFile, tagCounts } from "../src/labels/tags";
 import { searchIndex, type SearchIndex } from "../src/workspace/search";
 import { visibleAssets, type VisibleScope } from "../src/workspace/visible";
+import { verdict } from "./verdict";
 
 const SIZES = [1000, 10_000, 100_000];
 const RUNS = 9;
 const GOAL_MS = 50;
+const SPELLED_GOAL = 1.3;
 const WORDS = ["family", "holiday", "2026", "beach", "birthday", "garden", "work", "friends", "city", "winter", "school", "food"];
+const SPELLED_TAG = 'say "cheese" \\ {x}';
 const SCOPE: VisibleScope = { libraryId: "all", archiveId: "all", collectionId: "all", filter: "all", tagFilter: null, query: "" };
 
 // A fixed sequence, so that every run measures the same text.
@@ -32,8 +38,9 @@ function uuid(next: () => number): string {
   return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-4${hex.slice(13, 16)}-a${hex.slice(17, 20)}-${hex.slice(20, 32)}`;
 }
 
-// The catalogue and its tags.json as the core writes it: compact, keys in ascending byte order.
-function tagged(count: number): { snapshot: Snapshot; text: string; ids: string[] } {
+// The catalogue and its tags.json as the core writes it: compact, keys in ascending byte order; the same with one
+// asset near the start holding the spelled tag too.
+function tagged(count: number): { snapshot: Snapshot; text: string; spelled: string; ids: string[] } {
   const next = sequence(0x2545f491);
   const ids = Array.from({ length: count }, () => uuid(next)).sort();
   const entries = ids.map((id) => {
@@ -48,7 +55,13 @@ function tagged(count: number): { snapshot: Snapshot; text: string; ids: string[
     sealedAt: new Date(Date.UTC(2026, 0, 1) + i * 60_000).toISOString(), sealStatus: "sealed-local", anchorReference: null,
     thumbnailDataUrl: null,
   }));
-  return { snapshot: { version: 2, libraries: [], collections: [], archives: [], assets }, text: JSON.stringify(Object.fromEntries(entries)), ids };
+  const spelledEntries = entries.map(([id, tags], i) => [id, i === 1 ? [...tags, SPELLED_TAG] : tags] as const);
+  return {
+    snapshot: { version: 2, libraries: [], collections: [], archives: [], assets },
+    text: JSON.stringify(Object.fromEntries(entries)),
+    spelled: JSON.stringify(Object.fromEntries(spelledEntries)),
+    ids,
+  };
 }
 
 function median(times: number[]): number {
@@ -71,39 +84,43 @@ function shown(snapshot: Snapshot, index: SearchIndex, tags: TagMap): number {
 }
 
 for (const count of SIZES) {
-  const { snapshot, text, ids } = tagged(count);
+  const { snapshot, text, spelled, ids } = tagged(count);
   const index = searchIndex(snapshot);
   index.searched();
   let held = TagMap.of(readTagFile(text));
   const pageTimes: number[] = [];
   const wholeTimes: number[] = [];
-  const decodeTimes: number[] = [];
-  const answer = JSON.stringify(text);
+  const spelledTimes: number[] = [];
   let seen = 0;
+  // The page's part for an edit of the asset, with `answer` the core's answer.
+  const part = (answer: string, assetId: string) => () => {
+    held = held.with(assetId, assetTagsOf(answer, assetId));
+    seen += shown(snapshot, index, held);
+  };
   for (let run = 0; run < RUNS; run++) {
     // Edits spread over the file, the last entry among them.
     const assetId = ids[Math.min(ids.length - 1, Math.floor((run * ids.length) / (RUNS - 1)))];
-    const part = () => {
-      held = held.with(assetId, assetTagsOf(text, assetId));
-      seen += shown(snapshot, index, held);
-    };
     const whole = () => {
       seen += shown(snapshot, index, TagMap.of(readTagFile(text)));
     };
     if (run % 2 === 0) {
-      pageTimes.push(timed(part));
+      pageTimes.push(timed(part(text, assetId)));
+      spelledTimes.push(timed(part(spelled, assetId)));
       wholeTimes.push(timed(whole));
     } else {
       wholeTimes.push(timed(whole));
-      pageTimes.push(timed(part));
+      spelledTimes.push(timed(part(spelled, assetId)));
+      pageTimes.push(timed(part(text, assetId)));
     }
-    decodeTimes.push(timed(() => (seen += (JSON.parse(answer) as string).length)));
   }
   if (seen === 0) throw new Error("the benchmark's catalogue is not what it should be");
   const page = median(pageTimes);
+  const ratio = median(spelledTimes.map((time, run) => time / pageTimes[run]));
   const size = `${count} tagged assets (answer ${(text.length / 1e6).toFixed(2)} MB)`;
   console.log(`the whole read of the answer, ${size}: median ${median(wholeTimes).toFixed(1)} ms, slowest ${slowest(wholeTimes).toFixed(1)} ms; no goal`);
-  console.log(`the bridge's decode of the answer, ${size}: median ${median(decodeTimes).toFixed(1)} ms, slowest ${slowest(decodeTimes).toFixed(1)} ms; no goal`);
   console.log(`the page's part of a tag edit, ${size}: median ${page.toFixed(1)} ms, slowest ${slowest(pageTimes).toFixed(1)} ms ` +
-              `(goal median <= ${GOAL_MS} ms): ${page <= GOAL_MS ? "met" : "not met"}`);
+              `(goal median <= ${GOAL_MS} ms): ${verdict(page <= GOAL_MS)}`);
+  console.log(`the same while another asset holds the tag ${JSON.stringify(SPELLED_TAG)}, ${size}: median ` +
+              `${median(spelledTimes).toFixed(1)} ms, slowest ${slowest(spelledTimes).toFixed(1)} ms, ${ratio.toFixed(2)}x the ` +
+              `plain one, the median of ${RUNS} pairs' ratios (goal <= ${SPELLED_GOAL}x): ${verdict(ratio <= SPELLED_GOAL)}`);
 }

@@ -53,9 +53,16 @@ describe("tags", () => {
     ['{"a":"no","b":["z"]}', "a", []],
     ['{"a":[1,null,"#Two Words",["x"]]}', "a", ["two-words"]],
     ['{"a":["x"],"b":["z"]}', "__proto__", []],
+    // Braces inside tags, where no closing quotation mark can be taken for an opening one.
+    ['{"a":["{x}"]}', "a", ["{x}"]],
+    ['{"a":["x"],"b":["{\\"a\\":[\\"evil\\"]}"]}', "a", ["x"]],
+    ['{"a":["x"],"b":["{\\"a\\":[\\"evil\\"]}"]}', "b", ['{"a":["evil"]}']],
+    ['{"a":["q],","{"],"c":["z{"]}', "c", ["z{"]],
+    ['{"a":["q],",":{"],"c":["z"]}', "a", ["q],", ":{"]],
     // Forms the quick read leaves to the whole read.
-    ['{"a":["{x}"]}', "a", undefined],
     ['{"b":{"a":["x"]}}', "a", undefined],
+    ['{"b":["{x"],"c":{"a":["x"]},"a":["y"]}', "a", undefined],
+    ['{"b":[],"c":[{"a":["x"]}],"a":["y"]}', "a", undefined],
     ['{"a":["x"]}', "a b", undefined],
     ['{"a":["x"', "a", undefined],
     ["[]", "a", undefined],

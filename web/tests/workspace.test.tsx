@@ -118,6 +118,18 @@ describe("derived values", () => {
     expect(ws.current().visible.map((a) => a.id)).toEqual(["film"]);
   });
 
+  test("a tag edit keeps visible without a tag filter or a search; under a tag filter visible follows the tags", async () => {
+    core.answer("update_archive_tags", JSON.stringify({ photo: ["trip"], film: ["trip"] }));
+    const before = (await mount()).visible;
+    await settle(() => ws.current().setAssetTags("photo", ["trip"]));
+    expect(ws.current().tags.get("photo")).toEqual(["trip"]);
+    expect(ws.current().visible).toBe(before);
+    await settle(async () => ws.current().setTagFilter("trip"));
+    expect(ws.current().visible.map((a) => a.id)).toEqual(["photo"]);
+    await settle(() => ws.current().setAssetTags("film", ["trip"]));
+    expect(ws.current().visible.map((a) => a.id)).toEqual(["film", "photo"]);
+  });
+
   test("the asset: none on /archive without a selection, the first visible elsewhere; a reload drops a gone one", async () => {
     await mount("/archive");
     expect(ws.current().asset).toBeNull();

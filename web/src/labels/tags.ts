@@ -58,12 +58,33 @@ function listEnd(text: string, from: number): number {
 
 const PLAIN_ID = /^[A-Za-z0-9_-]{1,64}$/;
 
+// Whether the "{" at `at` of a JSON text lies inside a string: read from the nearest place before it that can only
+// open a string, a quotation mark after "]," followed by none of what may follow a closing one (",", "]", "}", ":",
+// white space or the end); else from the text's second character.
+function insideString(text: string, at: number): boolean {
+  const mayClose = (after: string | undefined) => after === undefined || ",]}: \t\n\r".includes(after);
+  let opening = text.lastIndexOf('],"', at);
+  while (opening >= 0 && mayClose(text[opening + 3])) opening = text.lastIndexOf('],"', opening - 1);
+  let inString = false;
+  for (let i = opening < 0 ? 1 : opening + 2; i < at; i++) {
+    const char = text.charCodeAt(i);
+    if (!inString) inString = char === 0x22;
+    else if (char === 0x5c) i++;
+    else inString = char !== 0x22;
+  }
+  return inString;
+}
+
 // One asset's tags from the tag file's text as the core writes it, without reading the other entries: compact JSON
-// whose one object is the outer one (no "{" after the first character). There an id of letters, digits, "-" or "_"
-// quoted after "{" or "," and followed by ":" can only be a key of the outer object. Undefined for a text or an id
-// of any other form, which readTagFile reads whole; none for an asset the text does not name.
+// whose one object is the outer one (every "{" after the first character inside a string, as in a tag that holds
+// one). There an id of letters, digits, "-" or "_" quoted after "{" or "," and followed by ":" can only be a key of
+// the outer object. Undefined for a text or an id of any other form, which readTagFile reads whole; none for an asset
+// the text does not name.
 export function readAssetTags(text: string, assetId: string): string[] | undefined {
-  if (!PLAIN_ID.test(assetId) || !text.startsWith("{") || text.indexOf("{", 1) >= 0) return undefined;
+  if (!PLAIN_ID.test(assetId) || !text.startsWith("{")) return undefined;
+  for (let brace = text.indexOf("{", 1); brace >= 0; brace = text.indexOf("{", brace + 1)) {
+    if (!insideString(text, brace)) return undefined;
+  }
   const key = `"${assetId}":`;
   for (let at = text.indexOf(key); at >= 0; at = text.indexOf(key, at + 1)) {
     if (text[at - 1] !== "{" && text[at - 1] !== ",") continue;

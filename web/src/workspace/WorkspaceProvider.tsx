@@ -4,7 +4,7 @@ import { windowTileCount } from "../archive/geometry";
 import { openOriginalPreview, refreshVideoPosters } from "../data/assets";
 import { listCatalogue } from "../data/catalogue";
 import { onArchiveMoveProgress, onAssetMoveProgress, onDrivesChanged, onWindowDrag, sendSuspectDrop } from "../data/events";
-import { readTags, updateTags } from "../data/tags";
+import { NO_TAGS, readTags, updateTags } from "../data/tags";
 import { withAssets } from "../data/snapshot";
 import type { Asset, Snapshot } from "../data/types";
 import { frameMode } from "../frame/mode";
@@ -17,7 +17,7 @@ import { speaksOfADriveAway, workspaceOperations, type MoveFlags } from "./opera
 import { hasPreview, previewView } from "./preview";
 import { oneRunAtATime } from "./refresh";
 import { scopeArchive, scopeLibrary } from "./scope";
-import { searchIndex } from "./search";
+import { searchIndex, searchPieces } from "./search";
 import { WorkspaceStore, withoutQueueChanges } from "./store";
 import { targetArchive, targetCollectionId, targetRefusal } from "./target";
 import type { Workspace, WorkspaceState } from "./types";
@@ -151,9 +151,12 @@ export function WorkspaceProvider({ children }: { children: ReactNode }) {
 
   const { snapshot, tags, libraryId, archiveId, collectionId, filter, tagFilter, query, selectedId } = state;
   const index = useMemo(() => searchIndex(snapshot), [snapshot]);
+  // Tags decide what is visible only through a tag filter or a search: without either, a tag edit leaves the list,
+  // and the grid of a large catalogue with it, as it was.
+  const tagsSeen = tagFilter !== null || searchPieces(query).length > 0 ? tags : null;
   const visible = useMemo(
-    () => visibleAssets(snapshot, index, tags, { libraryId, archiveId, collectionId, filter, tagFilter, query }),
-    [snapshot, index, tags, libraryId, archiveId, collectionId, filter, tagFilter, query],
+    () => visibleAssets(snapshot, index, tagsSeen ?? NO_TAGS, { libraryId, archiveId, collectionId, filter, tagFilter, query }),
+    [snapshot, index, tagsSeen, libraryId, archiveId, collectionId, filter, tagFilter, query],
   );
   const allTags = useMemo(() => tagCounts(tags.counts), [tags]);
   const target = useMemo(() => {
