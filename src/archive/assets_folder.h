@@ -32,22 +32,40 @@ std::optional<std::string> storage_folder_of_package(const std::filesystem::path
 // a link, a file or a mount stands on the way.
 Result<FileDescriptor> open_package_folder(const std::filesystem::path& root, const std::filesystem::path& package_folder);
 
-// Removes a package folder as the locators name it with all it holds (remove_tree_at): never through a link, never
-// into a mount. Nothing to do while it or its drive is missing; kArchiveFolderAlteredText when a link, a file or a
-// mount at its place, on the way or inside stays.
-Status remove_package_folder(const std::filesystem::path& root, const std::filesystem::path& package_folder);
-
-// The assets folder of a storage folder, opened for a repair: the Archive root or the storage folder as named (the
-// user may keep it behind a link), then "ZizaroduDava Archive" and "assets" without following a link. A repair acts
-// in it only on folders its own record names by device and inode, each reached by name through the opened folder,
-// never through a link, so that nothing another Archive or another person keeps there is ever touched.
+// The assets folder of a storage folder, opened once: the Archive root or the storage folder as named (the user may
+// keep it behind a link), then "ZizaroduDava Archive" and "assets" without following a link or entering a mount.
+// Everything a command or a repair does in it goes through the opened folder, never by its path again, so that a
+// drive pulled or swapped meanwhile never gets the work: a folder made, renamed or removed lands on the drive that
+// was checked, or nowhere. Each package folder in it is reached by name, never through a link, so that nothing
+// another Archive or another person keeps there is ever touched.
 class AssetsFolder {
  public:
-  // None while nothing can be judged there now: the storage folder or its "ZizaroduDava Archive" missing or no real
-  // folder, or its archives.json not naming `archive_id` (a drive away, another drive mounted in its place, or one
-  // that only other Archives use). One that holds nothing when there is no real "assets" folder.
+  // For a repair: none while nothing can be judged there now: the storage folder or its "ZizaroduDava Archive"
+  // missing or no real folder, or its archives.json not naming `archive_id` (a drive away, another drive mounted in
+  // its place, or one that only other Archives use). One that holds nothing when there is no real "assets" folder.
   static std::optional<AssetsFolder> open(const std::filesystem::path& root, std::string_view storage_folder,
                                           std::string_view archive_id);
+
+  // For a command's work: the same, checked through the opened folder to name `archive_id` (a storage folder's
+  // archives.json), its "assets" made through it when missing and `make_assets` says so. kDriveNotConnectedText while
+  // its drive is away or another is in its place, kArchiveFolderAlteredText for a link, a file or a mount on the
+  // way. Nothing is ever made by path: not the storage folder, its "ZizaroduDava Archive", nor anything above them.
+  static Result<AssetsFolder> open_for_work(const std::filesystem::path& root, std::string_view storage_folder,
+                                            std::string_view archive_id, bool make_assets = true);
+  // The same for a storage root (the Archive root, or a "ZizaroduDava Archive") the caller opened and checked itself.
+  static Result<AssetsFolder> in_storage_root(std::filesystem::path storage_root, FileDescriptor storage,
+                                              bool make_assets = true);
+
+  // The opened assets folder; invalid for one that holds nothing.
+  int descriptor() const { return folder_.get(); }
+  // The storage root it is in.
+  int storage_descriptor() const { return storage_.get(); }
+  // `name` in the opened folder as a path, for work that takes paths: it reaches the folder opened, wherever its
+  // drive went since (util/folder_below.h). Valid while this stays.
+  std::filesystem::path path_of(std::string_view name) const;
+  // Whether the storage folder's path still leads to the folder opened, checked before the catalogue names a place in
+  // it or anything elsewhere goes for it: kDriveNotConnectedText once its drive was pulled or swapped.
+  Status still_reached() const;
 
   // A real folder by that name, no link to one.
   bool holds_folder(std::string_view name) const;
@@ -56,16 +74,29 @@ class AssetsFolder {
   // Both are one folder, by device and inode.
   bool is_same_folder(const AssetsFolder& other) const;
 
+  // Makes the private folder `name`, never over anything there.
+  Status make_folder(const std::string& name) const;
+  // Removes a package folder and all it holds (remove_tree_at): never through a link, never into a mount. Nothing to
+  // do when there is none; kArchiveFolderAlteredText when a link, a file or a mount at its place or inside stays.
+  Status remove_package(std::string_view name) const;
   // Removes the folder of that name with all it holds when it is the folder of `identity`; anything else by that name
   // is left. Fails when that folder stays.
   Status remove_folder(std::string_view name, const FileIdentity& identity) const;
-  // Renames the folder of that name, when it is the folder of `identity`, to the same name in `to`, never over
-  // anything there.
+  // Renames the folder of that name, when it is the folder of `identity`, to the name `to_name` in `to`, never over
+  // anything there: 0, or the errno value of the failure (ENOENT when it is not that folder).
+  int rename_folder(std::string_view name, const FileIdentity& identity, const AssetsFolder& to,
+                    std::string_view to_name) const;
+  // The same to the same name in `to`, as a status.
   Status move_folder_to(std::string_view name, const FileIdentity& identity, const AssetsFolder& to) const;
+  // Puts the renames and folders made in it on the device.
+  Status sync() const;
 
  private:
-  explicit AssetsFolder(FileDescriptor folder) : folder_(std::move(folder)) {}
+  AssetsFolder(std::filesystem::path storage_root, FileDescriptor storage, FileDescriptor folder)
+      : storage_root_(std::move(storage_root)), storage_(std::move(storage)), folder_(std::move(folder)) {}
 
+  std::filesystem::path storage_root_;  // as named
+  FileDescriptor storage_;
   FileDescriptor folder_;  // none: holds nothing
 };
 

@@ -53,8 +53,11 @@ std::string serialize_storage_identity(const StorageIdentity& identity);
 // file is kept aside and every id it shows is carried over, so that no Archive it named is dropped. The caller holds
 // INDEX_LOCK, which keeps two of these from losing each other's ids.
 Status name_in_storage_root(const std::filesystem::path& storage_root, const StorageIdentity& added);
+// The same in a storage root the caller opened (and so checked), never made again by its path.
+Status name_in_open_storage_root(int storage_root, const StorageIdentity& added);
 // Takes one Archive's id out of the file (an Archive moved off the drive), keeping every other id. No file, or a
 // damaged one: nothing.
 Status unname_archive_in_storage_root(const std::filesystem::path& storage_root, std::string_view archive_id);
+Status unname_archive_in_open_storage_root(int storage_root, std::string_view archive_id);
 
 }  // namespace zd::archive

@@ -87,23 +87,31 @@ Status name_in_storage_root(const std::filesystem::path& storage_root, const Sto
   if (error) return fail(system_error_text(error));
   auto folder = open_storage_root(storage_root);
   if (!folder) return fail(std::move(folder.error()));
-  auto current = read_current(folder->get());
+  return name_in_open_storage_root(folder->get(), added);
+}
+
+Status name_in_open_storage_root(int storage_root, const StorageIdentity& added) {
+  auto current = read_current(storage_root);
   if (!current) return fail(std::move(current.error()));
   const bool archives_added = add_missing(current->identity.archives, added.archives);
   const bool locations_added = add_missing(current->identity.locations, added.locations);
   if (current->exists && !current->damaged_aside && !archives_added && !locations_added) return {};
-  return write_identity(folder->get(), *current);
+  return write_identity(storage_root, *current);
 }
 
 Status unname_archive_in_storage_root(const std::filesystem::path& storage_root, std::string_view archive_id) {
   const FileDescriptor folder(::open(storage_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder.valid()) return errno == ENOENT || errno == ENOTDIR ? Status() : fail(last_system_error_text());
+  return unname_archive_in_open_storage_root(folder.get(), archive_id);
+}
+
+Status unname_archive_in_open_storage_root(int storage_root, std::string_view archive_id) {
   // Only an id the file plainly names is taken out: a damaged one, maybe another person's, is left as it is.
-  auto named = read_storage_identity_in(folder.get());
+  auto named = read_storage_identity_in(storage_root);
   if (!named || !*named) return {};
   Current current{std::move(**named), true, std::nullopt};
   if (std::erase(current.identity.archives, archive_id) == 0) return {};
-  return write_identity(folder.get(), current);
+  return write_identity(storage_root, current);
 }
 
 }  // namespace zd::archive

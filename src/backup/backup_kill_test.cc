@@ -240,5 +240,27 @@ TEST_F(CutOffBackups, OnlyTheStagingFolderARecordNamesIsSettled) {
   EXPECT_EQ(journals().size(), 1u);
 }
 
+// The staging folder moved away right after the new receipt took its place, and a folder of the user's put at its
+// name: the clear goes through the staging folder the backup made, so the user's folder keeps both files.
+TEST_F(CutOffBackups, TheClearOfTheStagingFolderLeavesAUsersFolderPutAtItsName) {
+  const fs::path folder = folder_with_users_files(true);
+  const fs::path away = scratch / "moved away";
+  fs::path staging;
+  const auto written = write_backup(program.app().key_store, archive.root(), folder, {}, [&](const std::string& step) {
+    if (step != "moved in receipt.json") return;
+    staging = staging_in(folder);
+    fs::rename(staging, away);
+    write_file(staging / "mine.txt", "mine");
+    write_file(staging / "assets/a1/notes.txt", "my notes");
+  });
+  ASSERT_EQ(written, 2u);
+  EXPECT_EQ(file_bytes(staging / "mine.txt"), "mine");
+  EXPECT_EQ(file_bytes(staging / "assets/a1/notes.txt"), "my notes");
+  EXPECT_EQ(list_folder(away), std::vector<std::string>{}) << "the backup's own staging folder was cleared";
+  EXPECT_TRUE(check_backup(folder));
+  EXPECT_TRUE(users_files_kept(folder));
+  EXPECT_EQ(journals(), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace zd::backup

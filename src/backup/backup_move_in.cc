@@ -16,6 +16,7 @@
 #include "base/file_descriptor.h"
 #include "base/file_sync.h"
 #include "base/system_error.h"
+#include "util/folder_below.h"
 #include "util/no_replace_rename.h"
 #include "util/tree_removal.h"
 
@@ -227,20 +228,21 @@ class MoveIn {
   std::vector<DoneStep> done_;
 };
 
-// Clears the staging folder once the new receipt is in: the files `may_remove` accepts, then the kept earlier
-// receipt, then the folders left empty; whatever else is there stays. True when nothing is left.
-bool clear_staging(int destination, const std::string& staging_name, const RemovalFilter& may_remove,
+// Clears the staging folder once the new receipt is in, through the open folder its record names (never by its name
+// alone): the files `may_remove` accepts, then the kept earlier receipt, then the folders left empty; whatever else is
+// there stays, and so does a folder put at its name. True when nothing is left.
+bool clear_staging(int destination, const std::string& staging_name, int staging, const RemovalFilter& may_remove,
                    const BackupStepHook& step) {
-  (void)remove_tree_at(destination, staging_name, [&](int folder, const std::string& name, const std::string& relative) {
-    if (relative == kKeptReceipt || !may_remove(folder, name, relative)) return false;
-    step("removing " + relative);
-    return true;
-  });
-  const auto staging = open_folders_below(destination, staging_name + "/" + std::string(kAsideFolderName), nullptr);
-  if (staging) (void)::unlinkat(staging->get(), kReceiptName.c_str(), 0);
-  const bool cleared = remove_tree_at(destination, staging_name, [](int, const std::string&, const std::string&) {
-    return false;
-  });
+  (void)remove_open_tree(destination, staging_name, staging,
+                         [&](int folder, const std::string& name, const std::string& relative) {
+                           if (relative == kKeptReceipt || !may_remove(folder, name, relative)) return false;
+                           step("removing " + relative);
+                           return true;
+                         });
+  const auto aside = open_folders_below(staging, std::string(kAsideFolderName), nullptr);
+  if (aside) (void)::unlinkat(aside->get(), kReceiptName.c_str(), 0);
+  const bool cleared = remove_open_tree(destination, staging_name, staging,
+                                        [](int, const std::string&, const std::string&) { return false; });
   step("removed the staging folder");
   return cleared;
 }
@@ -278,7 +280,7 @@ void finish_move_in(const BackupRecord& record, int destination, int staging, co
         earlier = receipt_of_digest(aside->get(), record.earlier_receipt);
       }
     }
-    (void)clear_staging(destination, name, proven_files(*in_place, earlier), step);
+    (void)clear_staging(destination, name, staging, proven_files(*in_place, earlier), step);
     return;
   }
   const auto staged = receipt_of_digest(staging, record.new_receipt);
@@ -298,7 +300,7 @@ void finish_move_in(const BackupRecord& record, int destination, int staging, co
     (void)mover.undo();
     return;
   }
-  (void)clear_staging(destination, name, proven_files(*staged, earlier), step);
+  (void)clear_staging(destination, name, staging, proven_files(*staged, earlier), step);
 }
 
 // Settles one record; false keeps it for later, while its chosen folder is away.
@@ -312,11 +314,10 @@ bool settle(const BackupRecord& record, const BackupStepHook& step) {
     (void)::unlinkat(destination.get(), name.c_str(), AT_REMOVEDIR);
     return true;
   }
-  const FileDescriptor staging(
-      ::openat(destination.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const FileDescriptor staging = zd::open_folder_below(destination.get(), name);
   if (!staging.valid() || identity_of_open(staging.get()) != record.staging_id) return true;
   if (record.new_receipt.empty()) {
-    (void)remove_tree_at(destination.get(), name);
+    (void)remove_open_tree(destination.get(), name, staging.get());
   } else {
     finish_move_in(record, destination.get(), staging.get(), step);
   }
@@ -360,7 +361,7 @@ Status move_in(RunningBackup& running, int destination, int staging, const Recei
     if (mover.undo()) return given_up(moved);
     return moved;
   }
-  (void)clear_staging(destination, record.staging_name,
+  (void)clear_staging(destination, record.staging_name, staging,
                       [](int, const std::string&, const std::string&) { return true; }, step);
   running.drop();
   return {};

@@ -12,6 +12,7 @@
 #include <iostream>
 #include <thread>
 
+#include "archive/drives.h"
 #include "archive/package_dirs.h"
 #include "archive/storage_identity.h"
 #include "backup/backup_format.h"
@@ -19,6 +20,7 @@
 #include "backup/package_staging.h"
 #include "backup/restore_journal.h"
 #include "backup/testing/sealed_archive.h"
+#include "base/testing/folder_changes.h"
 #include "base/testing/temp_dir.h"
 #include "base/testing/look_alike_drives.h"
 #include "base/testing/private_mounts.h"
@@ -559,6 +561,39 @@ TEST_F(RestoreTest, AJournalWaitsWhileItsDriveIsAway) {
     EXPECT_EQ(restore(root, "arc-summer"), 2u);
     EXPECT_EQ(extracted(root, "a2"), "two");
   }
+}
+
+// A drive pulled once the restore checked it, as the restore writes its journal: it fails with the drive's text,
+// writes nothing on the computer's own disk under the empty mount folder and leaves no record; with the drive back,
+// the next restore brings both.
+TEST_F(RestoreTest, ADrivePulledAfterItsCheckFailsAndWritesNothing) {
+  if (const std::string refused = zd::testing::enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
+  archive->seal("a1", "one");
+  archive->seal("a2", "two");
+  back_up();
+  std::string refusal;
+  auto drives = zd::testing::LookAlikeDrives::make(kept / "Field", &refusal);
+  if (!drives) GTEST_SKIP() << refusal;
+  ASSERT_TRUE(drives->plug_ours());
+  const fs::path root = other_root(
+      [&](archive::ArchiveIndex& catalogue) { zd::testing::keep_archive_on(catalogue.archives[1], drives->mount_point()); });
+  const std::string index_before = file_bytes(root / "index.json");
+  const auto ours_before = zd::testing::tree_snapshot(drives->ours());
+
+  zd::testing::watch_folder_changes([&](const zd::testing::FolderChange& change) {
+    if (change.call == "rename" && change.path.ends_with(".journal")) drives->unplug();
+  });
+  const auto restored = restore(root, "arc-summer");
+  zd::testing::watch_folder_changes({});
+  EXPECT_EQ(restored ? "restored" : restored.error(), archive::kDriveNotConnectedText);
+  EXPECT_EQ(zd::testing::list_folder(drives->mount_point()), std::vector<std::string>{});
+  EXPECT_EQ(file_bytes(root / "index.json"), index_before);
+  EXPECT_EQ(journals_of(*program, root), std::vector<std::string>{});
+
+  ASSERT_TRUE(drives->plug_ours());
+  EXPECT_EQ(zd::testing::tree_snapshot(drives->ours()), ours_before);
+  EXPECT_EQ(restore(root, "arc-summer"), 2u);
+  EXPECT_EQ(extracted(root, "a2"), "two");
 }
 
 // On a full drive the restore answers the system's text and leaves nothing of itself, whether the drive fills

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "archive/storage_identity.h"
+#include "base/testing/folder_changes.h"
 #include "base/testing/look_alike_drives.h"
 #include "base/testing/private_mounts.h"
 #include "commands/testing/catalogue_files.h"
@@ -157,6 +158,37 @@ TEST(DriveAway, AnUnnamedFolderOfAnotherDriveIsNotTheArchivesDrive) {
   bind(drive, mount_point);
   EXPECT_EQ(archive_in_listing(program, field)["driveOnline"], true);
   ::umount(mount_point.c_str());
+}
+
+// A delete paused at its save while our drive is swapped for another person's drive of the same label, which holds
+// their restored copy of the same item: the removal goes through the folder the delete checked, on our drive, and
+// their package stays whole.
+TEST(DriveAway, ADeleteRemovesThePackageOnTheDriveItChecked) {
+  if (const std::string refused = testing::enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
+  CommandFixture program;
+  std::string refusal;
+  auto drives = testing::LookAlikeDrives::make(program.make_folder("Field drive"), &refusal);
+  if (!drives) GTEST_SKIP() << refusal;
+  ASSERT_TRUE(drives->plug_ours());
+  const auto garden = seal_garden(program);
+  ASSERT_TRUE(garden) << garden.error();
+  const std::string id = garden->asset.id;
+  program.dialogs().add_answers({ScriptedAnswer::chosen({drives->mount_point()})});
+  ASSERT_EQ(answer_of(program, "choose_archive_folder_for", {{"archiveId", garden->asset.archive_id}})["driveOnline"],
+            true);
+  const fs::path their_assets = drives->theirs() / "ZizaroduDava Archive" / "assets";
+  testing::write_file(their_assets / id / "package.qvn", "theirs, restored");
+  testing::write_file(their_assets / id / "thumbnail.jpg", "their thumbnail");
+  const auto theirs = testing::tree_snapshot(drives->theirs());
+
+  testing::watch_folder_changes([&](const testing::FolderChange& change) {
+    if (change.call == "rename" && change.path == "index.json") drives->plug_theirs();
+  });
+  const auto deleted = program.call("delete_archive_asset", {{"assetId", id}});
+  testing::watch_folder_changes({});
+  EXPECT_EQ(deleted, "null");
+  EXPECT_EQ(testing::tree_snapshot(drives->theirs()), theirs);
+  EXPECT_EQ(testing::list_folder(drives->ours() / "ZizaroduDava Archive" / "assets"), std::vector<std::string>{});
 }
 
 }  // namespace

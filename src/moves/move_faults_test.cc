@@ -10,6 +10,7 @@
 #include <iostream>
 #include <tuple>
 
+#include "base/testing/folder_changes.h"
 #include "base/testing/look_alike_drives.h"
 #include "base/testing/private_mounts.h"
 #include "base/testing/tmpfs_drive.h"
@@ -32,6 +33,7 @@ using testing::MoveFixture;
 using zd::testing::list_folder;
 using zd::testing::read_file;
 using zd::testing::write_file;
+using zd::testing::FolderChange;
 using zd::testing::LookAlikeDrives;
 using zd::testing::TmpfsDrive;
 using zd::testing::tree_snapshot;
@@ -414,6 +416,61 @@ std::optional<LookAlikeDrives> look_alike_drives(const fs::path& mount_point) {
   auto drives = LookAlikeDrives::make(mount_point, &refusal);
   if (!drives) std::cout << "No drives: " << refusal << "\n";
   return drives;
+}
+
+// Pulls the drive out at the first event of a step.
+class PullAtStep final : public EventSink {
+ public:
+  PullAtStep(LookAlikeDrives& drives, std::string step) : drives_(drives), step_(std::move(step)) {}
+  void emit(std::string_view, std::string payload_json) override {
+    if (pulled_ || json::parse(payload_json)["step"] != step_) return;
+    pulled_ = drives_.unplug();
+  }
+
+ private:
+  LookAlikeDrives& drives_;
+  std::string step_;
+  bool pulled_ = false;
+};
+
+// A drive pulled between the check and the copy: the move fails with the drive's text, leaves every package whole
+// where the catalogue says, and writes nothing on the computer's own disk under the empty mount folder.
+TEST(MoveFaults, ADrivePulledBetweenTheCheckAndTheCopyFailsAndWritesNothing) {
+  if (const std::string refused = zd::testing::enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
+  MoveFixture f;
+  auto drives = look_alike_drives(f.program.make_folder("Field"));
+  if (!drives) GTEST_SKIP();
+  ASSERT_TRUE(drives->plug_ours());
+  const fs::path mount_point = drives->mount_point();
+  const fs::path our_assets = drives->ours() / "ZizaroduDava Archive" / "assets";
+  for (const char* id : {"a1", "a2", "a3"}) f.add_asset(id, "arc-summer", media_of(30'000));
+  f.add_asset("a4", "arc-welcome", media_of(20'000));
+  zd::testing::keep_archive_on(f.archive("arc-raw"), mount_point);
+  const std::string bytes = f.save();
+  const StorageTarget target = testing::location_at(mount_point);
+  const auto expect_nothing_moved = [&](const std::string& trial) {
+    EXPECT_EQ(list_folder(mount_point), std::vector<std::string>{}) << trial;
+    EXPECT_EQ(f.index_bytes(), bytes) << trial;
+    for (const char* id : {"a1", "a2", "a3", "a4"}) EXPECT_TRUE(open_package(f.package_of(id))) << trial << " " << id;
+    ASSERT_TRUE(drives->plug_ours());
+    EXPECT_EQ(list_folder(our_assets), std::vector<std::string>{}) << trial;
+    EXPECT_EQ(journals_of(f), std::vector<std::string>{}) << trial;
+  };
+
+  PullAtStep pull(*drives, "copying");
+  const auto moved = move_archive_storage(f.root, "arc-summer", target, f.program.app().key_store, pull);
+  EXPECT_EQ(moved ? "moved" : moved.error(), archive::kDriveNotConnectedText);
+  expect_nothing_moved("Archive move");
+
+  // An item move, pulled as it writes its journal, once its plan checked the drive.
+  zd::testing::watch_folder_changes([&](const FolderChange& change) {
+    if (change.call == "rename" && change.path.ends_with(".journal")) drives->unplug();
+  });
+  const std::vector<std::string> ids{"a4"};
+  const auto assets_moved = move_assets_into(f.root, ids, "arc-raw", f.program.app().key_store, nullptr);
+  zd::testing::watch_folder_changes({});
+  EXPECT_EQ(assets_moved ? "moved" : assets_moved.error(), archive::kDriveNotConnectedText);
+  expect_nothing_moved("item move");
 }
 
 // Our Archive moved from the Archive root onto the shared drive, killed at each of its events: the copying, checking

@@ -84,9 +84,7 @@ Status copy_whole_file(int source, int destination) {
 
 // The folder at `path`, made when missing, which must be a real folder and no link to one.
 Status make_real_folder(const std::filesystem::path& path) {
-  std::error_code error;
-  std::filesystem::create_directories(path, error);
-  if (error) return fail(system_error_text(error));
+  if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return fail(last_system_error_text());
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) return fail(last_system_error_text());
   if (S_ISLNK(info.st_mode)) return fail(system_error_text(ELOOP));
@@ -164,11 +162,6 @@ void start_writeback(const std::filesystem::path& tree) {
 Status copy_tree_with_progress(const std::filesystem::path& source, const std::filesystem::path& destination,
                                const CopyProgress& progress) {
   return copy_folder(source, destination, [&progress](int in, int out) { return copy_in_kernel(in, out, progress); });
-}
-
-bool moved_package_in_place(const std::filesystem::path& destination) {
-  struct stat info {};
-  return ::lstat(destination.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::string moved_package_gone_text(std::string_view filename) {

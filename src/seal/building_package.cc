@@ -42,36 +42,33 @@ bool remove_if_made(int folder, const std::string& name, const FileIdentity& mad
 
 }  // namespace
 
-Result<BuildingPackage> BuildingPackage::start(const fs::path& storage_root, const std::string& id) {
-  const FileDescriptor storage = open_folders_below(storage_root, {});
-  if (!storage.valid()) {
-    if (errno == ENOENT) return fail(std::string(archive::kDriveNotConnectedText));
-    return fail(last_system_error_text());
-  }
-  FileDescriptor assets = open_or_make_folder_below(storage.get(), archive::kAssetsFolderName, 0777);
-  if (!assets.valid()) return fail(archive::folder_opening_error_text(errno));
+Result<BuildingPackage> BuildingPackage::start(const fs::path& root, const archive::Archive* archive,
+                                               const std::string& id) {
+  const std::string_view storage_folder = archive ? archive::storage_folder(*archive) : std::string_view();
+  auto assets = archive::AssetsFolder::open_for_work(root, storage_folder, archive ? archive->id : std::string());
+  if (!assets) return fail(std::move(assets.error()));
   const std::string name = building_name(id);
-  if (::mkdirat(assets.get(), name.c_str(), 0777) != 0) return fail(last_system_error_text());
-  FileDescriptor building = open_folder_below(assets.get(), name);
+  if (auto made = assets->make_folder(name); !made) return fail(std::move(made.error()));
+  FileDescriptor building = open_folder_below(assets->descriptor(), name);
   struct stat made {};
   if (!building.valid() || ::fstat(building.get(), &made) != 0) return fail(last_system_error_text());
+  const fs::path storage_root = storage_folder.empty() ? root : fs::path(storage_folder) / archive::kStorageFolderName;
   const auto data_dir = app_data_dir();
   const auto journal =
       data_dir ? write_journal(*data_dir, kSealJournal,
                                std::array<std::string, 3>{storage_root.native(), id, identity_text(identity_of(made))})
                : Result<fs::path>(fail(data_dir.error()));
   if (!journal) {
-    ::unlinkat(assets.get(), name.c_str(), AT_REMOVEDIR);
+    ::unlinkat(assets->descriptor(), name.c_str(), AT_REMOVEDIR);
     return fail(journal.error());
   }
-  return BuildingPackage(std::move(assets), std::move(building), storage_root, id, made, *journal);
+  return BuildingPackage(std::move(*assets), std::move(building), id, made, *journal);
 }
 
-BuildingPackage::BuildingPackage(FileDescriptor assets, FileDescriptor building, fs::path storage_root, std::string id,
+BuildingPackage::BuildingPackage(archive::AssetsFolder assets, FileDescriptor building, std::string id,
                                  struct stat made, fs::path journal)
     : assets_(std::move(assets)),
       building_(std::move(building)),
-      storage_root_(std::move(storage_root)),
       id_(std::move(id)),
       folder_(path_in_open_folder(building_.get(), "")),
       made_(made),
@@ -80,7 +77,6 @@ BuildingPackage::BuildingPackage(FileDescriptor assets, FileDescriptor building,
 BuildingPackage::BuildingPackage(BuildingPackage&& other) noexcept
     : assets_(std::move(other.assets_)),
       building_(std::move(other.building_)),
-      storage_root_(std::move(other.storage_root_)),
       id_(std::move(other.id_)),
       folder_(std::move(other.folder_)),
       made_(other.made_),
@@ -89,26 +85,25 @@ BuildingPackage::BuildingPackage(BuildingPackage&& other) noexcept
 
 BuildingPackage::~BuildingPackage() {
   if (journal_.empty()) return;
-  if (remove_if_made(assets_.get(), in_place_ ? id_ : building_name(id_), identity_of(made_))) {
+  if (remove_if_made(assets_.descriptor(), in_place_ ? id_ : building_name(id_), identity_of(made_))) {
     drop_journal(journal_);
   }
 }
 
-fs::path BuildingPackage::place() const { return storage_root_ / archive::kAssetsFolderName / id_; }
-
 Status BuildingPackage::take_its_place() {
+  if (auto reached = assets_.still_reached(); !reached) return reached;
   const std::string name = building_name(id_);
-  if (const int failed = rename_no_replace(assets_.get(), name.c_str(), assets_.get(), id_.c_str()); failed != 0) {
+  if (const int failed = rename_no_replace(assets_.descriptor(), name.c_str(), assets_.descriptor(), id_.c_str());
+      failed != 0) {
     return fail(system_error_text(failed));
   }
   in_place_ = true;
-  if (::fsync(assets_.get()) != 0) return fail(last_system_error_text());
-  return {};
+  return assets_.sync();
 }
 
 Status BuildingPackage::flush() const {
   if (auto synced = full_sync(building_.get()); !synced) return synced;
-  return full_sync(assets_.get());
+  return assets_.sync();
 }
 
 void BuildingPackage::filed() {

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "archive/assets_folder.h"
+#include "archive/records.h"
 #include "base/file_descriptor.h"
 #include "base/result.h"
 
@@ -18,9 +20,10 @@ namespace zd::seal {
 // folder keeps its work. Not filed, the folder goes (while it is the one made) with its record.
 class BuildingPackage {
  public:
-  // Made in `storage_root` (the Archive root or an Archive's storage root, which must exist: one gone with its drive
-  // is not made again) for the asset `id`.
-  static Result<BuildingPackage> start(const std::filesystem::path& storage_root, const std::string& id);
+  // Made for the asset `id` in the assets folder of `archive` (the Archive root's for none or one kept there), opened
+  // once as archive::AssetsFolder does: a storage folder gone with its drive is never made again.
+  static Result<BuildingPackage> start(const std::filesystem::path& root, const archive::Archive* archive,
+                                       const std::string& id);
 
   BuildingPackage(BuildingPackage&& other) noexcept;
   BuildingPackage& operator=(BuildingPackage&&) = delete;
@@ -31,21 +34,19 @@ class BuildingPackage {
   const std::filesystem::path& folder() const { return folder_; }
   // Puts the folder and its entry in the assets folder on the device.
   Status flush() const;
-  // The package's own place, <storage root>/assets/<id>.
-  std::filesystem::path place() const;
-
-  // Gives the folder its own name, never over anything there, and flushes the assets folder.
+  // Gives the folder its own name, never over anything there, and flushes the assets folder; first proves that the
+  // storage folder's path still leads to the folder it was built in, so that the catalogue never names a package
+  // its drive took away.
   Status take_its_place();
   // The asset is filed: the package stays and its record goes.
   void filed();
 
  private:
-  BuildingPackage(FileDescriptor assets, FileDescriptor building, std::filesystem::path storage_root, std::string id,
-                  struct stat made, std::filesystem::path journal);
+  BuildingPackage(archive::AssetsFolder assets, FileDescriptor building, std::string id, struct stat made,
+                  std::filesystem::path journal);
 
-  FileDescriptor assets_;
+  archive::AssetsFolder assets_;
   FileDescriptor building_;
-  std::filesystem::path storage_root_;
   std::string id_;
   std::filesystem::path folder_;
   struct stat made_ {};

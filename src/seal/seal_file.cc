@@ -158,7 +158,7 @@ Result<archive::Asset> seal_file(const SealContext& context, const std::filesyst
   const std::string id = new_uuid_v4();
   auto storage = archive::archive_storage_root(root, *target ? &**target : nullptr);
   if (!storage) return fail(std::move(storage.error()));
-  auto building = BuildingPackage::start(*storage, id);
+  auto building = BuildingPackage::start(root, *target ? &**target : nullptr, id);
   if (!building) return fail(std::move(building.error()));
   const std::filesystem::path& package = building->folder();
   reached(context, SealStep::kFolderMade);

@@ -39,7 +39,6 @@ class TreeRemoval {
     return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;
   }
 
- private:
   bool empty_folder(int folder, const std::string& relative, int level) const {
     const auto names = names_in_folder(folder);
     if (!names) return false;
@@ -48,6 +47,7 @@ class TreeRemoval {
     return emptied;
   }
 
+ private:
   bool remove_entry(int parent, const std::string& name, const std::string& relative, int level) const {
     if (may_remove_) {
       struct stat entry {};
@@ -81,6 +81,13 @@ bool remove_tree_at(int parent, const std::string& name, const RemovalFilter& ma
 
 bool remove_tree_at(int parent, const std::string& name, const std::optional<FileIdentity>& identity) {
   return remove_top_folder(parent, name, RemovalFilter{}, identity);
+}
+
+bool remove_open_tree(int parent, const std::string& name, int folder, const RemovalFilter& may_remove) {
+  struct stat held {};
+  if (::fstat(folder, &held) != 0) return false;
+  const bool emptied = TreeRemoval(may_remove).empty_folder(folder, {}, 0);
+  return remove_judged_entry(parent, name, held) && emptied;
 }
 
 bool remove_tree(const std::filesystem::path& folder, const std::optional<FileIdentity>& identity) {

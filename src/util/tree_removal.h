@@ -27,4 +27,10 @@ using RemovalFilter = std::function<bool(int folder, const std::string& name, co
 // remove_tree_at that removes only the entries `may_remove` accepts; a folder goes once nothing is left in it.
 bool remove_tree_at(int parent, const std::string& name, const RemovalFilter& may_remove);
 
+// Empties the folder the caller holds open as `folder` (opened below `parent` as the program's own), as
+// remove_tree_at would with `may_remove` (everything without one), then removes `name` from `parent` while it is
+// still that folder, by device and inode: wherever the folder went meanwhile only what it holds goes, and a folder
+// put at its name since stays whole. True when nothing is left at the name.
+bool remove_open_tree(int parent, const std::string& name, int folder, const RemovalFilter& may_remove = {});
+
 }  // namespace zd
