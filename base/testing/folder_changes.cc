@@ -2,8 +2,12 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -39,6 +43,27 @@ void watch_folder_changes(FolderChangeWatcher watcher) {
   auto shared = watcher ? std::make_shared<const FolderChangeWatcher>(std::move(watcher)) : nullptr;
   const std::lock_guard lock(watcher_mutex);
   current_watcher = std::move(shared);
+}
+
+bool run_killed_at(const std::function<void()>& work, const std::function<bool(const FolderChange&)>& at) {
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    watch_folder_changes([&](const FolderChange& change) {
+      if (at(change)) ::raise(SIGKILL);
+    });
+    work();
+    ::_exit(0);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) return false;
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+bool run_killed_at_change(const std::function<void()>& work, int n) {
+  // Changes may come from several threads at once.
+  auto seen = std::make_shared<std::atomic<int>>(0);
+  return run_killed_at(work, [n, seen](const FolderChange&) { return ++*seen == n; });
 }
 
 }  // namespace zd::testing

@@ -20,4 +20,11 @@ using FolderChangeWatcher = std::function<void(const FolderChange&)>;
 // Starts telling `watcher` of every change; an empty one stops.
 void watch_folder_changes(FolderChangeWatcher watcher);
 
+// Runs `work` in a child process (forked: it works with a copy of this process as it is) that kills itself just before
+// the first change `at` accepts. True when it was killed there, false when `work` ended first.
+bool run_killed_at(const std::function<void()>& work, const std::function<bool(const FolderChange&)>& at);
+
+// The same just before its `n`-th change, counted from 1.
+bool run_killed_at_change(const std::function<void()>& work, int n);
+
 }  // namespace zd::testing

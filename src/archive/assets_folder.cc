@@ -12,6 +12,7 @@
 #include "archive/storage_identity.h"
 #include "base/file_sync.h"
 #include "base/system_error.h"
+#include "package/package_format.h"
 #include "util/canonical_path.h"
 #include "util/folder_below.h"
 #include "util/no_replace_rename.h"
@@ -64,13 +65,33 @@ std::optional<std::string> storage_folder_of_package(const fs::path& root, const
   return storage_root.parent_path().native();
 }
 
+void append_place_fields(std::vector<std::string>& fields, const StoragePlace& place) {
+  fields.insert(fields.end(), {place.folder, place.storage_id, place.drive_uuid});
+}
+
+StoragePlace place_of_fields(std::span<const std::string> fields) {
+  return fields.size() < kStoragePlaceFields ? StoragePlace() : StoragePlace{fields[0], fields[1], fields[2]};
+}
+
 std::optional<AssetsFolder> AssetsFolder::open(const fs::path& root, std::string_view storage_folder,
                                                std::string_view archive_id) {
   FileDescriptor storage = open_storage_root(root, storage_folder);
   if (!storage.valid() || !keeps_archive(storage.get(), storage_folder, archive_id)) return std::nullopt;
   FileDescriptor assets = open_folder_below(storage.get(), kAssetsFolderName);
   if (!assets.valid() && errno != ENOENT && !is_not_own_folder(errno)) return std::nullopt;
-  return AssetsFolder(storage_root_of(root, storage_folder), std::move(storage), std::move(assets));
+  return AssetsFolder(storage_root_of(root, storage_folder), std::string(storage_folder), std::move(storage),
+                      std::move(assets));
+}
+
+std::optional<AssetsFolder> AssetsFolder::open(const fs::path& root, const StoragePlace& place,
+                                               std::string_view archive_id) {
+  auto folder = open(root, place.folder, archive_id);
+  if (!folder || place.folder.empty()) return folder;
+  const auto named = read_storage_identity_in(folder->storage_.get());
+  if (place.storage_id.empty() || !named || !*named || (*named)->storage_id != place.storage_id) return std::nullopt;
+  const std::string uuid = file_system_uuid(folder->storage_.get());
+  if (!place.drive_uuid.empty() && !uuid.empty() && uuid != place.drive_uuid) return std::nullopt;
+  return folder;
 }
 
 Result<AssetsFolder> AssetsFolder::open_for_work(const fs::path& root, std::string_view storage_folder,
@@ -81,14 +102,43 @@ Result<AssetsFolder> AssetsFolder::open_for_work(const fs::path& root, std::stri
     return fail(folder_opening_error_text(errno));
   }
   if (!keeps_archive(storage.get(), storage_folder, archive_id)) return fail(std::string(kDriveNotConnectedText));
-  return in_storage_root(storage_root_of(root, storage_folder), std::move(storage), make_assets);
+  return in_storage_root(root, std::string(storage_folder), std::move(storage), make_assets);
 }
 
-Result<AssetsFolder> AssetsFolder::in_storage_root(fs::path storage_root, FileDescriptor storage, bool make_assets) {
+Result<AssetsFolder> AssetsFolder::in_storage_root(const fs::path& root, std::string storage_folder,
+                                                   FileDescriptor storage, bool make_assets) {
   FileDescriptor assets = make_assets ? open_or_make_folder_below(storage.get(), kAssetsFolderName, 0777)
                                       : open_folder_below(storage.get(), kAssetsFolderName);
   if (!assets.valid() && (make_assets || errno != ENOENT)) return fail(folder_opening_error_text(errno));
-  return AssetsFolder(std::move(storage_root), std::move(storage), std::move(assets));
+  fs::path storage_root = storage_root_of(root, storage_folder);
+  return AssetsFolder(std::move(storage_root), std::move(storage_folder), std::move(storage), std::move(assets));
+}
+
+Result<StoragePlace> AssetsFolder::recorded_place() const {
+  if (storage_folder_.empty()) return StoragePlace{};
+  auto id = storage_id_in(storage_.get());
+  if (!id) return fail(std::move(id.error()));
+  // A root that names nothing cannot be told again: no record may name it.
+  if (id->empty()) return fail(std::string(kDriveNotConnectedText));
+  return StoragePlace{storage_folder_, std::move(*id), file_system_uuid(storage_.get())};
+}
+
+std::optional<std::string> package_mark(int folder, std::string_view name) {
+  if (folder < 0) return std::nullopt;
+  return token_in(folder, name, kPackageKeyFileName);
+}
+
+std::optional<std::string> AssetsFolder::mark_of(std::string_view name) const {
+  return package_mark(folder_.get(), name);
+}
+
+Status AssetsFolder::remove_own(std::string_view name, std::string_view token_file, std::string_view token) const {
+  if (!folder_.valid() || remove_own_folder(folder_.get(), name, token_file, token)) return {};
+  return fail(std::string(kArchiveFolderAlteredText));
+}
+
+Status AssetsFolder::remove_marked(std::string_view name, std::string_view mark) const {
+  return remove_own(name, kPackageKeyFileName, mark);
 }
 
 fs::path AssetsFolder::path_of(std::string_view name) const { return path_in_open_folder(folder_.get(), name); }
@@ -139,6 +189,7 @@ Status AssetsFolder::remove_package(std::string_view name) const {
   if (!remove_tree_at(folder_.get(), std::string(name))) return fail(std::string(kArchiveFolderAlteredText));
   return {};
 }
+
 
 Status AssetsFolder::remove_folder(std::string_view name, const FileIdentity& identity) const {
   if (identity_of(name) != identity) return {};

@@ -19,6 +19,9 @@ inline constexpr std::string_view kStorageIdentityFileName = "archives.json";
 inline constexpr std::string_view kStorageIdentityRecordName = "StorageIdentity";
 inline constexpr std::string_view kStorageIdentityArchivesKey = "archives";
 inline constexpr std::string_view kStorageIdentityLocationsKey = "locations";
+// The id of the storage root itself: a token the program writes there once, so that its records know the root again
+// wherever and however its drive comes back, and never take a look-alike for it.
+inline constexpr std::string_view kStorageIdentityStorageIdKey = "storageId";
 // A damaged file is kept beside it as "archives.json.<uuid>.damaged".
 inline constexpr std::string_view kDamagedIdentitySuffix = ".damaged";
 // Far above any list of ids one root holds.
@@ -27,6 +30,7 @@ inline constexpr std::size_t kStorageIdentityMaxBytes = 1 << 20;
 struct StorageIdentity {
   std::vector<std::string> archives;
   std::vector<std::string> locations;
+  std::string storage_id = {};  // empty until a record of the program needed one
 
   bool operator==(const StorageIdentity&) const = default;
   bool names_archive(std::string_view id) const;
@@ -41,7 +45,7 @@ Result<std::optional<StorageIdentity>> read_storage_identity_in(int storage_root
 
 Result<StorageIdentity> parse_storage_identity(std::string_view text);
 // Every id a damaged file still shows: each whole string of it that is a safe id and no key, under the list its last
-// key names ("locations", else the Archives).
+// key names ("locations", else the Archives), or as the root's own id after "storageId".
 StorageIdentity salvage_storage_identity(std::string_view text);
 // The same of the identity file in `storage_root` (or an open one), read without following a link there and no
 // further than a whole file may be: nothing for a link, a folder or no file.
@@ -59,5 +63,9 @@ Status name_in_open_storage_root(int storage_root, const StorageIdentity& added)
 // damaged one: nothing.
 Status unname_archive_in_storage_root(const std::filesystem::path& storage_root, std::string_view archive_id);
 Status unname_archive_in_open_storage_root(int storage_root, std::string_view archive_id);
+
+// The id of an open storage root whose identity file names at least one Archive or location, given one first when it
+// has none yet; empty for a root without such a file. The caller holds INDEX_LOCK.
+Result<std::string> storage_id_in(int storage_root);
 
 }  // namespace zd::archive

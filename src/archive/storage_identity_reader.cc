@@ -20,7 +20,7 @@ struct Key {
   json::Presence presence;
 };
 
-enum Field { kArchives, kLocations };
+enum Field { kArchives, kLocations, kStorageId };
 
 void add_once(std::vector<std::string>& ids, std::string_view id) {
   if (std::ranges::find(ids, id) == ids.end()) ids.emplace_back(id);
@@ -35,11 +35,13 @@ bool StorageIdentity::names_location(std::string_view id) const {
 }
 
 Result<StorageIdentity> parse_storage_identity(std::string_view text) {
-  static constexpr std::array<Key, 2> kKeys{{{kStorageIdentityArchivesKey, json::Presence::kRequired},
-                                             {kStorageIdentityLocationsKey, json::Presence::kOptional}}};
+  static constexpr std::array<Key, 3> kKeys{{{kStorageIdentityArchivesKey, json::Presence::kRequired},
+                                             {kStorageIdentityLocationsKey, json::Presence::kOptional},
+                                             {kStorageIdentityStorageIdKey, json::Presence::kOptional}}};
   json::JsonReader reader(text);
   StorageIdentity identity;
   auto read = reader.read_object(kStorageIdentityRecordName, kKeys, [&](std::size_t field) -> Status {
+    if (field == kStorageId) return reader.read_string(identity.storage_id);
     std::vector<std::string>& ids = field == kArchives ? identity.archives : identity.locations;
     return reader.read_list([&] { return reader.read_string(ids.emplace_back()); });
   });
@@ -51,6 +53,7 @@ Result<StorageIdentity> parse_storage_identity(std::string_view text) {
 StorageIdentity salvage_storage_identity(std::string_view text) {
   StorageIdentity found;
   std::vector<std::string>* list = &found.archives;
+  bool storage_id_next = false;
   std::size_t at = 0;
   while ((at = text.find('"', at)) != std::string_view::npos) {
     const std::size_t end = text.find('"', at + 1);
@@ -59,9 +62,15 @@ StorageIdentity salvage_storage_identity(std::string_view text) {
     at = end + 1;
     const std::size_t after = text.find_first_not_of(" \t\r\n", at);
     if (after != std::string_view::npos && text[after] == ':') {
-      list = string == kStorageIdentityLocationsKey ? &found.locations : &found.archives;
+      storage_id_next = string == kStorageIdentityStorageIdKey;
+      if (!storage_id_next) list = string == kStorageIdentityLocationsKey ? &found.locations : &found.archives;
     } else if (is_safe_id(string)) {
-      add_once(*list, string);
+      if (storage_id_next) {
+        found.storage_id = std::string(string);
+      } else {
+        add_once(*list, string);
+      }
+      storage_id_next = false;
     }
   }
   return found;

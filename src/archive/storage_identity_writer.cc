@@ -77,6 +77,10 @@ std::string serialize_storage_identity(const StorageIdentity& identity) {
   writer.begin_object();
   write_ids(writer, kStorageIdentityArchivesKey, identity.archives);
   if (!identity.locations.empty()) write_ids(writer, kStorageIdentityLocationsKey, identity.locations);
+  if (!identity.storage_id.empty()) {
+    writer.key(kStorageIdentityStorageIdKey);
+    writer.string(identity.storage_id);
+  }
   writer.end_object();
   return writer.take();
 }
@@ -112,6 +116,17 @@ Status unname_archive_in_open_storage_root(int storage_root, std::string_view ar
   Current current{std::move(**named), true, std::nullopt};
   if (std::erase(current.identity.archives, archive_id) == 0) return {};
   return write_identity(storage_root, current);
+}
+
+Result<std::string> storage_id_in(int storage_root) {
+  const auto named = read_storage_identity_in(storage_root);
+  if (named && (!*named || ((*named)->archives.empty() && (*named)->locations.empty()))) return std::string();
+  if (named && !(*named)->storage_id.empty()) return (*named)->storage_id;
+  auto current = read_current(storage_root);
+  if (!current) return fail(std::move(current.error()));
+  if (current->identity.storage_id.empty()) current->identity.storage_id = new_uuid_v4();
+  if (auto written = write_identity(storage_root, *current); !written) return fail(std::move(written.error()));
+  return current->identity.storage_id;
 }
 
 }  // namespace zd::archive

@@ -81,15 +81,18 @@ Result<PackageStaging::Staging*> PackageStaging::staging_for(const fs::path& pac
   const bool assets_made = assets && assets->descriptor() < 0;
   if (assets_made) assets = archive::AssetsFolder::open_for_work(root_, *storage_folder, archive_id);
   if (!assets) return fail(std::move(assets.error()));
+  auto place = assets->recorded_place();
+  if (!place) return fail(std::move(place.error()));
   const std::string name = std::string(kStagingPrefix) + new_uuid_v4();
+  const FolderToken token = new_folder_token();
+  // Named in the journal with its token before it is made, so that a kill in between leaves nothing no record names.
+  if (auto recorded = record_staging_folder(*journalled, {*place, archive_id, name, token.digest}); !recorded) {
+    return fail(std::move(recorded.error()));
+  }
   if (auto made = assets->make_folder(name); !made) return fail(std::move(made.error()));
   FileDescriptor folder = open_folder_below(assets->descriptor(), name);
   const auto identity = folder.valid() ? identity_of_open(folder.get()) : std::nullopt;
-  if (!identity) return fail(last_system_error_text());
-  if (auto recorded = record_staging_folder(*journalled, {*storage_folder, archive_id, name, *identity}); !recorded) {
-    (void)::unlinkat(assets->descriptor(), name.c_str(), AT_REMOVEDIR);
-    return fail(std::move(recorded.error()));
-  }
+  if (!identity || !write_folder_token(folder.get(), token)) return fail(last_system_error_text());
   auto staging = std::make_unique<Staging>(
       Staging{std::move(*assets), assets_made, name, *identity, std::move(folder)});
   return staging_.emplace(*storage_folder, std::move(staging)).first->second.get();
@@ -132,10 +135,13 @@ Status PackageStaging::place_all(std::span<const StagedPlacement> packages) {
   auto journalled = journal();
   if (!journalled) return fail(std::move(journalled.error()));
   for (std::size_t i = 0; i < packages.size(); ++i) {
-    const auto& [staging, identity] = placing[i];
-    const auto storage_folder = archive::storage_folder_of_package(root_, packages[i].placed);
-    if (auto recorded = record_placed_package(
-            *journalled, {*storage_folder, packages[i].archive_id, packages[i].asset_id, identity});
+    const Staging& staging = *placing[i].first;
+    auto place = staging.assets.recorded_place();
+    if (!place) return fail(std::move(place.error()));
+    const auto mark = archive::package_mark(staging.folder.get(), packages[i].asset_id);
+    if (!mark) return fail(std::string(archive::kPackageNotInArchiveText));
+    if (auto recorded =
+            record_placed_package(*journalled, {std::move(*place), packages[i].archive_id, packages[i].asset_id, *mark});
         !recorded) {
       return recorded;
     }

@@ -36,6 +36,7 @@
 #include "package/package_key.h"
 #include "util/file_digest.h"
 #include "util/file_identity.h"
+#include "util/folder_below.h"
 
 namespace zd::backup {
 namespace {
@@ -60,8 +61,15 @@ std::vector<std::string> ids_of(const auto& records) {
 std::vector<std::string> journals_of(const CommandFixture& program, const std::optional<fs::path>& root = {}) {
   const fs::path folder = program.data_dir() / "journals";
   std::vector<std::string> names;
+  // The root as a journal names it: by its file system's UUID and inode, else by device and inode.
+  std::string identity;
+  if (root) {
+    const std::string uuid = file_system_uuid(open_folders_below(*root, {}).get());
+    identity = uuid.empty() ? identity_text(folder_identity(*root).value())
+                            : uuid + "/" + std::to_string(folder_identity(*root)->inode);
+    identity += '\0';
+  }
   for (const std::string& name : zd::testing::list_folder(folder)) {
-    const std::string identity = root ? identity_text(folder_identity(*root).value()) + '\0' : "";
     if (file_bytes(folder / name).find(identity) != std::string::npos) names.push_back(name);
   }
   return names;
@@ -454,8 +462,8 @@ TEST_F(RestoreTest, ARestoreKilledBetweenPlacingAndSavingIsUndoneByTheNextRun) {
 }
 
 // A journal is the program's own record, in its data folder: one planted in the Archive folder is never read, and only
-// the folders a journal names by device and inode go, in a storage folder that names the Archive: neither another
-// folder at a package's place nor a link where "ZizaroduDava Archive" should be leads a removal anywhere.
+// the folders a journal names with their tokens go, in a storage folder proven its own: neither another folder at a
+// staging folder's place nor a link where "ZizaroduDava Archive" should be leads a removal anywhere.
 TEST_F(RestoreTest, AJournalRemovesNothingButTheFoldersItNames) {
   archive->seal("a1", "one");
   back_up();
@@ -471,17 +479,18 @@ TEST_F(RestoreTest, AJournalRemovesNothingButTheFoldersItNames) {
     planted += field + '\0';
   }
   write_file(root / ".placing-planted.journal", planted);
-  // A staging folder made by a run, replaced by another since; a package placed behind a link.
+  // A staging folder named by a run, then put aside, and a folder of the user's at its name since; a package placed
+  // behind a link.
   const auto journal = write_restore_journal(root);
   ASSERT_TRUE(journal);
-  fs::create_directories(outside / "made");
-  const FileIdentity made = folder_identity(outside / "made").value();
-  fs::rename(outside / "made", root / "assets" / ".restore-cut");
+  const FolderToken token = new_folder_token();
+  ASSERT_TRUE(record_staging_folder(*journal, {{}, "arc-summer", ".restore-cut", token.digest}));
+  fs::create_directories(root / "assets" / ".restore-cut");
+  ASSERT_TRUE(write_folder_token(open_folders_below(root / "assets" / ".restore-cut", {}).get(), token));
   fs::rename(root / "assets" / ".restore-cut", outside / "made");
   write_file(root / "assets" / ".restore-cut" / "mine.txt", "mine");
-  ASSERT_TRUE(record_staging_folder(*journal, {"", "arc-summer", ".restore-cut", made}));
-  ASSERT_TRUE(record_placed_package(
-      *journal, {drive.native(), "arc-summer", "IMG_0003", folder_identity(outside / "assets" / "IMG_0003").value()}));
+  ASSERT_TRUE(record_placed_package(*journal, {{drive.native(), "storage-of-the-drive", ""}, "arc-summer", "IMG_0003",
+                                               sha256_hex(std::string_view("key"))}));
   const auto outside_before = zd::testing::tree_snapshot(outside);
 
   repair_interrupted_restores(root);
@@ -703,6 +712,8 @@ TEST_F(RestoreTest, ARestoreKilledAnywhereOnASharedDriveTouchesNoOtherArchive) {
     catalogue.assets.clear();
     zd::testing::keep_archive_on(catalogue.archives[1], drives->mount_point());
     zd::testing::write_catalogue(root, catalogue);
+    // The id a restore's record names our storage folder by, given once.
+    ASSERT_TRUE(archive::storage_id_in(open_folders_below(drives->ours() / "ZizaroduDava Archive", {}).get()));
     const auto ours_before = zd::testing::tree_snapshot(drives->ours());
     const auto theirs_before = zd::testing::tree_snapshot(drives->theirs());
 

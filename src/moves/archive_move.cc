@@ -220,7 +220,8 @@ Result<archive::Archive> move_archive_storage(const fs::path& root, std::string_
   if (!missing.empty()) return fail(missing_packages_text(missing));
 
   // The new root's assets folder is made through the root opened, never by path.
-  auto opened_to = target_storage ? archive::AssetsFolder::in_storage_root(new_root, std::move(*target_storage))
+  auto opened_to = target_storage ? archive::AssetsFolder::in_storage_root(root, target->folder.native(),
+                                                                           std::move(*target_storage))
                                   : archive::AssetsFolder::open_for_work(root, "", record.id);
   if (!opened_to) return fail(std::move(opened_to.error()));
   const auto to = std::make_shared<const archive::AssetsFolder>(std::move(*opened_to));
@@ -294,7 +295,7 @@ Result<archive::Archive> move_archive_storage(const fs::path& root, std::string_
     // A package already in place through a link is never copied onto itself.
     const bool in_place = stays_in_place(move);
     if (!in_place) {
-      if (auto made = make_copy_folder(root, *journal, move); !made) return stop(nothing_moved_text(made.error()));
+      if (auto made = make_copy_folder(*journal, move); !made) return stop(nothing_moved_text(made.error()));
       move.outcome = MoveOutcome::kCopied;
       if (auto copied_tree = copy_package_tree(move.from->path_of(move.asset.id), moving_folder(move));
           !copied_tree) {

@@ -192,15 +192,13 @@ Status find_source(AssetMove& move) {
   return {};
 }
 
-Status make_copy_folder(const fs::path& root, const fs::path& journal, AssetMove& move) {
+Status make_copy_folder(const fs::path& journal, AssetMove& move) {
   std::string name = "." + move.asset.id + ".moving-" + new_uuid_v4().substr(0, 8);
+  // Named in the journal before it is made, so that a kill in between leaves nothing no record names.
+  if (auto recorded = record_made_folder(journal, move, name); !recorded) return recorded;
   if (auto made = move.to->make_folder(name); !made) return made;
   const auto identity = move.to->identity_of(name);
   if (!identity) return fail(last_system_error_text());
-  if (auto recorded = record_made_folder(root, journal, move, name, *identity); !recorded) {
-    (void)move.to->remove_folder(name, *identity);
-    return recorded;
-  }
   move.copy_name = std::move(name);
   move.copy_identity = identity;
   return {};
@@ -340,7 +338,10 @@ Result<std::vector<archive::Asset>> move_assets_into(const fs::path& root, std::
   if (!plan) return fail(std::move(plan.error()));
   std::vector<AssetMove>& moves = plan->moves;
 
-  auto journal = write_move_journal(root, moves);
+  auto journal = [&] {
+    std::lock_guard lock(archive::INDEX_LOCK);
+    return write_move_journal(root, moves);
+  }();
   if (!journal) return fail(std::move(journal.error()));
   const auto give_up = [&](std::string error) -> Result<std::vector<archive::Asset>> {
     undo_asset_moves(moves);
@@ -414,7 +415,7 @@ Result<std::vector<archive::Asset>> move_assets_into(const fs::path& root, std::
       move.outcome = **renamed;
       continue;
     }
-    if (auto made = make_copy_folder(root, *journal, move); !made) {
+    if (auto made = make_copy_folder(*journal, move); !made) {
       failed(move, std::move(made.error()));
       break;
     }

@@ -88,9 +88,9 @@ Status check_place_free(const AssetMove& move);
 // The source's package folder as it is now, recorded in the move; fails with the missing package's text.
 Status find_source(AssetMove& move);
 
-// Makes the folder a copy of the package goes into, ".<asset id>.moving-<8 hex digits>" beside the destination, and
-// journals it before anything is written into it.
-Status make_copy_folder(const std::filesystem::path& root, const std::filesystem::path& journal, AssetMove& move);
+// Makes the folder a copy of the package goes into, ".<asset id>.moving-<8 hex digits>" beside the destination, named
+// in the journal before it is made.
+Status make_copy_folder(const std::filesystem::path& journal, AssetMove& move);
 // That folder, reached through the destination's opened assets folder.
 std::filesystem::path moving_folder(const AssetMove& move);
 

@@ -12,9 +12,11 @@
 
 #include "base/testing/folder_changes.h"
 #include "base/testing/look_alike_drives.h"
+#include "base/testing/loop_drive.h"
 #include "base/testing/private_mounts.h"
 #include "base/testing/tmpfs_drive.h"
 #include "util/file_identity.h"
+#include "util/folder_below.h"
 #include "archive/storage_identity.h"
 #include "moves/archive_move.h"
 #include "moves/asset_moves.h"
@@ -35,6 +37,7 @@ using zd::testing::read_file;
 using zd::testing::write_file;
 using zd::testing::FolderChange;
 using zd::testing::LookAlikeDrives;
+using zd::testing::LoopDrive;
 using zd::testing::TmpfsDrive;
 using zd::testing::tree_snapshot;
 
@@ -140,9 +143,9 @@ fs::path journal_copy(MoveFixture& f, AssetMove& move) {
   const auto journal = write_move_journal(f.root, std::span(&move, 1));
   EXPECT_TRUE(journal) << journal.error();
   const fs::path temporary = move.destination.parent_path() / ".copy";
+  EXPECT_TRUE(record_made_folder(*journal, move, ".copy"));
   fs::create_directories(temporary.parent_path());
   fs::copy(move.source, temporary, fs::copy_options::recursive);
-  EXPECT_TRUE(record_made_folder(f.root, *journal, move, ".copy", folder_identity(temporary).value()));
   fs::rename(temporary, move.destination);
   return *journal;
 }
@@ -176,7 +179,8 @@ TEST(MoveFaults, AnArchiveMoveKilledMidWayChangesNothing) {
 }
 
 // A journal is the program's own record, in its data folder: one planted in the Archive folder is never read, and a
-// repair acts only on the folders a journal names by device and inode, in a storage folder that names the Archive.
+// repair acts only on the folders a journal names, by a package's mark or a made folder's name, in a storage folder
+// proven the one the journal names.
 // Another folder at a package's place, a link where "ZizaroduDava Archive" should be, and a copy put back in place
 // by hand all stay.
 TEST(MoveFaults, ARepairTouchesOnlyTheFoldersItsJournalNames) {
@@ -202,15 +206,19 @@ TEST(MoveFaults, ARepairTouchesOnlyTheFoldersItsJournalNames) {
   journal_copy(f, cut_off);
   fs::rename(drive_assets / "a1", outside / "our copy");
   write_file(drive_assets / "a1" / "mine.txt", "mine");
-  // a2's move into a storage folder behind a link.
+  // a2's move into a storage folder that a link has taken the place of since, naming the Archive as it did.
   const fs::path linked = f.program.make_folder("Linked");
-  fs::create_directory_symlink(outside, linked / "ZizaroduDava Archive");
-  write_file(outside / "assets" / "a2" / "mine.txt", "mine");
+  ASSERT_TRUE(archive::name_in_storage_root(linked / "ZizaroduDava Archive",
+                                            {.archives = {"arc-raw"}, .locations = {}}));
   AssetMove through_link{.asset = f.index.assets[1], .source = f.root / "assets" / "a2",
                          .destination = linked / "ZizaroduDava Archive" / "assets" / "a2",
                          .destination_archive_id = "arc-raw"};
   through_link.source_identity = folder_identity(through_link.source).value();
   ASSERT_TRUE(write_move_journal(f.root, std::span(&through_link, 1)));
+  fs::rename(linked / "ZizaroduDava Archive" / "archives.json", outside / "archives.json");
+  fs::remove_all(linked / "ZizaroduDava Archive");
+  fs::create_directory_symlink(outside, linked / "ZizaroduDava Archive");
+  write_file(outside / "assets" / "a2" / "mine.txt", "mine");
   const auto outside_before = tree_snapshot(outside);
   const auto drive_before = tree_snapshot(drive);
 
@@ -541,6 +549,76 @@ TEST(MoveFaults, AnAssetMoveKilledAnywhereOnASharedDriveTouchesNoOtherArchive) {
     const std::vector<std::string> in_root = committed ? std::vector<std::string>{} : ids;
     EXPECT_EQ(list_folder(f.root / "assets"), in_root) << trial;
     for (const std::string& id : ids) EXPECT_TRUE(open_package(f.package_of(id))) << trial << " " << id;
+    EXPECT_EQ(journals_of(f), std::vector<std::string>{}) << trial;
+  }
+}
+
+// Two Archives on one drive, an item move between them killed right after its rename, before the catalogue's save.
+// The drive comes back on another loop device, so with another device number (and, on exFAT, other inode numbers):
+// the start still knows both places by what the program wrote there, and puts the package back where the catalogue
+// files it. A look-alike drive at the same folder first, formatted alike with the same folders and names, is never
+// taken for it: it stays as it is, and so does the journal.
+TEST(MoveFaults, AMoveCutOffAfterItsRenameIsPutBackWhenItsDriveReturnsAsAnotherDevice) {
+  if (const std::string refused = zd::testing::enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
+  for (const LoopDrive::Format format : {LoopDrive::Format::kExt4, LoopDrive::Format::kExfat}) {
+    const std::string trial = format == LoopDrive::Format::kExt4 ? "ext4" : "exFAT";
+    MoveFixture f;
+    const fs::path images = f.program.make_folder("Images");
+    const fs::path mount_point = f.program.make_folder("Field");
+    const std::string uuid = "6d2f3c1e-8b4a-4f0e-9c5d-2a7b1e3f4d60";
+    std::string refusal;
+    auto drive = LoopDrive::make(images / "ours.img", mount_point, format, &refusal, uuid);
+    if (!drive) {
+      std::cout << "No " << trial << " drive: " << refusal << "\n";
+      continue;
+    }
+    const auto lay_out = [&](archive::ArchiveIndex& index) {
+      for (const char* folder : {"A", "B"}) fs::create_directories(mount_point / folder);
+      zd::testing::keep_archive_on(*std::ranges::find(index.archives, "arc-summer", &archive::Archive::id),
+                                   mount_point / "A");
+      zd::testing::keep_archive_on(*std::ranges::find(index.archives, "arc-raw", &archive::Archive::id),
+                                   mount_point / "B");
+    };
+    lay_out(f.index);
+    f.add_asset("a1", "arc-summer", media_of(20'000));
+    const std::string bytes = f.save();
+    const dev_t first_device = drive->device();
+
+    const std::vector<std::string> ids{"a1"};
+    ASSERT_TRUE(zd::testing::run_killed_at(
+        [&] { (void)move_assets_into(f.root, ids, "arc-raw", f.program.app().key_store, nullptr); },
+        [](const FolderChange& change) { return change.call == "rename" && change.path == "index.json"; }))
+        << trial;
+    const fs::path in_a = mount_point / "A" / "ZizaroduDava Archive" / "assets" / "a1";
+    const fs::path in_b = mount_point / "B" / "ZizaroduDava Archive" / "assets" / "a1";
+    ASSERT_TRUE(fs::exists(in_b) && !fs::exists(in_a)) << trial;
+    ASSERT_EQ(f.index_bytes(), bytes) << trial;
+
+    ASSERT_TRUE(drive->unplug()) << trial;
+    auto look_alike = LoopDrive::make(images / "theirs.img", mount_point, format, &refusal, uuid);
+    ASSERT_TRUE(look_alike) << refusal;
+    archive::ArchiveIndex theirs = f.index;
+    lay_out(theirs);
+    write_file(in_b / "package.key", "their key");
+    write_file(in_b / "package.qvn", "their package");
+    for (const char* folder : {"A", "B"}) {
+      const auto given = archive::storage_id_in(
+          zd::open_folders_below(mount_point / folder / "ZizaroduDava Archive", {}).get());
+      ASSERT_TRUE(given && !given->empty()) << trial;
+    }
+    const auto their_files = tree_snapshot(mount_point);
+    repair_interrupted_asset_moves(f.root);
+    EXPECT_EQ(tree_snapshot(mount_point), their_files) << trial;
+    EXPECT_EQ(journals_of(f).size(), 1u) << trial;
+    ASSERT_TRUE(look_alike->unplug()) << trial;
+
+    ASSERT_TRUE(drive->plug_back()) << trial;
+    EXPECT_NE(drive->device(), first_device) << trial;
+    repair_interrupted_asset_moves(f.root);
+    EXPECT_EQ(f.index_bytes(), bytes) << trial;
+    EXPECT_EQ(f.package_of("a1"), in_a) << trial;
+    EXPECT_TRUE(open_package(in_a)) << trial;
+    EXPECT_FALSE(fs::exists(in_b)) << trial;
     EXPECT_EQ(journals_of(f), std::vector<std::string>{}) << trial;
   }
 }

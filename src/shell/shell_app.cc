@@ -102,7 +102,7 @@ Status ShellApp::build(AppConfig config) {
     original::remove_interrupted_checked_originals_writes(*root);
     moves::repair_interrupted_asset_moves(*root);
     backup::repair_interrupted_restores(*root);
-    seal::remove_interrupted_seals(data_dir_);
+    seal::remove_interrupted_seals(*root);
   }
   return {};
 }

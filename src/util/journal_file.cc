@@ -35,11 +35,22 @@ Result<fs::path> journals_folder() {
   return folder;
 }
 
-// The Archive root as a journal records it.
-std::optional<std::string> root_identity(const fs::path& root) {
+// The root as a journal records it: by its file system's UUID and its inode where the system gives the UUID, so that
+// a root whose drive comes back on another port is found again; else by device and inode, as journals were written
+// before (`legacy`).
+struct RootIdentity {
+  std::string recorded;
+  std::string legacy;
+};
+
+std::optional<RootIdentity> root_identity(const fs::path& root) {
+  const FileDescriptor folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat info {};
-  if (::stat(root.c_str(), &info) != 0) return std::nullopt;
-  return identity_text(identity_of(info));
+  if (!folder.valid() || ::fstat(folder.get(), &info) != 0) return std::nullopt;
+  std::string legacy = identity_text(identity_of(info));
+  const std::string uuid = file_system_uuid(folder.get());
+  if (uuid.empty()) return RootIdentity{legacy, legacy};
+  return RootIdentity{uuid + "/" + std::to_string(info.st_ino), std::move(legacy)};
 }
 
 std::string record_bytes(std::span<const std::string> fields) {
@@ -106,7 +117,7 @@ Result<fs::path> write_journal(const fs::path& root, const JournalKind& kind, st
   auto folder = journals_folder();
   if (!folder) return fail(std::move(folder.error()));
   const fs::path journal = *folder / (std::string(kind.prefix) + new_uuid_v4() + std::string(kind.suffix));
-  if (auto written = write_journal_bytes(journal, journal_bytes(kind, *identity, fields)); !written) {
+  if (auto written = write_journal_bytes(journal, journal_bytes(kind, identity->recorded, fields)); !written) {
     return fail(std::move(written.error()));
   }
   return journal;
@@ -140,7 +151,9 @@ std::vector<Journal> find_journals(const fs::path& root, const JournalKind& kind
   for (fs::directory_iterator it(*folder, error); !error && it != fs::directory_iterator(); it.increment(error)) {
     if (!is_journal_name(it->path().filename().native(), kind)) continue;
     auto content = read_journal_text(it->path(), kind);
-    if (content && content->identity == *identity) journals.push_back({it->path(), std::move(content->records)});
+    if (content && (content->identity == identity->recorded || content->identity == identity->legacy)) {
+      journals.push_back({it->path(), std::move(content->records)});
+    }
   }
   return journals;
 }
