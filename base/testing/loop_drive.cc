@@ -137,6 +137,14 @@ bool LoopDrive::unplug() {
   return true;
 }
 
+bool LoopDrive::move_to(const std::filesystem::path& mount_point) {
+  std::error_code error;
+  std::filesystem::create_directories(mount_point, error);
+  if (mounted_ && ::mount(mount_point_.c_str(), mount_point.c_str(), nullptr, MS_MOVE, nullptr) != 0) return false;
+  mount_point_ = mount_point;
+  return true;
+}
+
 bool LoopDrive::plug_back() {
   if (mounted_) return false;
   const bool plugged = attach_and_mount(nullptr);

@@ -34,6 +34,8 @@ class LoopDrive {
   bool unplug();
   // Back at its mount point, on another loop device than the last.
   bool plug_back();
+  // Mounted at another folder from now on, as the desktop mounts a drive under another name.
+  bool move_to(const std::filesystem::path& mount_point);
 
  private:
   LoopDrive(std::filesystem::path image, std::filesystem::path mount_point, Format format)

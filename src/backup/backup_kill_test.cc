@@ -215,21 +215,27 @@ TEST_F(CutOffBackups, ARecordWaitsWhileItsChosenFolderIsAway) {
             (std::vector<std::string>{kUsersLookAlike, "assets", "index.json", "photos", "receipt.json", "thesis.txt"}));
 }
 
-// A record acts only on the very folder it names: a folder of the user's that took the staging folder's name, and a
-// staging folder named by a record that came in with a copied data folder, stay as they are.
+// A record acts only on the very folder it names, by the token in it: a folder of the user's that took the staging
+// folder's name stays as it is, and the record waits; a staging folder named by a record that came in with a copied
+// data folder stays too.
 TEST_F(CutOffBackups, OnlyTheStagingFolderARecordNamesIsSettled) {
-  const int recorded = step_named(false, "recorded the staging folder's identity");
+  const int made = step_named(false, "made the staging folder");
   const fs::path first = folder_with_users_files(false);
-  ASSERT_TRUE(testing::kill_backup_at_step(program.app().key_store, archive.root(), first, recorded));
+  ASSERT_TRUE(testing::kill_backup_at_step(program.app().key_store, archive.root(), first, made));
   const fs::path replaced = staging_in(first);
   fs::rename(replaced, scratch / "elsewhere");
   write_file(replaced / "mine.txt", "mine");
   ASSERT_EQ(write_backup(program.app().key_store, archive.root(), scratch / "other", {}), 2u);
   EXPECT_EQ(file_bytes(replaced / "mine.txt"), "mine");
+  EXPECT_EQ(journals().size(), 1u) << "kept: nothing is settled by a mismatch";
+  fs::remove_all(replaced);
+  fs::rename(scratch / "elsewhere", replaced);
+  ASSERT_EQ(write_backup(program.app().key_store, archive.root(), scratch / "other", {}), 2u);
+  EXPECT_FALSE(fs::exists(replaced)) << "its own staging folder, back at its name, goes";
   EXPECT_EQ(journals(), std::vector<std::string>{});
 
   const fs::path second = folder_with_users_files(false);
-  ASSERT_TRUE(testing::kill_backup_at_step(program.app().key_store, archive.root(), second, recorded));
+  ASSERT_TRUE(testing::kill_backup_at_step(program.app().key_store, archive.root(), second, made));
   const fs::path staging = staging_in(second);
   write_file(staging / "assets/a1/package.qvn", "partly written");
   const fs::path data = program.data_dir();

@@ -100,4 +100,11 @@ std::string file_system_uuid(int fd) {
   return ::fstat(fd, &info) == 0 ? uuid_named_for(info.st_dev) : std::string();
 }
 
+std::string lasting_identity_text(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return {};
+  const std::string uuid = file_system_uuid(fd);
+  return uuid.empty() ? identity_text(identity_of(info)) : uuid + "/" + std::to_string(info.st_ino);
+}
+
 }  // namespace zd

@@ -35,4 +35,10 @@ std::optional<FileIdentity> folder_identity(const std::filesystem::path& path);
 // wrote there itself.
 std::string file_system_uuid(int fd);
 
+// An open file or folder as a record names it from one run to the next: "<file system UUID>/<inode>" where the system
+// gives the UUID, so that it is known again when its drive comes back on another port (where inode numbers last:
+// ext4, btrfs, XFS); else identity_text, which lasts only while the drive stays where it is. Empty when it cannot be
+// read.
+std::string lasting_identity_text(int fd);
+
 }  // namespace zd

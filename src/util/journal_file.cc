@@ -35,9 +35,7 @@ Result<fs::path> journals_folder() {
   return folder;
 }
 
-// The root as a journal records it: by its file system's UUID and its inode where the system gives the UUID, so that
-// a root whose drive comes back on another port is found again; else by device and inode, as journals were written
-// before (`legacy`).
+// The root as a journal records it (lasting_identity_text), and as journals were written before, by device and inode.
 struct RootIdentity {
   std::string recorded;
   std::string legacy;
@@ -45,12 +43,9 @@ struct RootIdentity {
 
 std::optional<RootIdentity> root_identity(const fs::path& root) {
   const FileDescriptor folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  struct stat info {};
-  if (!folder.valid() || ::fstat(folder.get(), &info) != 0) return std::nullopt;
-  std::string legacy = identity_text(identity_of(info));
-  const std::string uuid = file_system_uuid(folder.get());
-  if (uuid.empty()) return RootIdentity{legacy, legacy};
-  return RootIdentity{uuid + "/" + std::to_string(info.st_ino), std::move(legacy)};
+  const auto identity = folder.valid() ? identity_of_open(folder.get()) : std::nullopt;
+  if (!identity) return std::nullopt;
+  return RootIdentity{lasting_identity_text(folder.get()), identity_text(*identity)};
 }
 
 std::string record_bytes(std::span<const std::string> fields) {
