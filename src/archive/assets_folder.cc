@@ -8,6 +8,7 @@
 #include <string>
 
 #include "archive/drives.h"
+#include "archive/known_places.h"
 #include "archive/package_dirs.h"
 #include "archive/storage_identity.h"
 #include "base/file_sync.h"
@@ -79,8 +80,7 @@ std::optional<AssetsFolder> AssetsFolder::open(const fs::path& root, std::string
   if (!storage.valid() || !keeps_archive(storage.get(), storage_folder, archive_id)) return std::nullopt;
   FileDescriptor assets = open_folder_below(storage.get(), kAssetsFolderName);
   if (!assets.valid() && errno != ENOENT && !is_not_own_folder(errno)) return std::nullopt;
-  return AssetsFolder(storage_root_of(root, storage_folder), std::string(storage_folder), std::move(storage),
-                      std::move(assets));
+  return AssetsFolder(root, std::string(storage_folder), std::move(storage), std::move(assets));
 }
 
 std::optional<AssetsFolder> AssetsFolder::open(const fs::path& root, const StoragePlace& place,
@@ -110,9 +110,15 @@ Result<AssetsFolder> AssetsFolder::in_storage_root(const fs::path& root, std::st
   FileDescriptor assets = make_assets ? open_or_make_folder_below(storage.get(), kAssetsFolderName, 0777)
                                       : open_folder_below(storage.get(), kAssetsFolderName);
   if (!assets.valid() && (make_assets || errno != ENOENT)) return fail(folder_opening_error_text(errno));
-  fs::path storage_root = storage_root_of(root, storage_folder);
-  return AssetsFolder(std::move(storage_root), std::move(storage_folder), std::move(storage), std::move(assets));
+  return AssetsFolder(root, std::move(storage_folder), std::move(storage), std::move(assets));
 }
+
+AssetsFolder::AssetsFolder(fs::path root, std::string storage_folder, FileDescriptor storage, FileDescriptor folder)
+    : root_(std::move(root)),
+      storage_root_(storage_root_of(root_, storage_folder)),
+      storage_folder_(std::move(storage_folder)),
+      storage_(std::move(storage)),
+      folder_(std::move(folder)) {}
 
 Result<StoragePlace> AssetsFolder::recorded_place() const {
   if (storage_folder_.empty()) return StoragePlace{};
@@ -120,7 +126,9 @@ Result<StoragePlace> AssetsFolder::recorded_place() const {
   if (!id) return fail(std::move(id.error()));
   // A root that names nothing cannot be told again: no record may name it.
   if (id->empty()) return fail(std::string(kDriveNotConnectedText));
-  return StoragePlace{storage_folder_, std::move(*id), file_system_uuid(storage_.get())};
+  StoragePlace place{storage_folder_, std::move(*id), file_system_uuid(storage_.get())};
+  remember_place(root_, place);
+  return place;
 }
 
 std::optional<std::string> package_mark(int folder, std::string_view name) {

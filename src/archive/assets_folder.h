@@ -90,8 +90,8 @@ class AssetsFolder {
   // `name` in the opened folder as a path, for work that takes paths: it reaches the folder opened, wherever its
   // drive went since (util/folder_below.h). Valid while this stays.
   std::filesystem::path path_of(std::string_view name) const;
-  // The place as a record names it, its id written into its archives.json first when it has none yet. The caller
-  // holds INDEX_LOCK.
+  // The place as a record names it, its id written into its archives.json first when it has none yet, and remembered
+  // (known_places.h). The caller holds INDEX_LOCK.
   Result<StoragePlace> recorded_place() const;
   // The mark of the package folder of that name: the SHA-256 of the package.key the program wrote in it, which no
   // other package shares (a restore or an import writes a new key; a move's copy shares its source's). None for one
@@ -133,13 +133,9 @@ class AssetsFolder {
   Status sync() const;
 
  private:
-  AssetsFolder(std::filesystem::path storage_root, std::string storage_folder, FileDescriptor storage,
-               FileDescriptor folder)
-      : storage_root_(std::move(storage_root)),
-        storage_folder_(std::move(storage_folder)),
-        storage_(std::move(storage)),
-        folder_(std::move(folder)) {}
+  AssetsFolder(std::filesystem::path root, std::string storage_folder, FileDescriptor storage, FileDescriptor folder);
 
+  std::filesystem::path root_;          // the Archive root
   std::filesystem::path storage_root_;  // as named
   std::string storage_folder_;          // as a record names it
   FileDescriptor storage_;

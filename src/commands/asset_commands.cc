@@ -10,6 +10,7 @@
 #include "archive/index_edit.h"
 #include "archive/index_file.h"
 #include "archive/normalize.h"
+#include "archive/pending_removals.h"
 #include "archive/package_dirs.h"
 #include "archive/record_writer.h"
 #include "archive/tags_file.h"
@@ -69,6 +70,7 @@ Result<CommandBody> delete_archive_asset_command(const CommandArgs& args, App&) 
     std::lock_guard lock(archive::INDEX_LOCK);
     auto index = archive::load_index(*root);
     if (!index) return fail(std::move(index.error()));
+    archive::finish_pending_removals(*root, *index);
     // The folders that hold its package, opened now: the removal goes through them after the save, so that a drive
     // swapped meanwhile never loses a package of the same id. A drive that is not connected keeps its package.
     std::vector<archive::AssetsFolder> holding;
@@ -80,12 +82,16 @@ Result<CommandBody> delete_archive_asset_command(const CommandArgs& args, App&) 
       } else if (folder.error() != archive::kDriveNotConnectedText) {
         removed = fail(std::move(folder.error()));
       }
+      return folder.has_value();
     };
     hold("", "");
     if (const auto asset = std::ranges::find(index->assets, asset_id, &Asset::id); asset != index->assets.end()) {
       const auto archive = std::ranges::find(index->archives, asset->archive_id, &archive::Archive::id);
       const std::string_view storage = archive == index->archives.end() ? "" : archive::storage_folder(*archive);
-      if (!storage.empty()) hold(storage, asset->archive_id);
+      // A drive that is away keeps its package until it is back: the removal is recorded for then.
+      if (!storage.empty() && !hold(storage, asset->archive_id)) {
+        (void)archive::record_pending_removal(*root, *archive, asset_id);
+      }
     }
     if (std::erase_if(index->assets, [&](const Asset& asset) { return asset.id == asset_id; }) == 0) {
       return fail(std::string(archive::kPackageNotInArchiveText));

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "archive/pending_removals.h"
 #include "archive/storage_identity.h"
 #include "base/testing/folder_changes.h"
 #include "base/testing/look_alike_drives.h"
@@ -189,6 +190,43 @@ TEST(DriveAway, ADeleteRemovesThePackageOnTheDriveItChecked) {
   EXPECT_EQ(deleted, "null");
   EXPECT_EQ(testing::tree_snapshot(drives->theirs()), theirs);
   EXPECT_EQ(testing::list_folder(drives->ours() / "ZizaroduDava Archive" / "assets"), std::vector<std::string>{});
+}
+
+// A delete while the Archive's drive is away answers at once and leaves the package on the drive; the removal is
+// recorded and finished at the start that finds that very drive back (by the ids it holds), never on another
+// person's drive of the same label holding their restored copy of the same item and naming the same Archive.
+TEST(DriveAway, ADeleteWhileTheDriveIsAwayIsFinishedWhenItIsBack) {
+  if (const std::string refused = testing::enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
+  CommandFixture program;
+  std::string refusal;
+  auto drives = testing::LookAlikeDrives::make(program.make_folder("Field drive"), &refusal);
+  if (!drives) GTEST_SKIP() << refusal;
+  ASSERT_TRUE(drives->plug_ours());
+  const auto garden = seal_garden(program);
+  ASSERT_TRUE(garden) << garden.error();
+  const std::string id = garden->asset.id;
+  const std::string field = garden->asset.archive_id;
+  program.dialogs().add_answers({ScriptedAnswer::chosen({drives->mount_point()})});
+  ASSERT_EQ(answer_of(program, "choose_archive_folder_for", {{"archiveId", field}})["driveOnline"], true);
+  const fs::path our_package = drives->ours() / "ZizaroduDava Archive" / "assets" / id;
+  ASSERT_TRUE(fs::exists(our_package / "package.qvn"));
+  const fs::path their_storage = drives->theirs() / "ZizaroduDava Archive";
+  ASSERT_TRUE(archive::name_in_storage_root(their_storage, {.archives = {field}, .locations = {"their-location"}}));
+  testing::write_file(their_storage / "assets" / id / "package.qvn", "theirs, restored");
+  const auto theirs = testing::tree_snapshot(their_storage / "assets");
+
+  ASSERT_TRUE(drives->unplug());
+  EXPECT_EQ(program.call("delete_archive_asset", {{"assetId", id}}), "null");
+  const fs::path root = program.default_archive_root();
+  ASSERT_TRUE(drives->plug_theirs());
+  archive::finish_pending_removals_at_start(root);
+  EXPECT_EQ(testing::tree_snapshot(their_storage / "assets"), theirs);
+  EXPECT_TRUE(fs::exists(our_package / "package.qvn"));
+
+  ASSERT_TRUE(drives->plug_ours());
+  archive::finish_pending_removals_at_start(root);
+  EXPECT_FALSE(fs::exists(our_package));
+  EXPECT_EQ(testing::list_folder(program.data_dir() / "journals"), std::vector<std::string>{});
 }
 
 }  // namespace

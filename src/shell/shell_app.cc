@@ -6,6 +6,7 @@
 #include "archive/archive_lock.h"
 #include "archive/archive_root.h"
 #include "archive/index_file.h"
+#include "archive/pending_removals.h"
 #include "backup/restore_journal.h"
 #include "commands/command_table.h"
 #include "moves/move_journal.h"
@@ -103,6 +104,7 @@ Status ShellApp::build(AppConfig config) {
     moves::repair_interrupted_asset_moves(*root);
     backup::repair_interrupted_restores(*root);
     seal::remove_interrupted_seals(*root);
+    archive::finish_pending_removals_at_start(*root);
   }
   return {};
 }

@@ -20,17 +20,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kJournalsFolderName = "journals";
 constexpr std::size_t kMaxJournalBytes = 64 * 1024 * 1024;
 
 bool is_journal_name(std::string_view name, const JournalKind& kind) {
   return name.starts_with(kind.prefix) && name.ends_with(kind.suffix);
 }
 
-Result<fs::path> journals_folder() {
+Result<fs::path> journals_folder(const JournalKind& kind) {
   auto data_dir = app_data_dir();
   if (!data_dir) return fail(std::move(data_dir.error()));
-  fs::path folder = *data_dir / kJournalsFolderName;
+  fs::path folder = *data_dir / kind.folder;
   if (auto made = create_private_folders(folder); !made) return fail(std::move(made.error()));
   return folder;
 }
@@ -109,7 +108,7 @@ std::optional<JournalText> read_journal_text(const fs::path& journal, const Jour
 Result<fs::path> write_journal(const fs::path& root, const JournalKind& kind, std::span<const std::string> fields) {
   const auto identity = root_identity(root);
   if (!identity) return fail(last_system_error_text());
-  auto folder = journals_folder();
+  auto folder = journals_folder(kind);
   if (!folder) return fail(std::move(folder.error()));
   const fs::path journal = *folder / (std::string(kind.prefix) + new_uuid_v4() + std::string(kind.suffix));
   if (auto written = write_journal_bytes(journal, journal_bytes(kind, identity->recorded, fields)); !written) {
@@ -139,7 +138,7 @@ void drop_journal(const fs::path& journal) {
 std::vector<Journal> find_journals(const fs::path& root, const JournalKind& kind) {
   std::vector<Journal> journals;
   const auto identity = root_identity(root);
-  const auto folder = journals_folder();
+  const auto folder = journals_folder(kind);
   if (!identity || !folder) return journals;
   remove_interrupted_atomic_writes(*folder, [&](std::string_view name) { return is_journal_name(name, kind); });
   std::error_code error;

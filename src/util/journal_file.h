@@ -22,6 +22,9 @@ struct JournalKind {
   std::string_view suffix;
   std::string_view magic;
   std::size_t fields_per_record;
+  // The folder of the private data folder it lives in: "journals" for records of work under way, another for records
+  // kept for good.
+  std::string_view folder = "journals";
 };
 
 // A new journal for `root` of `fields` (whole records).
