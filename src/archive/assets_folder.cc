@@ -85,8 +85,14 @@ std::optional<AssetsFolder> AssetsFolder::open(const fs::path& root, std::string
 
 std::optional<AssetsFolder> AssetsFolder::open(const fs::path& root, const StoragePlace& place,
                                                std::string_view archive_id) {
-  auto folder = open(root, place.folder, archive_id);
-  if (!folder || place.folder.empty()) return folder;
+  if (place.folder.empty()) return open(root, place.folder, archive_id);
+  // Proven by the id the program wrote there, whichever Archives it names now: a move cut off before it named its
+  // Archive there still finds the folders it made.
+  FileDescriptor storage = open_storage_root(root, place.folder);
+  if (!storage.valid()) return std::nullopt;
+  FileDescriptor assets = open_folder_below(storage.get(), kAssetsFolderName);
+  if (!assets.valid() && errno != ENOENT && !is_not_own_folder(errno)) return std::nullopt;
+  std::optional<AssetsFolder> folder(AssetsFolder(root, place.folder, std::move(storage), std::move(assets)));
   const auto named = read_storage_identity_in(folder->storage_.get());
   if (place.storage_id.empty() || !named || !*named || (*named)->storage_id != place.storage_id) return std::nullopt;
   const std::string uuid = file_system_uuid(folder->storage_.get());
@@ -201,7 +207,10 @@ Status AssetsFolder::remove_package(std::string_view name) const {
 
 Status AssetsFolder::remove_folder(std::string_view name, const FileIdentity& identity) const {
   if (identity_of(name) != identity) return {};
-  if (remove_tree_at(folder_.get(), std::string(name), identity) || identity_of(name) != identity) return {};
+  // A package's key last, so that one cut off half removed is still known by its mark.
+  if (remove_tree_at(folder_.get(), std::string(name), identity, kPackageKeyFileName) || identity_of(name) != identity) {
+    return {};
+  }
   return fail(std::string(kArchiveFolderAlteredText));
 }
 

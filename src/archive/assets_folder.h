@@ -67,8 +67,8 @@ class AssetsFolder {
   static std::optional<AssetsFolder> open(const std::filesystem::path& root, std::string_view storage_folder,
                                           std::string_view archive_id);
   // The same for a place a record names, only where it is proven that very place: its archives.json carries the
-  // recorded id and, where both are known, its drive the recorded UUID. Nothing is settled by a mismatch: a place not
-  // proven is none.
+  // recorded id and, where both are known, its drive the recorded UUID, whichever Archives it names now. Nothing is
+  // settled by a mismatch: a place not proven is none.
   static std::optional<AssetsFolder> open(const std::filesystem::path& root, const StoragePlace& place,
                                           std::string_view archive_id);
 

@@ -14,6 +14,9 @@
 #include "backup/backup_writer.h"
 #include "backup/testing/backup_records.h"
 #include "backup/testing/sealed_archive.h"
+#include "base/testing/folder_changes.h"
+#include "base/testing/loop_drive.h"
+#include "base/testing/private_mounts.h"
 #include "base/testing/temp_dir.h"
 #include "commands/testing/catalogue_files.h"
 
@@ -244,6 +247,51 @@ TEST_F(CutOffBackups, OnlyTheStagingFolderARecordNamesIsSettled) {
   ASSERT_EQ(write_backup(program.app().key_store, archive.root(), scratch / "other", {}), 2u);
   EXPECT_EQ(file_bytes(staging / "assets/a1/package.qvn"), "partly written");
   EXPECT_EQ(journals().size(), 1u);
+}
+
+// The kill table on a drive: a backup over an earlier one into a folder on a drive, killed just before every change it
+// makes to its folders (each folder made, rename and removal, its writing included), the drive then unplugged and
+// plugged back on another loop device: the folder restores whole elsewhere, the earlier backup or the new one, the
+// user's files stay, and the next backup settles what the kill left.
+TEST_F(CutOffBackups, EveryChangeOnADriveBackAsAnotherDeviceLeavesItRestorable) {
+  if (const std::string refused = zd::testing::enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
+  std::string refusal;
+  auto drive = zd::testing::LoopDrive::make(scratch / "drive.img", scratch / "Field",
+                                            zd::testing::LoopDrive::Format::kExt4, &refusal);
+  if (!drive) GTEST_SKIP() << refusal;
+  const fs::path folder = drive->mount_point() / "Backups";
+  const auto reset = [&] {
+    fs::remove_all(folder);
+    for (const auto& [path, content] : users_files()) write_file(folder / path, content);
+    edit_a1("Before");
+    EXPECT_EQ(write_backup(program.app().key_store, archive.root(), folder, {.asset_id = "a1"}), 1u);
+    edit_a1("After");
+  };
+  reset();
+  const std::string earlier_restored = restored(folder);
+  ASSERT_EQ(write_backup(program.app().key_store, archive.root(), folder, {}), 2u);
+  const std::string new_restored = restored(folder);
+  const std::string new_index = file_bytes(folder / "index.json");
+  int change = 1;
+  for (bool killed = true; killed; ++change) {
+    const std::string at = "killed before change " + std::to_string(change);
+    reset();
+    killed = zd::testing::run_killed_at_change(
+        [&] { (void)write_backup(program.app().key_store, archive.root(), folder, {}); }, change);
+    ASSERT_TRUE(drive->unplug() && drive->plug_back()) << at;
+    const std::string restore = restored(folder);
+    EXPECT_TRUE(restore == earlier_restored || restore == new_restored) << at << ": " << restore;
+    EXPECT_EQ(write_backup(program.app().key_store, archive.root(), folder, {}), 2u) << at;
+    EXPECT_TRUE(check_backup(folder)) << at;
+    EXPECT_EQ(file_bytes(folder / "index.json"), new_index) << at;
+    EXPECT_TRUE(users_files_kept(folder)) << at;
+    EXPECT_EQ(list_folder(folder), (std::vector<std::string>{kUsersLookAlike, "assets", "index.json", "photos",
+                                                             "receipt.json", "thesis.txt"}))
+        << at;
+    EXPECT_EQ(journals(), std::vector<std::string>{}) << at;
+  }
+  std::printf("A backup killed before each of its %d changes, its drive back as another device: restorable, "
+              "settled by the next\n", change - 2);
 }
 
 // The staging folder moved away right after the new receipt took its place, and a folder of the user's put at its

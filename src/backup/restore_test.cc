@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <iostream>
 #include <thread>
 
@@ -23,6 +24,7 @@
 #include "base/testing/folder_changes.h"
 #include "base/testing/temp_dir.h"
 #include "base/testing/look_alike_drives.h"
+#include "base/testing/loop_drive.h"
 #include "base/testing/private_mounts.h"
 #include "base/testing/second_user.h"
 #include "base/testing/tmpfs_drive.h"
@@ -752,6 +754,50 @@ TEST_F(RestoreTest, ARestoreKilledAnywhereOnASharedDriveTouchesNoOtherArchive) {
       EXPECT_EQ(file_bytes(drives->ours() / "ZizaroduDava Archive/assets" / id / "package.qvn"), "t") << trial;
     }
   }
+}
+
+// The kill table: a restore into an Archive kept on a drive, killed just before every change it makes to its folders,
+// the drive then unplugged and plugged back on another loop device before the start's repair: every package the
+// catalogue holds opens where it says, the drive holds nothing else, and no journal is left.
+TEST_F(RestoreTest, ARestoreKilledAtAnyChangeOnADriveBackAsAnotherDeviceLeavesNothingMisplaced) {
+  if (const std::string refused = zd::testing::enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
+  archive->seal("a1", "one");
+  archive->seal("a2", "two");
+  back_up();
+  std::string refusal;
+  auto drive = zd::testing::LoopDrive::make(kept / "drive.img", kept / "Field", zd::testing::LoopDrive::Format::kExt4,
+                                            &refusal);
+  if (!drive) GTEST_SKIP() << refusal;
+  int change = 1;
+  for (bool killed = true; killed; ++change) {
+    const std::string trial = "killed before change " + std::to_string(change);
+    const fs::path folder = drive->mount_point() / std::to_string(change);
+    const fs::path root = kept / ("root " + std::to_string(change));
+    auto catalogue = zd::testing::sample_catalogue();
+    catalogue.assets.clear();
+    fs::create_directories(folder);
+    zd::testing::keep_archive_on(catalogue.archives[1], folder);
+    zd::testing::write_catalogue(root, catalogue);
+    killed = zd::testing::run_killed_at_change(
+        [&] {
+          zd::testing::ScriptedKeyStore own_store;
+          (void)restore_backup(own_store, root, backup, "arc-summer");
+        },
+        change);
+    ASSERT_TRUE(drive->unplug() && drive->plug_back()) << trial;
+    repair_interrupted_restores(root);
+    std::vector<std::string> ids;
+    for (const archive::Asset& asset : read_catalogue(root).assets) {
+      ids.push_back(asset.id);
+      EXPECT_TRUE(open_package(archive::package_dir(root, asset.id).value())) << trial << " " << asset.id;
+    }
+    std::ranges::sort(ids);
+    const fs::path assets = folder / "ZizaroduDava Archive" / "assets";
+    EXPECT_EQ(fs::exists(assets) ? zd::testing::list_folder(assets) : std::vector<std::string>{}, ids) << trial;
+    EXPECT_EQ(journals_of(*program, root), std::vector<std::string>{}) << trial;
+  }
+  std::printf("A restore killed before each of its %d changes, its drive back as another device: nothing misplaced "
+              "or left over\n", change - 2);
 }
 
 // Stops a move at its first "checking" event: its first copy made.

@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
+#include <map>
 #include <iostream>
 #include <tuple>
 
@@ -620,6 +622,71 @@ TEST(MoveFaults, AMoveCutOffAfterItsRenameIsPutBackWhenItsDriveReturnsAsAnotherD
     EXPECT_TRUE(open_package(in_a)) << trial;
     EXPECT_FALSE(fs::exists(in_b)) << trial;
     EXPECT_EQ(journals_of(f), std::vector<std::string>{}) << trial;
+  }
+}
+
+// After a cut-off move and the start that repairs it: every package opens where the catalogue says, each assets
+// folder holds exactly the packages the catalogue files there and nothing else, and no journal is left.
+void expect_nothing_misplaced(const MoveFixture& f, const std::vector<fs::path>& assets_folders, const std::string& trial) {
+  std::map<fs::path, std::vector<std::string>> filed;
+  for (const fs::path& folder : assets_folders) filed[folder];
+  for (const archive::Asset& asset : f.saved().assets) {
+    const fs::path package = f.package_of(asset.id);
+    EXPECT_TRUE(open_package(package)) << trial << " " << asset.id;
+    filed[package.parent_path()].push_back(asset.id);
+  }
+  for (auto& [folder, ids] : filed) {
+    std::ranges::sort(ids);
+    const std::vector<std::string> held = fs::exists(folder) ? list_folder(folder) : std::vector<std::string>{};
+    EXPECT_EQ(held, ids) << trial << " in " << folder;
+  }
+  EXPECT_EQ(journals_of(f), std::vector<std::string>{}) << trial;
+}
+
+// The kill tables: an Archive move onto a drive and an item move onto it (one package copied, one renamed on the
+// drive), each killed just before every change it makes to its folders, the drive then unplugged and plugged back on
+// another loop device before the start's repair: nothing is misplaced, nothing is left over.
+TEST(MoveFaults, AMoveKilledAtAnyChangeOnADriveBackAsAnotherDeviceLeavesNothingMisplaced) {
+  if (const std::string refused = zd::testing::enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
+  enum class Kind { kArchiveMove, kItemMove };
+  for (const Kind kind : {Kind::kArchiveMove, Kind::kItemMove}) {
+    int change = 1;
+    for (bool killed = true; killed; ++change) {
+      const std::string trial = std::string(kind == Kind::kArchiveMove ? "Archive" : "item") +
+                                " move killed before change " + std::to_string(change);
+      MoveFixture f;
+      std::string refusal;
+      auto drive = LoopDrive::make(f.program.make_folder("Images") / "drive.img", f.program.make_folder("Field"),
+                                   LoopDrive::Format::kExt4, &refusal);
+      if (!drive) GTEST_SKIP() << refusal;
+      const fs::path drive_assets = drive->mount_point() / "ZizaroduDava Archive" / "assets";
+      fs::create_directories(drive->mount_point() / "B");
+      zd::testing::keep_archive_on(f.archive("arc-raw"), drive->mount_point());
+      zd::testing::keep_archive_on(f.archive("arc-welcome"), drive->mount_point() / "B");
+      // Without originals: a killed child never waits on the keyring.
+      for (const char* id : {"a1", "a2"}) f.add_asset(id, "arc-summer", media_of(20'000), false);
+      f.add_asset("b1", "arc-welcome", media_of(10'000), false);
+      f.save();
+      const StorageTarget target = testing::location_at(drive->mount_point() / "B", "loc-b");
+      const std::vector<std::string> ids{"a1", "b1"};
+      killed = zd::testing::run_killed_at_change(
+          [&] {
+            if (kind == Kind::kArchiveMove) {
+              (void)move_archive_storage(f.root, "arc-summer", target, f.program.app().key_store, f.program.events());
+            } else {
+              (void)move_assets_into(f.root, ids, "arc-raw", f.program.app().key_store, nullptr);
+              wait_for_background_removals();
+            }
+          },
+          change);
+      ASSERT_TRUE(drive->unplug() && drive->plug_back()) << trial;
+      repair_interrupted_asset_moves(f.root);
+      expect_nothing_misplaced(
+          f, {f.root / "assets", drive_assets, drive->mount_point() / "B" / "ZizaroduDava Archive" / "assets"}, trial);
+    }
+    std::printf("An %s move killed before each of its %d changes, its drive back as another device: nothing "
+                "misplaced or left over\n",
+                kind == Kind::kArchiveMove ? "Archive" : "item", change - 2);
   }
 }
 

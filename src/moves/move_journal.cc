@@ -116,17 +116,17 @@ bool settle(const fs::path& root, const Catalogue& catalogue, const Entry& entry
     return settled;
   }
   // The package at the destination is a copy while the source still holds it too, else the source renamed there.
-  const bool copied = ours(*destination) && ours(*source);
+  const bool at_destination = ours(*destination);
   const auto place = catalogue.storage_of(id);
   if (place && same_storage(*place, entry.destination.place.folder)) {
-    // Committed: the package at the source is the old copy, once the move's own copy is in place.
-    if (copied) done(source->remove_marked(id, entry.mark));
+    // Committed: what the source holds is the old copy, or what a cut-off removal left of it.
+    if (at_destination) done(source->remove_marked(id, entry.mark));
     return settled;
   }
-  if (copied) {
+  if (at_destination && ours(*source)) {
     // Not committed, or no longer catalogued: the copy the move placed is used by nothing.
     done(destination->remove_marked(id, entry.mark));
-  } else if (place && same_storage(*place, entry.source.place.folder) && ours(*destination)) {
+  } else if (at_destination && place && same_storage(*place, entry.source.place.folder)) {
     done(destination->move_folder_to(id, *destination->identity_of(id), *source));
   }
   return settled;

@@ -102,7 +102,9 @@ bool remove_own_folder(int parent, std::string_view name, std::string_view file,
   struct stat there {};
   if (::fstatat(parent, entry.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
   if (!S_ISDIR(there.st_mode)) return false;
-  if (!token.empty() && token_in(parent, name, file) == token) return remove_tree_at(parent, entry, identity_of(there));
+  if (!token.empty() && token_in(parent, name, file) == token) {
+    return remove_tree_at(parent, entry, identity_of(there), file);
+  }
   // Only an empty folder goes by rmdir, so whatever else stands there keeps all it holds.
   return ::unlinkat(parent, entry.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;
 }
