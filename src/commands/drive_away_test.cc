@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 
 #include "archive/pending_removals.h"
 #include "archive/storage_identity.h"
@@ -161,6 +162,17 @@ TEST(DriveAway, AnUnnamedFolderOfAnotherDriveIsNotTheArchivesDrive) {
   ::umount(mount_point.c_str());
 }
 
+// Garden.mov sealed into an Archive of its own, kept on our drive.
+archive::Asset garden_on_our_drive(CommandFixture& program, testing::LookAlikeDrives& drives) {
+  EXPECT_TRUE(drives.plug_ours());
+  const auto garden = seal_garden(program);
+  if (!garden) throw std::runtime_error(garden.error());
+  program.dialogs().add_answers({ScriptedAnswer::chosen({drives.mount_point()})});
+  EXPECT_EQ(answer_of(program, "choose_archive_folder_for", {{"archiveId", garden->asset.archive_id}})["driveOnline"],
+            true);
+  return garden->asset;
+}
+
 // A delete paused at its save while our drive is swapped for another person's drive of the same label, which holds
 // their restored copy of the same item: the removal goes through the folder the delete checked, on our drive, and
 // their package stays whole.
@@ -170,13 +182,8 @@ TEST(DriveAway, ADeleteRemovesThePackageOnTheDriveItChecked) {
   std::string refusal;
   auto drives = testing::LookAlikeDrives::make(program.make_folder("Field drive"), &refusal);
   if (!drives) GTEST_SKIP() << refusal;
-  ASSERT_TRUE(drives->plug_ours());
-  const auto garden = seal_garden(program);
-  ASSERT_TRUE(garden) << garden.error();
-  const std::string id = garden->asset.id;
-  program.dialogs().add_answers({ScriptedAnswer::chosen({drives->mount_point()})});
-  ASSERT_EQ(answer_of(program, "choose_archive_folder_for", {{"archiveId", garden->asset.archive_id}})["driveOnline"],
-            true);
+  const archive::Asset garden = garden_on_our_drive(program, *drives);
+  const std::string id = garden.id;
   const fs::path their_assets = drives->theirs() / "ZizaroduDava Archive" / "assets";
   testing::write_file(their_assets / id / "package.qvn", "theirs, restored");
   testing::write_file(their_assets / id / "thumbnail.jpg", "their thumbnail");
@@ -201,13 +208,9 @@ TEST(DriveAway, ADeleteWhileTheDriveIsAwayIsFinishedWhenItIsBack) {
   std::string refusal;
   auto drives = testing::LookAlikeDrives::make(program.make_folder("Field drive"), &refusal);
   if (!drives) GTEST_SKIP() << refusal;
-  ASSERT_TRUE(drives->plug_ours());
-  const auto garden = seal_garden(program);
-  ASSERT_TRUE(garden) << garden.error();
-  const std::string id = garden->asset.id;
-  const std::string field = garden->asset.archive_id;
-  program.dialogs().add_answers({ScriptedAnswer::chosen({drives->mount_point()})});
-  ASSERT_EQ(answer_of(program, "choose_archive_folder_for", {{"archiveId", field}})["driveOnline"], true);
+  const archive::Asset garden = garden_on_our_drive(program, *drives);
+  const std::string id = garden.id;
+  const std::string field = garden.archive_id;
   const fs::path our_package = drives->ours() / "ZizaroduDava Archive" / "assets" / id;
   ASSERT_TRUE(fs::exists(our_package / "package.qvn"));
   const fs::path their_storage = drives->theirs() / "ZizaroduDava Archive";
