@@ -28,6 +28,9 @@ packages=(
   xvfb xauth dbus gnome-keyring libgl1-mesa-dri fonts-dejavu-core webkit2gtk-driver
   # the loopback of the test session's own network, where the runner may make one
   iproute2
+  # drives for the tests that unplug one and plug it back: ext4 and exFAT images on loop devices (exFAT through FUSE
+  # where the kernel has none)
+  e2fsprogs exfatprogs exfat-fuse
   # reads the X clipboard after a page copies to it
   xclip
   python3

@@ -33,7 +33,8 @@ bool LookAlikeDrives::plug_theirs() { return plug(theirs_.path()); }
 
 bool LookAlikeDrives::unplug() {
   if (!plugged_) return true;
-  plugged_ = ::umount2(mount_point_.c_str(), 0) != 0;
+  // Detached, as a drive pulled out: folders the program still has open do not keep it in place.
+  plugged_ = ::umount2(mount_point_.c_str(), MNT_DETACH) != 0;
   return !plugged_;
 }
 

@@ -12,6 +12,7 @@
 #include "archive/package_dirs.h"
 #include "archive/record_writer.h"
 #include "archive/storage_identity.h"
+#include "util/folder_below.h"
 #include "base/testing/private_mounts.h"
 #include "base/testing/temp_dir.h"
 #include "base/testing/tmpfs_drive.h"
@@ -365,6 +366,29 @@ TEST(Drives, NamingAndUnnamingKeepEveryOtherIdAndKey) {
   EXPECT_EQ(testing::read_file(storage_root / kStorageIdentityFileName), damaged);
   EXPECT_EQ(testing::list_folder(storage_root),
             (std::vector<std::string>{std::string(kStorageIdentityFileName), std::string(kStorageIdentityLockName)}));
+}
+
+// The root's own id, which the program's records know it by, is given once and kept by every later change of the
+// file, a damaged one's salvage included; a root that names nothing is given none.
+TEST(Drives, AStorageRootsIdIsGivenOnceAndKept) {
+  TempDir dir;
+  const fs::path storage_root = dir / kStorageFolderName;
+  fs::create_directories(storage_root);
+  const auto id_of = [&] { return storage_id_in(zd::open_folders_below(storage_root, {}).get()); };
+  EXPECT_EQ(id_of(), "");
+  EXPECT_EQ(testing::list_folder(storage_root), std::vector<std::string>{});
+  ASSERT_TRUE(name_in_storage_root(storage_root, {.archives = {"r1"}, .locations = {}}));
+  const auto given = id_of();
+  ASSERT_TRUE(given && !given->empty());
+  EXPECT_EQ(id_of(), *given);
+  ASSERT_TRUE(name_in_storage_root(storage_root, {.archives = {"r2"}, .locations = {"loc-1"}}));
+  ASSERT_TRUE(unname_archive_in_storage_root(storage_root, "r1"));
+  EXPECT_EQ(named_in(storage_root)->storage_id, *given);
+  const std::string text = testing::read_file(storage_root / kStorageIdentityFileName);
+  testing::write_file(storage_root / kStorageIdentityFileName, text.substr(0, text.size() - 2));
+  ASSERT_TRUE(name_in_storage_root(storage_root, {.archives = {"r3"}, .locations = {}}));
+  EXPECT_EQ(named_in(storage_root),
+            (StorageIdentity{.archives = {"r2", "r3"}, .locations = {"loc-1"}, .storage_id = *given}));
 }
 
 TEST(Drives, AFileIsNoFolder) {

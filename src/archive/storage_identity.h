@@ -25,6 +25,9 @@ inline constexpr std::string_view kStorageIdentityFileName = "archives.json";
 inline constexpr std::string_view kStorageIdentityRecordName = "StorageIdentity";
 inline constexpr std::string_view kStorageIdentityArchivesKey = "archives";
 inline constexpr std::string_view kStorageIdentityLocationsKey = "locations";
+// The id of the storage root itself: a token the program writes there once, so that its records know the root again
+// wherever and however its drive comes back, and never take a look-alike for it.
+inline constexpr std::string_view kStorageIdentityStorageIdKey = "storageId";
 // The file whose lock (shared_folder_lock.h) every change of the identity file holds.
 inline constexpr std::string_view kStorageIdentityLockName = "archives.lock";
 // A damaged file is kept beside it as "archives.json.<uuid>.damaged".
@@ -44,6 +47,7 @@ struct StorageIdentity {
   std::vector<std::string> locations;
   // The keys this program does not know, each with the JSON text of its value, written back as they were read.
   std::vector<std::pair<std::string, std::string>> other_keys = {};
+  std::string storage_id = {};  // empty until a record of the program needed one
 
   bool operator==(const StorageIdentity&) const = default;
   bool names_archive(std::string_view id) const;
@@ -59,7 +63,8 @@ Result<std::optional<StorageIdentity>> read_storage_identity_in(int storage_root
 
 Result<StorageIdentity> parse_storage_identity(std::string_view text);
 // Every id a damaged file still shows: each whole string of it that is a safe id and no key, under the list its last
-// key names ("locations", the Archives for "archives" or before any key); what other keys hold is passed over. Fed
+// key names ("locations", the Archives for "archives" or before any key), or as the root's own id after "storageId";
+// what other keys hold is passed over. Fed
 // in pieces, so that a file of any length is looked through without holding it whole.
 class IdentitySalvage {
  public:
@@ -67,7 +72,7 @@ class IdentitySalvage {
   StorageIdentity finish() &&;
 
  private:
-  enum class List { kArchives, kLocations, kNone };
+  enum class List { kArchives, kLocations, kStorageId, kNone };
 
   void end_string();
   void add_pending();
@@ -99,15 +104,25 @@ std::string serialize_storage_identity(const StorageIdentity& identity);
 // empty: nothing stays on a drive the program no longer uses. No root, or a change that answers an error: nothing.
 using IdentityChange = std::function<Result<bool>(StorageIdentity& identity, bool damaged)>;
 Status change_storage_identity(const std::filesystem::path& storage_root, const IdentityChange& change);
+// The same in a storage root the caller opened (and so checked), never reached again by its path.
+Status change_open_storage_identity(int storage_root, const IdentityChange& change);
 
 // Adds the ids the identity file of `storage_root` does not name yet, making the root when it is missing; of the keys
 // this program does not know, one the file lacks is added, and a list of ids the file holds under it gets the ids it
 // lacks. A damaged file is kept aside and every id it shows is carried over, so that no Archive it named is dropped.
 Status name_in_storage_root(const std::filesystem::path& storage_root, const StorageIdentity& added);
+// The same in a storage root the caller opened (and so checked), never made again by its path.
+Status name_in_open_storage_root(int storage_root, const StorageIdentity& added);
 // Takes one Archive's id out of the file (an Archive moved off the drive), keeping every other id. No file, or a
 // damaged one (maybe another person's): nothing.
 Status unname_archive_in_storage_root(const std::filesystem::path& storage_root, std::string_view archive_id);
+Status unname_archive_in_open_storage_root(int storage_root, std::string_view archive_id);
 // The same for a storage location the program no longer knows.
 Status unname_location_in_storage_root(const std::filesystem::path& storage_root, std::string_view location_id);
+
+
+// The id of an open storage root whose identity file names at least one Archive or location, given one first when it
+// has none yet; empty for a root without such a file. The caller holds INDEX_LOCK.
+Result<std::string> storage_id_in(int storage_root);
 
 }  // namespace zd::archive

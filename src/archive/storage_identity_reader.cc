@@ -40,6 +40,7 @@ Result<StorageIdentity> parse_storage_identity(std::string_view text) {
     std::vector<std::string>* ids = key == kStorageIdentityArchivesKey    ? &identity.archives
                                     : key == kStorageIdentityLocationsKey ? &identity.locations
                                                                           : nullptr;
+    if (key == kStorageIdentityStorageIdKey) return reader.read_string(identity.storage_id);
     if (ids == nullptr) {
       const std::size_t start = reader.bytes_read();
       if (auto skipped = reader.skip_value(); !skipped) return skipped;
@@ -58,7 +59,10 @@ Result<StorageIdentity> parse_storage_identity(std::string_view text) {
 }
 
 void IdentitySalvage::add_pending() {
-  if (pending_ && list_ != List::kNone && !pending_too_long_ && is_safe_id(*pending_)) {
+  if (pending_ && list_ == List::kStorageId && !pending_too_long_ && is_safe_id(*pending_)) {
+    found_.storage_id = std::move(*pending_);
+    list_ = List::kNone;
+  } else if (pending_ && list_ != List::kNone && !pending_too_long_ && is_safe_id(*pending_)) {
     const bool locations = list_ == List::kLocations;
     if ((locations ? found_locations_ : found_archives_).insert(*pending_).second) {
       (locations ? found_.locations : found_.archives).push_back(std::move(*pending_));
@@ -98,6 +102,7 @@ void IdentitySalvage::feed(std::string_view piece) {
       list_ = pending_too_long_                                ? List::kNone
               : *pending_ == kStorageIdentityLocationsKey ? List::kLocations
               : *pending_ == kStorageIdentityArchivesKey  ? List::kArchives
+              : *pending_ == kStorageIdentityStorageIdKey ? List::kStorageId
                                                           : List::kNone;
       pending_.reset();
       continue;

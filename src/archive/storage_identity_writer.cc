@@ -15,6 +15,7 @@
 #include "json/json_writer.h"
 #include "util/atomic_file.h"
 #include "util/folder_below.h"
+#include "util/folder_names.h"
 #include "util/shared_folder_lock.h"
 #include "util/uuid.h"
 
@@ -112,20 +113,27 @@ void remove_empty_folder(int parent, std::string_view name) {
 }
 
 // The root once the file names nothing: the file, the lock, and the root itself when that leaves it empty, so that
-// a drive the program no longer uses keeps only what the user put on it.
-Status leave_root(const std::filesystem::path& storage_root, int folder, SharedFolderLock& lock) {
+// a drive the program no longer uses keeps only what the user put on it. The root is found in its parent as the
+// folder it is, by device and inode, not by a path that may lead elsewhere by now.
+Status leave_root(int folder, SharedFolderLock& lock) {
   if (::unlinkat(folder, kFileName.c_str(), 0) != 0 && errno != ENOENT) return fail(last_system_error_text());
   lock.remove_file();
   struct stat judged {};
-  const FileDescriptor parent(::open(storage_root.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (parent.valid() && ::fstat(folder, &judged) == 0) {
-    (void)remove_judged_entry(parent.get(), storage_root.filename().native(), judged);
-  }
+  const FileDescriptor parent(::openat(folder, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!parent.valid() || ::fstat(folder, &judged) != 0) return {};
+  std::string name;
+  (void)for_each_name_in_folder(parent.get(), [&](std::string_view entry) {
+    struct stat info {};
+    if (name.empty() && ::fstatat(parent.get(), std::string(entry).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        info.st_dev == judged.st_dev && info.st_ino == judged.st_ino) {
+      name = entry;
+    }
+  });
+  if (!name.empty()) (void)remove_judged_entry(parent.get(), name, judged);
   return {};
 }
 
-Status apply_change(const std::filesystem::path& storage_root, int folder, SharedFolderLock& lock,
-                    const IdentityChange& change) {
+Status apply_change(int folder, SharedFolderLock& lock, const IdentityChange& change) {
   Current current = read_current(folder);
   StorageIdentity identity = current.identity.value_or(StorageIdentity());
   const bool had_archives = !identity.archives.empty();
@@ -133,28 +141,36 @@ Status apply_change(const std::filesystem::path& storage_root, int folder, Share
   if (!changed) return fail(std::move(changed.error()));
   if (!*changed) return {};
   if (current.damaged && serialize_storage_identity(identity).size() > kStorageIdentityMaxBytes) {
-    identity = StorageIdentity();
+    StorageIdentity emptied;
+    emptied.storage_id = std::move(identity.storage_id);
+    identity = std::move(emptied);
     if (auto rebuilt = change(identity, true); !rebuilt) return fail(std::move(rebuilt.error()));
   }
   if (had_archives && identity.archives.empty()) remove_empty_folder(folder, kAssetsFolderName);
   if (identity.names_nothing()) {
     // Nothing to write: a damaged file that shows nothing stays as it is, to be looked at.
     if (current.damaged || !current.identity) return {};
-    return leave_root(storage_root, folder, lock);
+    return leave_root(folder, lock);
   }
   return current.damaged ? replace_damaged(folder, identity) : write_identity(folder, identity);
 }
 
-Status change_open_root(const std::filesystem::path& storage_root, int folder, const IdentityChange& change) {
-  auto lock = lock_shared_folder(folder, kStorageIdentityLockName, kStorageRootBusyText);
-  if (!lock) return fail(std::move(lock.error()));
-  auto changed = apply_change(storage_root, folder, *lock, change);
-  // The lock file stays only beside an identity file.
-  struct stat file {};
-  if (::fstatat(folder, kFileName.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) lock->remove_file();
-  return changed;
+// Adds the ids and keys of `added` the file lacks; a damaged file is written again, rebuilt.
+IdentityChange adding(const StorageIdentity& added) {
+  return [&added](StorageIdentity& identity, bool damaged) -> Result<bool> {
+    const bool archives_added = add_missing(identity.archives, added.archives);
+    const bool locations_added = add_missing(identity.locations, added.locations);
+    const bool others_added = add_other_keys(identity.other_keys, added.other_keys);
+    return archives_added || locations_added || others_added || damaged;
+  };
 }
 
+// Only an id the file plainly names is taken out: a damaged one, maybe another person's, is left as it is.
+IdentityChange unnaming_archive(std::string_view archive_id) {
+  return [archive_id](StorageIdentity& identity, bool damaged) -> Result<bool> {
+    return !damaged && std::erase(identity.archives, archive_id) > 0;
+  };
+}
 FileDescriptor open_root(const std::filesystem::path& storage_root) {
   return FileDescriptor(::open(storage_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
@@ -166,6 +182,10 @@ std::string serialize_storage_identity(const StorageIdentity& identity) {
   writer.begin_object();
   write_ids(writer, kStorageIdentityArchivesKey, identity.archives);
   if (!identity.locations.empty()) write_ids(writer, kStorageIdentityLocationsKey, identity.locations);
+  if (!identity.storage_id.empty()) {
+    writer.key(kStorageIdentityStorageIdKey);
+    writer.string(identity.storage_id);
+  }
   for (const auto& [key, value] : identity.other_keys) {
     writer.key(key);
     writer.raw_value(value);
@@ -177,16 +197,23 @@ std::string serialize_storage_identity(const StorageIdentity& identity) {
 Status change_storage_identity(const std::filesystem::path& storage_root, const IdentityChange& change) {
   const FileDescriptor folder = open_root(storage_root);
   if (!folder.valid()) return errno == ENOENT || errno == ENOTDIR ? Status() : fail(last_system_error_text());
-  return change_open_root(storage_root, folder.get(), change);
+  return change_open_storage_identity(folder.get(), change);
+}
+
+Status change_open_storage_identity(int storage_root, const IdentityChange& change) {
+  auto lock = lock_shared_folder(storage_root, kStorageIdentityLockName, kStorageRootBusyText);
+  if (!lock) return fail(std::move(lock.error()));
+  auto changed = apply_change(storage_root, *lock, change);
+  // The lock file stays only beside an identity file.
+  struct stat file {};
+  if (::fstatat(storage_root, kFileName.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+    lock->remove_file();
+  }
+  return changed;
 }
 
 Status name_in_storage_root(const std::filesystem::path& storage_root, const StorageIdentity& added) {
-  const IdentityChange add = [&](StorageIdentity& identity, bool damaged) -> Result<bool> {
-    const bool archives_added = add_missing(identity.archives, added.archives);
-    const bool locations_added = add_missing(identity.locations, added.locations);
-    const bool others_added = add_other_keys(identity.other_keys, added.other_keys);
-    return archives_added || locations_added || others_added || damaged;
-  };
+  const IdentityChange add = adding(added);
   // A program that left the root as this one made it may take the root away meanwhile: it is made again, once.
   for (int attempt = 0;; ++attempt) {
     std::error_code error;
@@ -194,22 +221,43 @@ Status name_in_storage_root(const std::filesystem::path& storage_root, const Sto
     if (error) return fail(system_error_text(error));
     const FileDescriptor folder = open_root(storage_root);
     if (!folder.valid()) return fail(last_system_error_text());
-    auto named = change_open_root(storage_root, folder.get(), add);
+    auto named = change_open_storage_identity(folder.get(), add);
     if (named || attempt == 1 || named.error() != system_error_text(ENOENT)) return named;
   }
 }
 
+Status name_in_open_storage_root(int storage_root, const StorageIdentity& added) {
+  return change_open_storage_identity(storage_root, adding(added));
+}
+
 Status unname_archive_in_storage_root(const std::filesystem::path& storage_root, std::string_view archive_id) {
-  // Only an id the file plainly names is taken out: a damaged one, maybe another person's, is left as it is.
-  return change_storage_identity(storage_root, [&](StorageIdentity& identity, bool damaged) -> Result<bool> {
-    return !damaged && std::erase(identity.archives, archive_id) > 0;
-  });
+  return change_storage_identity(storage_root, unnaming_archive(archive_id));
+}
+
+Status unname_archive_in_open_storage_root(int storage_root, std::string_view archive_id) {
+  return change_open_storage_identity(storage_root, unnaming_archive(archive_id));
 }
 
 Status unname_location_in_storage_root(const std::filesystem::path& storage_root, std::string_view location_id) {
   return change_storage_identity(storage_root, [&](StorageIdentity& identity, bool damaged) -> Result<bool> {
     return !damaged && std::erase(identity.locations, location_id) > 0;
   });
+}
+
+Result<std::string> storage_id_in(int storage_root) {
+  const auto named = read_storage_identity_in(storage_root);
+  if (named && (!*named || (*named)->names_nothing())) return std::string();
+  if (named && !(*named)->storage_id.empty()) return (*named)->storage_id;
+  std::string id;
+  auto given = change_open_storage_identity(storage_root, [&](StorageIdentity& identity, bool damaged) -> Result<bool> {
+    if (identity.names_nothing()) return false;
+    const bool new_id = identity.storage_id.empty();
+    if (new_id) identity.storage_id = new_uuid_v4();
+    id = identity.storage_id;
+    return new_id || damaged;
+  });
+  if (!given) return fail(std::move(given.error()));
+  return id;
 }
 
 }  // namespace zd::archive

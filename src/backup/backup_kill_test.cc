@@ -14,6 +14,9 @@
 #include "backup/backup_writer.h"
 #include "backup/testing/backup_records.h"
 #include "backup/testing/sealed_archive.h"
+#include "base/testing/folder_changes.h"
+#include "base/testing/loop_drive.h"
+#include "base/testing/private_mounts.h"
 #include "base/testing/temp_dir.h"
 #include "commands/testing/catalogue_files.h"
 
@@ -215,21 +218,27 @@ TEST_F(CutOffBackups, ARecordWaitsWhileItsChosenFolderIsAway) {
             (std::vector<std::string>{kUsersLookAlike, "assets", "index.json", "photos", "receipt.json", "thesis.txt"}));
 }
 
-// A record acts only on the very folder it names: a folder of the user's that took the staging folder's name, and a
-// staging folder named by a record that came in with a copied data folder, stay as they are.
+// A record acts only on the very folder it names, by the token in it: a folder of the user's that took the staging
+// folder's name stays as it is, and the record waits; a staging folder named by a record that came in with a copied
+// data folder stays too.
 TEST_F(CutOffBackups, OnlyTheStagingFolderARecordNamesIsSettled) {
-  const int recorded = step_named(false, "recorded the staging folder's identity");
+  const int made = step_named(false, "made the staging folder");
   const fs::path first = folder_with_users_files(false);
-  ASSERT_TRUE(testing::kill_backup_at_step(program.app().key_store, archive.root(), first, recorded));
+  ASSERT_TRUE(testing::kill_backup_at_step(program.app().key_store, archive.root(), first, made));
   const fs::path replaced = staging_in(first);
   fs::rename(replaced, scratch / "elsewhere");
   write_file(replaced / "mine.txt", "mine");
   ASSERT_EQ(write_backup(program.app().key_store, archive.root(), scratch / "other", {}), 2u);
   EXPECT_EQ(file_bytes(replaced / "mine.txt"), "mine");
+  EXPECT_EQ(journals().size(), 1u) << "kept: nothing is settled by a mismatch";
+  fs::remove_all(replaced);
+  fs::rename(scratch / "elsewhere", replaced);
+  ASSERT_EQ(write_backup(program.app().key_store, archive.root(), scratch / "other", {}), 2u);
+  EXPECT_FALSE(fs::exists(replaced)) << "its own staging folder, back at its name, goes";
   EXPECT_EQ(journals(), std::vector<std::string>{});
 
   const fs::path second = folder_with_users_files(false);
-  ASSERT_TRUE(testing::kill_backup_at_step(program.app().key_store, archive.root(), second, recorded));
+  ASSERT_TRUE(testing::kill_backup_at_step(program.app().key_store, archive.root(), second, made));
   const fs::path staging = staging_in(second);
   write_file(staging / "assets/a1/package.qvn", "partly written");
   const fs::path data = program.data_dir();
@@ -256,6 +265,73 @@ TEST_F(CutOffBackups, TheSettleLeavesWhatNoReceiptProves) {
     EXPECT_TRUE(check_backup(folder)) << step;
     EXPECT_TRUE(users_files_kept(folder)) << step;
   }
+}
+
+// The kill table on a drive: a backup over an earlier one into a folder on a drive, killed just before every change it
+// makes to its folders (each folder made, rename and removal, its writing included), the drive then unplugged and
+// plugged back on another loop device: the folder restores whole elsewhere, the earlier backup or the new one, the
+// user's files stay, and the next backup settles what the kill left.
+TEST_F(CutOffBackups, EveryChangeOnADriveBackAsAnotherDeviceLeavesItRestorable) {
+  if (const std::string refused = zd::testing::enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
+  std::string refusal;
+  auto drive = zd::testing::LoopDrive::make(scratch / "drive.img", scratch / "Field",
+                                            zd::testing::LoopDrive::Format::kExt4, &refusal);
+  if (!drive) GTEST_SKIP() << refusal;
+  const fs::path folder = drive->mount_point() / "Backups";
+  const auto reset = [&] {
+    fs::remove_all(folder);
+    for (const auto& [path, content] : users_files()) write_file(folder / path, content);
+    edit_a1("Before");
+    EXPECT_EQ(write_backup(program.app().key_store, archive.root(), folder, {.asset_id = "a1"}), 1u);
+    edit_a1("After");
+  };
+  reset();
+  const std::string earlier_restored = restored(folder);
+  ASSERT_EQ(write_backup(program.app().key_store, archive.root(), folder, {}), 2u);
+  const std::string new_restored = restored(folder);
+  const std::string new_index = file_bytes(folder / "index.json");
+  int change = 1;
+  for (bool killed = true; killed; ++change) {
+    const std::string at = "killed before change " + std::to_string(change);
+    reset();
+    killed = zd::testing::run_killed_at_change(
+        [&] { (void)write_backup(program.app().key_store, archive.root(), folder, {}); }, change);
+    ASSERT_TRUE(drive->unplug() && drive->plug_back()) << at;
+    const std::string restore = restored(folder);
+    EXPECT_TRUE(restore == earlier_restored || restore == new_restored) << at << ": " << restore;
+    EXPECT_EQ(write_backup(program.app().key_store, archive.root(), folder, {}), 2u) << at;
+    EXPECT_TRUE(check_backup(folder)) << at;
+    EXPECT_EQ(file_bytes(folder / "index.json"), new_index) << at;
+    EXPECT_TRUE(users_files_kept(folder)) << at;
+    EXPECT_EQ(list_folder(folder), (std::vector<std::string>{kUsersLookAlike, "assets", "index.json", "photos",
+                                                             "receipt.json", "thesis.txt"}))
+        << at;
+    EXPECT_EQ(journals(), std::vector<std::string>{}) << at;
+  }
+  std::printf("A backup killed before each of its %d changes, its drive back as another device: restorable, "
+              "settled by the next\n", change - 2);
+}
+
+// The staging folder moved away right after the new receipt took its place, and a folder of the user's put at its
+// name: the clear goes through the staging folder the backup made, so the user's folder keeps both files.
+TEST_F(CutOffBackups, TheClearOfTheStagingFolderLeavesAUsersFolderPutAtItsName) {
+  const fs::path folder = folder_with_users_files(true);
+  const fs::path away = scratch / "moved away";
+  fs::path staging;
+  const auto written = write_backup(program.app().key_store, archive.root(), folder, {}, [&](const std::string& step) {
+    if (step != "moved in receipt.json") return;
+    staging = staging_in(folder);
+    fs::rename(staging, away);
+    write_file(staging / "mine.txt", "mine");
+    write_file(staging / "assets/a1/notes.txt", "my notes");
+  });
+  ASSERT_EQ(written, 2u);
+  EXPECT_EQ(file_bytes(staging / "mine.txt"), "mine");
+  EXPECT_EQ(file_bytes(staging / "assets/a1/notes.txt"), "my notes");
+  EXPECT_EQ(list_folder(away), std::vector<std::string>{}) << "the backup's own staging folder was cleared";
+  EXPECT_TRUE(check_backup(folder));
+  EXPECT_TRUE(users_files_kept(folder));
+  EXPECT_EQ(journals(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // Backups through mounts made for the test: each test enters a mount namespace of its own first, so nothing it
 // mounts is seen outside its process. Without the rights for that (or with threads already running) it is skipped.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,7 +16,9 @@
 #include "backup/backup_check.h"
 #include "backup/backup_format.h"
 #include "backup/backup_writer.h"
+#include "backup/testing/backup_records.h"
 #include "backup/testing/sealed_archive.h"
+#include "base/testing/loop_drive.h"
 #include "base/testing/private_mounts.h"
 #include "commands/testing/catalogue_files.h"
 
@@ -216,8 +221,8 @@ TEST(BackupThroughAMount, AMountInsideAStagingFolderKeepsEveryFile) {
   const std::vector<std::string> photos = {"1.jpg", "2.jpg", "3.jpg"};
   for (const std::string& photo : photos) write_file(user / photo, photo);
 
-  // Killed once its staging folder is made and recorded.
-  ASSERT_TRUE(testing::kill_backup_at_step(program.app().key_store, archive.root(), destination, 3));
+  // Killed once its staging folder is made, with its token.
+  ASSERT_TRUE(testing::kill_backup_at_step(program.app().key_store, archive.root(), destination, 2));
   fs::path staging;
   for (const std::string& name : list_folder(destination)) {
     if (name.starts_with(".backup-new-")) staging = destination / name;
@@ -238,6 +243,80 @@ TEST(BackupThroughAMount, AMountInsideAStagingFolderKeepsEveryFile) {
   for (const fs::path& folder : {staging, look_alike}) ::umount((folder / "photos").c_str());
   for (const std::string& photo : photos) EXPECT_EQ(file_bytes(user / photo), photo);
   EXPECT_TRUE(check_backup(destination));
+}
+
+// Runs a backup of the whole catalogue in a child process that kills itself at the step of that name.
+bool kill_backup_at(KeyStore& store, const fs::path& root, const fs::path& destination, std::string_view at) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    (void)write_backup(store, root, destination, {}, [&](const std::string& step) {
+      if (step == at) ::raise(SIGKILL);
+    });
+    ::_exit(0);
+  }
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// A backup cut off once it put the earlier index.json aside, on a drive that comes back on another loop device (so
+// with another device number), at another mount folder, after a look-alike drive was mounted in its place, or with
+// its record lost as on another computer: the folder still restores, and the next backup finishes what the cut-off one
+// left, by its record's token or by its digests, and leaves one whole backup and nothing else.
+TEST(BackupThroughAMount, ABackupCutOffMidWayIsFinishedWhereverItsDriveComesBack) {
+  if (const std::string refused = enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
+  CommandFixture program;  // the scripted key store: the killed backup works with a copy of it
+  SealedArchive archive{program};
+  archive.seal("a1", media_of(50'000, 1));
+  const fs::path images = program.make_folder("Images");
+  std::string refusal;
+  auto drive = zd::testing::LoopDrive::make(images / "ours.img", program.make_folder("Field"),
+                                            zd::testing::LoopDrive::Format::kExt4, &refusal);
+  if (!drive) GTEST_SKIP() << refusal;
+  fs::path backups = drive->mount_point() / "Backups";
+  fs::create_directory(backups);
+  ASSERT_EQ(write_backup(program.app().key_store, archive.root(), backups, {}), 1u);
+  int edition = 0;
+  const auto cut_off = [&] {
+    archive.catalogue().assets[0].title = "Edition " + std::to_string(++edition);
+    archive.save();
+    return kill_backup_at(program.app().key_store, archive.root(), backups, "put aside index.json");
+  };
+  const auto expect_settled_by_the_next = [&](const std::string& trial) {
+    EXPECT_EQ(write_backup(program.app().key_store, archive.root(), backups, {}), 1u) << trial;
+    EXPECT_TRUE(check_backup(backups)) << trial;
+    EXPECT_EQ(list_folder(backups), (std::vector<std::string>{"assets", "index.json", "receipt.json"})) << trial;
+    EXPECT_EQ(testing::backup_record_files(program.data_dir()), std::vector<std::string>{}) << trial;
+  };
+
+  ASSERT_TRUE(cut_off());
+  const dev_t first_device = drive->device();
+  ASSERT_TRUE(drive->unplug() && drive->plug_back());
+  EXPECT_NE(drive->device(), first_device);
+  EXPECT_TRUE(testing::restore_elsewhere(backups, program.make_folder("computer")).starts_with("restored 1:"));
+  expect_settled_by_the_next("back as another device");
+
+  ASSERT_TRUE(cut_off());
+  ASSERT_TRUE(drive->unplug() && drive->plug_back() && drive->move_to(program.make_folder("Field 2")));
+  backups = drive->mount_point() / "Backups";
+  expect_settled_by_the_next("back at another mount folder");
+
+  ASSERT_TRUE(cut_off());
+  ASSERT_TRUE(drive->unplug());
+  {
+    auto look_alike = zd::testing::LoopDrive::make(images / "theirs.img", drive->mount_point(),
+                                                   zd::testing::LoopDrive::Format::kExt4, &refusal);
+    ASSERT_TRUE(look_alike) << refusal;
+    fs::create_directory(backups);
+    EXPECT_EQ(write_backup(program.app().key_store, archive.root(), backups, {}), 1u);
+    EXPECT_EQ(testing::backup_record_files(program.data_dir()).size(), 1u) << "kept while a look-alike stands there";
+    ASSERT_TRUE(look_alike->unplug());
+  }
+  ASSERT_TRUE(drive->plug_back());
+  expect_settled_by_the_next("back after a look-alike");
+
+  ASSERT_TRUE(cut_off());
+  fs::rename(program.data_dir() / "journals", program.make_folder("another computer") / "journals");
+  expect_settled_by_the_next("its record lost, as on another computer");
 }
 
 }  // namespace

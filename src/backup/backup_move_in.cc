@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <string_view>
@@ -16,6 +17,8 @@
 #include "base/file_descriptor.h"
 #include "base/file_sync.h"
 #include "base/system_error.h"
+#include "util/folder_below.h"
+#include "util/folder_names.h"
 #include "util/no_replace_rename.h"
 #include "util/tree_removal.h"
 
@@ -227,20 +230,28 @@ class MoveIn {
   std::vector<DoneStep> done_;
 };
 
-// Clears the staging folder once the new receipt is in: the files `may_remove` accepts, then the kept earlier
-// receipt, then the folders left empty; whatever else is there stays. True when nothing is left.
-bool clear_staging(int destination, const std::string& staging_name, const RemovalFilter& may_remove,
+// Clears the staging folder once the new receipt is in, through the open folder its record names (never by its name
+// alone): the files `may_remove` accepts, then the kept earlier receipt, then the folders left empty, and its token
+// last of all, once nothing else is left, so that a clear cut off anywhere leaves it known as the program's own;
+// whatever else is there stays, and so does a folder put at its name. True when nothing is left.
+bool clear_staging(int destination, const std::string& staging_name, int staging, const RemovalFilter& may_remove,
                    const BackupStepHook& step) {
-  (void)remove_tree_at(destination, staging_name, [&](int folder, const std::string& name, const std::string& relative) {
-    if (relative == kKeptReceipt || !may_remove(folder, name, relative)) return false;
-    step("removing " + relative);
-    return true;
-  });
-  const auto staging = open_folders_below(destination, staging_name + "/" + std::string(kAsideFolderName), nullptr);
-  if (staging) (void)::unlinkat(staging->get(), kReceiptName.c_str(), 0);
-  const bool cleared = remove_tree_at(destination, staging_name, [](int, const std::string&, const std::string&) {
-    return false;
-  });
+  const RemovalFilter nothing = [](int, const std::string&, const std::string&) { return false; };
+  (void)remove_open_tree(destination, staging_name, staging,
+                         [&](int folder, const std::string& name, const std::string& relative) {
+                           if (relative == kKeptReceipt || relative == kFolderTokenName) return false;
+                           if (!may_remove(folder, name, relative)) return false;
+                           step("removing " + relative);
+                           return true;
+                         });
+  const auto aside = open_folders_below(staging, std::string(kAsideFolderName), nullptr);
+  if (aside) (void)::unlinkat(aside->get(), kReceiptName.c_str(), 0);
+  (void)remove_open_tree(destination, staging_name, staging, nothing);
+  const auto left = names_in_folder(staging);
+  if (left && *left == std::vector<std::string>{std::string(kFolderTokenName)}) {
+    (void)::unlinkat(staging, std::string(kFolderTokenName).c_str(), 0);
+  }
+  const bool cleared = remove_open_tree(destination, staging_name, staging, nothing);
   step("removed the staging folder");
   return cleared;
 }
@@ -278,7 +289,7 @@ void finish_move_in(const BackupRecord& record, int destination, int staging, co
         earlier = receipt_of_digest(aside->get(), record.earlier_receipt);
       }
     }
-    (void)clear_staging(destination, name, proven_files(*in_place, earlier), step);
+    (void)clear_staging(destination, name, staging, proven_files(*in_place, earlier), step);
     return;
   }
   const auto staged = receipt_of_digest(staging, record.new_receipt);
@@ -298,29 +309,76 @@ void finish_move_in(const BackupRecord& record, int destination, int staging, co
     (void)mover.undo();
     return;
   }
-  (void)clear_staging(destination, name, proven_files(*staged, earlier), step);
+  (void)clear_staging(destination, name, staging, proven_files(*staged, earlier), step);
 }
 
-// Settles one record; false keeps it for later, while its chosen folder is away.
-bool settle(const BackupRecord& record, const BackupStepHook& step) {
-  const FileDescriptor destination(::open(record.destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!destination.valid() || identity_of_open(destination.get()) != record.destination_id) return false;
-  const std::string& name = record.staging_name;
-  if (!is_staging_name(name)) return true;
-  // Cut off before the folder was made or recorded: it can only be empty, and only an empty folder goes.
-  if (!record.staging_id) {
-    (void)::unlinkat(destination.get(), name.c_str(), AT_REMOVEDIR);
+// The staging folder of the record in the open chosen folder, when it holds the record's token; none otherwise. One
+// cut off before its token was written is empty: it goes, and `gone` tells.
+std::optional<FileDescriptor> recorded_staging(int destination, const BackupRecord& record, bool& gone) {
+  FileDescriptor staging = zd::open_folder_below(destination, record.staging_name);
+  if (!staging.valid()) return std::nullopt;
+  if (token_in(destination, record.staging_name, kFolderTokenName) == record.staging_token) return staging;
+  gone = remove_own_folder(destination, record.staging_name, kFolderTokenName, record.staging_token);
+  return std::nullopt;
+}
+
+// Settles one record where its staging folder is found again, with its token: in the chosen folder as the record
+// names it, or in `chosen`, the folder this backup goes into (the drive back at another mount folder). Where none is
+// found, the record is done with only when the chosen folder it names is there, proven that very folder by its lasting
+// identity (the staging folder never made, or removed since). False keeps the record: nothing is settled by a
+// mismatch, while the folder is away or another drive stands in its place.
+bool settle(const BackupRecord& record, int chosen, const BackupStepHook& step) {
+  if (!is_staging_name(record.staging_name)) return true;
+  const FileDescriptor named(::open(record.destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  for (const int destination : {named.get(), chosen}) {
+    if (destination < 0) continue;
+    bool gone = false;
+    const auto staging = recorded_staging(destination, record, gone);
+    if (gone) return true;
+    if (!staging) continue;
+    if (record.new_receipt.empty()) {
+      (void)remove_open_tree(destination, record.staging_name, staging->get());
+    } else {
+      finish_move_in(record, destination, staging->get(), step);
+    }
     return true;
   }
-  const FileDescriptor staging(
-      ::openat(destination.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!staging.valid() || identity_of_open(staging.get()) != record.staging_id) return true;
-  if (record.new_receipt.empty()) {
-    (void)remove_tree_at(destination.get(), name);
+  return named.valid() && !entry_info(named.get(), record.staging_name) &&
+         lasting_identity_text(named.get()) == record.destination_identity;
+}
+
+// A staging folder no record here names (the record lost with another computer's data folder) is the program's own
+// cut-off move-in only when its digests prove it: its receipt is a backup's, the chosen folder's receipt is the one
+// it was replacing, and a file that receipt lists waits in its ".replaced" by that very digest; or, the new receipt
+// in, it keeps the replaced receipt beside the files put aside. Such a move-in is finished as a record would finish
+// it; anything else stays as it is.
+void settle_unrecorded(int destination, const std::string& name, const BackupStepHook& step) {
+  const FileDescriptor staging = zd::open_folder_below(destination, name);
+  if (!staging.valid()) return;
+  const auto in_place = read_receipt_listing(destination);
+  if (!in_place || !*in_place) return;
+  const auto aside = open_folders_below(staging.get(), std::string(kAsideFolderName), nullptr);
+  if (!aside) return;
+  BackupRecord found{.staging_name = name};
+  if (const auto staged = read_receipt_listing(staging.get()); staged && *staged) {
+    bool put_aside = false;
+    for (const auto& [path, sha256] : (*in_place)->files) {
+      const PathParts parts = parts_of(path);
+      const auto folder = find_folder(aside->get(), parts.folder);
+      if (!folder || !*folder) continue;
+      const auto digest = digest_of_entry((**folder).get(), parts.name, path);
+      put_aside = put_aside || (digest && digest->sha256 == sha256);
+    }
+    if (!put_aside) return;
+    found.new_receipt = (*staged)->sha256;
+    found.earlier_receipt = (*in_place)->sha256;
   } else {
-    finish_move_in(record, destination.get(), staging.get(), step);
+    const auto kept = read_receipt_listing(aside->get());
+    if (!kept || !*kept) return;
+    found.new_receipt = (*in_place)->sha256;
+    found.earlier_receipt = (*kept)->sha256;
   }
-  return true;
+  finish_move_in(found, destination, staging.get(), step);
 }
 
 }  // namespace
@@ -335,7 +393,7 @@ Status move_in(RunningBackup& running, int destination, int staging, const Recei
       record.new_receipt.clear();
       (void)running.update();
     }
-    (void)remove_tree_at(destination, record.staging_name, record.staging_id);
+    (void)remove_open_tree(destination, record.staging_name, staging);
     running.drop();
     return status;
   };
@@ -360,16 +418,24 @@ Status move_in(RunningBackup& running, int destination, int staging, const Recei
     if (mover.undo()) return given_up(moved);
     return moved;
   }
-  (void)clear_staging(destination, record.staging_name,
+  (void)clear_staging(destination, record.staging_name, staging,
                       [](int, const std::string&, const std::string&) { return true; }, step);
   running.drop();
   return {};
 }
 
-void settle_interrupted_backups(const BackupStepHook& step) {
+void settle_interrupted_backups(int chosen, const BackupStepHook& step) {
   const std::lock_guard lock(move_in_mutex);
   for (const BackupRecord& record : interrupted_backup_records()) {
-    if (settle(record, step)) drop_backup_record(record);
+    if (settle(record, chosen, step)) drop_backup_record(record);
+  }
+  const auto names = names_in_folder(chosen);
+  if (!names) return;
+  const std::vector<std::string> recorded = recorded_staging_names();
+  for (const std::string& name : *names) {
+    if (is_staging_name(name) && std::ranges::find(recorded, name) == recorded.end()) {
+      settle_unrecorded(chosen, name, step);
+    }
   }
 }
 

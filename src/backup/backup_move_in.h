@@ -29,9 +29,12 @@ using BackupStepHook = std::function<void(const std::string& step)>;
 Status move_in(RunningBackup& running, int destination, int staging, const ReceiptListing& receipt,
                const BackupStepHook& step);
 
-// Settles what the records of cut-off backups name and nothing else: a staging folder still being written is
-// removed, a checked one moved in and cleared, each only once found again as the same folder by device and inode
-// and every file it moves or removes proven by its digest. A record whose chosen folder is away is kept for later.
-void settle_interrupted_backups(const BackupStepHook& step);
+// Settles what the records of cut-off backups name: a staging folder still being written is removed, a checked one
+// moved in and cleared, each only where it is found again with its record's token (in the chosen folder the record
+// names, or in `chosen`, the open folder this backup goes into, where the drive may be back at another mount folder)
+// and every file it moves or removes proven by its digest. A record whose staging folder is not found so is kept for
+// later. Then a cut-off move-in in `chosen` that no record here names (another computer's) is finished where its
+// digests prove it the program's own; any other staging-like folder stays as it is.
+void settle_interrupted_backups(int chosen, const BackupStepHook& step);
 
 }  // namespace zd::backup

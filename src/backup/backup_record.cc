@@ -13,43 +13,48 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr JournalKind kBackupJournal{".backup-", ".journal", "ZDBK1\n", 6};
+// One record: the chosen folder and its lasting identity, the staging folder's name and token, the new receipt's and
+// the earlier one's digest.
+constexpr JournalKind kBackupJournal{".backup-", ".journal", "ZDBK2\n", 6};
 
 // The journals of the backups this process runs: a settle leaves them.
 std::mutex running_mutex;
 std::set<fs::path> running_journals;
 
-std::string text_of(const std::optional<FileIdentity>& id) { return id ? identity_text(*id) : std::string(); }
-
 std::vector<std::string> fields_of(const BackupRecord& record) {
-  return {record.destination.native(), text_of(record.destination_id), record.staging_name,
-          text_of(record.staging_id),  record.new_receipt,             record.earlier_receipt};
+  return {record.destination.native(), record.destination_identity, record.staging_name, record.staging_token,
+          record.new_receipt, record.earlier_receipt};
 }
 
 std::optional<BackupRecord> record_from(const fs::path& journal, const std::vector<std::string>& fields) {
   BackupRecord record{.journal = journal,
                       .destination = fields[0],
+                      .destination_identity = fields[1],
                       .staging_name = fields[2],
+                      .staging_token = fields[3],
                       .new_receipt = fields[4],
                       .earlier_receipt = fields[5]};
-  const auto destination_id = parse_identity(fields[1]);
-  if (!destination_id || record.destination.empty()) return std::nullopt;
-  record.destination_id = *destination_id;
-  if (!fields[3].empty()) {
-    record.staging_id = parse_identity(fields[3]);
-    if (!record.staging_id) return std::nullopt;
-  }
+  if (record.destination.empty() || record.staging_token.empty()) return std::nullopt;
   return record;
+}
+
+std::vector<Journal> backup_journals() {
+  const auto data_folder = app_data_dir();
+  if (!data_folder) return {};
+  // Only this data folder's: records copied in with another's files name their places, not ours.
+  return find_journals(*data_folder, kBackupJournal);
 }
 
 }  // namespace
 
-Result<RunningBackup> RunningBackup::start(const fs::path& destination, FileIdentity destination_id,
-                                           std::string staging_name) {
+Result<RunningBackup> RunningBackup::start(const fs::path& destination, std::string destination_identity,
+                                           std::string staging_name, std::string staging_token) {
   const auto data_folder = app_data_dir();
   if (!data_folder) return fail(data_folder.error());
-  BackupRecord record{
-      .destination = destination, .destination_id = destination_id, .staging_name = std::move(staging_name)};
+  BackupRecord record{.destination = destination,
+                      .destination_identity = std::move(destination_identity),
+                      .staging_name = std::move(staging_name),
+                      .staging_token = std::move(staging_token)};
   // Marked running as it is written, so that no settle in between takes it for a cut-off one.
   const std::lock_guard lock(running_mutex);
   auto journal = write_journal(*data_folder, kBackupJournal, fields_of(record));
@@ -77,13 +82,10 @@ Status RunningBackup::update() const {
 void RunningBackup::drop() { drop_backup_record(record_); }
 
 std::vector<BackupRecord> interrupted_backup_records() {
-  const auto data_folder = app_data_dir();
-  if (!data_folder) return {};
   std::vector<Journal> journals;
   {
     const std::lock_guard lock(running_mutex);
-    // Only this data folder's: records copied in with another's files name their places, not ours.
-    for (Journal& journal : find_journals(*data_folder, kBackupJournal)) {
+    for (Journal& journal : backup_journals()) {
       if (!running_journals.contains(journal.file)) journals.push_back(std::move(journal));
     }
   }
@@ -93,6 +95,15 @@ std::vector<BackupRecord> interrupted_backup_records() {
     if (auto record = record_from(journal.file, journal.records.front())) records.push_back(std::move(*record));
   }
   return records;
+}
+
+std::vector<std::string> recorded_staging_names() {
+  std::vector<std::string> names;
+  const std::lock_guard lock(running_mutex);
+  for (const Journal& journal : backup_journals()) {
+    if (journal.records.size() == 1) names.push_back(journal.records.front()[2]);
+  }
+  return names;
 }
 
 void drop_backup_record(const BackupRecord& record) { drop_journal(record.journal); }

@@ -22,6 +22,7 @@
 #include "backup/earlier_backup.h"
 #include "backup/outside_archive.h"
 #include "backup/receipt_listing.h"
+#include "util/folder_below.h"
 #include "util/tree_removal.h"
 #include "base/file_descriptor.h"
 #include "base/file_sync.h"
@@ -180,10 +181,10 @@ Result<ReceiptListing> write_backup_files(KeyStore& store, const fs::path& root,
 // and once checked moves it in. A failure to write it removes it, and the earlier backup stays as it was.
 Status write_through_staging(KeyStore& store, const fs::path& root, const archive::ArchiveIndex& catalogue,
                              const ChosenPart& part, BackupFolder& destination, const BackupStepHook& step) {
-  const auto destination_id = identity_of_open(destination.descriptor());
-  if (!destination_id) return fail(last_system_error_text());
   const std::string staging_name = std::string(kBackupStagingPrefix) + new_uuid_v4();
-  auto running = RunningBackup::start(fs::absolute(destination.path()), *destination_id, staging_name);
+  const FolderToken token = new_folder_token();
+  auto running = RunningBackup::start(fs::absolute(destination.path()), lasting_identity_text(destination.descriptor()),
+                                      staging_name, token.digest);
   if (!running) return fail(std::move(running.error()));
   step("recorded the staging folder");
   auto staging = destination.make_folder(staging_name, 0700);
@@ -191,17 +192,15 @@ Status write_through_staging(KeyStore& store, const fs::path& root, const archiv
     running->drop();
     return fail(std::move(staging.error()));
   }
-  step("made the staging folder");
-  running->record().staging_id = identity_of_open(staging->descriptor());
-  auto written = running->update();
-  if (written) step("recorded the staging folder's identity");
-  auto receipt = written ? write_backup_files(store, root, catalogue, part, *staging)
-                         : Result<ReceiptListing>(fail(std::move(written.error())));
-  if (!receipt) {
-    remove_tree_at(destination.descriptor(), staging_name, running->record().staging_id);
+  const auto give_up = [&](std::string error) -> Status {
+    remove_open_tree(destination.descriptor(), staging_name, staging->descriptor());
     running->drop();
-    return fail(std::move(receipt.error()));
-  }
+    return fail(std::move(error));
+  };
+  if (!write_folder_token(staging->descriptor(), token)) return give_up(last_system_error_text());
+  step("made the staging folder");
+  auto receipt = write_backup_files(store, root, catalogue, part, *staging);
+  if (!receipt) return give_up(std::move(receipt.error()));
   return move_in(*running, destination.descriptor(), staging->descriptor(), *receipt, step);
 }
 
@@ -239,7 +238,7 @@ Result<std::size_t> write_backup(KeyStore& store, const fs::path& root, const fs
   if (auto outside = check_outside_archive(folder->descriptor(), archive_folders); !outside) {
     return fail(outside.error());
   }
-  settle_interrupted_backups(step);
+  settle_interrupted_backups(folder->descriptor(), step);
   if (auto earlier = check_earlier_backup(folder->descriptor()); !earlier) return fail(earlier.error());
   if (auto same = check_earlier_backup_archives(folder->descriptor(), part->index); !same) {
     return fail(same.error());

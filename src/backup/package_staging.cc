@@ -1,6 +1,7 @@
 #include "backup/package_staging.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -17,6 +18,7 @@
 #include "package/package_format.h"
 #include "package/package_key.h"
 #include "util/direct_file.h"
+#include "util/folder_below.h"
 #include "util/no_replace_rename.h"
 #include "util/tree_removal.h"
 #include "util/uuid.h"
@@ -43,14 +45,17 @@ void tell(std::string_view step) {
 PackageStaging::~PackageStaging() {
   bool removed = true;
   if (!kept_) {
-    for (const Placed& package : placed_) removed = remove_tree(package.folder, package.identity) && removed;
+    for (const Placed& package : placed_) {
+      removed = package.staging->assets.remove_folder(package.name, package.identity).has_value() && removed;
+    }
   }
-  for (const auto& [assets_folder, staging] : staging_) {
-    removed = remove_tree(staging.folder, staging.identity) && removed;
-  }
-  if (!kept_) {
-    std::error_code ignored;
-    for (const fs::path& folder : made_) fs::remove(folder, ignored);  // only while empty
+  for (const auto& [storage_folder, staging] : staging_) {
+    removed = staging->assets.remove_folder(staging->name, staging->identity).has_value() && removed;
+    // An assets folder this run made goes again, only while empty.
+    if (!kept_ && staging->assets_made) {
+      (void)::unlinkat(staging->assets.storage_descriptor(), std::string(archive::kAssetsFolderName).c_str(),
+                       AT_REMOVEDIR);
+    }
   }
   // What could not be removed stays journalled for the next run.
   if (journal_ && removed) drop_restore_journal(*journal_);
@@ -65,82 +70,101 @@ Result<fs::path> PackageStaging::journal() {
   return *journal_;
 }
 
-Result<fs::path> PackageStaging::stage(const fs::path& package_folder, const std::string& archive_id) {
-  const fs::path assets_folder = package_folder.parent_path();
-  auto staging = staging_.find(assets_folder);
-  if (staging == staging_.end()) {
-    auto storage_folder = archive::storage_folder_of_package(root_, package_folder);
-    if (!storage_folder) return fail(std::string(archive::kPackageNotInArchiveText));
-    auto journalled = journal();
-    if (!journalled) return fail(std::move(journalled.error()));
-    std::error_code error;
-    if (!fs::exists(assets_folder, error)) made_.push_back(assets_folder);
-    fs::create_directories(assets_folder, error);
-    if (error) return fail(system_error_text(error));
-    const std::string name = std::string(kStagingPrefix) + new_uuid_v4();
-    const fs::path folder = assets_folder / name;
-    if (::mkdir(folder.c_str(), 0700) != 0) return fail(last_system_error_text());
-    const auto identity = folder_identity(folder);
-    if (!identity) return fail(last_system_error_text());
-    if (auto recorded = record_staging_folder(*journalled, {*storage_folder, archive_id, name, *identity});
-        !recorded) {
-      (void)::rmdir(folder.c_str());
-      return fail(std::move(recorded.error()));
-    }
-    staging = staging_.emplace(assets_folder, Placed{folder, *identity}).first;
+Result<PackageStaging::Staging*> PackageStaging::staging_for(const fs::path& package_folder,
+                                                             const std::string& archive_id) {
+  auto storage_folder = archive::storage_folder_of_package(root_, package_folder);
+  if (!storage_folder) return fail(std::string(archive::kPackageNotInArchiveText));
+  if (const auto found = staging_.find(*storage_folder); found != staging_.end()) return found->second.get();
+  auto journalled = journal();
+  if (!journalled) return fail(std::move(journalled.error()));
+  auto assets = archive::AssetsFolder::open_for_work(root_, *storage_folder, archive_id, false);
+  const bool assets_made = assets && assets->descriptor() < 0;
+  if (assets_made) assets = archive::AssetsFolder::open_for_work(root_, *storage_folder, archive_id);
+  if (!assets) return fail(std::move(assets.error()));
+  auto place = assets->recorded_place();
+  if (!place) return fail(std::move(place.error()));
+  const std::string name = std::string(kStagingPrefix) + new_uuid_v4();
+  const FolderToken token = new_folder_token();
+  // Named in the journal with its token before it is made, so that a kill in between leaves nothing no record names.
+  if (auto recorded = record_staging_folder(*journalled, {*place, archive_id, name, token.digest}); !recorded) {
+    return fail(std::move(recorded.error()));
   }
-  const fs::path staged = staging->second.folder / package_folder.filename();
-  if (::mkdir(staged.c_str(), 0700) != 0) return fail(last_system_error_text());
+  if (auto made = assets->make_folder(name); !made) return fail(std::move(made.error()));
+  FileDescriptor folder = open_folder_below(assets->descriptor(), name);
+  const auto identity = folder.valid() ? identity_of_open(folder.get()) : std::nullopt;
+  if (!identity || !write_folder_token(folder.get(), token)) return fail(last_system_error_text());
+  auto staging = std::make_unique<Staging>(
+      Staging{std::move(*assets), assets_made, name, *identity, std::move(folder)});
+  return staging_.emplace(*storage_folder, std::move(staging)).first->second.get();
+}
+
+Result<fs::path> PackageStaging::stage(const fs::path& package_folder, const std::string& archive_id) {
+  auto staging = staging_for(package_folder, archive_id);
+  if (!staging) return fail(std::move(staging.error()));
+  const std::string name = package_folder.filename().native();
+  if (::mkdirat((*staging)->folder.get(), name.c_str(), 0700) != 0) return fail(last_system_error_text());
   tell("staged");
-  return staged;
+  return path_in_open_folder((*staging)->folder.get(), name);
 }
 
 Status PackageStaging::flush_staged() const {
-  for (const auto& [assets_folder, staging] : staging_) {
-    if (auto flushed = sync_file_system(staging.folder); !flushed) return flushed;
+  for (const auto& [storage_folder, staging] : staging_) {
+    if (::syncfs(staging->folder.get()) != 0) return fail(last_system_error_text());
   }
   return {};
 }
 
-Status PackageStaging::place(const fs::path& staged, const fs::path& package_folder) {
-  const int failed = rename_no_replace(AT_FDCWD, staged.c_str(), AT_FDCWD, package_folder.c_str());
-  if (failed == 0) return {};
-  if (failed == EEXIST) return fail(already_holds_package_text(package_folder.native()));
-  return fail(system_error_text(failed));
-}
-
 Status PackageStaging::place_all(std::span<const StagedPlacement> packages) {
   if (packages.empty()) return {};
-  // A place already taken, another Archive's package in a storage folder they share included, stops the run
-  // before anything is placed.
+  std::vector<std::pair<Staging*, FileIdentity>> placing;
   for (const StagedPlacement& package : packages) {
-    if (identity_at_path(package.placed)) return fail(already_holds_package_text(package.placed.native()));
+    const auto storage_folder = archive::storage_folder_of_package(root_, package.placed);
+    const auto staging = storage_folder ? staging_.find(*storage_folder) : staging_.end();
+    if (staging == staging_.end() || package.placed.filename() != package.asset_id) {
+      return fail(std::string(archive::kPackageNotInArchiveText));
+    }
+    // A place already taken, another Archive's package in a storage folder they share included, stops the run
+    // before anything is placed.
+    if (staging->second->assets.identity_of(package.asset_id)) {
+      return fail(already_holds_package_text(package.placed.native()));
+    }
+    const auto identity = identity_at(staging->second->folder.get(), package.asset_id);
+    if (!identity) return fail(last_system_error_text());
+    placing.emplace_back(staging->second.get(), *identity);
   }
   auto journalled = journal();
   if (!journalled) return fail(std::move(journalled.error()));
-  std::vector<Placed> placing;
-  for (const StagedPlacement& package : packages) {
-    const auto storage_folder = archive::storage_folder_of_package(root_, package.placed);
-    const auto identity = folder_identity(package.staged);
-    if (!storage_folder || package.placed.filename() != package.asset_id) {
-      return fail(std::string(archive::kPackageNotInArchiveText));
-    }
-    if (!identity) return fail(last_system_error_text());
+  for (std::size_t i = 0; i < packages.size(); ++i) {
+    const Staging& staging = *placing[i].first;
+    auto place = staging.assets.recorded_place();
+    if (!place) return fail(std::move(place.error()));
+    const auto mark = archive::package_mark(staging.folder.get(), packages[i].asset_id);
+    if (!mark) return fail(std::string(archive::kPackageNotInArchiveText));
     if (auto recorded =
-            record_placed_package(*journalled, {*storage_folder, package.archive_id, package.asset_id, *identity});
+            record_placed_package(*journalled, {std::move(*place), packages[i].archive_id, packages[i].asset_id, *mark});
         !recorded) {
       return recorded;
     }
-    placing.push_back({package.placed, *identity});
   }
   tell("journalled");
   for (std::size_t i = 0; i < packages.size(); ++i) {
-    if (auto placed = place(packages[i].staged, packages[i].placed); !placed) return placed;
-    placed_.push_back(placing[i]);
+    const auto& [staging, identity] = placing[i];
+    const std::string& id = packages[i].asset_id;
+    const int failed = rename_no_replace(staging->folder.get(), id.c_str(), staging->assets.descriptor(), id.c_str());
+    if (failed == EEXIST) return fail(already_holds_package_text(packages[i].placed.native()));
+    if (failed != 0) return fail(system_error_text(failed));
+    placed_.push_back({staging, id, identity});
     tell("placed");
   }
-  for (const auto& [assets_folder, staging] : staging_) {
-    if (auto synced = sync_folder(assets_folder); !synced) return synced;
+  for (const auto& [storage_folder, staging] : staging_) {
+    if (auto synced = staging->assets.sync(); !synced) return synced;
+  }
+  return {};
+}
+
+Status PackageStaging::still_reached() const {
+  for (const auto& [storage_folder, staging] : staging_) {
+    if (auto reached = staging->assets.still_reached(); !reached) return reached;
   }
   return {};
 }

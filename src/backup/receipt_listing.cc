@@ -10,6 +10,8 @@
 #include "backup/receipt_reader.h"
 #include "base/ascii.h"
 #include "util/file_digest.h"
+#include "util/folder_below.h"
+#include "util/folder_names.h"
 
 namespace zd::backup {
 namespace {
@@ -17,6 +19,21 @@ namespace {
 bool is_there(int folder, std::string_view name) {
   struct stat info {};
   return ::fstatat(folder, std::string(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Whether the ".replaced" of a staging folder in `folder` holds `name` with the digest its receipt lists, as a
+// move-in cut off there leaves the earlier backup's file (check_backup counts it so).
+bool put_aside_in_staging(int folder, const std::string& name, const ReceiptListing& receipt) {
+  const auto listed = receipt.files.find(name);
+  if (listed == receipt.files.end()) return false;
+  bool found = false;
+  (void)for_each_name_in_folder(folder, [&](std::string_view entry) {
+    if (found || entry.size() != kBackupStagingNameLength || !entry.starts_with(kBackupStagingPrefix)) return;
+    const FileDescriptor aside = open_folders_below(path_in_open_folder(folder, entry), {kAsideFolderName});
+    const auto digest = aside.valid() ? digest_of_entry(aside.get(), name, name) : std::nullopt;
+    found = digest && digest->sha256 == listed->second;
+  });
+  return found;
 }
 
 }  // namespace
@@ -62,7 +79,7 @@ Status check_earlier_backup(int folder) {
   if (!receipt) return fail(receipt.error());
   const std::string index(kIndexFileName);
   if (!is_there(folder, index)) {
-    if (*receipt) return fail(not_a_backups_file_text(kReceiptFileName));
+    if (*receipt && !put_aside_in_staging(folder, index, **receipt)) return fail(not_a_backups_file_text(kReceiptFileName));
     return {};
   }
   const auto digest = digest_of_entry(folder, index, index);

@@ -188,6 +188,7 @@ Result<std::size_t> restore_checked_backup(KeyStore& store, const fs::path& root
   }
   archive::insert_assets_front(catalogue->assets, std::move(restored));
   if (!target) merge_backup_catalogue(*catalogue, *backup, restored_collection_ids);
+  if (auto reached = run.still_reached(); !reached) return fail(reached.error());
   if (auto saved = archive::save_index(root, *catalogue); !saved) return fail(saved.error());
   run.keep();
   return packages.size();

@@ -7,6 +7,7 @@
 #include "archive/assets_folder.h"
 #include "archive/index_file.h"
 #include "base/ascii.h"
+#include "util/folder_below.h"
 #include "util/journal_file.h"
 #include "util/safe_id.h"
 
@@ -15,15 +16,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Records of five fields: their kind ("staging" or "placed"), the storage folder, the Archive, the folder's name and
-// its identity.
-constexpr JournalKind kRestoreJournal{".placing-", ".journal", "ZDRS3\n", 5};
+// Records of seven fields: their kind ("staging" or "placed"), the storage folder's place (three fields), the
+// Archive, the folder's name and its token (a staging folder's token file, a package's mark).
+constexpr JournalKind kRestoreJournal{".placing-", ".journal", "ZDRS4\n", 7};
 constexpr std::string_view kStagingRecord = "staging";
 constexpr std::string_view kPlacedRecord = "placed";
 
 Status record(const fs::path& journal, std::string_view kind, const PlacedFolder& folder) {
-  const std::string fields[] = {std::string(kind), folder.storage_folder, folder.archive_id, folder.name,
-                                identity_text(folder.identity)};
+  std::vector<std::string> fields{std::string(kind)};
+  archive::append_place_fields(fields, folder.place);
+  fields.insert(fields.end(), {folder.archive_id, folder.name, folder.token});
   return append_journal(journal, fields);
 }
 
@@ -49,13 +51,19 @@ void undo_interrupted_restores(const fs::path& root, const archive::ArchiveIndex
     bool settled = true;
     for (const std::vector<std::string>& fields : journal.records) {
       const std::string& kind = fields[0];
-      const std::string& name = fields[3];
-      const auto identity = parse_identity(fields[4]);
-      if (!identity || (kind != kStagingRecord && kind != kPlacedRecord)) continue;
+      const std::string& name = fields[5];
+      if (kind != kStagingRecord && kind != kPlacedRecord) continue;
       if (kind == kPlacedRecord && (!is_safe_id(name) || catalogued.contains(ascii_lower(name)))) continue;
-      // A drive away, or not this Archive's, keeps the journal for a run that finds it back.
-      const auto assets = archive::AssetsFolder::open(root, fields[1], fields[2]);
-      if (!assets || !assets->remove_folder(name, *identity)) settled = false;
+      // A drive away, another in its place, or not this Archive's: the journal waits for a run that finds it back.
+      const auto assets =
+          archive::AssetsFolder::open(root, archive::place_of_fields(std::span(fields).subspan(1)), fields[4]);
+      if (!assets) {
+        settled = false;
+        continue;
+      }
+      const Status removed = kind == kStagingRecord ? assets->remove_own(name, kFolderTokenName, fields[6])
+                                                    : assets->remove_marked(name, fields[6]);
+      settled = removed.has_value() && settled;
     }
     if (settled) drop_restore_journal(journal.file);
   }

@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <iostream>
 #include <thread>
 
+#include "archive/drives.h"
 #include "archive/package_dirs.h"
 #include "archive/storage_identity.h"
 #include "backup/backup_format.h"
@@ -19,8 +21,10 @@
 #include "backup/package_staging.h"
 #include "backup/restore_journal.h"
 #include "backup/testing/sealed_archive.h"
+#include "base/testing/folder_changes.h"
 #include "base/testing/temp_dir.h"
 #include "base/testing/look_alike_drives.h"
+#include "base/testing/loop_drive.h"
 #include "base/testing/private_mounts.h"
 #include "base/testing/second_user.h"
 #include "base/testing/tmpfs_drive.h"
@@ -34,6 +38,7 @@
 #include "package/package_key.h"
 #include "util/file_digest.h"
 #include "util/file_identity.h"
+#include "util/folder_below.h"
 
 namespace zd::backup {
 namespace {
@@ -58,8 +63,15 @@ std::vector<std::string> ids_of(const auto& records) {
 std::vector<std::string> journals_of(const CommandFixture& program, const std::optional<fs::path>& root = {}) {
   const fs::path folder = program.data_dir() / "journals";
   std::vector<std::string> names;
+  // The root as a journal names it: by its file system's UUID and inode, else by device and inode.
+  std::string identity;
+  if (root) {
+    const std::string uuid = file_system_uuid(open_folders_below(*root, {}).get());
+    identity = uuid.empty() ? identity_text(folder_identity(*root).value())
+                            : uuid + "/" + std::to_string(folder_identity(*root)->inode);
+    identity += '\0';
+  }
   for (const std::string& name : zd::testing::list_folder(folder)) {
-    const std::string identity = root ? identity_text(folder_identity(*root).value()) + '\0' : "";
     if (file_bytes(folder / name).find(identity) != std::string::npos) names.push_back(name);
   }
   return names;
@@ -452,8 +464,8 @@ TEST_F(RestoreTest, ARestoreKilledBetweenPlacingAndSavingIsUndoneByTheNextRun) {
 }
 
 // A journal is the program's own record, in its data folder: one planted in the Archive folder is never read, and only
-// the folders a journal names by device and inode go, in a storage folder that names the Archive: neither another
-// folder at a package's place nor a link where "ZizaroduDava Archive" should be leads a removal anywhere.
+// the folders a journal names with their tokens go, in a storage folder proven its own: neither another folder at a
+// staging folder's place nor a link where "ZizaroduDava Archive" should be leads a removal anywhere.
 TEST_F(RestoreTest, AJournalRemovesNothingButTheFoldersItNames) {
   archive->seal("a1", "one");
   back_up();
@@ -469,17 +481,18 @@ TEST_F(RestoreTest, AJournalRemovesNothingButTheFoldersItNames) {
     planted += field + '\0';
   }
   write_file(root / ".placing-planted.journal", planted);
-  // A staging folder made by a run, replaced by another since; a package placed behind a link.
+  // A staging folder named by a run, then put aside, and a folder of the user's at its name since; a package placed
+  // behind a link.
   const auto journal = write_restore_journal(root);
   ASSERT_TRUE(journal);
-  fs::create_directories(outside / "made");
-  const FileIdentity made = folder_identity(outside / "made").value();
-  fs::rename(outside / "made", root / "assets" / ".restore-cut");
+  const FolderToken token = new_folder_token();
+  ASSERT_TRUE(record_staging_folder(*journal, {{}, "arc-summer", ".restore-cut", token.digest}));
+  fs::create_directories(root / "assets" / ".restore-cut");
+  ASSERT_TRUE(write_folder_token(open_folders_below(root / "assets" / ".restore-cut", {}).get(), token));
   fs::rename(root / "assets" / ".restore-cut", outside / "made");
   write_file(root / "assets" / ".restore-cut" / "mine.txt", "mine");
-  ASSERT_TRUE(record_staging_folder(*journal, {"", "arc-summer", ".restore-cut", made}));
-  ASSERT_TRUE(record_placed_package(
-      *journal, {drive.native(), "arc-summer", "IMG_0003", folder_identity(outside / "assets" / "IMG_0003").value()}));
+  ASSERT_TRUE(record_placed_package(*journal, {{drive.native(), "storage-of-the-drive", ""}, "arc-summer", "IMG_0003",
+                                               sha256_hex(std::string_view("key"))}));
   const auto outside_before = zd::testing::tree_snapshot(outside);
 
   repair_interrupted_restores(root);
@@ -559,6 +572,39 @@ TEST_F(RestoreTest, AJournalWaitsWhileItsDriveIsAway) {
     EXPECT_EQ(restore(root, "arc-summer"), 2u);
     EXPECT_EQ(extracted(root, "a2"), "two");
   }
+}
+
+// A drive pulled once the restore checked it, as the restore writes its journal: it fails with the drive's text,
+// writes nothing on the computer's own disk under the empty mount folder and leaves no record; with the drive back,
+// the next restore brings both.
+TEST_F(RestoreTest, ADrivePulledAfterItsCheckFailsAndWritesNothing) {
+  if (const std::string refused = zd::testing::enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
+  archive->seal("a1", "one");
+  archive->seal("a2", "two");
+  back_up();
+  std::string refusal;
+  auto drives = zd::testing::LookAlikeDrives::make(kept / "Field", &refusal);
+  if (!drives) GTEST_SKIP() << refusal;
+  ASSERT_TRUE(drives->plug_ours());
+  const fs::path root = other_root(
+      [&](archive::ArchiveIndex& catalogue) { zd::testing::keep_archive_on(catalogue.archives[1], drives->mount_point()); });
+  const std::string index_before = file_bytes(root / "index.json");
+  const auto ours_before = zd::testing::tree_snapshot(drives->ours());
+
+  zd::testing::watch_folder_changes([&](const zd::testing::FolderChange& change) {
+    if (change.call == "rename" && change.path.ends_with(".journal")) drives->unplug();
+  });
+  const auto restored = restore(root, "arc-summer");
+  zd::testing::watch_folder_changes({});
+  EXPECT_EQ(restored ? "restored" : restored.error(), archive::kDriveNotConnectedText);
+  EXPECT_EQ(zd::testing::list_folder(drives->mount_point()), std::vector<std::string>{});
+  EXPECT_EQ(file_bytes(root / "index.json"), index_before);
+  EXPECT_EQ(journals_of(*program, root), std::vector<std::string>{});
+
+  ASSERT_TRUE(drives->plug_ours());
+  EXPECT_EQ(zd::testing::tree_snapshot(drives->ours()), ours_before);
+  EXPECT_EQ(restore(root, "arc-summer"), 2u);
+  EXPECT_EQ(extracted(root, "a2"), "two");
 }
 
 // On a full drive the restore answers the system's text and leaves nothing of itself, whether the drive fills
@@ -668,6 +714,8 @@ TEST_F(RestoreTest, ARestoreKilledAnywhereOnASharedDriveTouchesNoOtherArchive) {
     catalogue.assets.clear();
     zd::testing::keep_archive_on(catalogue.archives[1], drives->mount_point());
     zd::testing::write_catalogue(root, catalogue);
+    // The id a restore's record names our storage folder by, given once.
+    ASSERT_TRUE(archive::storage_id_in(open_folders_below(drives->ours() / "ZizaroduDava Archive", {}).get()));
     const auto ours_before = zd::testing::tree_snapshot(drives->ours());
     const auto theirs_before = zd::testing::tree_snapshot(drives->theirs());
 
@@ -706,6 +754,50 @@ TEST_F(RestoreTest, ARestoreKilledAnywhereOnASharedDriveTouchesNoOtherArchive) {
       EXPECT_EQ(file_bytes(drives->ours() / "ZizaroduDava Archive/assets" / id / "package.qvn"), "t") << trial;
     }
   }
+}
+
+// The kill table: a restore into an Archive kept on a drive, killed just before every change it makes to its folders,
+// the drive then unplugged and plugged back on another loop device before the start's repair: every package the
+// catalogue holds opens where it says, the drive holds nothing else, and no journal is left.
+TEST_F(RestoreTest, ARestoreKilledAtAnyChangeOnADriveBackAsAnotherDeviceLeavesNothingMisplaced) {
+  if (const std::string refused = zd::testing::enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
+  archive->seal("a1", "one");
+  archive->seal("a2", "two");
+  back_up();
+  std::string refusal;
+  auto drive = zd::testing::LoopDrive::make(kept / "drive.img", kept / "Field", zd::testing::LoopDrive::Format::kExt4,
+                                            &refusal);
+  if (!drive) GTEST_SKIP() << refusal;
+  int change = 1;
+  for (bool killed = true; killed; ++change) {
+    const std::string trial = "killed before change " + std::to_string(change);
+    const fs::path folder = drive->mount_point() / std::to_string(change);
+    const fs::path root = kept / ("root " + std::to_string(change));
+    auto catalogue = zd::testing::sample_catalogue();
+    catalogue.assets.clear();
+    fs::create_directories(folder);
+    zd::testing::keep_archive_on(catalogue.archives[1], folder);
+    zd::testing::write_catalogue(root, catalogue);
+    killed = zd::testing::run_killed_at_change(
+        [&] {
+          zd::testing::ScriptedKeyStore own_store;
+          (void)restore_backup(own_store, root, backup, "arc-summer");
+        },
+        change);
+    ASSERT_TRUE(drive->unplug() && drive->plug_back()) << trial;
+    repair_interrupted_restores(root);
+    std::vector<std::string> ids;
+    for (const archive::Asset& asset : read_catalogue(root).assets) {
+      ids.push_back(asset.id);
+      EXPECT_TRUE(open_package(archive::package_dir(root, asset.id).value())) << trial << " " << asset.id;
+    }
+    std::ranges::sort(ids);
+    const fs::path assets = folder / "ZizaroduDava Archive" / "assets";
+    EXPECT_EQ(fs::exists(assets) ? zd::testing::list_folder(assets) : std::vector<std::string>{}, ids) << trial;
+    EXPECT_EQ(journals_of(*program, root), std::vector<std::string>{}) << trial;
+  }
+  std::printf("A restore killed before each of its %d changes, its drive back as another device: nothing misplaced "
+              "or left over\n", change - 2);
 }
 
 // Stops a move at its first "checking" event: its first copy made.

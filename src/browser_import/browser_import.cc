@@ -162,6 +162,7 @@ Result<std::size_t> import_browser_zip(const fs::path& root, std::span<const std
   }
   archive::insert_assets_front(catalogue->assets, std::move(imported));
   backup::merge_backup_catalogue(*catalogue, *backup, collection_ids);
+  if (auto reached = staging.still_reached(); !reached) return fail(reached.error());
   if (auto saved = archive::save_index(root, *catalogue); !saved) return fail(saved.error());
   staging.keep();
   return packages.size();

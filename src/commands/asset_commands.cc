@@ -6,9 +6,11 @@
 
 #include "archive/archive_root.h"
 #include "archive/assets_folder.h"
+#include "archive/drives.h"
 #include "archive/index_edit.h"
 #include "archive/index_file.h"
 #include "archive/normalize.h"
+#include "archive/pending_removals.h"
 #include "archive/package_dirs.h"
 #include "archive/record_writer.h"
 #include "archive/tags_file.h"
@@ -68,10 +70,28 @@ Result<CommandBody> delete_archive_asset_command(const CommandArgs& args, App&) 
     std::lock_guard lock(archive::INDEX_LOCK);
     auto index = archive::load_index(*root);
     if (!index) return fail(std::move(index.error()));
-    std::optional<std::filesystem::path> package_dir;
+    archive::finish_pending_removals(*root, *index);
+    // The folders that hold its package, opened now: the removal goes through them after the save, so that a drive
+    // swapped meanwhile never loses a package of the same id. A drive that is not connected keeps its package.
+    std::vector<archive::AssetsFolder> holding;
+    Status removed;
+    const auto hold = [&](std::string_view storage, std::string_view archive_id) {
+      auto folder = archive::AssetsFolder::open_for_work(*root, storage, archive_id, false);
+      if (folder) {
+        holding.push_back(std::move(*folder));
+      } else if (folder.error() != archive::kDriveNotConnectedText) {
+        removed = fail(std::move(folder.error()));
+      }
+      return folder.has_value();
+    };
+    hold("", "");
     if (const auto asset = std::ranges::find(index->assets, asset_id, &Asset::id); asset != index->assets.end()) {
-      // A drive that is not connected keeps its package.
-      if (auto dir = archive::asset_package_dir(*root, index->archives, *asset)) package_dir = std::move(*dir);
+      const auto archive = std::ranges::find(index->archives, asset->archive_id, &archive::Archive::id);
+      const std::string_view storage = archive == index->archives.end() ? "" : archive::storage_folder(*archive);
+      // A drive that is away keeps its package until it is back: the removal is recorded for then.
+      if (!storage.empty() && !hold(storage, asset->archive_id)) {
+        (void)archive::record_pending_removal(*root, *archive, asset_id);
+      }
     }
     if (std::erase_if(index->assets, [&](const Asset& asset) { return asset.id == asset_id; }) == 0) {
       return fail(std::string(archive::kPackageNotInArchiveText));
@@ -79,10 +99,8 @@ Result<CommandBody> delete_archive_asset_command(const CommandArgs& args, App&) 
     if (auto saved = archive::save_index(*root, *index); !saved) return fail(std::move(saved.error()));
     // Past the save the asset is gone; what cannot be removed now stays behind, and a folder that is not as the
     // program left it is said.
-    Status removed;
-    if (auto dir = archive::default_package_dir(*root, asset_id)) removed = archive::remove_package_folder(*root, *dir);
-    if (package_dir) {
-      if (auto also = archive::remove_package_folder(*root, *package_dir); !also) removed = std::move(also);
+    for (const archive::AssetsFolder& folder : holding) {
+      if (auto also = folder.remove_package(asset_id); !also) removed = std::move(also);
     }
     (void)remove_stored_thumbnail(*root, asset_id);
     original::remove_asset_preview(*root, asset_id);

@@ -6,8 +6,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 
+#include "archive/pending_removals.h"
 #include "archive/storage_identity.h"
+#include "base/testing/folder_changes.h"
 #include "base/testing/look_alike_drives.h"
 #include "base/testing/private_mounts.h"
 #include "commands/testing/catalogue_files.h"
@@ -157,6 +160,76 @@ TEST(DriveAway, AnUnnamedFolderOfAnotherDriveIsNotTheArchivesDrive) {
   bind(drive, mount_point);
   EXPECT_EQ(archive_in_listing(program, field)["driveOnline"], true);
   ::umount(mount_point.c_str());
+}
+
+// Garden.mov sealed into an Archive of its own, kept on our drive.
+archive::Asset garden_on_our_drive(CommandFixture& program, testing::LookAlikeDrives& drives) {
+  EXPECT_TRUE(drives.plug_ours());
+  const auto garden = seal_garden(program);
+  if (!garden) throw std::runtime_error(garden.error());
+  program.dialogs().add_answers({ScriptedAnswer::chosen({drives.mount_point()})});
+  EXPECT_EQ(answer_of(program, "choose_archive_folder_for", {{"archiveId", garden->asset.archive_id}})["driveOnline"],
+            true);
+  return garden->asset;
+}
+
+// A delete paused at its save while our drive is swapped for another person's drive of the same label, which holds
+// their restored copy of the same item: the removal goes through the folder the delete checked, on our drive, and
+// their package stays whole.
+TEST(DriveAway, ADeleteRemovesThePackageOnTheDriveItChecked) {
+  if (const std::string refused = testing::enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
+  CommandFixture program;
+  std::string refusal;
+  auto drives = testing::LookAlikeDrives::make(program.make_folder("Field drive"), &refusal);
+  if (!drives) GTEST_SKIP() << refusal;
+  const archive::Asset garden = garden_on_our_drive(program, *drives);
+  const std::string id = garden.id;
+  const fs::path their_assets = drives->theirs() / "ZizaroduDava Archive" / "assets";
+  testing::write_file(their_assets / id / "package.qvn", "theirs, restored");
+  testing::write_file(their_assets / id / "thumbnail.jpg", "their thumbnail");
+  const auto theirs = testing::tree_snapshot(drives->theirs());
+
+  testing::watch_folder_changes([&](const testing::FolderChange& change) {
+    if (change.call == "rename" && change.path == "index.json") drives->plug_theirs();
+  });
+  const auto deleted = program.call("delete_archive_asset", {{"assetId", id}});
+  testing::watch_folder_changes({});
+  EXPECT_EQ(deleted, "null");
+  EXPECT_EQ(testing::tree_snapshot(drives->theirs()), theirs);
+  EXPECT_EQ(testing::list_folder(drives->ours() / "ZizaroduDava Archive" / "assets"), std::vector<std::string>{});
+}
+
+// A delete while the Archive's drive is away answers at once and leaves the package on the drive; the removal is
+// recorded and finished at the start that finds that very drive back (by the ids it holds), never on another
+// person's drive of the same label holding their restored copy of the same item and naming the same Archive.
+TEST(DriveAway, ADeleteWhileTheDriveIsAwayIsFinishedWhenItIsBack) {
+  if (const std::string refused = testing::enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
+  CommandFixture program;
+  std::string refusal;
+  auto drives = testing::LookAlikeDrives::make(program.make_folder("Field drive"), &refusal);
+  if (!drives) GTEST_SKIP() << refusal;
+  const archive::Asset garden = garden_on_our_drive(program, *drives);
+  const std::string id = garden.id;
+  const std::string field = garden.archive_id;
+  const fs::path our_package = drives->ours() / "ZizaroduDava Archive" / "assets" / id;
+  ASSERT_TRUE(fs::exists(our_package / "package.qvn"));
+  const fs::path their_storage = drives->theirs() / "ZizaroduDava Archive";
+  ASSERT_TRUE(archive::name_in_storage_root(their_storage, {.archives = {field}, .locations = {"their-location"}}));
+  testing::write_file(their_storage / "assets" / id / "package.qvn", "theirs, restored");
+  const auto theirs = testing::tree_snapshot(their_storage / "assets");
+
+  ASSERT_TRUE(drives->unplug());
+  EXPECT_EQ(program.call("delete_archive_asset", {{"assetId", id}}), "null");
+  const fs::path root = program.default_archive_root();
+  ASSERT_TRUE(drives->plug_theirs());
+  archive::finish_pending_removals_at_start(root);
+  EXPECT_EQ(testing::tree_snapshot(their_storage / "assets"), theirs);
+  EXPECT_TRUE(fs::exists(our_package / "package.qvn"));
+
+  ASSERT_TRUE(drives->plug_ours());
+  archive::finish_pending_removals_at_start(root);
+  EXPECT_FALSE(fs::exists(our_package));
+  EXPECT_EQ(testing::list_folder(program.data_dir() / "journals"), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "archive/drives.h"
 #include "archive/index_file.h"
 #include "archive/package_dirs.h"
+#include "archive/assets_folder.h"
 #include "archive/storage_identity.h"
 #include "base/file_sync.h"
 #include "base/utf8.h"
@@ -25,6 +26,7 @@
 #include "original/preview.h"
 #include "package/package_envelope.h"
 #include "util/canonical_path.h"
+#include "util/folder_below.h"
 #include "util/safe_id.h"
 #include "util/tree_removal.h"
 
@@ -38,6 +40,21 @@ bool is_folder(const fs::path& path) {
   return fs::is_directory(path, error);
 }
 
+// The target's "ZizaroduDava Archive" as named (the user may keep it behind a link), opened once: the one naming the
+// location, never made by its path.
+Result<FileDescriptor> open_target_root(const StorageTarget& target) {
+  FileDescriptor storage = open_folders_below(target.folder / archive::kStorageFolderName, {});
+  if (!storage.valid()) {
+    if (errno == ENOENT || errno == ENOTDIR) return fail(std::string(archive::kDriveNotConnectedText));
+    return fail(archive::folder_opening_error_text(errno));
+  }
+  // A location's mount folder left behind, or another drive in its place, is not the drive it was registered on.
+  const auto named = archive::read_storage_identity_in(storage.get());
+  if (!named || !*named || !(*named)->names_location(target.location_id)) {
+    return fail(std::string(archive::kDriveNotConnectedText));
+  }
+  return storage;
+}
 // Where the Archive's packages are now; the drive is not asked whether it is there.
 fs::path old_storage_root(const fs::path& root, const archive::Archive& archive) {
   const std::string_view folder = archive.storage_path ? trim_unicode_space(*archive.storage_path) : "";
@@ -77,18 +94,18 @@ std::string missing_packages_text(std::span<const std::string> filenames) {
              : "Nothing was moved: the sealed copies of " + names + " are missing from this Archive's folder.";
 }
 
-// The new storage root names the Archive. A damaged file there is kept aside, and the Archives of this catalogue whose
-// packages the root holds are named again with the ids the file still shows.
-Status name_new_root(const fs::path& new_root, const std::string& id, const archive::ArchiveIndex& index) {
+// The new storage root, opened, names the Archive. A damaged file there is kept aside, and the Archives of this
+// catalogue whose packages the root holds are named again with the ids the file still shows.
+Status name_new_root(int storage, const fs::path& new_root, const std::string& id, const archive::ArchiveIndex& index) {
   archive::StorageIdentity added{.archives = {id}, .locations = {}};
-  if (!archive::read_storage_identity(new_root)) {
+  if (!archive::read_storage_identity_in(storage)) {
     std::ranges::copy(archive::archives_with_packages_in(new_root, index), std::back_inserter(added.archives));
   }
-  return archive::name_in_storage_root(new_root, added);
+  return archive::name_in_open_storage_root(storage, added);
 }
 
-bool names_archive(const fs::path& storage_root, std::string_view id) {
-  const auto named = archive::read_storage_identity(storage_root);
+bool names_archive(int storage, std::string_view id) {
+  const auto named = archive::read_storage_identity_in(storage);
   return named && *named && (*named)->names_archive(id);
 }
 
@@ -104,21 +121,23 @@ class MoveCopies {
     if (!saved_) {
       for (const AssetMove& move : moves_) {
         if (!move.copy_identity) continue;
-        zd::remove_tree(moving_folder(move), move.copy_identity);
-        zd::remove_tree(move.destination, move.copy_identity);
+        (void)move.to->remove_folder(move.copy_name, *move.copy_identity);
+        (void)move.to->remove_folder(move.asset.id, *move.copy_identity);
       }
-      if (unname_) (void)archive::unname_archive_in_storage_root(unname_->first, unname_->second);
+      if (unname_) (void)archive::unname_archive_in_open_storage_root(unname_->first->storage_descriptor(), unname_->second);
     }
     drop_move_journal(journal_);
   }
 
-  void named(const fs::path& new_root, std::string archive_id) { unname_.emplace(new_root, std::move(archive_id)); }
+  void named(std::shared_ptr<const archive::AssetsFolder> new_root, std::string archive_id) {
+    unname_.emplace(std::move(new_root), std::move(archive_id));
+  }
   void saved() { saved_ = true; }
 
  private:
   fs::path journal_;
   std::span<const AssetMove> moves_;
-  std::optional<std::pair<fs::path, std::string>> unname_;
+  std::optional<std::pair<std::shared_ptr<const archive::AssetsFolder>, std::string>> unname_;
   bool saved_ = false;
 };
 
@@ -155,13 +174,13 @@ Result<archive::Archive> move_archive_storage(const fs::path& root, std::string_
   archive::Archive record = *found;
 
   fs::path new_root = root;
+  std::optional<FileDescriptor> target_storage;
   if (target) {
     if (!is_folder(target->folder)) return fail(std::string(archive::kDriveNotConnectedText));
     if (auto writable = archive::check_writable(target->folder); !writable) return fail(std::move(writable.error()));
-    // A location's mount folder left behind, or another drive in its place, is not the drive it was registered on.
-    if (!archive::location_on_its_drive(target->folder, target->location_id)) {
-      return fail(std::string(archive::kDriveNotConnectedText));
-    }
+    auto opened = open_target_root(*target);
+    if (!opened) return fail(std::move(opened.error()));
+    target_storage = std::move(*opened);
     new_root = target->folder / archive::kStorageFolderName;
   }
   const fs::path old_root = old_storage_root(root, record);
@@ -170,21 +189,29 @@ Result<archive::Archive> move_archive_storage(const fs::path& root, std::string_
   if (has_assets && !archive::drive_online(record)) return fail(std::string(archive::kDriveNotConnectedText));
 
   if (same_path(old_root, new_root)) {
-    if (target) {
-      if (auto named = name_new_root(new_root, record.id, *index); !named) return fail(std::move(named.error()));
+    if (target_storage) {
+      if (auto named = name_new_root(target_storage->get(), new_root, record.id, *index); !named) {
+        return fail(std::move(named.error()));
+      }
     }
     point_at(*found, target);
     if (auto saved = archive::save_index(root, *index); !saved) return fail(std::move(saved.error()));
     return *found;
   }
 
+  std::shared_ptr<const archive::AssetsFolder> from;
+  if (has_assets) {
+    auto opened = archive::AssetsFolder::open_for_work(root, archive::storage_folder(record), record.id, false);
+    if (!opened) return fail(std::move(opened.error()));
+    from = std::make_shared<const archive::AssetsFolder>(std::move(*opened));
+  }
   std::vector<PackageToMove> packages;
   std::vector<std::string> missing;
   for (const archive::Asset& asset : index->assets) {
     if (asset.archive_id != record.id) continue;
     auto source = archive::default_package_dir(old_root, asset.id);
     if (!source) return fail(std::move(source.error()));
-    if (is_folder(*source)) {
+    if (from->holds_folder(asset.id)) {
       packages.push_back({&asset, std::move(*source)});
     } else {
       missing.push_back(asset.filename);
@@ -192,10 +219,21 @@ Result<archive::Archive> move_archive_storage(const fs::path& root, std::string_
   }
   if (!missing.empty()) return fail(missing_packages_text(missing));
 
+  // The new root's assets folder is made through the root opened, never by path.
+  auto opened_to = target_storage ? archive::AssetsFolder::in_storage_root(root, target->folder.native(),
+                                                                           std::move(*target_storage))
+                                  : archive::AssetsFolder::open_for_work(root, "", record.id);
+  if (!opened_to) return fail(std::move(opened_to.error()));
+  const auto to = std::make_shared<const archive::AssetsFolder>(std::move(*opened_to));
+
   std::vector<AssetMove> moves;
   for (const PackageToMove& package : packages) {
-    moves.push_back({*package.asset, package.source, new_root / archive::kAssetsFolderName / package.asset->id,
-                     record.id});
+    moves.push_back({.asset = *package.asset,
+                     .source = package.source,
+                     .destination = new_root / archive::kAssetsFolderName / package.asset->id,
+                     .destination_archive_id = record.id,
+                     .from = from,
+                     .to = to});
     if (auto source = find_source(moves.back()); !source) {
       return fail(missing_packages_text(std::span(&package.asset->filename, 1)));
     }
@@ -207,11 +245,11 @@ Result<archive::Archive> move_archive_storage(const fs::path& root, std::string_
   // The new root names the Archive before anything is put there, so that a repair after a kill finds its copies on
   // this Archive's drive only.
   if (target) {
-    const bool named_before = names_archive(new_root, record.id);
-    if (auto named = name_new_root(new_root, record.id, *index); !named) {
+    const bool named_before = names_archive(to->storage_descriptor(), record.id);
+    if (auto named = name_new_root(to->storage_descriptor(), new_root, record.id, *index); !named) {
       return fail(nothing_moved_text(named.error()));
     }
-    if (!named_before) copies.named(new_root, record.id);
+    if (!named_before) copies.named(to, record.id);
   }
 
   const auto total = static_cast<std::uint32_t>(packages.size());
@@ -255,16 +293,18 @@ Result<archive::Archive> move_archive_storage(const fs::path& root, std::string_
     ++started;
     emit_reached();
     // A package already in place through a link is never copied onto itself.
-    const bool in_place = same_path(move.source, move.destination);
+    const bool in_place = stays_in_place(move);
     if (!in_place) {
-      if (auto made = make_copy_folder(root, *journal, move); !made) return stop(nothing_moved_text(made.error()));
-      if (auto copied_tree = copy_package_tree(move.source, moving_folder(move)); !copied_tree) {
+      if (auto made = make_copy_folder(*journal, move); !made) return stop(nothing_moved_text(made.error()));
+      move.outcome = MoveOutcome::kCopied;
+      if (auto copied_tree = copy_package_tree(move.from->path_of(move.asset.id), moving_folder(move));
+          !copied_tree) {
         return stop(nothing_moved_text(copied_tree.error()));
       }
     }
     ++copied;
     emit_reached();
-    const fs::path copy = in_place ? move.destination : moving_folder(move);
+    const fs::path copy = in_place ? move.to->path_of(move.asset.id) : moving_folder(move);
     if (auto opened = open_package(copy); !opened) return stop(std::move(opened.error()));
     auto check = check_moved_original(store, copy, move.asset.sha256, derivation);
     if (!check) return stop(std::move(check.error()));
@@ -282,11 +322,14 @@ Result<archive::Archive> move_archive_storage(const fs::path& root, std::string_
   if (auto passed = take_all(); !passed) return fail(passed.error());
   // The copies reach the device, with one flush of their drive, before the catalogue points at them.
   if (total > 0) {
-    if (auto flushed = sync_file_system(new_root); !flushed) return fail(nothing_moved_text(flushed.error()));
+    if (auto flushed = sync_file_system(to->path_of("")); !flushed) return fail(nothing_moved_text(flushed.error()));
   }
   for (const AssetMove& move : moves) {
-    if (!moved_package_in_place(move.destination)) return fail(moved_package_gone_text(move.asset.filename));
+    if (!stays_in_place(move) && !moved_package_in_place(move)) {
+      return fail(moved_package_gone_text(move.asset.filename));
+    }
   }
+  if (auto reached = ends_still_reached(moves); !reached) return fail(std::move(reached.error()));
   const auto switched = std::ranges::find(index->archives, archive_id, &archive::Archive::id);
   if (switched == index->archives.end()) return fail(std::string(archive::kArchiveUnknownText));
   point_at(*switched, target);
@@ -297,14 +340,14 @@ Result<archive::Archive> move_archive_storage(const fs::path& root, std::string_
   // Each moved asset's decrypted preview goes with its old place.
   std::vector<OwnedTree> sources;
   for (const AssetMove& move : moves) {
-    if (same_path(move.source, move.destination)) continue;
-    sources.push_back({move.source, move.source_identity});
+    if (stays_in_place(move)) continue;
+    sources.push_back({move.from, move.asset.id, move.source_identity});
     original::remove_asset_preview(root, move.asset.id);
   }
   remove_trees(sources);
   // The drive left behind no longer names the Archive; every other Archive it names stays.
-  if (!archive::storage_folder(record).empty()) {
-    (void)archive::unname_archive_in_storage_root(old_root, record.id);
+  if (from && !archive::storage_folder(record).empty()) {
+    (void)archive::unname_archive_in_open_storage_root(from->storage_descriptor(), record.id);
   }
   emit_archive_move_progress(events, {saved_record.id, saved_record.name, "", "done", total, total});
   return saved_record;

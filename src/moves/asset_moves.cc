@@ -51,9 +51,9 @@ std::string with_filename(std::string_view before, const std::string& filename, 
 }
 
 // A rename is on the device once both folders it touched are.
-void sync_rename(const fs::path& from, const fs::path& to) {
-  (void)sync_folder(to.parent_path());
-  if (from.parent_path() != to.parent_path()) (void)sync_folder(from.parent_path());
+void sync_rename(const AssetMove& move) {
+  (void)move.to->sync();
+  if (!move.to->is_same_folder(*move.from)) (void)move.from->sync();
 }
 
 // "copying" at most once per 8 MiB, and once when the copy is complete.
@@ -76,14 +76,8 @@ std::string missing_source_text(const std::string& filename) {
   return with_filename("The sealed copy of ", filename, " is missing from its Archive folder.");
 }
 
-// Renames a folder to a name that must be free: 0, or the errno value of the failure.
-int rename_no_replace(const fs::path& from, const fs::path& to) {
-  return zd::rename_no_replace(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str());
-}
-
 struct Plan {
   archive::Archive target;
-  fs::path target_root;
   std::vector<AssetMove> moves;
 };
 
@@ -96,9 +90,10 @@ Result<Plan> plan_moves(const fs::path& root, std::span<const std::string> asset
   if (target == index->archives.end()) return fail(std::string(archive::kArchiveUnknownText));
   auto target_root = archive::archive_storage_root(root, &*target);
   if (!target_root) return fail(std::move(target_root.error()));
-  Plan plan{*target, *target_root, {}};
+  Plan plan{*target, {}};
   const auto assets = archive::assets_by_id(std::as_const(index->assets));
   archive::PackageFolders package_folders(root, index->archives);
+  MoveEnds ends(root);
   for (const std::string& id : asset_ids) {
     const auto asset = assets.find(id);
     if (!is_safe_id(id) || asset == assets.end()) return fail(std::string(archive::kPackageNotInArchiveText));
@@ -106,6 +101,7 @@ Result<Plan> plan_moves(const fs::path& root, std::span<const std::string> asset
     if (!source) return fail(std::string(kDriveOfFileText));
     AssetMove& move = plan.moves.emplace_back(AssetMove{*asset->second, std::move(*source),
                                                         *target_root / archive::kAssetsFolderName / id, target->id});
+    if (auto opened = ends.open(move); !opened) return fail(std::move(opened.error()));
     if (auto found = find_source(move); !found) return fail(std::move(found.error()));
     if (auto free = check_place_free(move); !free) return fail(std::move(free.error()));
   }
@@ -114,28 +110,25 @@ Result<Plan> plan_moves(const fs::path& root, std::span<const std::string> asset
 
 // Renames the package into place, or finds it in place already; answers none when it must be copied instead.
 Result<std::optional<MoveOutcome>> rename_package(const AssetMove& move) {
-  if (same_path(move.source, move.destination)) return MoveOutcome::kUnchanged;
-  if (folder_identity(move.source) != move.source_identity) return fail(missing_source_text(move.asset.filename));
-  const fs::path parent = move.destination.parent_path();
-  if (parent.empty()) return fail(std::string(kArchiveFolderInvalidText));
-  std::error_code error;
-  fs::create_directories(parent, error);
-  if (error) return fail(system_error_text(error));
-  const int failed = rename_no_replace(move.source, move.destination);
+  if (stays_in_place(move)) return MoveOutcome::kUnchanged;
+  const int failed = move.from->rename_folder(move.asset.id, move.source_identity, *move.to, move.asset.id);
   if (failed == 0) {
-    sync_rename(move.source, move.destination);
+    sync_rename(move);
     return MoveOutcome::kRenamed;
   }
   if (failed == EEXIST) return fail(place_taken_text(move.asset.filename));
-  return std::nullopt;
+  if (failed == ENOENT) return fail(missing_source_text(move.asset.filename));
+  if (failed == EXDEV) return std::nullopt;
+  return fail(system_error_text(failed));
 }
 
 // Copies the package into its temporary folder with the "copying" events, then tells that its check begins. Runs on
 // any thread.
 Status copy_package_for_move(const AssetMove& move, EventSink& events) {
-  const std::uint64_t total = dir_size(move.source);
+  const fs::path source = move.from->path_of(move.asset.id);
+  const std::uint64_t total = dir_size(source);
   ProgressReport report{&events, &move.asset, total};
-  if (auto copied = copy_tree_with_progress(move.source, moving_folder(move), std::ref(report)); !copied) {
+  if (auto copied = copy_tree_with_progress(source, moving_folder(move), std::ref(report)); !copied) {
     return copied;
   }
   emit_asset_move_progress(events, {move.asset.id, move.asset.filename, "checking", total, total});
@@ -144,7 +137,7 @@ Status copy_package_for_move(const AssetMove& move, EventSink& events) {
 
 // A copy that will not be placed goes, its folder known by the identity journalled when it was made.
 void remove_copy_folder(const AssetMove& move) {
-  if (move.copy_identity) remove_tree(moving_folder(move), move.copy_identity);
+  if (move.copy_identity) (void)move.to->remove_folder(move.copy_name, *move.copy_identity);
 }
 
 // Copies at once, beside the checks: one per two hardware threads, at most 3.
@@ -181,49 +174,87 @@ std::string place_taken_text(std::string_view filename) {
   return "Nothing was moved: the destination already holds a package for " + std::string(filename) + ".";
 }
 
+bool stays_in_place(const AssetMove& move) {
+  if (move.from && move.to) return move.from->is_same_folder(*move.to);
+  return same_path(move.source, move.destination);
+}
+
 Status check_place_free(const AssetMove& move) {
-  if (same_path(move.source, move.destination) || !identity_at_path(move.destination)) return {};
+  if (stays_in_place(move) || !move.to->identity_of(move.asset.id)) return {};
   return fail(place_taken_text(move.asset.filename));
 }
 
 Status find_source(AssetMove& move) {
-  const auto identity = folder_identity(move.source);
+  if (!move.from->holds_folder(move.asset.id)) return fail(missing_source_text(move.asset.filename));
+  const auto identity = move.from->identity_of(move.asset.id);
   if (!identity) return fail(missing_source_text(move.asset.filename));
   move.source_identity = *identity;
   return {};
 }
 
-Status make_copy_folder(const fs::path& root, const fs::path& journal, AssetMove& move) {
-  const fs::path assets = move.destination.parent_path();
-  std::error_code error;
-  fs::create_directories(assets, error);
-  if (error) return fail(system_error_text(error));
+Status make_copy_folder(const fs::path& journal, AssetMove& move) {
   std::string name = "." + move.asset.id + ".moving-" + new_uuid_v4().substr(0, 8);
-  if (::mkdir((assets / name).c_str(), 0700) != 0) return fail(last_system_error_text());
-  const auto identity = folder_identity(assets / name);
+  // Named in the journal before it is made, so that a kill in between leaves nothing no record names.
+  if (auto recorded = record_made_folder(journal, move, name); !recorded) return recorded;
+  if (auto made = move.to->make_folder(name); !made) return made;
+  const auto identity = move.to->identity_of(name);
   if (!identity) return fail(last_system_error_text());
-  if (auto recorded = record_made_folder(root, journal, move, name, *identity); !recorded) {
-    (void)::rmdir((assets / name).c_str());
-    return recorded;
-  }
   move.copy_name = std::move(name);
   move.copy_identity = identity;
   return {};
 }
 
-fs::path moving_folder(const AssetMove& move) { return move.destination.parent_path() / move.copy_name; }
+fs::path moving_folder(const AssetMove& move) { return move.to->path_of(move.copy_name); }
 
 Status place_copy(const AssetMove& move) {
-  const int failed = rename_no_replace(moving_folder(move), move.destination);
+  const int failed = move.to->rename_folder(move.copy_name, *move.copy_identity, *move.to, move.asset.id);
   if (failed == 0) return {};
   if (failed == EEXIST) return fail(place_taken_text(move.asset.filename));
   return fail(system_error_text(failed));
+}
+
+bool moved_package_in_place(const AssetMove& move) {
+  const auto brought = moved_identity(move);
+  return move.to && brought && move.to->holds_folder(move.asset.id) && move.to->identity_of(move.asset.id) == brought;
+}
+
+Status ends_still_reached(std::span<const AssetMove> moves) {
+  for (const AssetMove& move : moves) {
+    for (const auto& end : {move.from, move.to}) {
+      if (!end) continue;
+      if (auto reached = end->still_reached(); !reached) return reached;
+    }
+  }
+  return {};
 }
 
 std::string removing_name(std::string_view asset_id) { return "." + std::string(asset_id) + ".removing"; }
 
 fs::path removing_folder(const fs::path& source, std::string_view asset_id) {
   return source.parent_path() / removing_name(asset_id);
+}
+
+Status MoveEnds::open(AssetMove& move) {
+  auto from = folder(move.source, move.asset.archive_id);
+  if (!from) return fail(std::move(from.error()));
+  auto to = folder(move.destination, move.destination_archive_id);
+  if (!to) return fail(std::move(to.error()));
+  move.from = std::move(*from);
+  move.to = std::move(*to);
+  return {};
+}
+
+Result<std::shared_ptr<const archive::AssetsFolder>> MoveEnds::folder(const fs::path& package,
+                                                                      const std::string& archive_id) {
+  auto storage_folder = archive::storage_folder_of_package(root_, package);
+  if (!storage_folder) return fail(std::string(archive::kPackageNotInArchiveText));
+  auto& opened = opened_[{*storage_folder, archive_id}];
+  if (!opened) {
+    auto assets = archive::AssetsFolder::open_for_work(root_, *storage_folder, archive_id);
+    if (!assets) return fail(std::move(assets.error()));
+    opened = std::make_shared<const archive::AssetsFolder>(std::move(*assets));
+  }
+  return opened;
 }
 
 std::unique_ptr<BackgroundCopy> start_package_copy(const AssetMove& move) {
@@ -271,10 +302,11 @@ Result<std::vector<archive::Asset>> commit_asset_moves(const fs::path& root, std
   }
   for (const AssetMove& move : moves) {
     const bool brought = move.outcome == MoveOutcome::kCopied || move.outcome == MoveOutcome::kRenamed;
-    if (brought && assets.contains(move.asset.id) && !moved_package_in_place(move.destination)) {
+    if (brought && assets.contains(move.asset.id) && !moved_package_in_place(move)) {
       return fail(moved_package_gone_text(move.asset.filename));
     }
   }
+  if (auto reached = ends_still_reached(moves); !reached) return fail(std::move(reached.error()));
   std::vector<archive::Asset> moved;
   for (const AssetMove& move : moves) {
     const auto asset = assets.find(move.asset.id);
@@ -290,12 +322,11 @@ Result<std::vector<archive::Asset>> commit_asset_moves(const fs::path& root, std
 void undo_asset_moves(std::span<const AssetMove> moves) {
   for (auto move = moves.rbegin(); move != moves.rend(); ++move) {
     if (move->outcome == MoveOutcome::kRenamed) {
-      if (folder_identity(move->destination) == move->source_identity &&
-          rename_no_replace(move->destination, move->source) == 0) {
-        sync_rename(move->destination, move->source);
+      if (move->to->rename_folder(move->asset.id, move->source_identity, *move->from, move->asset.id) == 0) {
+        sync_rename(*move);
       }
     } else if (move->outcome == MoveOutcome::kCopied) {
-      remove_tree(move->destination, move->copy_identity);
+      (void)move->to->remove_folder(move->asset.id, *move->copy_identity);
     }
   }
 }
@@ -307,7 +338,10 @@ Result<std::vector<archive::Asset>> move_assets_into(const fs::path& root, std::
   if (!plan) return fail(std::move(plan.error()));
   std::vector<AssetMove>& moves = plan->moves;
 
-  auto journal = write_move_journal(root, moves);
+  auto journal = [&] {
+    std::lock_guard lock(archive::INDEX_LOCK);
+    return write_move_journal(root, moves);
+  }();
   if (!journal) return fail(std::move(journal.error()));
   const auto give_up = [&](std::string error) -> Result<std::vector<archive::Asset>> {
     undo_asset_moves(moves);
@@ -381,7 +415,7 @@ Result<std::vector<archive::Asset>> move_assets_into(const fs::path& root, std::
       move.outcome = **renamed;
       continue;
     }
-    if (auto made = make_copy_folder(root, *journal, move); !made) {
+    if (auto made = make_copy_folder(*journal, move); !made) {
       failed(move, std::move(made.error()));
       break;
     }
@@ -393,7 +427,9 @@ Result<std::vector<archive::Asset>> move_assets_into(const fs::path& root, std::
   if (failure) return give_up(std::move(failure->second));
   // The copies reach the device, with one flush of their drive, before the catalogue points at them.
   if (copied_any) {
-    if (auto flushed = sync_file_system(plan->target_root); !flushed) return give_up(std::move(flushed.error()));
+    if (auto flushed = sync_file_system(moves.front().to->path_of("")); !flushed) {
+      return give_up(std::move(flushed.error()));
+    }
   }
 
   auto committed = commit_asset_moves(root, moves, plan->target);
@@ -404,7 +440,7 @@ Result<std::vector<archive::Asset>> move_assets_into(const fs::path& root, std::
   for (const AssetMove& move : moves) {
     const auto brought = moved_identity(move);
     if (!brought) continue;
-    if (!filed.contains(move.asset.id)) remove_tree(move.destination, brought);
+    if (!filed.contains(move.asset.id)) (void)move.to->remove_folder(move.asset.id, *brought);
     original::remove_asset_preview(root, move.asset.id);
   }
   // The old copies leave their places at once under hidden names, so that a package can move straight back, and
@@ -414,11 +450,11 @@ Result<std::vector<archive::Asset>> move_assets_into(const fs::path& root, std::
   std::vector<OwnedTree> stuck_sources;
   for (const AssetMove& move : moves) {
     if (move.outcome != MoveOutcome::kCopied) continue;
-    const fs::path hidden = removing_folder(move.source, move.asset.id);
-    if (folder_identity(move.source) == move.source_identity && rename_no_replace(move.source, hidden) == 0) {
-      hidden_sources.push_back({hidden, move.source_identity});
+    const std::string hidden = removing_name(move.asset.id);
+    if (move.from->rename_folder(move.asset.id, move.source_identity, *move.from, hidden) == 0) {
+      hidden_sources.push_back({move.from, hidden, move.source_identity});
     } else {
-      stuck_sources.push_back({move.source, move.source_identity});
+      stuck_sources.push_back({move.from, move.asset.id, move.source_identity});
     }
   }
   remove_trees(stuck_sources);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/assets_folder.h"
 #include "archive/records.h"
 #include "base/result.h"
 #include "keys/key_store.h"
@@ -29,7 +31,8 @@ enum class MoveOutcome {
 };
 
 // One planned move of an asset's package: the place it goes to was free when it was planned, and a move only ever
-// removes the folders it records here by device and inode.
+// removes the folders it records here by device and inode. Every step goes through the assets folders of both ends,
+// opened once as the move was planned, never by path again.
 struct AssetMove {
   archive::Asset asset;  // as the planning read it: its archiveId is the Archive of the source
   std::filesystem::path source;
@@ -41,6 +44,8 @@ struct AssetMove {
   // once checked.
   std::string copy_name = {};
   std::optional<FileIdentity> copy_identity = std::nullopt;
+  std::shared_ptr<const archive::AssetsFolder> from = nullptr;  // the source's assets folder
+  std::shared_ptr<const archive::AssetsFolder> to = nullptr;    // the destination's
 };
 
 // The payload of "asset-move-progress".
@@ -72,6 +77,10 @@ std::optional<FileIdentity> moved_identity(const AssetMove& move);
 
 // The text of a move to a place another package holds already.
 std::string place_taken_text(std::string_view filename);
+// Whether source and destination are one assets folder (through a link, or two Archives of one storage folder):
+// nothing moves.
+bool stays_in_place(const AssetMove& move);
+
 // The move's destination is free, or (through a link) its package itself: a place anything else holds, another
 // Archive's package in a storage folder they share included, stops a move before anything moves.
 Status check_place_free(const AssetMove& move);
@@ -79,18 +88,43 @@ Status check_place_free(const AssetMove& move);
 // The source's package folder as it is now, recorded in the move; fails with the missing package's text.
 Status find_source(AssetMove& move);
 
-// Makes the folder a copy of the package goes into, ".<asset id>.moving-<8 hex digits>" beside the destination (the
-// assets folder made when missing), and journals it before anything is written into it.
-Status make_copy_folder(const std::filesystem::path& root, const std::filesystem::path& journal, AssetMove& move);
+// Makes the folder a copy of the package goes into, ".<asset id>.moving-<8 hex digits>" beside the destination, named
+// in the journal before it is made.
+Status make_copy_folder(const std::filesystem::path& journal, AssetMove& move);
+// That folder, reached through the destination's opened assets folder.
 std::filesystem::path moving_folder(const AssetMove& move);
 
 // Puts the checked copy at the destination, never over anything there.
 Status place_copy(const AssetMove& move);
 
+// Whether the package the move brought is still at its destination, by device and inode: checked just before a
+// commit points the catalogue at it, since something outside this move (another program on the same Archive) may
+// have taken it away meanwhile.
+bool moved_package_in_place(const AssetMove& move);
+
+// Whether the paths of both ends of each move still lead to the folders the move works in: a drive pulled or swapped
+// meanwhile fails the commit with its text, before the catalogue names the new place or anything at the old one goes.
+Status ends_still_reached(std::span<const AssetMove> moves);
+
 // The hidden name a copied package's source takes once the move is committed, until it is removed:
 // ".<asset id>.removing" beside it.
 std::string removing_name(std::string_view asset_id);
 std::filesystem::path removing_folder(const std::filesystem::path& source, std::string_view asset_id);
+
+// Opens the assets folders of the move's source (its Archive's) and destination (`destination_archive_id`'s), each
+// storage folder once for all moves that share it.
+class MoveEnds {
+ public:
+  explicit MoveEnds(std::filesystem::path root) : root_(std::move(root)) {}
+  Status open(AssetMove& move);
+
+ private:
+  Result<std::shared_ptr<const archive::AssetsFolder>> folder(const std::filesystem::path& package,
+                                                                const std::string& archive_id);
+
+  std::filesystem::path root_;
+  std::map<std::pair<std::string, std::string>, std::shared_ptr<const archive::AssetsFolder>> opened_;
+};
 
 // Starts copying the package into its temporary folder (unflushed; made by make_copy_folder) on a thread of its own,
 // with its "copying" events held for copy_and_check_package. `move` must outlive the copy.

@@ -6,14 +6,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
+#include <map>
 #include <iostream>
 #include <tuple>
 
+#include "base/testing/folder_changes.h"
 #include "base/testing/look_alike_drives.h"
+#include "base/testing/loop_drive.h"
 #include "base/testing/private_mounts.h"
 #include "base/testing/tmpfs_drive.h"
 #include "util/file_identity.h"
+#include "util/folder_below.h"
 #include "archive/storage_identity.h"
 #include "moves/archive_move.h"
 #include "moves/asset_moves.h"
@@ -32,7 +37,9 @@ using testing::MoveFixture;
 using zd::testing::list_folder;
 using zd::testing::read_file;
 using zd::testing::write_file;
+using zd::testing::FolderChange;
 using zd::testing::LookAlikeDrives;
+using zd::testing::LoopDrive;
 using zd::testing::TmpfsDrive;
 using zd::testing::tree_snapshot;
 
@@ -138,9 +145,9 @@ fs::path journal_copy(MoveFixture& f, AssetMove& move) {
   const auto journal = write_move_journal(f.root, std::span(&move, 1));
   EXPECT_TRUE(journal) << journal.error();
   const fs::path temporary = move.destination.parent_path() / ".copy";
+  EXPECT_TRUE(record_made_folder(*journal, move, ".copy"));
   fs::create_directories(temporary.parent_path());
   fs::copy(move.source, temporary, fs::copy_options::recursive);
-  EXPECT_TRUE(record_made_folder(f.root, *journal, move, ".copy", folder_identity(temporary).value()));
   fs::rename(temporary, move.destination);
   return *journal;
 }
@@ -174,7 +181,8 @@ TEST(MoveFaults, AnArchiveMoveKilledMidWayChangesNothing) {
 }
 
 // A journal is the program's own record, in its data folder: one planted in the Archive folder is never read, and a
-// repair acts only on the folders a journal names by device and inode, in a storage folder that names the Archive.
+// repair acts only on the folders a journal names, by a package's mark or a made folder's name, in a storage folder
+// proven the one the journal names.
 // Another folder at a package's place, a link where "ZizaroduDava Archive" should be, and a copy put back in place
 // by hand all stay.
 TEST(MoveFaults, ARepairTouchesOnlyTheFoldersItsJournalNames) {
@@ -200,15 +208,19 @@ TEST(MoveFaults, ARepairTouchesOnlyTheFoldersItsJournalNames) {
   journal_copy(f, cut_off);
   fs::rename(drive_assets / "a1", outside / "our copy");
   write_file(drive_assets / "a1" / "mine.txt", "mine");
-  // a2's move into a storage folder behind a link.
+  // a2's move into a storage folder that a link has taken the place of since, naming the Archive as it did.
   const fs::path linked = f.program.make_folder("Linked");
-  fs::create_directory_symlink(outside, linked / "ZizaroduDava Archive");
-  write_file(outside / "assets" / "a2" / "mine.txt", "mine");
+  ASSERT_TRUE(archive::name_in_storage_root(linked / "ZizaroduDava Archive",
+                                            {.archives = {"arc-raw"}, .locations = {}}));
   AssetMove through_link{.asset = f.index.assets[1], .source = f.root / "assets" / "a2",
                          .destination = linked / "ZizaroduDava Archive" / "assets" / "a2",
                          .destination_archive_id = "arc-raw"};
   through_link.source_identity = folder_identity(through_link.source).value();
   ASSERT_TRUE(write_move_journal(f.root, std::span(&through_link, 1)));
+  fs::rename(linked / "ZizaroduDava Archive" / "archives.json", outside / "archives.json");
+  fs::remove_all(linked / "ZizaroduDava Archive");
+  fs::create_directory_symlink(outside, linked / "ZizaroduDava Archive");
+  write_file(outside / "assets" / "a2" / "mine.txt", "mine");
   const auto outside_before = tree_snapshot(outside);
   const auto drive_before = tree_snapshot(drive);
 
@@ -416,6 +428,61 @@ std::optional<LookAlikeDrives> look_alike_drives(const fs::path& mount_point) {
   return drives;
 }
 
+// Pulls the drive out at the first event of a step.
+class PullAtStep final : public EventSink {
+ public:
+  PullAtStep(LookAlikeDrives& drives, std::string step) : drives_(drives), step_(std::move(step)) {}
+  void emit(std::string_view, std::string payload_json) override {
+    if (pulled_ || json::parse(payload_json)["step"] != step_) return;
+    pulled_ = drives_.unplug();
+  }
+
+ private:
+  LookAlikeDrives& drives_;
+  std::string step_;
+  bool pulled_ = false;
+};
+
+// A drive pulled between the check and the copy: the move fails with the drive's text, leaves every package whole
+// where the catalogue says, and writes nothing on the computer's own disk under the empty mount folder.
+TEST(MoveFaults, ADrivePulledBetweenTheCheckAndTheCopyFailsAndWritesNothing) {
+  if (const std::string refused = zd::testing::enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
+  MoveFixture f;
+  auto drives = look_alike_drives(f.program.make_folder("Field"));
+  if (!drives) GTEST_SKIP();
+  ASSERT_TRUE(drives->plug_ours());
+  const fs::path mount_point = drives->mount_point();
+  const fs::path our_assets = drives->ours() / "ZizaroduDava Archive" / "assets";
+  for (const char* id : {"a1", "a2", "a3"}) f.add_asset(id, "arc-summer", media_of(30'000));
+  f.add_asset("a4", "arc-welcome", media_of(20'000));
+  zd::testing::keep_archive_on(f.archive("arc-raw"), mount_point);
+  const std::string bytes = f.save();
+  const StorageTarget target = testing::location_at(mount_point);
+  const auto expect_nothing_moved = [&](const std::string& trial) {
+    EXPECT_EQ(list_folder(mount_point), std::vector<std::string>{}) << trial;
+    EXPECT_EQ(f.index_bytes(), bytes) << trial;
+    for (const char* id : {"a1", "a2", "a3", "a4"}) EXPECT_TRUE(open_package(f.package_of(id))) << trial << " " << id;
+    ASSERT_TRUE(drives->plug_ours());
+    EXPECT_EQ(list_folder(our_assets), std::vector<std::string>{}) << trial;
+    EXPECT_EQ(journals_of(f), std::vector<std::string>{}) << trial;
+  };
+
+  PullAtStep pull(*drives, "copying");
+  const auto moved = move_archive_storage(f.root, "arc-summer", target, f.program.app().key_store, pull);
+  EXPECT_EQ(moved ? "moved" : moved.error(), archive::kDriveNotConnectedText);
+  expect_nothing_moved("Archive move");
+
+  // An item move, pulled as it writes its journal, once its plan checked the drive.
+  zd::testing::watch_folder_changes([&](const FolderChange& change) {
+    if (change.call == "rename" && change.path.ends_with(".journal")) drives->unplug();
+  });
+  const std::vector<std::string> ids{"a4"};
+  const auto assets_moved = move_assets_into(f.root, ids, "arc-raw", f.program.app().key_store, nullptr);
+  zd::testing::watch_folder_changes({});
+  EXPECT_EQ(assets_moved ? "moved" : assets_moved.error(), archive::kDriveNotConnectedText);
+  expect_nothing_moved("item move");
+}
+
 // Our Archive moved from the Archive root onto the shared drive, killed at each of its events: the copying, checking
 // and check passed of three packages, and the "done" after the commit.
 TEST(MoveFaults, AnArchiveMoveKilledAnywhereOnASharedDriveTouchesNoOtherArchive) {
@@ -485,6 +552,141 @@ TEST(MoveFaults, AnAssetMoveKilledAnywhereOnASharedDriveTouchesNoOtherArchive) {
     EXPECT_EQ(list_folder(f.root / "assets"), in_root) << trial;
     for (const std::string& id : ids) EXPECT_TRUE(open_package(f.package_of(id))) << trial << " " << id;
     EXPECT_EQ(journals_of(f), std::vector<std::string>{}) << trial;
+  }
+}
+
+// Two Archives on one drive, an item move between them killed right after its rename, before the catalogue's save.
+// The drive comes back on another loop device, so with another device number (and, on exFAT, other inode numbers):
+// the start still knows both places by what the program wrote there, and puts the package back where the catalogue
+// files it. A look-alike drive at the same folder first, formatted alike with the same folders and names, is never
+// taken for it: it stays as it is, and so does the journal.
+TEST(MoveFaults, AMoveCutOffAfterItsRenameIsPutBackWhenItsDriveReturnsAsAnotherDevice) {
+  if (const std::string refused = zd::testing::enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
+  for (const LoopDrive::Format format : {LoopDrive::Format::kExt4, LoopDrive::Format::kExfat}) {
+    const std::string trial = format == LoopDrive::Format::kExt4 ? "ext4" : "exFAT";
+    MoveFixture f;
+    const fs::path images = f.program.make_folder("Images");
+    const fs::path mount_point = f.program.make_folder("Field");
+    const std::string uuid = "6d2f3c1e-8b4a-4f0e-9c5d-2a7b1e3f4d60";
+    std::string refusal;
+    auto drive = LoopDrive::make(images / "ours.img", mount_point, format, &refusal, uuid);
+    if (!drive) {
+      std::cout << "No " << trial << " drive: " << refusal << "\n";
+      continue;
+    }
+    const auto lay_out = [&](archive::ArchiveIndex& index) {
+      for (const char* folder : {"A", "B"}) fs::create_directories(mount_point / folder);
+      zd::testing::keep_archive_on(*std::ranges::find(index.archives, "arc-summer", &archive::Archive::id),
+                                   mount_point / "A");
+      zd::testing::keep_archive_on(*std::ranges::find(index.archives, "arc-raw", &archive::Archive::id),
+                                   mount_point / "B");
+    };
+    lay_out(f.index);
+    f.add_asset("a1", "arc-summer", media_of(20'000));
+    const std::string bytes = f.save();
+    const dev_t first_device = drive->device();
+
+    const std::vector<std::string> ids{"a1"};
+    ASSERT_TRUE(zd::testing::run_killed_at(
+        [&] { (void)move_assets_into(f.root, ids, "arc-raw", f.program.app().key_store, nullptr); },
+        [](const FolderChange& change) { return change.call == "rename" && change.path == "index.json"; }))
+        << trial;
+    const fs::path in_a = mount_point / "A" / "ZizaroduDava Archive" / "assets" / "a1";
+    const fs::path in_b = mount_point / "B" / "ZizaroduDava Archive" / "assets" / "a1";
+    ASSERT_TRUE(fs::exists(in_b) && !fs::exists(in_a)) << trial;
+    ASSERT_EQ(f.index_bytes(), bytes) << trial;
+
+    ASSERT_TRUE(drive->unplug()) << trial;
+    auto look_alike = LoopDrive::make(images / "theirs.img", mount_point, format, &refusal, uuid);
+    ASSERT_TRUE(look_alike) << refusal;
+    archive::ArchiveIndex theirs = f.index;
+    lay_out(theirs);
+    write_file(in_b / "package.key", "their key");
+    write_file(in_b / "package.qvn", "their package");
+    for (const char* folder : {"A", "B"}) {
+      const auto given = archive::storage_id_in(
+          zd::open_folders_below(mount_point / folder / "ZizaroduDava Archive", {}).get());
+      ASSERT_TRUE(given && !given->empty()) << trial;
+    }
+    const auto their_files = tree_snapshot(mount_point);
+    repair_interrupted_asset_moves(f.root);
+    EXPECT_EQ(tree_snapshot(mount_point), their_files) << trial;
+    EXPECT_EQ(journals_of(f).size(), 1u) << trial;
+    ASSERT_TRUE(look_alike->unplug()) << trial;
+
+    ASSERT_TRUE(drive->plug_back()) << trial;
+    EXPECT_NE(drive->device(), first_device) << trial;
+    repair_interrupted_asset_moves(f.root);
+    EXPECT_EQ(f.index_bytes(), bytes) << trial;
+    EXPECT_EQ(f.package_of("a1"), in_a) << trial;
+    EXPECT_TRUE(open_package(in_a)) << trial;
+    EXPECT_FALSE(fs::exists(in_b)) << trial;
+    EXPECT_EQ(journals_of(f), std::vector<std::string>{}) << trial;
+  }
+}
+
+// After a cut-off move and the start that repairs it: every package opens where the catalogue says, each assets
+// folder holds exactly the packages the catalogue files there and nothing else, and no journal is left.
+void expect_nothing_misplaced(const MoveFixture& f, const std::vector<fs::path>& assets_folders, const std::string& trial) {
+  std::map<fs::path, std::vector<std::string>> filed;
+  for (const fs::path& folder : assets_folders) filed[folder];
+  for (const archive::Asset& asset : f.saved().assets) {
+    const fs::path package = f.package_of(asset.id);
+    EXPECT_TRUE(open_package(package)) << trial << " " << asset.id;
+    filed[package.parent_path()].push_back(asset.id);
+  }
+  for (auto& [folder, ids] : filed) {
+    std::ranges::sort(ids);
+    const std::vector<std::string> held = fs::exists(folder) ? list_folder(folder) : std::vector<std::string>{};
+    EXPECT_EQ(held, ids) << trial << " in " << folder;
+  }
+  EXPECT_EQ(journals_of(f), std::vector<std::string>{}) << trial;
+}
+
+// The kill tables: an Archive move onto a drive and an item move onto it (one package copied, one renamed on the
+// drive), each killed just before every change it makes to its folders, the drive then unplugged and plugged back on
+// another loop device before the start's repair: nothing is misplaced, nothing is left over.
+TEST(MoveFaults, AMoveKilledAtAnyChangeOnADriveBackAsAnotherDeviceLeavesNothingMisplaced) {
+  if (const std::string refused = zd::testing::enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
+  enum class Kind { kArchiveMove, kItemMove };
+  for (const Kind kind : {Kind::kArchiveMove, Kind::kItemMove}) {
+    int change = 1;
+    for (bool killed = true; killed; ++change) {
+      const std::string trial = std::string(kind == Kind::kArchiveMove ? "Archive" : "item") +
+                                " move killed before change " + std::to_string(change);
+      MoveFixture f;
+      std::string refusal;
+      auto drive = LoopDrive::make(f.program.make_folder("Images") / "drive.img", f.program.make_folder("Field"),
+                                   LoopDrive::Format::kExt4, &refusal);
+      if (!drive) GTEST_SKIP() << refusal;
+      const fs::path drive_assets = drive->mount_point() / "ZizaroduDava Archive" / "assets";
+      fs::create_directories(drive->mount_point() / "B");
+      zd::testing::keep_archive_on(f.archive("arc-raw"), drive->mount_point());
+      zd::testing::keep_archive_on(f.archive("arc-welcome"), drive->mount_point() / "B");
+      // Without originals: a killed child never waits on the keyring.
+      for (const char* id : {"a1", "a2"}) f.add_asset(id, "arc-summer", media_of(20'000), false);
+      f.add_asset("b1", "arc-welcome", media_of(10'000), false);
+      f.save();
+      const StorageTarget target = testing::location_at(drive->mount_point() / "B", "loc-b");
+      const std::vector<std::string> ids{"a1", "b1"};
+      killed = zd::testing::run_killed_at_change(
+          [&] {
+            if (kind == Kind::kArchiveMove) {
+              (void)move_archive_storage(f.root, "arc-summer", target, f.program.app().key_store, f.program.events());
+            } else {
+              (void)move_assets_into(f.root, ids, "arc-raw", f.program.app().key_store, nullptr);
+              wait_for_background_removals();
+            }
+          },
+          change);
+      ASSERT_TRUE(drive->unplug() && drive->plug_back()) << trial;
+      repair_interrupted_asset_moves(f.root);
+      expect_nothing_misplaced(
+          f, {f.root / "assets", drive_assets, drive->mount_point() / "B" / "ZizaroduDava Archive" / "assets"}, trial);
+    }
+    std::printf("An %s move killed before each of its %d changes, its drive back as another device: nothing "
+                "misplaced or left over\n",
+                kind == Kind::kArchiveMove ? "Archive" : "item", change - 2);
   }
 }
 

@@ -23,30 +23,27 @@ namespace {
 
 namespace fs = std::filesystem;
 using archive::AssetsFolder;
+using archive::StoragePlace;
 
-// Records of seven fields, the first their kind:
-//   "move": asset id, source storage folder and Archive, destination storage folder and Archive, source identity;
-//   "made": asset id, destination storage folder and Archive, folder name, its identity, and an empty field.
-constexpr JournalKind kMoveJournal{kJournalPrefix, kJournalSuffix, "ZDMV3\n", 7};
+// Records of eleven fields, the first their kind:
+//   "move": asset id, source place (three fields) and Archive, destination place and Archive, the package's mark;
+//   "made": asset id, destination place and Archive, the folder's name, then empty fields.
+constexpr std::size_t kFields = 11;
+constexpr JournalKind kMoveJournal{kJournalPrefix, kJournalSuffix, "ZDMV4\n", kFields};
 constexpr std::string_view kMoveRecord = "move";
 constexpr std::string_view kMadeRecord = "made";
 
 struct Side {
-  std::string storage;  // storage folder
+  StoragePlace place;
   std::string archive_id;
-};
-
-struct Made {
-  std::string name;
-  FileIdentity identity;
 };
 
 struct Entry {
   std::string asset_id;
   Side source;
   Side destination;
-  FileIdentity source_identity;
-  std::vector<Made> made;  // at the destination
+  std::string mark;
+  std::vector<std::string> made;  // at the destination
 };
 
 bool same_storage(std::string_view a, std::string_view b) {
@@ -68,18 +65,28 @@ struct Catalogue {
   }
 };
 
+Side side_of(std::span<const std::string> record, std::size_t at) {
+  return {archive::place_of_fields(record.subspan(at, archive::kStoragePlaceFields)),
+          record[at + archive::kStoragePlaceFields]};
+}
+
+void append_side(std::vector<std::string>& fields, const Side& side) {
+  archive::append_place_fields(fields, side.place);
+  fields.push_back(side.archive_id);
+}
+
 // The moves of a journal with the folders each made; none for records of another shape.
 std::optional<std::vector<Entry>> entries_of(const Journal& journal) {
   std::vector<Entry> entries;
   for (const std::vector<std::string>& record : journal.records) {
-    const auto identity = parse_identity(record[record[0] == kMoveRecord ? 6 : 5]);
-    if (!identity) return std::nullopt;
+    const std::span<const std::string> fields(record);
     if (record[0] == kMoveRecord) {
-      entries.push_back({record[1], {record[2], record[3]}, {record[4], record[5]}, *identity, {}});
+      entries.push_back({record[1], side_of(fields, 2), side_of(fields, 6), record[10], {}});
     } else if (record[0] == kMadeRecord) {
+      const Side destination = side_of(fields, 2);
       for (Entry& entry : entries) {
-        if (entry.asset_id == record[1] && entry.destination.storage == record[2]) {
-          entry.made.push_back({record[4], *identity});
+        if (entry.asset_id == record[1] && entry.destination.place.folder == destination.place.folder) {
+          entry.made.push_back(record[6]);
         }
       }
     } else {
@@ -93,64 +100,69 @@ std::optional<std::vector<Entry>> entries_of(const Journal& journal) {
 bool settle(const fs::path& root, const Catalogue& catalogue, const Entry& entry) {
   const std::string& id = entry.asset_id;
   if (!is_safe_id(id)) return true;
-  const auto source = AssetsFolder::open(root, entry.source.storage, entry.source.archive_id);
-  const auto destination = AssetsFolder::open(root, entry.destination.storage, entry.destination.archive_id);
-  if (!source || !destination) return false;  // a drive away, or not this Archive's
+  const auto source = AssetsFolder::open(root, entry.source.place, entry.source.archive_id);
+  const auto destination = AssetsFolder::open(root, entry.destination.place, entry.destination.archive_id);
+  if (!source || !destination) return false;  // a drive away, another in its place, or not this Archive's
   bool settled = true;
   const auto done = [&settled](const Status& status) { settled = status.has_value() && settled; };
-  const auto remove_copies = [&](bool placed_too) {
-    for (const Made& made : entry.made) {
-      done(destination->remove_folder(made.name, made.identity));
-      if (placed_too) done(destination->remove_folder(id, made.identity));
-    }
+  const auto ours = [&](const AssetsFolder& folder) {
+    return !entry.mark.empty() && folder.holds_folder(id) && folder.mark_of(id) == entry.mark;
   };
   // An old copy is hidden only once its move is committed, so the catalogue never points at it.
-  done(source->remove_folder(removing_name(id), entry.source_identity));
-  remove_copies(false);
-  if (same_storage(entry.source.storage, entry.destination.storage) || source->is_same_folder(*destination)) {
+  done(source->remove_marked(removing_name(id), entry.mark));
+  // A copy's folder holds the package's own key first of all, or nothing yet.
+  for (const std::string& made : entry.made) done(destination->remove_marked(made, entry.mark));
+  if (same_storage(entry.source.place.folder, entry.destination.place.folder) || source->is_same_folder(*destination)) {
     return settled;
   }
+  // The package at the destination is a copy while the source still holds it too, else the source renamed there.
+  const bool at_destination = ours(*destination);
   const auto place = catalogue.storage_of(id);
-  if (place && same_storage(*place, entry.destination.storage)) {
-    // Committed: the package at the source is the old copy, once the move's own copy is in place.
-    const auto placed = destination->identity_of(id);
-    if (std::ranges::any_of(entry.made, [&](const Made& made) { return placed == made.identity; })) {
-      done(source->remove_folder(id, entry.source_identity));
-    }
+  if (place && same_storage(*place, entry.destination.place.folder)) {
+    // Committed: what the source holds is the old copy, or what a cut-off removal left of it.
+    if (at_destination) done(source->remove_marked(id, entry.mark));
     return settled;
   }
-  if (place && same_storage(*place, entry.source.storage) && destination->identity_of(id) == entry.source_identity) {
-    done(destination->move_folder_to(id, entry.source_identity, *source));
+  if (at_destination && ours(*source)) {
+    // Not committed, or no longer catalogued: the copy the move placed is used by nothing.
+    done(destination->remove_marked(id, entry.mark));
+  } else if (at_destination && place && same_storage(*place, entry.source.place.folder)) {
+    done(destination->move_folder_to(id, *destination->identity_of(id), *source));
   }
-  // Not committed, or no longer catalogued: a copy the move placed is used by nothing.
-  remove_copies(true);
   return settled;
 }
 
 }  // namespace
 
-Result<fs::path> write_move_journal(const fs::path& root, std::span<const AssetMove> moves) {
+Result<fs::path> write_move_journal(const fs::path& root, std::span<AssetMove> moves) {
+  MoveEnds ends(root);
   std::vector<std::string> fields;
-  for (const AssetMove& move : moves) {
-    auto source = archive::storage_folder_of_package(root, move.source);
-    auto destination = archive::storage_folder_of_package(root, move.destination);
-    if (!source || !destination || move.source.filename() != move.asset.id ||
-        move.destination.filename() != move.asset.id) {
+  for (AssetMove& move : moves) {
+    if (!move.from || !move.to) {
+      if (auto opened = ends.open(move); !opened) return fail(std::move(opened.error()));
+    }
+    auto source = move.from->recorded_place();
+    if (!source) return fail(std::move(source.error()));
+    auto destination = move.to->recorded_place();
+    if (!destination) return fail(std::move(destination.error()));
+    if (move.source.filename() != move.asset.id || move.destination.filename() != move.asset.id) {
       return fail(std::string(archive::kPackageNotInArchiveText));
     }
-    fields.insert(fields.end(), {std::string(kMoveRecord), move.asset.id, std::move(*source), move.asset.archive_id,
-                                 std::move(*destination), move.destination_archive_id,
-                                 identity_text(move.source_identity)});
+    fields.insert(fields.end(), {std::string(kMoveRecord), move.asset.id});
+    append_side(fields, {std::move(*source), move.asset.archive_id});
+    append_side(fields, {std::move(*destination), move.destination_archive_id});
+    fields.push_back(move.from->mark_of(move.asset.id).value_or(std::string()));
   }
   return write_journal(root, kMoveJournal, fields);
 }
 
-Status record_made_folder(const fs::path& root, const fs::path& journal, const AssetMove& move,
-                          const std::string& name, const FileIdentity& identity) {
-  auto destination = archive::storage_folder_of_package(root, move.destination);
-  if (!destination) return fail(std::string(archive::kPackageNotInArchiveText));
-  const std::string fields[] = {std::string(kMadeRecord), move.asset.id, std::move(*destination),
-                                move.destination_archive_id, name, identity_text(identity), std::string()};
+Status record_made_folder(const fs::path& journal, const AssetMove& move, const std::string& name) {
+  auto destination = move.to->recorded_place();
+  if (!destination) return fail(std::move(destination.error()));
+  std::vector<std::string> fields{std::string(kMadeRecord), move.asset.id};
+  append_side(fields, {std::move(*destination), move.destination_archive_id});
+  fields.push_back(name);
+  fields.resize(kFields);
   return append_journal(journal, fields);
 }
 

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <span>
@@ -18,6 +19,7 @@
 #include "base/file_descriptor.h"
 #include "base/file_sync.h"
 #include "base/system_error.h"
+#include "package/package_format.h"
 
 namespace zd::moves {
 namespace {
@@ -84,9 +86,7 @@ Status copy_whole_file(int source, int destination) {
 
 // The folder at `path`, made when missing, which must be a real folder and no link to one.
 Status make_real_folder(const std::filesystem::path& path) {
-  std::error_code error;
-  std::filesystem::create_directories(path, error);
-  if (error) return fail(system_error_text(error));
+  if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return fail(last_system_error_text());
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) return fail(last_system_error_text());
   if (S_ISLNK(info.st_mode)) return fail(system_error_text(ELOOP));
@@ -122,6 +122,11 @@ Status copy_folder(const std::filesystem::path& source, const std::filesystem::p
   if (auto made = make_real_folder(destination); !made) return made;
   const std::unique_ptr<DIR, CloseFolder> listing(::opendir(source.c_str()));
   if (!listing) return fail(last_system_error_text());
+  struct Entry {
+    std::string name;
+    bool folder;
+  };
+  std::vector<Entry> entries;
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(listing.get());
@@ -135,12 +140,14 @@ Status copy_folder(const std::filesystem::path& source, const std::filesystem::p
     if (::fstatat(::dirfd(listing.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
       return fail(last_system_error_text());
     }
-    Status copied;
-    if (S_ISDIR(info.st_mode)) {
-      copied = copy_folder(source / name, destination / name, copy_data);
-    } else if (S_ISREG(info.st_mode)) {
-      copied = copy_file(source / name, destination / name, copy_data);
-    }
+    if (S_ISDIR(info.st_mode) || S_ISREG(info.st_mode)) entries.push_back({std::string(name), S_ISDIR(info.st_mode)});
+  }
+  // The package's key first: the copy's folder is known as the move's own by it (util/folder_below.h), wherever the
+  // copy was cut off.
+  std::ranges::stable_partition(entries, [](const Entry& entry) { return entry.name == kPackageKeyFileName; });
+  for (const Entry& entry : entries) {
+    const Status copied = entry.folder ? copy_folder(source / entry.name, destination / entry.name, copy_data)
+                                       : copy_file(source / entry.name, destination / entry.name, copy_data);
     if (!copied) return copied;
   }
   return {};
@@ -164,11 +171,6 @@ void start_writeback(const std::filesystem::path& tree) {
 Status copy_tree_with_progress(const std::filesystem::path& source, const std::filesystem::path& destination,
                                const CopyProgress& progress) {
   return copy_folder(source, destination, [&progress](int in, int out) { return copy_in_kernel(in, out, progress); });
-}
-
-bool moved_package_in_place(const std::filesystem::path& destination) {
-  struct stat info {};
-  return ::lstat(destination.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::string moved_package_gone_text(std::string_view filename) {

@@ -15,7 +15,7 @@ inline constexpr std::string_view kNoRoomText =
     "There is not enough free space on the destination drive, so nothing was moved.";
 std::string nothing_moved_text(std::string error);
 
-// Both copies make the destination folder and its missing parents, walk the source in listing order without
+// Both copies make the destination folder when it is missing (never a folder above it), walk the source in listing order without
 // following links, copy regular folders and files and skip everything else (links, sockets, pipes, devices). A
 // file is created private, written and given the source's permission bits. Nothing is written through a link found
 // at the destination. The first failure stops the copy with the system's text and leaves what was copied. Nothing
@@ -37,11 +37,6 @@ Status copy_tree_with_progress(const std::filesystem::path& source, const std::f
 // wait for room in the drive's queue). A hint only, for writes to overlap the work still to come: the flush of the
 // drive that follows reports any error.
 void start_writeback(const std::filesystem::path& tree);
-
-// Whether a moved package is still a folder at `destination`, not followed if a link: checked just before a commit
-// points the catalogue at it, since something outside this move (another program on the same Archive) may have
-// taken it away meanwhile.
-bool moved_package_in_place(const std::filesystem::path& destination);
 
 // The answer of a move whose package was no longer in its new place at the commit.
 std::string moved_package_gone_text(std::string_view filename);

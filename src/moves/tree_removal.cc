@@ -9,7 +9,6 @@
 #include <thread>
 #include <utility>
 
-#include "util/tree_removal.h"
 
 namespace zd::moves {
 namespace {
@@ -34,7 +33,9 @@ BackgroundRemovals& background_removals() {
 void remove_trees(std::span<const OwnedTree> trees) {
   std::atomic<std::size_t> next = 0;
   const auto remove_next_ones = [&] {
-    for (std::size_t i = next++; i < trees.size(); i = next++) zd::remove_tree(trees[i].path, trees[i].identity);
+    for (std::size_t i = next++; i < trees.size(); i = next++) {
+      (void)trees[i].folder->remove_folder(trees[i].name, trees[i].identity);
+    }
   };
   const std::size_t width = std::min({trees.size(), kMostRemovalsAtOnce,
                                       std::max<std::size_t>(std::thread::hardware_concurrency(), 1)});

@@ -2,18 +2,21 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "archive/assets_folder.h"
 #include "util/file_identity.h"
 
 namespace zd::moves {
 
-// A package folder a move may remove: the one of that device and inode at its path (zd::remove_tree), which the move
-// recorded when it found or made it.
+// A package folder a move may remove: the one of that device and inode at its name in the assets folder the move
+// opened (AssetsFolder::remove_folder), which the move recorded when it found or made it.
 struct OwnedTree {
-  std::filesystem::path path;
+  std::shared_ptr<const archive::AssetsFolder> folder;
+  std::string name;
   FileIdentity identity;
 };
 

@@ -4,17 +4,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
+#include <mutex>
+#include <vector>
 #include <cerrno>
 #include <utility>
 
 #include "archive/assets_folder.h"
 #include "archive/drives.h"
+#include "archive/index_file.h"
 #include "archive/package_dirs.h"
 #include "base/file_sync.h"
 #include "base/system_error.h"
+#include "package/package_format.h"
+#include "package/package_key.h"
 #include "seal/seal_format.h"
-#include "util/app_data_dir.h"
+#include "util/file_digest.h"
 #include "util/file_identity.h"
 #include "util/folder_below.h"
 #include "util/journal_file.h"
@@ -27,8 +32,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One record: the storage root as named, the asset id, the hidden folder's identity.
-constexpr JournalKind kSealJournal{"seal-", ".journal", "ZDSEAL2\n", 3};
+// One record: the storage folder's place (three fields), its Archive, the asset id and the package's mark.
+constexpr JournalKind kSealJournal{"seal-", ".journal", "ZDSEAL3\n", 6};
 
 std::string building_name(std::string_view id) { return "." + std::string(id) + std::string(kBuildingSuffix); }
 
@@ -42,36 +47,47 @@ bool remove_if_made(int folder, const std::string& name, const FileIdentity& mad
 
 }  // namespace
 
-Result<BuildingPackage> BuildingPackage::start(const fs::path& storage_root, const std::string& id) {
-  const FileDescriptor storage = open_folders_below(storage_root, {});
-  if (!storage.valid()) {
-    if (errno == ENOENT) return fail(std::string(archive::kDriveNotConnectedText));
-    return fail(last_system_error_text());
-  }
-  FileDescriptor assets = open_or_make_folder_below(storage.get(), archive::kAssetsFolderName, 0777);
-  if (!assets.valid()) return fail(archive::folder_opening_error_text(errno));
+Result<BuildingPackage> BuildingPackage::start(const fs::path& root, const archive::Archive* archive,
+                                               const std::string& id, std::span<const std::uint8_t> key) {
+  const std::string_view storage_folder = archive ? archive::storage_folder(*archive) : std::string_view();
+  const std::string archive_id = archive ? archive->id : std::string();
+  auto assets = archive::AssetsFolder::open_for_work(root, storage_folder, archive_id);
+  if (!assets) return fail(std::move(assets.error()));
+  auto place = [&] {
+    const std::lock_guard lock(archive::INDEX_LOCK);
+    return assets->recorded_place();
+  }();
+  if (!place) return fail(std::move(place.error()));
+  // Recorded before the folder is made, so that a kill in between leaves nothing no record names.
+  std::vector<std::string> fields;
+  archive::append_place_fields(fields, *place);
+  fields.insert(fields.end(), {archive_id, id, sha256_hex(key)});
+  auto journal = write_journal(root, kSealJournal, fields);
+  if (!journal) return fail(std::move(journal.error()));
   const std::string name = building_name(id);
-  if (::mkdirat(assets.get(), name.c_str(), 0777) != 0) return fail(last_system_error_text());
-  FileDescriptor building = open_folder_below(assets.get(), name);
+  const auto give_up = [&](std::string error) -> Result<BuildingPackage> {
+    if (remove_own_folder(assets->descriptor(), name, kPackageKeyFileName, sha256_hex(key))) drop_journal(*journal);
+    return fail(std::move(error));
+  };
+  if (auto made = assets->make_folder(name); !made) return give_up(std::move(made.error()));
+  FileDescriptor building = open_folder_below(assets->descriptor(), name);
   struct stat made {};
-  if (!building.valid() || ::fstat(building.get(), &made) != 0) return fail(last_system_error_text());
-  const auto data_dir = app_data_dir();
-  const auto journal =
-      data_dir ? write_journal(*data_dir, kSealJournal,
-                               std::array<std::string, 3>{storage_root.native(), id, identity_text(identity_of(made))})
-               : Result<fs::path>(fail(data_dir.error()));
-  if (!journal) {
-    ::unlinkat(assets.get(), name.c_str(), AT_REMOVEDIR);
-    return fail(journal.error());
+  if (!building.valid() || ::fstat(building.get(), &made) != 0) return give_up(last_system_error_text());
+  // Written in place, never by a rename, so that the folder holds its key or nothing at every moment; flushed as the
+  // package is.
+  if (auto written = write_staged_package_key(path_in_open_folder(building.get(), ""), key); !written) {
+    return give_up(std::move(written.error()));
   }
-  return BuildingPackage(std::move(assets), std::move(building), storage_root, id, made, *journal);
+  const FileDescriptor written_key(::openat(building.get(), std::string(kPackageKeyFileName).c_str(),
+                                            O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!written_key.valid() || !full_sync(written_key.get())) return give_up(last_system_error_text());
+  return BuildingPackage(std::move(*assets), std::move(building), id, made, *journal);
 }
 
-BuildingPackage::BuildingPackage(FileDescriptor assets, FileDescriptor building, fs::path storage_root, std::string id,
+BuildingPackage::BuildingPackage(archive::AssetsFolder assets, FileDescriptor building, std::string id,
                                  struct stat made, fs::path journal)
     : assets_(std::move(assets)),
       building_(std::move(building)),
-      storage_root_(std::move(storage_root)),
       id_(std::move(id)),
       folder_(path_in_open_folder(building_.get(), "")),
       made_(made),
@@ -80,7 +96,6 @@ BuildingPackage::BuildingPackage(FileDescriptor assets, FileDescriptor building,
 BuildingPackage::BuildingPackage(BuildingPackage&& other) noexcept
     : assets_(std::move(other.assets_)),
       building_(std::move(other.building_)),
-      storage_root_(std::move(other.storage_root_)),
       id_(std::move(other.id_)),
       folder_(std::move(other.folder_)),
       made_(other.made_),
@@ -89,26 +104,25 @@ BuildingPackage::BuildingPackage(BuildingPackage&& other) noexcept
 
 BuildingPackage::~BuildingPackage() {
   if (journal_.empty()) return;
-  if (remove_if_made(assets_.get(), in_place_ ? id_ : building_name(id_), identity_of(made_))) {
+  if (remove_if_made(assets_.descriptor(), in_place_ ? id_ : building_name(id_), identity_of(made_))) {
     drop_journal(journal_);
   }
 }
 
-fs::path BuildingPackage::place() const { return storage_root_ / archive::kAssetsFolderName / id_; }
-
 Status BuildingPackage::take_its_place() {
+  if (auto reached = assets_.still_reached(); !reached) return reached;
   const std::string name = building_name(id_);
-  if (const int failed = rename_no_replace(assets_.get(), name.c_str(), assets_.get(), id_.c_str()); failed != 0) {
+  if (const int failed = rename_no_replace(assets_.descriptor(), name.c_str(), assets_.descriptor(), id_.c_str());
+      failed != 0) {
     return fail(system_error_text(failed));
   }
   in_place_ = true;
-  if (::fsync(assets_.get()) != 0) return fail(last_system_error_text());
-  return {};
+  return assets_.sync();
 }
 
 Status BuildingPackage::flush() const {
   if (auto synced = full_sync(building_.get()); !synced) return synced;
-  return full_sync(assets_.get());
+  return assets_.sync();
 }
 
 void BuildingPackage::filed() {
@@ -116,19 +130,27 @@ void BuildingPackage::filed() {
   journal_.clear();
 }
 
-void remove_interrupted_seals(const fs::path& data_dir) {
-  for (const Journal& journal : find_journals(data_dir, kSealJournal)) {
+void remove_interrupted_seals(const fs::path& root) {
+  const std::vector<Journal> journals = find_journals(root, kSealJournal);
+  if (journals.empty()) return;
+  const std::lock_guard lock(archive::INDEX_LOCK);
+  const auto catalogue = archive::load_index(root);
+  if (!catalogue) return;
+  for (const Journal& journal : journals) {
     if (journal.records.size() != 1) continue;
     const std::vector<std::string>& record = journal.records.front();
-    const std::optional<FileIdentity> made = parse_identity(record[2]);
-    if (!is_safe_id(record[1]) || !made) continue;
-    const FileDescriptor storage = open_folders_below(record[0], {});
-    // Its drive away: a later start settles it.
-    if (!storage.valid()) continue;
-    const FileDescriptor assets = open_folder_below(storage.get(), archive::kAssetsFolderName);
-    if (!assets.valid() || remove_if_made(assets.get(), building_name(record[1]), *made)) {
+    const std::string& id = record[4];
+    const std::string& mark = record[5];
+    if (!is_safe_id(id)) continue;
+    // Filed before the kill: the package is the catalogue's.
+    if (std::ranges::find(catalogue->assets, id, &archive::Asset::id) != catalogue->assets.end()) {
       drop_journal(journal.file);
+      continue;
     }
+    const auto assets = archive::AssetsFolder::open(root, archive::place_of_fields(record), record[3]);
+    // Its drive away, or another in its place: a later start settles it.
+    if (!assets) continue;
+    if (assets->remove_marked(building_name(id), mark) && assets->remove_marked(id, mark)) drop_journal(journal.file);
   }
 }
 

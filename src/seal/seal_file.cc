@@ -158,10 +158,13 @@ Result<archive::Asset> seal_file(const SealContext& context, const std::filesyst
   const std::string id = new_uuid_v4();
   auto storage = archive::archive_storage_root(root, *target ? &**target : nullptr);
   if (!storage) return fail(std::move(storage.error()));
-  auto building = BuildingPackage::start(*storage, id);
+  const auto key = secure_random_bytes(kGcmKeyBytes);
+  if (!key) return fail(std::string(kPackageNotSealedText));
+  auto building = BuildingPackage::start(root, *target ? &**target : nullptr, id, *key);
   if (!building) return fail(std::move(building.error()));
   const std::filesystem::path& package = building->folder();
   reached(context, SealStep::kFolderMade);
+  reached(context, SealStep::kPackageKeyWritten);
 
   // The thumbnail is drawn while the original is written; nothing of it reaches the folder before the original.
   auto thumbnail =
@@ -201,10 +204,6 @@ Result<archive::Asset> seal_file(const SealContext& context, const std::filesyst
   };
   const auto zip = zip_package(package_records(facts));
   if (!zip) return fail(zip.error());
-  const auto key = secure_random_bytes(kGcmKeyBytes);
-  if (!key) return fail(std::string(kPackageNotSealedText));
-  if (auto stored = write_package_key(package, *key); !stored) return fail(stored.error());
-  reached(context, SealStep::kPackageKeyWritten);
   const auto envelope = seal_envelope(*key, *zip);
   if (!envelope) return fail(envelope.error());
   if (auto written = write_synced(package / kPackageEnvelopeFileName, *envelope); !written) {

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,9 @@
 #include "archive/drives.h"
 #include "archive/package_dirs.h"
 #include "archive/storage_identity.h"
+#include "base/testing/folder_changes.h"
+#include "base/testing/loop_drive.h"
+#include "base/testing/private_mounts.h"
 #include "base/testing/second_user.h"
 #include "commands/testing/catalogue_files.h"
 #include "commands/testing/command_fixture.h"
@@ -58,9 +62,9 @@ TEST(SealKillTest, ASealKilledAnywhereLeavesALoadableCatalogueWhoseEveryPackageO
   const fs::path file = program.make_folder("files") / "clip.mov";
   zd::testing::write_file(file, std::string(3 << 20, 'v'));
 
-  const SealStep steps[] = {SealStep::kInspected,       SealStep::kHashed,           SealStep::kFolderMade,
-                            SealStep::kOriginalSealed,  SealStep::kThumbnailWritten, SealStep::kPackageKeyWritten,
-                            SealStep::kEnvelopeWritten, SealStep::kIndexLoaded,      SealStep::kFiled};
+  const SealStep steps[] = {SealStep::kInspected,        SealStep::kHashed,          SealStep::kFolderMade,
+                            SealStep::kPackageKeyWritten, SealStep::kOriginalSealed,  SealStep::kThumbnailWritten,
+                            SealStep::kEnvelopeWritten,  SealStep::kIndexLoaded,     SealStep::kFiled};
   for (const SealStep step : steps) {
     const int status = seal_until(root, file, step);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << static_cast<int>(step) << " " << status;
@@ -78,7 +82,7 @@ TEST(SealKillTest, ASealKilledAnywhereLeavesALoadableCatalogueWhoseEveryPackageO
   const auto index = archive::snapshot_index(root).value();
   ASSERT_EQ(index.assets.size(), 1u);
   EXPECT_GT(zd::testing::list_folder(root / "assets").size(), 1u);
-  remove_interrupted_seals(program.data_dir());
+  remove_interrupted_seals(root);
   EXPECT_EQ(zd::testing::list_folder(root / "assets"), std::vector<std::string>{index.assets[0].id});
 }
 
@@ -120,14 +124,14 @@ TEST(SealKillTest, AStartRemovesOnlyTheCutOffSealsItsOwnRecordNames) {
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
   const auto cut_off = building_packages(assets);
   ASSERT_EQ(cut_off.size(), 1u);
-  remove_interrupted_seals(program.data_dir());
+  remove_interrupted_seals(program.default_archive_root());
   EXPECT_EQ(building_packages(assets), cut_off) << "the first program's start";
 
   bool second_started = false;
   const SealContext context{.key_store = program.app().key_store, .after_step = [&](SealStep step) {
                               if (step != SealStep::kOriginalSealed) return;
                               const zd::testing::SecondUser them(second / "share");
-                              remove_interrupted_seals(second_data);
+                              remove_interrupted_seals(second_root);
                               second_started = true;
                             }};
   const auto sealed = seal_file(context, program.default_archive_root(), file, "col-travel", "Travel", nullptr, {},
@@ -138,6 +142,53 @@ TEST(SealKillTest, AStartRemovesOnlyTheCutOffSealsItsOwnRecordNames) {
   EXPECT_TRUE(open_package(assets / sealed->id));
   const fs::path out = program.make_folder("out") / "clip.mov";
   EXPECT_TRUE(original::extract_original(program.app().key_store, program.default_archive_root(), sealed->id, out));
+}
+
+// A seal into an Archive kept on a drive, killed just before each change it makes to its folders (each folder made,
+// rename and removal), then the drive unplugged and plugged back on another loop device, as after a crash: the start
+// leaves on the drive only the packages the catalogue lists, each opening with its original, and no record. A kill
+// between the package taking its name and the catalogue's save is among them: that package goes too.
+TEST(SealKillTest, AKillAtAnyChangeLeavesOnlyCataloguedPackagesOnADriveBackAsAnotherDevice) {
+  if (const std::string refused = zd::testing::enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
+  zd::testing::CommandFixture program;  // the scripted key store: a killed seal works with a copy of it
+  std::string refusal;
+  auto drive = zd::testing::LoopDrive::make(program.make_folder("Images") / "drive.img", program.make_folder("Field"),
+                                            zd::testing::LoopDrive::Format::kExt4, &refusal);
+  if (!drive) GTEST_SKIP() << refusal;
+  const fs::path root = program.default_archive_root();
+  archive::ArchiveIndex catalogue = zd::testing::sample_catalogue();
+  catalogue.assets.clear();
+  zd::testing::keep_archive_on(catalogue.archives[1], drive->mount_point());
+  zd::testing::write_catalogue(root, catalogue);
+  const fs::path assets = drive->mount_point() / archive::kStorageFolderName / archive::kAssetsFolderName;
+  const fs::path file = program.make_folder("files") / "clip.mov";
+  zd::testing::write_file(file, std::string(1 << 20, 'v'));
+  const SealContext context{.key_store = program.app().key_store};
+  const auto seal = [&] { return seal_into_archive(context, root, file, catalogue.archives[1].id, {}, std::nullopt); };
+  ASSERT_TRUE(seal());  // the original-wrap key made here, so that the killed seals' copies of the store share it
+
+  int change = 1;
+  for (bool killed = true; killed; ++change) {
+    const std::string trial = "killed before change " + std::to_string(change);
+    killed = zd::testing::run_killed_at_change([&] { (void)seal(); }, change);
+    ASSERT_TRUE(drive->unplug() && drive->plug_back()) << trial;
+    remove_interrupted_seals(root);
+    const auto index = archive::snapshot_index(root);
+    ASSERT_TRUE(index) << trial << ": " << index.error();
+    std::vector<std::string> ids;
+    for (const archive::Asset& asset : index->assets) {
+      ids.push_back(asset.id);
+      EXPECT_TRUE(open_package(assets / asset.id)) << trial;
+      const fs::path out = program.make_folder("out") / asset.id;
+      EXPECT_TRUE(original::extract_original(program.app().key_store, root, asset.id, out)) << trial;
+    }
+    std::ranges::sort(ids);
+    EXPECT_EQ(zd::testing::list_folder(assets), ids) << trial;
+    EXPECT_EQ(zd::testing::list_folder(program.data_dir() / "journals"), std::vector<std::string>{}) << trial;
+  }
+  EXPECT_GT(change, 6) << "a seal makes a few changes";
+  std::printf("A seal killed before each of its %d changes, its drive back as another device: nothing left over\n",
+              change - 2);
 }
 
 }  // namespace

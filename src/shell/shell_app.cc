@@ -7,6 +7,7 @@
 #include "archive/archive_root.h"
 #include "archive/catalogue_upkeep.h"
 #include "archive/index_file.h"
+#include "archive/pending_removals.h"
 #include "backup/restore_journal.h"
 #include "commands/command_table.h"
 #include "moves/move_journal.h"
@@ -107,7 +108,8 @@ Status ShellApp::build(AppConfig config) {
     original::remove_interrupted_checked_originals_writes(*root);
     moves::repair_interrupted_asset_moves(*root);
     backup::repair_interrupted_restores(*root);
-    seal::remove_interrupted_seals(data_dir_);
+    seal::remove_interrupted_seals(*root);
+    archive::finish_pending_removals_at_start(*root);
   }
   return {};
 }

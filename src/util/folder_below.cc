@@ -5,9 +5,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <span>
 #include <string>
 
+#include "base/file_sync.h"
+
+#include "util/file_digest.h"
 #include "util/file_identity.h"
+#include "util/read_file.h"
+#include "util/tree_removal.h"
+#include "util/uuid.h"
 
 namespace zd {
 
@@ -56,6 +63,50 @@ bool remove_judged_entry(int folder, std::string_view name, const struct stat& j
   if (::fstatat(folder, entry.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
   if (identity_of(now) != identity_of(judged)) return false;
   return ::unlinkat(folder, entry.c_str(), S_ISDIR(now.st_mode) ? AT_REMOVEDIR : 0) == 0 || errno == ENOENT;
+}
+
+namespace {
+
+constexpr std::size_t kMostTokenFileBytes = 4096;
+
+}  // namespace
+
+FolderToken new_folder_token() {
+  FolderToken token{.text = new_uuid_v4(), .digest = {}};
+  token.digest = sha256_hex(token.text);
+  return token;
+}
+
+bool write_folder_token(int folder, const FolderToken& token) {
+  const FileDescriptor file(::openat(folder, std::string(kFolderTokenName).c_str(),
+                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  return file.valid() &&
+         write_all(file.get(), std::span(reinterpret_cast<const std::uint8_t*>(token.text.data()), token.text.size())) &&
+         full_sync(file.get());
+}
+
+std::optional<std::string> token_in(int parent, std::string_view name, std::string_view file) {
+  const FileDescriptor folder = open_folder_below(parent, name);
+  if (!folder.valid()) return std::nullopt;
+  const FileDescriptor token(::openat(folder.get(), std::string(file).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!token.valid()) return std::nullopt;
+  const auto bytes = read_open_file_bytes(token.get(), kMostTokenFileBytes);
+  if (!bytes || bytes->empty()) return std::nullopt;
+  return sha256_hex(*bytes);
+}
+
+bool remove_own_folder(int parent, std::string_view name, std::string_view file, std::string_view token) {
+  // A name inside the folder, never one that leads out of it.
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos) return false;
+  const std::string entry(name);
+  struct stat there {};
+  if (::fstatat(parent, entry.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  if (!S_ISDIR(there.st_mode)) return false;
+  if (!token.empty() && token_in(parent, name, file) == token) {
+    return remove_tree_at(parent, entry, identity_of(there), file);
+  }
+  // Only an empty folder goes by rmdir, so whatever else stands there keeps all it holds.
+  return ::unlinkat(parent, entry.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;
 }
 
 bool is_not_own_folder(int error) { return error == ELOOP || error == ENOTDIR || error == EXDEV; }

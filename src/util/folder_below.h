@@ -39,6 +39,30 @@ std::filesystem::path path_in_open_folder(int folder, std::string_view name);
 // only while empty), never following a link: one swapped in since it was looked at stays. True when it is gone.
 bool remove_judged_entry(int folder, std::string_view name, const struct stat& judged);
 
+// A folder the program makes for its own work is named in its record before it is made, with a token: the digest of
+// a file it writes into the folder first (a package's package.key, else the token file below, of random text). So
+// the folder is known again as the program's own wherever its drive comes back (inode numbers do not last on every
+// file system), and a folder put at its name since is not.
+inline constexpr std::string_view kFolderTokenName = ".token";
+
+// A new token file's text and the digest a record names it by.
+struct FolderToken {
+  std::string text;
+  std::string digest;
+};
+FolderToken new_folder_token();
+// Writes the token file into the open folder just made, flushed.
+bool write_folder_token(int folder, const FolderToken& token);
+// The SHA-256 of the file `file` in the folder `name` of the open folder `parent` (opened as open_folder_below
+// opens it, the file read without following a link, at most 4 KiB); none when there is no such file.
+std::optional<std::string> token_in(int parent, std::string_view name, std::string_view file);
+
+// Removes the folder `name` of `parent` that a record named before it was made: with all it holds (remove_tree_at)
+// when its `file` has the digest `token`, or when it holds nothing, as a kill just after it was made leaves it.
+// Nothing there is done with; a folder at the name that is neither stays, and the answer is false, as it is when
+// what was to go stays.
+bool remove_own_folder(int parent, std::string_view name, std::string_view file, std::string_view token);
+
 // Whether errno, after one of the openings above, says something other than a real folder of the program stands
 // at a name: a link, a file or a mount.
 bool is_not_own_folder(int error);

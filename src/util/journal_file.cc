@@ -22,7 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kJournalsFolderName = "journals";
 constexpr std::size_t kMaxJournalBytes = 64 * 1024 * 1024;
 // A record is small: its fields are ids, identities and paths (PATH_MAX bytes at most). A move or a restore of a
 // hundred thousand packages writes two records for each; more than this is no journal the program wrote.
@@ -35,19 +34,25 @@ bool is_journal_name(std::string_view name, const JournalKind& kind) {
   return name.starts_with(kind.prefix) && name.ends_with(kind.suffix);
 }
 
-Result<fs::path> journals_folder() {
+Result<fs::path> journals_folder(const JournalKind& kind) {
   auto data_dir = app_data_dir();
   if (!data_dir) return fail(std::move(data_dir.error()));
-  fs::path folder = *data_dir / kJournalsFolderName;
+  fs::path folder = *data_dir / kind.folder;
   if (auto made = create_private_folders(folder); !made) return fail(std::move(made.error()));
   return folder;
 }
 
-// The Archive root as a journal records it.
-std::optional<std::string> root_identity(const fs::path& root) {
-  struct stat info {};
-  if (::stat(root.c_str(), &info) != 0) return std::nullopt;
-  return identity_text(identity_of(info));
+// The root as a journal records it (lasting_identity_text), and as journals were written before, by device and inode.
+struct RootIdentity {
+  std::string recorded;
+  std::string legacy;
+};
+
+std::optional<RootIdentity> root_identity(const fs::path& root) {
+  const FileDescriptor folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const auto identity = folder.valid() ? identity_of_open(folder.get()) : std::nullopt;
+  if (!identity) return std::nullopt;
+  return RootIdentity{lasting_identity_text(folder.get()), identity_text(*identity)};
 }
 
 std::string record_bytes(std::span<const std::string> fields) {
@@ -128,10 +133,10 @@ void set_aside(const fs::path& journal) {
 Result<fs::path> write_journal(const fs::path& root, const JournalKind& kind, std::span<const std::string> fields) {
   const auto identity = root_identity(root);
   if (!identity) return fail(last_system_error_text());
-  auto folder = journals_folder();
+  auto folder = journals_folder(kind);
   if (!folder) return fail(std::move(folder.error()));
   const fs::path journal = *folder / (std::string(kind.prefix) + new_uuid_v4() + std::string(kind.suffix));
-  if (auto written = write_journal_bytes(journal, journal_bytes(kind, *identity, fields)); !written) {
+  if (auto written = write_journal_bytes(journal, journal_bytes(kind, identity->recorded, fields)); !written) {
     return fail(std::move(written.error()));
   }
   return journal;
@@ -158,7 +163,7 @@ void drop_journal(const fs::path& journal) {
 std::vector<Journal> find_journals(const fs::path& root, const JournalKind& kind) {
   std::vector<Journal> journals;
   const auto identity = root_identity(root);
-  const auto folder = journals_folder();
+  const auto folder = journals_folder(kind);
   if (!identity || !folder) return journals;
   remove_interrupted_atomic_writes(*folder, [&](std::string_view name) { return is_journal_name(name, kind); });
   std::error_code error;
@@ -166,7 +171,9 @@ std::vector<Journal> find_journals(const fs::path& root, const JournalKind& kind
     if (!is_journal_name(it->path().filename().native(), kind)) continue;
     auto content = read_journal_text(it->path(), kind);
     if (!content && content.error() == Unread::kDamaged) set_aside(it->path());
-    if (content && content->identity == *identity) journals.push_back({it->path(), std::move(content->records)});
+    if (content && (content->identity == identity->recorded || content->identity == identity->legacy)) {
+      journals.push_back({it->path(), std::move(content->records)});
+    }
   }
   return journals;
 }

@@ -13,14 +13,18 @@ namespace zd {
 
 // A journal: a file "<prefix><uuid><suffix>" naming what an operation on an Archive is about to change, so that a
 // start after a kill can settle it. Journals are the program's own records, so they live in its private data folder
-// ("journals"), never in a folder others may write into or copy: each records the device and inode of the Archive
-// root it is for. Its content is a magic line, that identity, then records of a fixed number of fields, each field
+// ("journals"), never in a folder others may write into or copy: each records the Archive root it is for, by its
+// file system's UUID and its inode where the system gives the UUID (so that a root whose drive comes back on another
+// port is found again), else by its device and inode. Its content is a magic line, that identity, then records of a fixed number of fields, each field
 // ended by a NUL byte (paths are bytes). Written atomically and private; records may be added later, one write each.
 struct JournalKind {
   std::string_view prefix;
   std::string_view suffix;
   std::string_view magic;
   std::size_t fields_per_record;
+  // The folder of the private data folder it lives in: "journals" for records of work under way, another for records
+  // kept for good.
+  std::string_view folder = "journals";
 };
 
 // A new journal for `root` of `fields` (whole records).
@@ -40,10 +44,10 @@ struct Journal {
   std::vector<std::vector<std::string>> records;  // each its fields
 };
 
-// The journals of the kind written for `root` (its device and inode), with their records; the temporary files of
-// journal writes a kill cut off are removed on the way. Journals of other roots are left as they are. A damaged
-// journal (a field or a count of records past what the program writes, as a hole of NUL bytes makes) is renamed
-// aside with ".damaged" added, so that no later start reads it again.
+// The journals of the kind written for `root`, with their records; the temporary files of journal writes a kill cut
+// off are removed on the way. Journals of other roots are left as they are. A damaged journal (a field or a count of
+// records past what the program writes, as a hole of NUL bytes makes) is renamed aside with ".damaged" added, so
+// that no later start reads it again.
 std::vector<Journal> find_journals(const std::filesystem::path& root, const JournalKind& kind);
 
 }  // namespace zd

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 
@@ -24,7 +25,8 @@ std::string below(const std::string& relative, const std::string& name) {
 
 class TreeRemoval {
  public:
-  explicit TreeRemoval(const RemovalFilter& may_remove) : may_remove_(may_remove) {}
+  explicit TreeRemoval(const RemovalFilter& may_remove, std::string_view last = {})
+      : may_remove_(may_remove), last_(last) {}
 
   // With `identity`, only the folder of that device and inode is emptied.
   bool remove_folder(int parent, const std::string& name, const std::string& relative, int level,
@@ -39,15 +41,20 @@ class TreeRemoval {
     return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;
   }
 
- private:
   bool empty_folder(int folder, const std::string& relative, int level) const {
     const auto names = names_in_folder(folder);
     if (!names) return false;
     bool emptied = true;
-    for (const std::string& name : *names) emptied = remove_entry(folder, name, below(relative, name), level + 1) && emptied;
+    const bool keeps_last = level == 0 && !last_.empty() && std::ranges::find(*names, last_) != names->end();
+    for (const std::string& name : *names) {
+      if (keeps_last && name == last_) continue;
+      emptied = remove_entry(folder, name, below(relative, name), level + 1) && emptied;
+    }
+    if (keeps_last && emptied) emptied = remove_entry(folder, std::string(last_), std::string(last_), level + 1);
     return emptied;
   }
 
+ private:
   bool remove_entry(int parent, const std::string& name, const std::string& relative, int level) const {
     if (may_remove_) {
       struct stat entry {};
@@ -62,15 +69,16 @@ class TreeRemoval {
   }
 
   const RemovalFilter& may_remove_;
+  std::string_view last_;
 };
 
 bool remove_top_folder(int parent, const std::string& name, const RemovalFilter& may_remove,
-                       const std::optional<FileIdentity>& identity) {
+                       const std::optional<FileIdentity>& identity, std::string_view last = {}) {
   struct stat entry {};
   if (::fstatat(parent, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
   if (!S_ISDIR(entry.st_mode)) return false;
   if (identity && identity_of(entry) != *identity) return false;
-  return TreeRemoval(may_remove).remove_folder(parent, name, {}, 0, identity);
+  return TreeRemoval(may_remove, last).remove_folder(parent, name, {}, 0, identity);
 }
 
 }  // namespace
@@ -79,8 +87,16 @@ bool remove_tree_at(int parent, const std::string& name, const RemovalFilter& ma
   return remove_top_folder(parent, name, may_remove, std::nullopt);
 }
 
-bool remove_tree_at(int parent, const std::string& name, const std::optional<FileIdentity>& identity) {
-  return remove_top_folder(parent, name, RemovalFilter{}, identity);
+bool remove_tree_at(int parent, const std::string& name, const std::optional<FileIdentity>& identity,
+                    std::string_view last) {
+  return remove_top_folder(parent, name, RemovalFilter{}, identity, last);
+}
+
+bool remove_open_tree(int parent, const std::string& name, int folder, const RemovalFilter& may_remove) {
+  struct stat held {};
+  if (::fstat(folder, &held) != 0) return false;
+  const bool emptied = TreeRemoval(may_remove).empty_folder(folder, {}, 0);
+  return remove_judged_entry(parent, name, held) && emptied;
 }
 
 bool remove_tree(const std::filesystem::path& folder, const std::optional<FileIdentity>& identity) {
