@@ -249,12 +249,12 @@ TEST_F(CutOffBackups, OnlyTheStagingFolderARecordNamesIsSettled) {
   EXPECT_EQ(journals().size(), 1u);
 }
 
-// What a cut-off backup's staging folder holds that no receipt proves is the user's: the next backup's settle leaves
-// it, whether the kill came before the folder's identity was recorded (only an empty folder goes) or during the
-// move-in (only files proven by their digests go).
+// What a cut-off move-in's staging folder holds that no receipt proves is the user's: the next backup's settle leaves
+// it, as only files proven by their digests go. (A folder at a staging folder's name without its token keeps all it
+// holds too: see OnlyTheStagingFolderARecordNamesIsSettled.)
 TEST_F(CutOffBackups, TheSettleLeavesWhatNoReceiptProves) {
   const std::vector<std::string> planted = {"mine.txt", ".replaced/mine.txt", "assets/a1/mine.txt"};
-  for (const char* step : {"made the staging folder", "recorded the move-in", "moved in receipt.json"}) {
+  for (const char* step : {"recorded the move-in", "moved in receipt.json"}) {
     const int stop_at = step_named(true, step);
     const fs::path folder = folder_with_users_files(true);
     ASSERT_TRUE(testing::kill_backup_at_step(program.app().key_store, archive.root(), folder, stop_at)) << step;

@@ -130,7 +130,8 @@ TEST(SharedStorageFolder, ADriveTheProgramNoLongerUsesKeepsOnlyWhatTheUserPutThe
   EXPECT_EQ(program.call("remove_storage_location", {{"locationId", again.location_id}}), "null");
   const auto named = archive::read_storage_identity(storage_root);
   ASSERT_TRUE(named && *named);
-  EXPECT_EQ(**named, (archive::StorageIdentity{.archives = {"theirs"}, .locations = {"their-loc"}}));
+  EXPECT_EQ((*named)->archives, std::vector<std::string>{"theirs"});
+  EXPECT_EQ((*named)->locations, std::vector<std::string>{"their-loc"});
 }
 
 }  // namespace
