@@ -1,7 +1,6 @@
 #include "commands/asset_commands.h"
 
 #include <algorithm>
-#include <future>
 #include <optional>
 
 #include "archive/archive_root.h"
@@ -93,12 +92,12 @@ Result<CommandBody> delete_archive_asset_command(const CommandArgs& args, App&) 
 }
 
 Result<CommandBody> read_archive_tags_command(const CommandArgs&, App&) {
-  return []() -> Result<std::string> {
+  return []() -> Result<CommandAnswer> {
     auto root = archive::archive_root();
     if (!root) return fail(std::move(root.error()));
     std::lock_guard lock(archive::INDEX_LOCK);
     auto text = archive::read_tags_text(*root);
-    return text_answer(text ? *text : archive::kNoTagsText);
+    return CommandAnswer::string(text ? std::move(*text) : std::string(archive::kNoTagsText));
   };
 }
 
@@ -109,7 +108,7 @@ Result<CommandBody> update_archive_tags_command(const CommandArgs& args, App&) {
   if (!tags) return fail(tags.error());
   auto merge = read_bool(args, "merge");
   if (!merge) return fail(merge.error());
-  return [asset_id = *asset_id, given = *tags, merge = *merge]() -> Result<std::string> {
+  return [asset_id = *asset_id, given = *tags, merge = *merge]() -> Result<CommandAnswer> {
     auto root = archive::archive_root();
     if (!root) return fail(std::move(root.error()));
     if (!is_safe_id(asset_id)) return fail(std::string(archive::kPackageNotInArchiveText));
@@ -119,13 +118,10 @@ Result<CommandBody> update_archive_tags_command(const CommandArgs& args, App&) {
     if (!text) return fail(std::move(text.error()));
     auto written = archive::with_asset_tags(*text, asset_id, given, merge);
     if (!written) return fail(std::move(written.error()));
-    // The answer, the whole file escaped, is made while the write waits for the disk: both take tens of
-    // milliseconds for a large library.
-    auto answer = std::async(std::launch::async | std::launch::deferred, text_answer, std::string_view(*written));
     if (auto saved = write_atomic(*root / archive::kTagsFileName, *written); !saved) {
       return fail(std::move(saved.error()));
     }
-    return answer.get();
+    return CommandAnswer::string(std::move(*written));
   };
 }
 

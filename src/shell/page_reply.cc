@@ -2,11 +2,10 @@
 
 #include <gio/gunixfdlist.h>
 
-#include <optional>
 #include <string_view>
 
+#include "base/utf8.h"
 #include "json/ascii_json.h"
-#include "json/json_reader.h"
 #include "shell/bridge_request.h"
 #include "shell/main_thread.h"
 #include "shell/page_message.h"
@@ -18,38 +17,31 @@ namespace {
 // GTK thread only.
 std::uint64_t answers_taken_by_extension = 0;
 
-// The text of an answer that is one JSON string; none for any other answer, or for one the page extension's UTF-8
-// could not carry as it is (a NUL, a lone surrogate).
-std::optional<std::string> string_answer_text(std::string_view answer) {
-  if (!answer.starts_with('"')) return std::nullopt;
-  std::string text;
-  text.reserve(answer.size());
-  json::JsonReader reader(answer);
-  if (!reader.read_string(text) || !reader.finish() || text.find('\0') != std::string::npos) return std::nullopt;
-  return text;
-}
+// Whether the page extension's UTF-8 carries the text as it is: well-formed, and no NUL.
+bool carried_as_text(std::string_view text) { return text.find('\0') == std::string_view::npos && is_valid_utf8(text); }
 
-// The file holds a string answer's own text, and any other value in ASCII, which the script engine takes in one
-// pass.
-PreparedAnswer prepare_answer(Result<std::string> answer) {
-  if (!answer || answer->size() < kDeliveredAnswerBytes) return {std::move(answer), nullptr};
+// The file holds a string answer's own text, and any other value (or a string the extension could not carry as it
+// is) as JSON in ASCII, which the script engine takes in one pass.
+PreparedAnswer prepare_answer(Result<CommandAnswer> answer) {
+  if (!answer || answer->text.size() < kDeliveredAnswerBytes) return {std::move(answer), nullptr};
   SealedMemoryFile memory;
-  const std::optional<std::string> string_text = string_answer_text(*answer);
-  if (string_text) {
-    memory.append(*string_text);
+  const bool is_string = answer->is_string && carried_as_text(answer->text);
+  if (is_string) {
+    memory.append(answer->text);
   } else {
-    write_ascii_json(*answer, [&memory](std::string_view piece) { memory.append(piece); });
+    if (answer->is_string) *answer = std::move(*answer).json();
+    write_ascii_json(answer->text, [&memory](std::string_view piece) { memory.append(piece); });
   }
   auto file = std::move(memory).seal();
   if (!file) return {std::move(answer), nullptr};
-  return {std::move(answer), std::make_shared<FileDescriptor>(std::move(*file)), string_text.has_value()};
+  return {std::move(answer), std::make_shared<FileDescriptor>(std::move(*file)), is_string};
 }
 
 }  // namespace
 
 struct PendingReply::Delivery {
   std::shared_ptr<PendingReply> reply;
-  std::string text;
+  CommandAnswer answer;  // for the reply, should the extension not take it
   guint64 number;
   bool is_string;
 };
@@ -68,32 +60,32 @@ PendingReply::~PendingReply() {
 
 void PendingReply::answer(PreparedAnswer answer) {
   if (answered_ || delivering_) return;
-  if (!answer.text) {
+  if (!answer.answer) {
     answered_ = true;
-    webkit_script_message_reply_return_error_message(reply_, answer.text.error().c_str());
+    webkit_script_message_reply_return_error_message(reply_, answer.answer.error().c_str());
   } else if (answer.file != nullptr) {
-    deliver_to_page(std::move(*answer.text), *answer.file, answer.is_string);
+    deliver_to_page(std::move(*answer.answer), *answer.file, answer.is_string);
   } else {
-    return_text(*answer.text);
+    return_text(std::move(*answer.answer).json());
   }
 }
 
-void PendingReply::return_text(const std::string& text) {
+void PendingReply::return_text(const std::string& json_text) {
   answered_ = true;
-  JSCValue* value = jsc_value_new_string(context_, text.c_str());
+  JSCValue* value = jsc_value_new_string(context_, json_text.c_str());
   webkit_script_message_reply_return_value(reply_, value);
   g_object_unref(value);
 }
 
-void PendingReply::deliver_to_page(std::string text, const FileDescriptor& file, bool is_string) {
+void PendingReply::deliver_to_page(CommandAnswer answer, const FileDescriptor& file, bool is_string) {
   GUnixFDList* files = g_unix_fd_list_new();
   if (g_unix_fd_list_append(files, file.get(), nullptr) < 0) {
     g_object_unref(files);
-    return return_text(text);
+    return return_text(std::move(answer).json());
   }
   static guint64 delivery_count = 0;
   delivering_ = true;
-  auto* delivery = new Delivery{shared_from_this(), std::move(text), ++delivery_count, is_string};
+  auto* delivery = new Delivery{shared_from_this(), std::move(answer), ++delivery_count, is_string};
   webkit_web_view_send_message_to_page(
       view_, webkit_user_message_new_with_fd_list(kAnswerMessage, g_variant_new("(t)", delivery->number), files),
       nullptr, on_delivered, delivery);
@@ -110,9 +102,9 @@ void PendingReply::on_delivered(GObject* view, GAsyncResult* result, gpointer da
   delivery->reply->finish_delivery(taken, *delivery);
 }
 
-void PendingReply::finish_delivery(bool taken, const Delivery& delivery) {
+void PendingReply::finish_delivery(bool taken, Delivery& delivery) {
   delivering_ = false;
-  if (!taken) return return_text(delivery.text);
+  if (!taken) return return_text(std::move(delivery.answer).json());
   ++answers_taken_by_extension;
   answered_ = true;
   JSCValue* value = jsc_value_new_object(context_, nullptr, nullptr);
@@ -132,7 +124,7 @@ std::shared_ptr<PendingReply> share_reply(WebKitScriptMessageReply* reply, JSCCo
 }
 
 Responder respond_through(std::shared_ptr<PendingReply> reply) {
-  return [reply = std::move(reply)](Result<std::string> answer) {
+  return [reply = std::move(reply)](Result<CommandAnswer> answer) {
     run_on_main_thread([reply, prepared = prepare_answer(std::move(answer))]() mutable {
       reply->answer(std::move(prepared));
     });

@@ -12,12 +12,12 @@
 
 namespace zd {
 
-// An answer ready for the page: its JSON text and, for a large one, a sealed memory file with the same value,
+// An answer ready for the page: the command's answer and, for a large one, a sealed memory file with the same value,
 // which the page extension turns into a script string far faster than a reply carries the text. The file holds the
-// JSON text in ASCII, or, for an answer that is one JSON string, that string's own text (`is_string`), which the page
-// takes as it is instead of reading megabytes of escaped JSON.
+// JSON text in ASCII, or, for an answer that is one string, that string's own text (`is_string`), which the page
+// takes as it is: the string is neither escaped nor read as JSON on its way.
 struct PreparedAnswer {
-  Result<std::string> text;
+  Result<CommandAnswer> answer;
   std::shared_ptr<FileDescriptor> file;
   bool is_string = false;
 };
@@ -32,16 +32,16 @@ class PendingReply : public std::enable_shared_from_this<PendingReply> {
   PendingReply& operator=(const PendingReply&) = delete;
   ~PendingReply();
 
-  void answer(Result<std::string> text) { answer(PreparedAnswer{std::move(text), nullptr}); }
+  void answer(Result<CommandAnswer> answer) { this->answer(PreparedAnswer{std::move(answer), nullptr}); }
   void answer(PreparedAnswer answer);
 
  private:
   struct Delivery;
 
-  void return_text(const std::string& text);
-  void deliver_to_page(std::string text, const FileDescriptor& file, bool is_string);
+  void return_text(const std::string& json_text);
+  void deliver_to_page(CommandAnswer answer, const FileDescriptor& file, bool is_string);
   static void on_delivered(GObject* view, GAsyncResult* result, gpointer data);
-  void finish_delivery(bool taken, const Delivery& delivery);
+  void finish_delivery(bool taken, Delivery& delivery);
 
   WebKitScriptMessageReply* reply_;
   JSCContext* context_;

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "commands/arguments.h"
-#include "json/json_writer.h"
 #include "shell/page_message.h"
 #include "shell/page_reply.h"
 #include "shell/testing/bridged_view.h"
@@ -51,19 +50,17 @@ Result<CommandBody> large_command(const CommandArgs&, App&) {
 }
 
 // Large answers that are one string each: a tag file's kind of text, with quotation marks, reverse solidi, braces,
-// control characters and text outside ASCII, and ones holding what UTF-8 cannot carry as it is (a lone surrogate, a
+// control characters and text outside ASCII, and ones holding what UTF-8 cannot carry as it is (a stray byte, a
 // NUL).
 Result<CommandBody> large_string_command(const CommandArgs& args, App&) {
   auto which = read_text(args, "which");
   if (!which) return fail(which.error());
-  return [which = *which]() -> Result<std::string> {
-    if (which == "surrogate") return "\"\\ud800" + std::string(300'000, 'x') + "\"";
-    if (which == "nul") return "\"\\u0000" + std::string(300'000, 'x') + "\"";
+  return [which = *which]() -> Result<CommandAnswer> {
+    if (which == "stray") return CommandAnswer::string("\xff" + std::string(300'000, 'x'));
+    if (which == "nul") return CommandAnswer::string(std::string(1, '\0') + std::string(300'000, 'x'));
     std::string text;
     for (int i = 0; i < 20'000; ++i) text += "say \"hi\" back\\slash \u00fc\u20ac\U0001F600 {x}\x01\n";
-    std::string answer;
-    json::append_json_string(answer, text);
-    return answer;
+    return CommandAnswer::string(std::move(text));
   };
 }
 
@@ -197,22 +194,25 @@ TEST_F(WebViewTest, LargeAnswersArriveWhole) {
   EXPECT_EQ(answers_taken_by_page_extension(), taken + 3);
 }
 
-// A string answer goes as its own text, which the page takes as it is; one that UTF-8 cannot carry so goes as JSON.
+// A string answer goes as its own text, which the page takes as it is; one that UTF-8 cannot carry so goes as JSON,
+// a stray byte written as the replacement character.
+constexpr char kLargeStringAnswersArriveWhole[] = R"(
+    const tags = 'say "hi" back\\slash \u00fc\u20ac\u{1F600} {x}\u0001\n'.repeat(20000);
+    const answers = await Promise.all(
+        ['tags', 'stray', 'nul'].map(which => window.__bridge.invoke('large_string', {which})));
+    const xs = 'x'.repeat(300000);
+    return [answers[0] === tags, answers[1] === '\ufffd' + xs, answers[2] === '\u0000' + xs];)";
+
 TEST_F(WebViewTest, LargeStringAnswersArriveWhole) {
   const auto taken = answers_taken_by_page_extension();
-  EXPECT_EQ(run(R"(
-      const tags = 'say "hi" back\\slash \u00fc\u20ac\u{1F600} {x}\u0001\n'.repeat(20000);
-      const answers = await Promise.all(
-          ['tags', 'surrogate', 'nul'].map(which => window.__bridge.invoke('large_string', {which})));
-      const xs = 'x'.repeat(300000);
-      return [answers[0] === tags, answers[1] === '\ud800' + xs, answers[2] === '\u0000' + xs];)"),
-            "[true,true,true]");
+  EXPECT_EQ(run(kLargeStringAnswersArriveWhole), "[true,true,true]");
   EXPECT_EQ(answers_taken_by_page_extension(), taken + 3);
 }
 
 TEST_F(WebViewWithoutExtensionTest, LargeAnswersArriveWhole) {
   const auto taken = answers_taken_by_page_extension();
   EXPECT_EQ(run(kLargeAnswersArriveWhole), "true");
+  EXPECT_EQ(run(kLargeStringAnswersArriveWhole), "[true,true,true]");
   EXPECT_EQ(answers_taken_by_page_extension(), taken);
 }
 

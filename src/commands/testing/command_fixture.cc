@@ -67,7 +67,7 @@ Result<std::string> CommandFixture::call(std::string_view name, nlohmann::json a
   std::promise<Result<std::string>> answer;
   auto future = answer.get_future();
   CommandRequest request{std::string(name), std::move(args),
-                         [&answer](Result<std::string> result) { answer.set_value(std::move(result)); },
+                         [&answer](Result<CommandAnswer> result) { answer.set_value(json_of(std::move(result))); },
                          std::move(first_part)};
   const CommandRuntime runtime{app_, command_table(), workers_, blocking_, running_};
   if (!dispatch_command(request, runtime)) return fail(command_not_found_text(name));
