@@ -1,6 +1,7 @@
 #include "commands/asset_commands.h"
 
 #include <algorithm>
+#include <future>
 #include <optional>
 
 #include "archive/archive_root.h"
@@ -108,7 +109,7 @@ Result<CommandBody> update_archive_tags_command(const CommandArgs& args, App&) {
   if (!tags) return fail(tags.error());
   auto merge = read_bool(args, "merge");
   if (!merge) return fail(merge.error());
-  return [asset_id = *asset_id, given = *tags, merge = *merge]() -> Result<CommandAnswer> {
+  return [asset_id = *asset_id, given = *tags, merge = *merge, ahead = args.answer_ahead]() -> Result<CommandAnswer> {
     auto root = archive::archive_root();
     if (!root) return fail(std::move(root.error()));
     if (!is_safe_id(asset_id)) return fail(std::string(archive::kPackageNotInArchiveText));
@@ -118,9 +119,11 @@ Result<CommandBody> update_archive_tags_command(const CommandArgs& args, App&) {
     if (!text) return fail(std::move(text.error()));
     auto written = archive::with_asset_tags(*text, asset_id, given, merge);
     if (!written) return fail(std::move(written.error()));
-    if (auto saved = write_atomic(*root / archive::kTagsFileName, *written); !saved) {
-      return fail(std::move(saved.error()));
-    }
+    // The page takes the text in while the file is written and flushed, which takes tens of milliseconds for a large
+    // library; it has it once the write has succeeded.
+    auto saved = std::async(std::launch::async, [&] { return write_atomic(*root / archive::kTagsFileName, *written); });
+    if (ahead) ahead(*written);
+    if (auto done = saved.get(); !done) return fail(std::move(done.error()));
     return CommandAnswer::string(std::move(*written));
   };
 }

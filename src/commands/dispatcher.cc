@@ -25,7 +25,7 @@ void run_command_task(CommandWrapper wrapper, std::string_view name, App& app, T
                       CommandRequest& request) {
   Result<CommandBody> body;
   try {
-    body = wrapper(CommandArgs{name, request.args, std::move(request.first_part)}, app);
+    body = wrapper(CommandArgs{name, request.args, std::move(request.first_part), std::move(request.answer_ahead)}, app);
   } catch (...) {
     request.respond(fail(task_failure_text()));
     return;

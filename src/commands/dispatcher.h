@@ -22,6 +22,7 @@ struct CommandRequest {
   nlohmann::json args;
   Responder respond;
   FirstPart first_part{};  // where the page asked for the answer's first part ahead (arguments.h)
+  AnswerAhead answer_ahead{};  // where the page takes a string answer ahead (arguments.h)
 };
 
 // Where commands run: the wrappers on the workers, the bodies on the blocking pool; `running` counts the work a

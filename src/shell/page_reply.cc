@@ -16,14 +16,18 @@ namespace {
 
 // GTK thread only.
 std::uint64_t answers_taken_by_extension = 0;
+guint64 delivery_count = 0;  // numbers the answers and the strings handed ahead to the extension
 
 // Whether the page extension's UTF-8 carries the text as it is: well-formed, and no NUL.
 bool carried_as_text(std::string_view text) { return text.find('\0') == std::string_view::npos && is_valid_utf8(text); }
 
 // The file holds a string answer's own text, and any other value (or a string the extension could not carry as it
-// is) as JSON in ASCII, which the script engine takes in one pass.
-PreparedAnswer prepare_answer(Result<CommandAnswer> answer) {
-  if (!answer || answer->text.size() < kDeliveredAnswerBytes) return {std::move(answer), nullptr};
+// is) as JSON in ASCII, which the script engine takes in one pass. A string handed ahead needs none: the extension
+// has it already.
+PreparedAnswer prepare_answer(Result<CommandAnswer> answer, bool handed_ahead) {
+  if (!answer || answer->text.size() < kDeliveredAnswerBytes || (handed_ahead && answer->is_string)) {
+    return {std::move(answer), nullptr};
+  }
   SealedMemoryFile memory;
   const bool is_string = answer->is_string && carried_as_text(answer->text);
   if (is_string) {
@@ -35,6 +39,28 @@ PreparedAnswer prepare_answer(Result<CommandAnswer> answer) {
   auto file = std::move(memory).seal();
   if (!file) return {std::move(answer), nullptr};
   return {std::move(answer), std::make_shared<FileDescriptor>(std::move(*file)), is_string};
+}
+
+// The boolean the extension replied to a message; false when there was no such reply.
+bool extension_said_yes(GObject* view, GAsyncResult* result) {
+  WebKitUserMessage* reply = webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+  GVariant* said = reply != nullptr ? webkit_user_message_get_parameters(reply) : nullptr;
+  const bool yes = said != nullptr && g_variant_is_of_type(said, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(said);
+  if (reply != nullptr) g_object_unref(reply);
+  return yes;
+}
+
+WebKitUserMessage* held_verdict(guint64 number, bool stands) {
+  return webkit_user_message_new(kAnswerHeldMessage, g_variant_new("(tb)", number, stands));
+}
+
+// Tells the extension to let go of the string it holds ahead as `number`; its reply says nothing more.
+void drop_held(WebKitWebView* view, guint64 number) {
+  webkit_web_view_send_message_to_page(view, held_verdict(number, false), nullptr,
+                                       [](GObject* from, GAsyncResult* result, gpointer) {
+                                         (void)extension_said_yes(from, result);
+                                       },
+                                       nullptr);
 }
 
 }  // namespace
@@ -52,6 +78,7 @@ PendingReply::PendingReply(WebKitScriptMessageReply* reply, JSCContext* context,
       view_(WEBKIT_WEB_VIEW(g_object_ref(view))) {}
 
 PendingReply::~PendingReply() {
+  if (ahead_ == Ahead::kHeld) drop_held(view_, ahead_number_);
   if (!answered_) webkit_script_message_reply_return_error_message(reply_, "The request ended without an answer.");
   webkit_script_message_reply_unref(reply_);
   g_object_unref(context_);
@@ -60,6 +87,11 @@ PendingReply::~PendingReply() {
 
 void PendingReply::answer(PreparedAnswer answer) {
   if (answered_ || delivering_) return;
+  if (ahead_ == Ahead::kOnItsWay) {
+    waiting_ = std::move(answer);
+    return;
+  }
+  if (ahead_ == Ahead::kHeld) return settle_held(std::move(answer));
   if (!answer.answer) {
     answered_ = true;
     webkit_script_message_reply_return_error_message(reply_, answer.answer.error().c_str());
@@ -83,7 +115,6 @@ void PendingReply::deliver_to_page(CommandAnswer answer, const FileDescriptor& f
     g_object_unref(files);
     return return_text(std::move(answer).json());
   }
-  static guint64 delivery_count = 0;
   delivering_ = true;
   auto* delivery = new Delivery{shared_from_this(), std::move(answer), ++delivery_count, is_string};
   webkit_web_view_send_message_to_page(
@@ -92,14 +123,54 @@ void PendingReply::deliver_to_page(CommandAnswer answer, const FileDescriptor& f
   g_object_unref(files);
 }
 
+void PendingReply::hand_ahead(const FileDescriptor& file, std::size_t size) {
+  if (answered_ || ahead_ != Ahead::kNone) return;
+  GUnixFDList* files = g_unix_fd_list_new();
+  if (g_unix_fd_list_append(files, file.get(), nullptr) < 0) {
+    g_object_unref(files);
+    ahead_ = Ahead::kNotTaken;
+    return;
+  }
+  ahead_ = Ahead::kOnItsWay;
+  ahead_number_ = ++delivery_count;
+  ahead_size_ = size;
+  webkit_web_view_send_message_to_page(
+      view_, webkit_user_message_new_with_fd_list(kAnswerAheadMessage, g_variant_new("(t)", ahead_number_), files),
+      nullptr, on_held, new std::shared_ptr<PendingReply>(shared_from_this()));
+  g_object_unref(files);
+}
+
+void PendingReply::on_held(GObject* view, GAsyncResult* result, gpointer data) {
+  const std::unique_ptr<std::shared_ptr<PendingReply>> reply(static_cast<std::shared_ptr<PendingReply>*>(data));
+  (*reply)->finish_hand_ahead(extension_said_yes(view, result));
+}
+
+void PendingReply::finish_hand_ahead(bool held) {
+  ahead_ = held ? Ahead::kHeld : Ahead::kNotTaken;
+  if (!waiting_) return;
+  PreparedAnswer answer = std::move(*waiting_);
+  waiting_.reset();
+  this->answer(std::move(answer));
+}
+
+// The string held ahead stands when the body answered a string of its size (the body answers the string it handed
+// ahead, or an error); the reply then names it. Otherwise the extension lets go of it, and the answer goes on its own
+// way: an error, or, should the extension have lost the string, the JSON text in the reply.
+void PendingReply::settle_held(PreparedAnswer answer) {
+  ahead_ = Ahead::kNone;
+  const bool stands = answer.answer && answer.answer->is_string && answer.answer->text.size() == ahead_size_;
+  if (!stands) {
+    drop_held(view_, ahead_number_);
+    return this->answer(std::move(answer));
+  }
+  delivering_ = true;
+  auto* delivery = new Delivery{shared_from_this(), std::move(*answer.answer), ahead_number_, true};
+  webkit_web_view_send_message_to_page(view_, held_verdict(ahead_number_, true), nullptr, on_delivered, delivery);
+}
+
 void PendingReply::on_delivered(GObject* view, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(data));
-  WebKitUserMessage* reply = webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
-  GVariant* delivered = reply != nullptr ? webkit_user_message_get_parameters(reply) : nullptr;
-  const bool taken = delivered != nullptr && g_variant_is_of_type(delivered, G_VARIANT_TYPE_BOOLEAN) &&
-                     g_variant_get_boolean(delivered);
-  if (reply != nullptr) g_object_unref(reply);
-  delivery->reply->finish_delivery(taken, *delivery);
+  delivery->reply->finish_delivery(extension_said_yes(view, result), *delivery);
 }
 
 void PendingReply::finish_delivery(bool taken, Delivery& delivery) {
@@ -125,8 +196,23 @@ std::shared_ptr<PendingReply> share_reply(WebKitScriptMessageReply* reply, JSCCo
 
 Responder respond_through(std::shared_ptr<PendingReply> reply) {
   return [reply = std::move(reply)](Result<CommandAnswer> answer) {
-    run_on_main_thread([reply, prepared = prepare_answer(std::move(answer))]() mutable {
+    run_on_main_thread([reply, prepared = prepare_answer(std::move(answer), reply->handed_ahead())]() mutable {
       reply->answer(std::move(prepared));
+    });
+  };
+}
+
+AnswerAhead answer_ahead_through(std::shared_ptr<PendingReply> reply) {
+  return [reply = std::move(reply)](std::string_view text) {
+    if (text.size() < kDeliveredAnswerBytes || !carried_as_text(text)) return;
+    SealedMemoryFile memory;
+    memory.append(text);
+    auto file = std::move(memory).seal();
+    if (!file) return;
+    reply->mark_handed_ahead();
+    // Before the answer, which the same thread posts after it.
+    run_on_main_thread([reply, file = std::make_shared<FileDescriptor>(std::move(*file)), size = text.size()] {
+      reply->hand_ahead(*file, size);
     });
   };
 }

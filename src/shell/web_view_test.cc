@@ -64,6 +64,22 @@ Result<CommandBody> large_string_command(const CommandArgs& args, App&) {
   };
 }
 
+// Hands its answer, `piece` a hundred thousand times over, ahead, then after a pause answers it, or, with `fails`, an error.
+Result<CommandBody> ahead_command(const CommandArgs& args, App&) {
+  auto piece = read_text(args, "piece");
+  if (!piece) return fail(piece.error());
+  auto fails = read_bool(args, "fails");
+  if (!fails) return fail(fails.error());
+  return [piece = *piece, fails = *fails, ahead = args.answer_ahead]() -> Result<CommandAnswer> {
+    std::string text;
+    for (int i = 0; i < 100'000; ++i) text += piece;
+    if (ahead) ahead(text);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (fails) return fail("The tag file could not be written.");
+    return CommandAnswer::string(std::move(text));
+  };
+}
+
 // Hands a first part ahead, where the page asked for one, then answers after a pause.
 Result<CommandBody> in_parts_command(const CommandArgs& args, App&) {
   return [first_part = args.first_part]() -> Result<std::string> {
@@ -77,6 +93,7 @@ const CommandEntry kTable[] = {{"echo_later", echo_later_command},
                                {"refusing", refusing_command},
                                {"large", large_command},
                                {"large_string", large_string_command},
+                               {"ahead", ahead_command},
                                {"in_parts", in_parts_command}};
 
 // Kills the web processes under this test program, as a crash of the page's process would end it.
@@ -209,10 +226,25 @@ TEST_F(WebViewTest, LargeStringAnswersArriveWhole) {
   EXPECT_EQ(answers_taken_by_page_extension(), taken + 3);
 }
 
+// A string handed ahead is the answer only once the body answers it: an error in its place is what the page hears.
+// Calls at once each get their own.
+constexpr char kStringsHandedAheadAnswerOnlyOnceTheyStand[] = R"(
+    const pieces = ['say "hi" \u00fc ', 'back\\slash ', '{x} ', '\u{1F600} '];
+    const answers = await Promise.all(pieces.map((piece, i) => window.__bridge.invoke('ahead', {piece, fails: i === 2})
+        .then(answer => answer === piece.repeat(100000), error => error)));
+    return answers;)";
+
+TEST_F(WebViewTest, StringsHandedAheadAnswerOnlyOnceTheyStand) {
+  const auto taken = answers_taken_by_page_extension();
+  EXPECT_EQ(run(kStringsHandedAheadAnswerOnlyOnceTheyStand), R"([true,true,"The tag file could not be written.",true])");
+  EXPECT_EQ(answers_taken_by_page_extension(), taken + 3);
+}
+
 TEST_F(WebViewWithoutExtensionTest, LargeAnswersArriveWhole) {
   const auto taken = answers_taken_by_page_extension();
   EXPECT_EQ(run(kLargeAnswersArriveWhole), "true");
   EXPECT_EQ(run(kLargeStringAnswersArriveWhole), "[true,true,true]");
+  EXPECT_EQ(run(kStringsHandedAheadAnswerOnlyOnceTheyStand), R"([true,true,"The tag file could not be written.",true])");
   EXPECT_EQ(answers_taken_by_page_extension(), taken);
 }
 
