@@ -38,7 +38,8 @@ class PendingReply : public std::enable_shared_from_this<PendingReply> {
   void answer(Result<CommandAnswer> answer) { this->answer(PreparedAnswer{std::move(answer), nullptr}); }
   void answer(PreparedAnswer answer);
 
-  // The answering thread marks a string handed ahead, in `file`, before it answers; the GTK thread then hands it on.
+  // A string the body handed ahead of its answer: marked by the answering thread before it answers, then handed on
+  // by the GTK thread in its memory file.
   void mark_handed_ahead() { handed_ahead_ = true; }
   bool handed_ahead() const { return handed_ahead_; }
   void hand_ahead(const FileDescriptor& file, std::size_t size);
