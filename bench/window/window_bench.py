@@ -573,15 +573,16 @@ def main(program, standin_script, writer, rounds, phases):
             json.dump([[os.path.join(saves, f"certificate-{n}.pdf")] for n in range(rounds + 1)], f)
         env["ZD_TEST_DIALOGS"] = script
 
-        if "home" in phases:
-            print("== /home paint")
-            with phase("/home paint", [HOME_PAINT_GOAL]):
-                window = Window(program, env)
-                try:
-                    sign_in(window, backend)
+        with phase("signing in", [HOME_PAINT_GOAL] if "home" in phases else []):
+            window = Window(program, env)
+            try:
+                # Once, before any catalogue is written: the keyring keeps the session for the later windows.
+                sign_in(window, backend)
+                if "home" in phases:
+                    print("== /home paint")
                     home_paint(window, rounds)
-                finally:
-                    window.close()
+            finally:
+                window.close()
 
         for what, arguments, target_ms, first_screens, tags, goals in catalogues(phases):
             with phase(f"the window with {what}", goals):
