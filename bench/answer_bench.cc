@@ -1,6 +1,6 @@
 // A catalogue listing of 1,000, 10,000 and 100,000 small records (no thumbnails) from a command to the page script
 // in a real web view: through the page extension (a sealed memory file in ASCII JSON) against the message reply
-// alone, the baseline; and the same for a tag edit's answer at 100,000 tagged assets, one JSON string, which the
+// alone, the baseline; and the same for a tag edit's answer at 100,000 tagged assets, one string, which the
 // extension hands the page as its text. The road through the extension is kept only while it pays at these sizes.
 // Outside a desktop session the benchmark runs itself inside tests/desktop-session.sh.
 #include <gtk/gtk.h>
@@ -12,17 +12,16 @@
 
 #include "archive/record_writer.h"
 #include "generated_catalogue.h"
-#include "json/json_writer.h"
 #include "shell/testing/bridged_view.h"
 
 namespace zd {
 namespace {
 
 // The answer every call answers; set before each web view asks for it.
-std::string answer;
+CommandAnswer answer("null");
 
 Result<CommandBody> answering_command(const CommandArgs&, App&) {
-  return []() -> Result<std::string> { return answer; };
+  return []() -> Result<CommandAnswer> { return answer; };
 }
 
 const CommandEntry kTable[] = {{"list_local_archive", answering_command}, {"update_archive_tags", answering_command}};
@@ -57,7 +56,7 @@ bool extension_pays(const std::string& command, const std::string& what) {
   const bool pays = through_extension < through_reply;
   std::printf("%s (%.1f MB) to the page: through the page extension %.1f ms; through the reply (baseline) %.1f ms; "
               "ratio %.2fx; the extension pays (goal: below 1x) %s\n",
-              what.c_str(), static_cast<double>(answer.size()) / 1e6, through_extension, through_reply,
+              what.c_str(), static_cast<double>(answer.text.size()) / 1e6, through_extension, through_reply,
               through_extension / through_reply, pays ? "met" : "not met");
   return pays;
 }
@@ -69,8 +68,7 @@ int run() {
     pays_everywhere = extension_pays("list_local_archive", "listing of " + std::to_string(count) + " small records") &&
                       pays_everywhere;
   }
-  answer.clear();
-  json::append_json_string(answer, bench::generated_tags(bench::generated_catalogue(100'000, 0)));
+  answer = CommandAnswer::string(bench::generated_tags(bench::generated_catalogue(100'000, 0)));
   pays_everywhere = extension_pays("update_archive_tags", "a tag edit's answer at 100000 tagged assets, one string") &&
                     pays_everywhere;
   std::printf("the page extension pays at every size: %s\n", pays_everywhere ? "met" : "not met");

@@ -22,13 +22,17 @@
 - With the photographs, "Save Certificate" from the press to its notice against one listing through the bridge
   in the page. Target: within the listing plus 300 ms. The first save, which loads pdf-lib, is reported apart.
 
-Each median comes with the slowest round beside it; a figure without a target says "no goal". The benchmark exits
-with status 1 when a target is not met.
+Each median comes with the slowest round beside it; a figure without a target says "no goal". A phase that fails
+prints each goal it had still to judge as "not met" with the failure, and the other phases still run. The benchmark
+exits with status 1 when a target is not met or a phase failed.
 
-Usage: window_bench.py PROGRAM STANDIN_SCRIPT CATALOGUE_WRITER [ROUNDS]. The program is the release build with
-test hooks. Outside a desktop session it runs itself inside tests/desktop-session.sh.
+Usage: window_bench.py PROGRAM STANDIN_SCRIPT CATALOGUE_WRITER [ROUNDS] [--only PHASE...]. The program is the
+release build with test hooks. The phases are home, photographs, small (the small records' first screens) and tags
+(the tag edits alone, without the first screens of their catalogue); all of them by default. Outside a desktop
+session it runs itself inside tests/desktop-session.sh.
 """
 
+import argparse
 import contextlib
 import json
 import os
@@ -287,24 +291,78 @@ def home_paint(window, rounds):
         if hero is not None:
             shown.append(hero["at"])
     if None in blank or None in home:
-        raise SystemExit("no first-contentful-paint entry: the web view does not report paint timing")
+        raise RunFailed("no first-contentful-paint entry: the web view does not report paint timing")
     b, h = median(blank), median(home)
     print(f"/home first contentful paint: {h:.1f} ms after navigation (slowest {max(home):.1f} ms); 404 copy "
           f"(baseline): {b:.1f} ms (slowest {max(blank):.1f} ms); no goal")
     if shown:
         print(f"/home hero shown: {median(shown):.1f} ms after navigation (slowest {max(shown):.1f} ms; {len(shown)} of "
               f"{rounds} rounds seen); no goal")
-    print(f"difference: {h - b:+.1f} ms, ratio {h / b:.2f}x; /home paint within the 404 copy plus 300 ms: "
-          f"{verdict(h - b <= 300)}")
+    print(f"difference: {h - b:+.1f} ms, ratio {h / b:.2f}x; {HOME_PAINT_GOAL}: {verdict(HOME_PAINT_GOAL, h - b <= 300)}")
+
+
+class RunFailed(Exception):
+    """A phase that could not measure what it times."""
 
 
 NOT_MET = []
+JUDGED = set()
 
 
-def verdict(met):
+def verdict(goal, met):
+    JUDGED.add(goal)
     if not met:
-        NOT_MET.append(True)
+        NOT_MET.append(goal)
     return "met" if met else "not met"
+
+
+@contextlib.contextmanager
+def phase(name, goals):
+    """Runs one phase. Should it fail, each of its goals not judged yet gets its line, "not met" with the failure (the
+    phase a line of its own when none is left), and the benchmark goes on with the next phase."""
+    try:
+        yield
+    except Exception as failure:  # noqa: BLE001 - any failure of the run is its goals' verdict
+        for goal in [goal for goal in goals if goal not in JUDGED] or [name]:
+            print(f"{goal}: not met (the run failed: {str(failure) or type(failure).__name__})", flush=True)
+            NOT_MET.append(goal)
+
+
+HOME_PAINT_GOAL = "/home paint within the 404 copy plus 300 ms"
+SAVE_GOAL = "Save Certificate within the listing plus 300 ms"
+
+
+def pictures_goal(what, since):
+    return f"pictures after their tiles, {what}, from {since}"
+
+
+def cards_goal(what):
+    return f"pictures after their cards on /home, {what}"
+
+
+def first_tiles_goal(what, target_ms, how=None):
+    return f"first tiles of {what} within {target_ms} ms" + ("" if how is None else f" ({how}, with a window manager)")
+
+
+def tag_edit_goal(what):
+    return f"tag edit with {what}, from the submit to the tag shown"
+
+
+def spelled_tag_goal(what):
+    return f"the same while another asset holds the tag {json.dumps(SPELLED_TAG)}, with {what}"
+
+
+FULL_LOAD = "navigation (full document load)"
+CLICK_ON_HOME = "the click on /home's Archive link"
+# How users reach the page on a desktop, and as when the program starts on it: a verdict each.
+WAYS = ("from the click on /home's Archive link", "full document load")
+
+
+def photograph_goals(what, target_ms):
+    bare, managed = f"{what}, no window manager", f"{what}, window manager"
+    return ([pictures_goal(bare, since) for since in (FULL_LOAD, CLICK_ON_HOME)] + [SAVE_GOAL]
+            + [pictures_goal(managed, since) for since in (FULL_LOAD, CLICK_ON_HOME)] + [cards_goal(managed)]
+            + [first_tiles_goal(what, target_ms, how) for how in WAYS])
 
 
 def by_full_load(window):
@@ -330,9 +388,9 @@ def measure_first_screen(window, rounds, show):
     for _ in range(rounds):
         shown = show(window)
         if shown is None:
-            raise SystemExit("the tiles were in the DOM before the benchmark could watch for them")
+            raise RunFailed("the tiles were in the DOM before the benchmark could watch for them")
         if shown["failed"]:
-            raise SystemExit(f"{shown['failed']} of the first screen's thumbnails did not load")
+            raise RunFailed(f"{shown['failed']} of the first screen's thumbnails did not load")
         tiles.append(shown["tiles"]["at"])
         loaded.append(shown["loadedAt"])
         gaps.append(shown["loadedAt"] - shown["tiles"]["at"])
@@ -341,7 +399,7 @@ def measure_first_screen(window, rounds, show):
         images.append(shown["images"])
         listing = window.run_async(LISTING)
         if "error" in listing:
-            raise SystemExit(f"the listing failed: {listing['error']}")
+            raise RunFailed(f"the listing failed: {listing['error']}")
         listings.append(listing["listed"])
         size = listing["bytes"]
     return {"tiles": median(tiles), "shown": median(loaded), "gap": median(gaps), "whole": median(wholes),
@@ -362,9 +420,9 @@ def print_first_screen(what, since, measured):
     print(f"one listing through the bridge (baseline): {listed:.1f} ms (slowest {slowest['listed']:.1f} ms); beyond "
           f"it: {shown - listed:+.1f} ms (ratio {shown / listed:.2f}x); no goal")
     if measured["images"] > 0:
-        print(f"pictures after their tiles, {what}, from {since}: {measured['gap']:.1f} ms (slowest "
-              f"{slowest['gap']:.1f} ms) (goal: the median within {PICTURES_AFTER_TILES_MS} ms): "
-              f"{verdict(measured['gap'] <= PICTURES_AFTER_TILES_MS)}")
+        goal = pictures_goal(what, since)
+        print(f"{goal}: {measured['gap']:.1f} ms (slowest {slowest['gap']:.1f} ms) (goal: the median within "
+              f"{PICTURES_AFTER_TILES_MS} ms): {verdict(goal, measured['gap'] <= PICTURES_AFTER_TILES_MS)}")
 
 
 def home_pictures(window, rounds, what):
@@ -375,10 +433,11 @@ def home_pictures(window, rounds, what):
         window.open_page("/home")
         shown = window.run_async(HOME_PICTURES)
         if shown is None or shown["images"] == 0 or shown["failed"]:
-            raise SystemExit(f"/home showed no pictures to time: {shown}")
+            raise RunFailed(f"/home showed no pictures to time: {shown}")
         gaps.append(shown["shown"] - shown["cards"])
-    print(f"pictures after their cards on /home, {what}: {median(gaps):.1f} ms (slowest {max(gaps):.1f} ms) (goal: the "
-          f"median within {PICTURES_AFTER_TILES_MS} ms): {verdict(median(gaps) <= PICTURES_AFTER_TILES_MS)}")
+    goal = cards_goal(what)
+    print(f"{goal}: {median(gaps):.1f} ms (slowest {max(gaps):.1f} ms) (goal: the median within "
+          f"{PICTURES_AFTER_TILES_MS} ms): {verdict(goal, median(gaps) <= PICTURES_AFTER_TILES_MS)}")
 
 
 def first_screen(window, rounds, what, target_ms):
@@ -386,16 +445,17 @@ def first_screen(window, rounds, what, target_ms):
     measured = measure_first_screen(window, rounds, by_full_load)
     print_first_screen(what, "navigation", measured)
     if target_ms is not None:
-        print(f"first tiles of {what} within {target_ms} ms: {measured['shown']:.1f} ms (slowest "
-              f"{measured['slowest']['shown']:.1f} ms): {verdict(measured['shown'] <= target_ms)}")
+        goal = first_tiles_goal(what, target_ms)
+        print(f"{goal}: {measured['shown']:.1f} ms (slowest {measured['slowest']['shown']:.1f} ms): "
+              f"{verdict(goal, measured['shown'] <= target_ms)}")
 
 
 def photo_first_screens(window, rounds, what):
     """The first screen by a full load and by a click on "/home"; answers both measurements."""
     loaded = measure_first_screen(window, rounds, by_full_load)
-    print_first_screen(what, "navigation (full document load)", loaded)
+    print_first_screen(what, FULL_LOAD, loaded)
     clicked = measure_first_screen(window, rounds, by_click_on_home)
-    print_first_screen(what, "the click on /home's Archive link", clicked)
+    print_first_screen(what, CLICK_ON_HOME, clicked)
     return loaded, clicked
 
 
@@ -423,16 +483,11 @@ def photographs(window, rounds, what, target_ms):
         loaded, clicked = photo_first_screens(window, rounds, f"{what}, window manager")
         home_pictures(window, rounds, f"{what}, window manager")
     if clicked["images"] == 0:
-        print(f"first tiles of {what} within {target_ms} ms: no thumbnail on the first screen (the listing answered "
-              f"no thumbnail addresses), not met")
-        return
-    for how, measured in (("from the click on /home's Archive link", clicked),
-                          # As when the program starts on the page: a verdict of its own.
-                          ("full document load", loaded)):
-        shown, listed = measured["shown"], measured["listed"]
-        print(f"first tiles of {what} within {target_ms} ms ({how}, with a window manager): {shown:.1f} ms "
-              f"(slowest {measured['slowest']['shown']:.1f} ms), {shown / listed:.2f}x one listing through the bridge "
-              f"({listed:.1f} ms): {verdict(shown <= target_ms)}")
+        raise RunFailed("no thumbnail on the first screen (the listing answered no thumbnail addresses)")
+    for how, measured in zip(WAYS, (clicked, loaded)):
+        shown, listed, goal = measured["shown"], measured["listed"], first_tiles_goal(what, target_ms, how)
+        print(f"{goal}: {shown:.1f} ms (slowest {measured['slowest']['shown']:.1f} ms), {shown / listed:.2f}x one "
+              f"listing through the bridge ({listed:.1f} ms): {verdict(goal, shown <= target_ms)}")
 
 
 def tag_edits(window, rounds, what):
@@ -444,24 +499,24 @@ def tag_edits(window, rounds, what):
     wait_for(lambda: window.run("return document.querySelector('#asset-tag-input') !== null"), 60)
     other = window.run_async(FIRST_TAGGED)
     if other is None:
-        raise SystemExit("the tag file could not be read")
+        raise RunFailed("the tag file could not be read")
     edits = {"plain": [], "spelled": []}
     for pair in range(rounds):
         for side in (("plain", "spelled") if pair % 2 == 0 else ("spelled", "plain")):
             failed = window.run_async(SET_TAGS, other, ["holiday"] if side == "plain" else ["holiday", SPELLED_TAG])
             if failed is not None:
-                raise SystemExit(f"the other asset's tags could not be set: {failed}")
+                raise RunFailed(f"the other asset's tags could not be set: {failed}")
             edited = window.run_async(TAG_EDIT, f"edit-{pair}-{side}")
             if "error" in edited:
-                raise SystemExit(f"the tag edit failed: {edited['error']}")
+                raise RunFailed(f"the tag edit failed: {edited['error']}")
             edits[side].append(edited["took"])
     plain, spelled = edits["plain"], edits["spelled"]
     ratio = median([s / p for p, s in zip(plain, spelled)])
-    print(f"tag edit with {what}, from the submit to the tag shown: {median(plain):.1f} ms (slowest "
-          f"{max(plain):.1f} ms) (goal: the median within 100 ms): {verdict(median(plain) <= 100)}")
-    print(f"the same while another asset holds the tag {json.dumps(SPELLED_TAG)}: {median(spelled):.1f} ms (slowest "
-          f"{max(spelled):.1f} ms), {ratio:.2f}x the plain one, the median of {rounds} pairs' ratios (goal <= 1.3x): "
-          f"{verdict(ratio <= 1.3)}")
+    plain_goal, spelled_goal = tag_edit_goal(what), spelled_tag_goal(what)
+    print(f"{plain_goal}: {median(plain):.1f} ms (slowest {max(plain):.1f} ms) (goal: the median within 100 ms): "
+          f"{verdict(plain_goal, median(plain) <= 100)}")
+    print(f"{spelled_goal}: {median(spelled):.1f} ms (slowest {max(spelled):.1f} ms), {ratio:.2f}x the plain one, the "
+          f"median of {rounds} pairs' ratios (goal <= 1.3x): {verdict(spelled_goal, ratio <= 1.3)}")
 
 
 def certificate_save(window, rounds):
@@ -472,18 +527,37 @@ def certificate_save(window, rounds):
     for _ in range(rounds):
         listing = window.run_async(LISTING)
         if "error" in listing:
-            raise SystemExit(f"the listing failed: {listing['error']}")
+            raise RunFailed(f"the listing failed: {listing['error']}")
         listings.append(listing["listed"])
         saves.append(window.run_async(SAVE)["took"])
     s, listed = median(saves), median(listings)
     print(f"Save Certificate, {PHOTOS} photographs: {s:.1f} ms from the press to the notice (slowest {max(saves):.1f} "
           f"ms; first save, loading pdf-lib: {first['took']:.1f} ms); no goal")
     print(f"one listing through the bridge (baseline): {listed:.1f} ms (slowest {max(listings):.1f} ms); no goal")
-    print(f"difference: {s - listed:+.1f} ms, ratio {s / listed:.2f}x; Save Certificate within the listing plus "
-          f"300 ms: {verdict(s - listed <= 300)}")
+    print(f"difference: {s - listed:+.1f} ms, ratio {s / listed:.2f}x; {SAVE_GOAL}: {verdict(SAVE_GOAL, s - listed <= 300)}")
 
 
-def main(program, standin_script, writer, rounds):
+PHASES = ("home", "photographs", "small", "tags")
+
+
+def catalogues(phases):
+    """The catalogues the phases need, each as (what, the writer's arguments, first screen goal or None, whether its
+    first screens are timed, whether its tag edits are, the goals judged on it)."""
+    chosen = []
+    if "photographs" in phases:
+        what = f"{PHOTOS:,} photographs"
+        chosen.append((what, [str(PHOTOS), "photographs"], 500, True, False, photograph_goals(what, 500)))
+    if "small" in phases:
+        chosen += [(f"{count:,} small records", [str(count)], None, True, False, []) for count in SMALL_RECORDS[:-1]]
+    if "small" in phases or "tags" in phases:
+        what = f"{SMALL_RECORDS[-1]:,} small records, each tagged"
+        goals = ([first_tiles_goal(what, 2500)] if "small" in phases else []) + (
+            [tag_edit_goal(what), spelled_tag_goal(what)] if "tags" in phases else [])
+        chosen.append((what, [str(SMALL_RECORDS[-1]), "tagged"], 2500, "small" in phases, "tags" in phases, goals))
+    return chosen
+
+
+def main(program, standin_script, writer, rounds, phases):
     folder = tempfile.mkdtemp(prefix="zd-window-bench-")
     standin = subprocess.Popen(["node", standin_script, KEY], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     try:
@@ -499,44 +573,56 @@ def main(program, standin_script, writer, rounds):
             json.dump([[os.path.join(saves, f"certificate-{n}.pdf")] for n in range(rounds + 1)], f)
         env["ZD_TEST_DIALOGS"] = script
 
-        print("== /home paint")
-        window = Window(program, env)
-        try:
-            sign_in(window, backend)
-            home_paint(window, rounds)
-        finally:
-            window.close()
-
-        catalogues = [(f"{PHOTOS:,} photographs", [str(PHOTOS), "photographs"], 500)]
-        catalogues += [(f"{count:,} small records", [str(count)], None) for count in SMALL_RECORDS[:-1]]
-        catalogues.append((f"{SMALL_RECORDS[-1]:,} small records, each tagged", [str(SMALL_RECORDS[-1]), "tagged"], 2500))
-        for what, arguments, target_ms in catalogues:
-            written = subprocess.run([writer] + arguments, env=env, check=True, stdout=subprocess.PIPE, text=True)
-            print(written.stdout, end="")
+        with phase("signing in", [HOME_PAINT_GOAL] if "home" in phases else []):
             window = Window(program, env)
             try:
+                # Once, before any catalogue is written: the keyring keeps the session for the later windows.
                 sign_in(window, backend)
-                print(f"== first screen of tiles with {what}")
-                if arguments[1:] == ["photographs"]:
-                    photographs(window, rounds, what, target_ms)
-                else:
-                    first_screen(window, rounds, what, target_ms)
-                if arguments[1:] == ["tagged"]:
-                    print(f"== tag edits with {what}")
-                    tag_edits(window, max(rounds, 11), what)
+                if "home" in phases:
+                    print("== /home paint")
+                    home_paint(window, rounds)
             finally:
                 window.close()
+
+        for what, arguments, target_ms, first_screens, tags, goals in catalogues(phases):
+            with phase(f"the window with {what}", goals):
+                written = subprocess.run([writer] + arguments, env=env, check=True, stdout=subprocess.PIPE, text=True)
+                print(written.stdout, end="")
+                window = Window(program, env)
+                try:
+                    sign_in(window, backend)
+                    if first_screens:
+                        print(f"== first screen of tiles with {what}")
+                        if arguments[1:] == ["photographs"]:
+                            photographs(window, rounds, what, target_ms)
+                        else:
+                            first_screen(window, rounds, what, target_ms)
+                    if tags:
+                        print(f"== tag edits with {what}")
+                        tag_edits(window, max(rounds, 11), what)
+                finally:
+                    window.close()
     finally:
         standin.stdin.close()
         standin.wait(timeout=20)
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def arguments():
+    parser = argparse.ArgumentParser(usage=__doc__)
+    parser.add_argument("program")
+    parser.add_argument("standin_script")
+    parser.add_argument("writer")
+    parser.add_argument("rounds", nargs="?", type=int, default=5)
+    parser.add_argument("--only", nargs="+", choices=PHASES, default=list(PHASES))
+    return parser.parse_args()
+
+
 if __name__ == "__main__":
-    if len(sys.argv) not in (4, 5):
-        sys.exit(__doc__)
+    given = arguments()
     if not in_desktop_session():
         session = os.path.join(HERE, "..", "..", "tests", "desktop-session.sh")
         os.execv(session, [session, sys.executable, os.path.abspath(__file__)] + sys.argv[1:])
-    main(*(os.path.abspath(arg) for arg in sys.argv[1:4]), int(sys.argv[4]) if len(sys.argv) == 5 else 5)
+    main(*(os.path.abspath(path) for path in (given.program, given.standin_script, given.writer)), given.rounds,
+         set(given.only))
     sys.exit(1 if NOT_MET else 0)

@@ -1,5 +1,7 @@
 #include "archive/tags_file.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <nlohmann/json.hpp>
@@ -191,6 +193,25 @@ std::vector<std::string> listed_texts(std::string_view value) {
   return texts;
 }
 
+bool is_refused_control(char c) {
+  return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r';
+}
+
+// Whether the text holds a control character other than a tab or a line end. Sixteen bytes a step, each step's
+// bytes looked at one by one only when one of them is below 0x20: every tag edit reads a file of megabytes.
+bool holds_control_character(std::string_view text) {
+  const __m128i last_control = _mm_set1_epi8(0x1F);
+  std::size_t at = 0;
+  for (; at + 16 <= text.size(); at += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(chunk, last_control), last_control)) != 0 &&
+        std::ranges::any_of(text.substr(at, 16), is_refused_control)) {
+      return true;
+    }
+  }
+  return std::ranges::any_of(text.substr(at), is_refused_control);
+}
+
 }  // namespace
 
 Result<std::string> read_tags_text(const std::filesystem::path& root) {
@@ -202,10 +223,7 @@ Result<std::string> read_tags_text(const std::filesystem::path& root) {
     return text;
   }
   // Each would be answered as six bytes.
-  const auto control = [](char c) {
-    return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r';
-  };
-  if (std::ranges::any_of(*text, control)) return fail(std::string(kTagsControlCharacterText));
+  if (holds_control_character(*text)) return fail(std::string(kTagsControlCharacterText));
   return text;
 }
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
+
+#include "base/testing/temp_dir.h"
 
 namespace zd::archive {
 namespace {
@@ -75,6 +78,28 @@ TEST(TagsFile, ATextNotInTheWritersFormIsCheckedWhole) {
   for (const auto& c : cases) {
     const auto written = with_asset_tags(c.text, "b", std::vector<std::string>{"x"}, false);
     EXPECT_EQ(written ? *written : written.error(), c.answer) << c.text;
+  }
+}
+
+// The file is looked at many bytes a step: a control character is found wherever it stands, in a step with a tab,
+// which is let through, as line ends are, and in the bytes past the last whole step.
+TEST(TagsFile, AControlCharacterIsFoundWhereverItStands) {
+  const testing::TempDir root;
+  const std::string object = R"({"a":["x"]})";
+  for (const std::size_t length : {std::size_t{16}, std::size_t{47}, std::size_t{64}}) {
+    std::string spaced = object + std::string(length - object.size(), ' ');
+    for (std::size_t at = object.size(); at < length; ++at) {
+      for (const char control : {'\x01', '\x1f', '\0'}) {
+        std::string text = spaced;
+        text[object.size()] = '\t';
+        text[at] = control;
+        testing::write_file(root / kTagsFileName, text);
+        EXPECT_EQ(read_tags_text(root.path()).error(), kTagsControlCharacterText) << length << " " << at;
+      }
+    }
+    for (std::size_t at = object.size(); at < length; ++at) spaced[at] = "\t\n\r"[at % 3];
+    testing::write_file(root / kTagsFileName, spaced);
+    EXPECT_EQ(read_tags_text(root.path()), spaced) << length;
   }
 }
 

@@ -18,12 +18,19 @@ namespace zd {
 // that holds less of it. Only the page that asked for it receives it, and the answer itself stays whole.
 using FirstPart = std::function<void(std::string json)>;
 
+// Hands the page, ahead of the answer, the one string the body is about to answer once the work it still has to do
+// (a write's flush to the disk) has succeeded: the page takes it in meanwhile, and has it only when the body then
+// answers that string; an error drops it. Called at most once, from the body's thread.
+using AnswerAhead = std::function<void(std::string_view text)>;
+
 // The arguments of one request: the command's name (for the error texts) and the JSON value the page sent.
-// Anything but an object reads as an object without keys. `first_part` is empty unless the page asked for one.
+// Anything but an object reads as an object without keys. `first_part` is empty unless the page asked for one,
+// `answer_ahead` where nothing takes an answer ahead.
 struct CommandArgs {
   std::string_view command;
   const nlohmann::json& values;
   FirstPart first_part{};
+  AnswerAhead answer_ahead{};
 };
 
 // Each reader takes one argument by its key. A required argument that is missing or null, or any argument of

@@ -111,12 +111,12 @@ Result<CommandBody> delete_archive_asset_command(const CommandArgs& args, App&) 
 }
 
 Result<CommandBody> read_archive_tags_command(const CommandArgs&, App&) {
-  return []() -> Result<std::string> {
+  return []() -> Result<CommandAnswer> {
     auto root = archive::archive_root();
     if (!root) return fail(std::move(root.error()));
     std::lock_guard lock(archive::INDEX_LOCK);
     auto text = archive::read_tags_text(*root);
-    return text_answer(text ? *text : archive::kNoTagsText);
+    return CommandAnswer::string(text ? std::move(*text) : std::string(archive::kNoTagsText));
   };
 }
 
@@ -127,7 +127,7 @@ Result<CommandBody> update_archive_tags_command(const CommandArgs& args, App&) {
   if (!tags) return fail(tags.error());
   auto merge = read_bool(args, "merge");
   if (!merge) return fail(merge.error());
-  return [asset_id = *asset_id, given = *tags, merge = *merge]() -> Result<std::string> {
+  return [asset_id = *asset_id, given = *tags, merge = *merge, ahead = args.answer_ahead]() -> Result<CommandAnswer> {
     auto root = archive::archive_root();
     if (!root) return fail(std::move(root.error()));
     if (!is_safe_id(asset_id)) return fail(std::string(archive::kPackageNotInArchiveText));
@@ -137,13 +137,12 @@ Result<CommandBody> update_archive_tags_command(const CommandArgs& args, App&) {
     if (!text) return fail(std::move(text.error()));
     auto written = archive::with_asset_tags(*text, asset_id, given, merge);
     if (!written) return fail(std::move(written.error()));
-    // The answer, the whole file escaped, is made while the write waits for the disk: both take tens of
-    // milliseconds for a large library.
-    auto answer = std::async(std::launch::async | std::launch::deferred, text_answer, std::string_view(*written));
-    if (auto saved = write_atomic(*root / archive::kTagsFileName, *written); !saved) {
-      return fail(std::move(saved.error()));
-    }
-    return answer.get();
+    // The page takes the text in while the file is written and flushed, which takes tens of milliseconds for a large
+    // library; it has it once the write has succeeded.
+    auto saved = std::async(std::launch::async, [&] { return write_atomic(*root / archive::kTagsFileName, *written); });
+    if (ahead) ahead(*written);
+    if (auto done = saved.get(); !done) return fail(std::move(done.error()));
+    return CommandAnswer::string(std::move(*written));
   };
 }
 

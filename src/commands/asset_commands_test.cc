@@ -37,12 +37,16 @@ class AssetCommandsTest : public ::testing::Test {
     std::ofstream(tags_file(), std::ios::binary) << text;
   }
 
-  // The answer of update_archive_tags, which is the text written, as a JSON string.
+  // The answer of update_archive_tags, which is the text written, as a JSON string, and the text it handed the page
+  // ahead.
   std::string tag(const std::string& asset_id, json tags, bool merge) {
-    const auto answer = fixture_.call("update_archive_tags", {{"assetId", asset_id}, {"tags", tags}, {"merge", merge}});
+    std::string ahead;
+    const auto answer = fixture_.call("update_archive_tags", {{"assetId", asset_id}, {"tags", tags}, {"merge", merge}},
+                                      {}, [&ahead](std::string_view text) { ahead = text; });
     if (!answer) return "error: " + answer.error();
     const std::string text = json::parse(*answer).get<std::string>();
     EXPECT_EQ(file_bytes(tags_file()), text);
+    EXPECT_EQ(ahead, text);
     return text;
   }
 

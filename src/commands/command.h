@@ -27,6 +27,7 @@
 
 #include "base/result.h"
 #include "commands/arguments.h"
+#include "commands/command_answer.h"
 #include "commands/running_work.h"
 
 namespace zd {
@@ -51,8 +52,8 @@ struct App {
   ProofUnlocks& proof_unlocks;
 };
 
-// A command's work bound to its arguments: the JSON text of the answer, or the error text.
-using CommandBody = std::function<Result<std::string>()>;
+// A command's work bound to its arguments: the answer, or the error text.
+using CommandBody = std::function<Result<CommandAnswer>()>;
 
 // Reads the arguments and binds the body, or answers the argument error text.
 using CommandWrapper = Result<CommandBody> (*)(const CommandArgs& args, App& app);

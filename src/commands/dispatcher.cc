@@ -25,7 +25,7 @@ void run_command_task(CommandWrapper wrapper, std::string_view name, App& app, T
                       CommandRequest& request) {
   Result<CommandBody> body;
   try {
-    body = wrapper(CommandArgs{name, request.args, std::move(request.first_part)}, app);
+    body = wrapper(CommandArgs{name, request.args, std::move(request.first_part), std::move(request.answer_ahead)}, app);
   } catch (...) {
     request.respond(fail(task_failure_text()));
     return;
@@ -45,7 +45,7 @@ bool dispatch_command(CommandRequest& request, const CommandRuntime& runtime) {
   if (entry->work != WorkKind::kNone) {
     runtime.running.begin(entry->work);
     request.respond = [respond = std::move(request.respond), &running = runtime.running,
-                       work = entry->work](Result<std::string> answer) {
+                       work = entry->work](Result<CommandAnswer> answer) {
       running.end(work);
       respond(std::move(answer));
     };
@@ -63,18 +63,17 @@ std::string command_not_found_text(std::string_view name) {
   return text;
 }
 
-void run_blocking(TaskPool& pool, CommandBody body, std::function<void(Result<std::string>)> done) {
+void run_blocking(TaskPool& pool, CommandBody body, Responder done) {
   pool.submit([body = std::move(body), done = std::move(done)] {
-    Result<std::string> answer;
-    {
+    auto answer = [&body]() -> Result<CommandAnswer> {
       // The Archive folder the command starts in stays held until it answers, wherever the hold moves meanwhile.
       const archive::ArchiveFolderUse use;
       try {
-        answer = body();
+        return body();
       } catch (...) {
-        answer = fail(task_failure_text());
+        return fail(task_failure_text());
       }
-    }
+    }();
     done(std::move(answer));
   });
 }

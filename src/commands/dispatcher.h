@@ -14,15 +14,15 @@
 
 namespace zd {
 
-// Answers the page once: the JSON text to resolve with, or the error text to reject with. Called on a pool
-// thread.
-using Responder = std::function<void(Result<std::string>)>;
+// Answers the page once: the answer to resolve with, or the error text to reject with. Called on a pool thread.
+using Responder = std::function<void(Result<CommandAnswer>)>;
 
 struct CommandRequest {
   std::string name;
   nlohmann::json args;
   Responder respond;
   FirstPart first_part{};  // where the page asked for the answer's first part ahead (arguments.h)
+  AnswerAhead answer_ahead{};  // where the page takes a string answer ahead (arguments.h)
 };
 
 // Where commands run: the wrappers on the workers, the bodies on the blocking pool; `running` counts the work a
@@ -45,6 +45,6 @@ std::string command_not_found_text(std::string_view name);
 
 // Runs `body` on `pool` and hands `done` the body's answer, or "The task stopped unexpectedly: ..." when the
 // body throws.
-void run_blocking(TaskPool& pool, CommandBody body, std::function<void(Result<std::string>)> done);
+void run_blocking(TaskPool& pool, CommandBody body, Responder done);
 
 }  // namespace zd

@@ -102,7 +102,7 @@ class DispatcherTest : public ::testing::Test {
     auto answer = std::make_shared<std::promise<Result<std::string>>>();
     auto future = answer->get_future();
     CommandRequest request{std::move(name), std::move(args),
-                           [answer](Result<std::string> result) { answer->set_value(std::move(result)); }};
+                           [answer](Result<CommandAnswer> result) { answer->set_value(json_of(std::move(result))); }};
     if (!dispatch_command(request, runtime_)) request.respond(fail(command_not_found_text(request.name)));
     return future;
   }
@@ -217,7 +217,8 @@ TEST_F(DispatcherTest, BodiesRunAtTheSameTime) {
 TEST(RunBlocking, DeliversTheBodysAnswer) {
   TaskPool pool(1);
   std::promise<Result<std::string>> answer;
-  run_blocking(pool, [] { return Result<std::string>("[1,2]"); }, [&](Result<std::string> r) { answer.set_value(r); });
+  run_blocking(pool, [] { return Result<std::string>("[1,2]"); },
+               [&](Result<CommandAnswer> r) { answer.set_value(json_of(std::move(r))); });
   EXPECT_EQ(answer.get_future().get().value(), "[1,2]");
 }
 
@@ -241,7 +242,7 @@ TEST(RunBlocking, KeepsTheArchiveFolderTheBodyStartedInHeldUntilItAnswers) {
         first_held_while_working.set_value(!archive::testing::free_for_others(first));
         return std::string("null");
       },
-      [&](Result<std::string>) { answered.set_value(); });
+      [&](Result<CommandAnswer>) { answered.set_value(); });
   EXPECT_TRUE(first_held_while_working.get_future().get());
   answered.get_future().get();
   EXPECT_TRUE(archive::testing::free_for_others(first));

@@ -2,11 +2,10 @@
 
 #include <gio/gunixfdlist.h>
 
-#include <optional>
 #include <string_view>
 
+#include "base/utf8.h"
 #include "json/ascii_json.h"
-#include "json/json_reader.h"
 #include "shell/bridge_request.h"
 #include "shell/main_thread.h"
 #include "shell/page_message.h"
@@ -17,39 +16,58 @@ namespace {
 
 // GTK thread only.
 std::uint64_t answers_taken_by_extension = 0;
+guint64 delivery_count = 0;  // numbers the answers and the strings handed ahead to the extension
 
-// The text of an answer that is one JSON string; none for any other answer, or for one the page extension's UTF-8
-// could not carry as it is (a NUL, a lone surrogate).
-std::optional<std::string> string_answer_text(std::string_view answer) {
-  if (!answer.starts_with('"')) return std::nullopt;
-  std::string text;
-  text.reserve(answer.size());
-  json::JsonReader reader(answer);
-  if (!reader.read_string(text) || !reader.finish() || text.find('\0') != std::string::npos) return std::nullopt;
-  return text;
-}
+// Whether the page extension's UTF-8 carries the text as it is: well-formed, and no NUL.
+bool carried_as_text(std::string_view text) { return text.find('\0') == std::string_view::npos && is_valid_utf8(text); }
 
-// The file holds a string answer's own text, and any other value in ASCII, which the script engine takes in one
-// pass.
-PreparedAnswer prepare_answer(Result<std::string> answer) {
-  if (!answer || answer->size() < kDeliveredAnswerBytes) return {std::move(answer), nullptr};
+// The file holds a string answer's own text, and any other value (or a string the extension could not carry as it
+// is) as JSON in ASCII, which the script engine takes in one pass. A string handed ahead needs none: the extension
+// has it already.
+PreparedAnswer prepare_answer(Result<CommandAnswer> answer, bool handed_ahead) {
+  if (!answer || answer->text.size() < kDeliveredAnswerBytes || (handed_ahead && answer->is_string)) {
+    return {std::move(answer), nullptr};
+  }
   SealedMemoryFile memory;
-  const std::optional<std::string> string_text = string_answer_text(*answer);
-  if (string_text) {
-    memory.append(*string_text);
+  const bool is_string = answer->is_string && carried_as_text(answer->text);
+  if (is_string) {
+    memory.append(answer->text);
   } else {
-    write_ascii_json(*answer, [&memory](std::string_view piece) { memory.append(piece); });
+    if (answer->is_string) *answer = std::move(*answer).json();
+    write_ascii_json(answer->text, [&memory](std::string_view piece) { memory.append(piece); });
   }
   auto file = std::move(memory).seal();
   if (!file) return {std::move(answer), nullptr};
-  return {std::move(answer), std::make_shared<FileDescriptor>(std::move(*file)), string_text.has_value()};
+  return {std::move(answer), std::make_shared<FileDescriptor>(std::move(*file)), is_string};
+}
+
+// The boolean the extension replied to a message; false when there was no such reply.
+bool extension_said_yes(GObject* view, GAsyncResult* result) {
+  WebKitUserMessage* reply = webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+  GVariant* said = reply != nullptr ? webkit_user_message_get_parameters(reply) : nullptr;
+  const bool yes = said != nullptr && g_variant_is_of_type(said, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(said);
+  if (reply != nullptr) g_object_unref(reply);
+  return yes;
+}
+
+WebKitUserMessage* held_verdict(guint64 number, bool stands) {
+  return webkit_user_message_new(kAnswerHeldMessage, g_variant_new("(tb)", number, stands));
+}
+
+// Tells the extension to let go of the string it holds ahead as `number`; its reply says nothing more.
+void drop_held(WebKitWebView* view, guint64 number) {
+  webkit_web_view_send_message_to_page(view, held_verdict(number, false), nullptr,
+                                       [](GObject* from, GAsyncResult* result, gpointer) {
+                                         (void)extension_said_yes(from, result);
+                                       },
+                                       nullptr);
 }
 
 }  // namespace
 
 struct PendingReply::Delivery {
   std::shared_ptr<PendingReply> reply;
-  std::string text;
+  CommandAnswer answer;  // for the reply, should the extension not take it
   guint64 number;
   bool is_string;
 };
@@ -60,6 +78,7 @@ PendingReply::PendingReply(WebKitScriptMessageReply* reply, JSCContext* context,
       view_(WEBKIT_WEB_VIEW(g_object_ref(view))) {}
 
 PendingReply::~PendingReply() {
+  if (ahead_ == Ahead::kHeld) drop_held(view_, ahead_number_);
   if (!answered_) webkit_script_message_reply_return_error_message(reply_, "The request ended without an answer.");
   webkit_script_message_reply_unref(reply_);
   g_object_unref(context_);
@@ -68,51 +87,95 @@ PendingReply::~PendingReply() {
 
 void PendingReply::answer(PreparedAnswer answer) {
   if (answered_ || delivering_) return;
-  if (!answer.text) {
+  if (ahead_ == Ahead::kOnItsWay) {
+    waiting_ = std::move(answer);
+    return;
+  }
+  if (ahead_ == Ahead::kHeld) return settle_held(std::move(answer));
+  if (!answer.answer) {
     answered_ = true;
-    webkit_script_message_reply_return_error_message(reply_, answer.text.error().c_str());
+    webkit_script_message_reply_return_error_message(reply_, answer.answer.error().c_str());
   } else if (answer.file != nullptr) {
-    deliver_to_page(std::move(*answer.text), *answer.file, answer.is_string);
+    deliver_to_page(std::move(*answer.answer), *answer.file, answer.is_string);
   } else {
-    return_text(*answer.text);
+    return_text(std::move(*answer.answer).json());
   }
 }
 
-void PendingReply::return_text(const std::string& text) {
+void PendingReply::return_text(const std::string& json_text) {
   answered_ = true;
-  JSCValue* value = jsc_value_new_string(context_, text.c_str());
+  JSCValue* value = jsc_value_new_string(context_, json_text.c_str());
   webkit_script_message_reply_return_value(reply_, value);
   g_object_unref(value);
 }
 
-void PendingReply::deliver_to_page(std::string text, const FileDescriptor& file, bool is_string) {
+void PendingReply::deliver_to_page(CommandAnswer answer, const FileDescriptor& file, bool is_string) {
   GUnixFDList* files = g_unix_fd_list_new();
   if (g_unix_fd_list_append(files, file.get(), nullptr) < 0) {
     g_object_unref(files);
-    return return_text(text);
+    return return_text(std::move(answer).json());
   }
-  static guint64 delivery_count = 0;
   delivering_ = true;
-  auto* delivery = new Delivery{shared_from_this(), std::move(text), ++delivery_count, is_string};
+  auto* delivery = new Delivery{shared_from_this(), std::move(answer), ++delivery_count, is_string};
   webkit_web_view_send_message_to_page(
       view_, webkit_user_message_new_with_fd_list(kAnswerMessage, g_variant_new("(t)", delivery->number), files),
       nullptr, on_delivered, delivery);
   g_object_unref(files);
 }
 
-void PendingReply::on_delivered(GObject* view, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(data));
-  WebKitUserMessage* reply = webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
-  GVariant* delivered = reply != nullptr ? webkit_user_message_get_parameters(reply) : nullptr;
-  const bool taken = delivered != nullptr && g_variant_is_of_type(delivered, G_VARIANT_TYPE_BOOLEAN) &&
-                     g_variant_get_boolean(delivered);
-  if (reply != nullptr) g_object_unref(reply);
-  delivery->reply->finish_delivery(taken, *delivery);
+void PendingReply::hand_ahead(const FileDescriptor& file, std::size_t size) {
+  if (answered_ || ahead_ != Ahead::kNone) return;
+  GUnixFDList* files = g_unix_fd_list_new();
+  if (g_unix_fd_list_append(files, file.get(), nullptr) < 0) {
+    g_object_unref(files);
+    ahead_ = Ahead::kNotTaken;
+    return;
+  }
+  ahead_ = Ahead::kOnItsWay;
+  ahead_number_ = ++delivery_count;
+  ahead_size_ = size;
+  webkit_web_view_send_message_to_page(
+      view_, webkit_user_message_new_with_fd_list(kAnswerAheadMessage, g_variant_new("(t)", ahead_number_), files),
+      nullptr, on_held, new std::shared_ptr<PendingReply>(shared_from_this()));
+  g_object_unref(files);
 }
 
-void PendingReply::finish_delivery(bool taken, const Delivery& delivery) {
+void PendingReply::on_held(GObject* view, GAsyncResult* result, gpointer data) {
+  const std::unique_ptr<std::shared_ptr<PendingReply>> reply(static_cast<std::shared_ptr<PendingReply>*>(data));
+  (*reply)->finish_hand_ahead(extension_said_yes(view, result));
+}
+
+void PendingReply::finish_hand_ahead(bool held) {
+  ahead_ = held ? Ahead::kHeld : Ahead::kNotTaken;
+  if (!waiting_) return;
+  PreparedAnswer answer = std::move(*waiting_);
+  waiting_.reset();
+  this->answer(std::move(answer));
+}
+
+// The string held ahead stands when the body answered a string of its size (the body answers the string it handed
+// ahead, or an error); the reply then names it. Otherwise the extension lets go of it, and the answer goes on its own
+// way: an error, or, should the extension have lost the string, the JSON text in the reply.
+void PendingReply::settle_held(PreparedAnswer answer) {
+  ahead_ = Ahead::kNone;
+  const bool stands = answer.answer && answer.answer->is_string && answer.answer->text.size() == ahead_size_;
+  if (!stands) {
+    drop_held(view_, ahead_number_);
+    return this->answer(std::move(answer));
+  }
+  delivering_ = true;
+  auto* delivery = new Delivery{shared_from_this(), std::move(*answer.answer), ahead_number_, true};
+  webkit_web_view_send_message_to_page(view_, held_verdict(ahead_number_, true), nullptr, on_delivered, delivery);
+}
+
+void PendingReply::on_delivered(GObject* view, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(data));
+  delivery->reply->finish_delivery(extension_said_yes(view, result), *delivery);
+}
+
+void PendingReply::finish_delivery(bool taken, Delivery& delivery) {
   delivering_ = false;
-  if (!taken) return return_text(delivery.text);
+  if (!taken) return return_text(std::move(delivery.answer).json());
   ++answers_taken_by_extension;
   answered_ = true;
   JSCValue* value = jsc_value_new_object(context_, nullptr, nullptr);
@@ -132,9 +195,24 @@ std::shared_ptr<PendingReply> share_reply(WebKitScriptMessageReply* reply, JSCCo
 }
 
 Responder respond_through(std::shared_ptr<PendingReply> reply) {
-  return [reply = std::move(reply)](Result<std::string> answer) {
-    run_on_main_thread([reply, prepared = prepare_answer(std::move(answer))]() mutable {
+  return [reply = std::move(reply)](Result<CommandAnswer> answer) {
+    run_on_main_thread([reply, prepared = prepare_answer(std::move(answer), reply->handed_ahead())]() mutable {
       reply->answer(std::move(prepared));
+    });
+  };
+}
+
+AnswerAhead answer_ahead_through(std::shared_ptr<PendingReply> reply) {
+  return [reply = std::move(reply)](std::string_view text) {
+    if (text.size() < kDeliveredAnswerBytes || !carried_as_text(text)) return;
+    SealedMemoryFile memory;
+    memory.append(text);
+    auto file = std::move(memory).seal();
+    if (!file) return;
+    reply->mark_handed_ahead();
+    // Before the answer, which the same thread posts after it.
+    run_on_main_thread([reply, file = std::make_shared<FileDescriptor>(std::move(*file)), size = text.size()] {
+      reply->hand_ahead(*file, size);
     });
   };
 }

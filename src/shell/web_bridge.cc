@@ -101,10 +101,11 @@ void WebBridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
 
   if (auto* command = std::get_if<BridgeCommand>(&*request)) {
     CommandRequest call{std::move(command->name), std::move(command->args), respond_through(pending)};
+    call.answer_ahead = answer_ahead_through(pending);
     if (command->first_part) call.first_part = first_part_to_page(view_, *command->first_part);
     if (!dispatch_command(call, runtime_)) call.respond(fail(command_not_found_text(call.name)));
   } else if (auto* alert = std::get_if<BridgeAlert>(&*request)) {
-    pending->answer("null");
+    pending->answer(std::string("null"));
     dialogs_.message(MessageRequest{.level = MessageLevel::kInfo, .title = product_name_, .text = alert->message}, [] {});
   } else if (auto* storage = std::get_if<BridgeSessionStorage>(&*request)) {
     runtime_.blocking.submit([&store = runtime_.app.key_store, storage = std::move(*storage),

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "commands/arguments.h"
-#include "json/json_writer.h"
 #include "shell/page_message.h"
 #include "shell/page_reply.h"
 #include "shell/testing/bridged_view.h"
@@ -51,19 +50,33 @@ Result<CommandBody> large_command(const CommandArgs&, App&) {
 }
 
 // Large answers that are one string each: a tag file's kind of text, with quotation marks, reverse solidi, braces,
-// control characters and text outside ASCII, and ones holding what UTF-8 cannot carry as it is (a lone surrogate, a
+// control characters and text outside ASCII, and ones holding what UTF-8 cannot carry as it is (a stray byte, a
 // NUL).
 Result<CommandBody> large_string_command(const CommandArgs& args, App&) {
   auto which = read_text(args, "which");
   if (!which) return fail(which.error());
-  return [which = *which]() -> Result<std::string> {
-    if (which == "surrogate") return "\"\\ud800" + std::string(300'000, 'x') + "\"";
-    if (which == "nul") return "\"\\u0000" + std::string(300'000, 'x') + "\"";
+  return [which = *which]() -> Result<CommandAnswer> {
+    if (which == "stray") return CommandAnswer::string("\xff" + std::string(300'000, 'x'));
+    if (which == "nul") return CommandAnswer::string(std::string(1, '\0') + std::string(300'000, 'x'));
     std::string text;
     for (int i = 0; i < 20'000; ++i) text += "say \"hi\" back\\slash \u00fc\u20ac\U0001F600 {x}\x01\n";
-    std::string answer;
-    json::append_json_string(answer, text);
-    return answer;
+    return CommandAnswer::string(std::move(text));
+  };
+}
+
+// Hands its answer, `piece` a hundred thousand times over, ahead, then after a pause answers it, or, with `fails`, an error.
+Result<CommandBody> ahead_command(const CommandArgs& args, App&) {
+  auto piece = read_text(args, "piece");
+  if (!piece) return fail(piece.error());
+  auto fails = read_bool(args, "fails");
+  if (!fails) return fail(fails.error());
+  return [piece = *piece, fails = *fails, ahead = args.answer_ahead]() -> Result<CommandAnswer> {
+    std::string text;
+    for (int i = 0; i < 100'000; ++i) text += piece;
+    if (ahead) ahead(text);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (fails) return fail("The tag file could not be written.");
+    return CommandAnswer::string(std::move(text));
   };
 }
 
@@ -80,6 +93,7 @@ const CommandEntry kTable[] = {{"echo_later", echo_later_command},
                                {"refusing", refusing_command},
                                {"large", large_command},
                                {"large_string", large_string_command},
+                               {"ahead", ahead_command},
                                {"in_parts", in_parts_command}};
 
 // Kills the web processes under this test program, as a crash of the page's process would end it.
@@ -197,22 +211,40 @@ TEST_F(WebViewTest, LargeAnswersArriveWhole) {
   EXPECT_EQ(answers_taken_by_page_extension(), taken + 3);
 }
 
-// A string answer goes as its own text, which the page takes as it is; one that UTF-8 cannot carry so goes as JSON.
+// A string answer goes as its own text, which the page takes as it is; one that UTF-8 cannot carry so goes as JSON,
+// a stray byte written as the replacement character.
+constexpr char kLargeStringAnswersArriveWhole[] = R"(
+    const tags = 'say "hi" back\\slash \u00fc\u20ac\u{1F600} {x}\u0001\n'.repeat(20000);
+    const answers = await Promise.all(
+        ['tags', 'stray', 'nul'].map(which => window.__bridge.invoke('large_string', {which})));
+    const xs = 'x'.repeat(300000);
+    return [answers[0] === tags, answers[1] === '\ufffd' + xs, answers[2] === '\u0000' + xs];)";
+
 TEST_F(WebViewTest, LargeStringAnswersArriveWhole) {
   const auto taken = answers_taken_by_page_extension();
-  EXPECT_EQ(run(R"(
-      const tags = 'say "hi" back\\slash \u00fc\u20ac\u{1F600} {x}\u0001\n'.repeat(20000);
-      const answers = await Promise.all(
-          ['tags', 'surrogate', 'nul'].map(which => window.__bridge.invoke('large_string', {which})));
-      const xs = 'x'.repeat(300000);
-      return [answers[0] === tags, answers[1] === '\ud800' + xs, answers[2] === '\u0000' + xs];)"),
-            "[true,true,true]");
+  EXPECT_EQ(run(kLargeStringAnswersArriveWhole), "[true,true,true]");
+  EXPECT_EQ(answers_taken_by_page_extension(), taken + 3);
+}
+
+// A string handed ahead is the answer only once the body answers it: an error in its place is what the page hears.
+// Calls at once each get their own.
+constexpr char kStringsHandedAheadAnswerOnlyOnceTheyStand[] = R"(
+    const pieces = ['say "hi" \u00fc ', 'back\\slash ', '{x} ', '\u{1F600} '];
+    const answers = await Promise.all(pieces.map((piece, i) => window.__bridge.invoke('ahead', {piece, fails: i === 2})
+        .then(answer => answer === piece.repeat(100000), error => error)));
+    return answers;)";
+
+TEST_F(WebViewTest, StringsHandedAheadAnswerOnlyOnceTheyStand) {
+  const auto taken = answers_taken_by_page_extension();
+  EXPECT_EQ(run(kStringsHandedAheadAnswerOnlyOnceTheyStand), R"([true,true,"The tag file could not be written.",true])");
   EXPECT_EQ(answers_taken_by_page_extension(), taken + 3);
 }
 
 TEST_F(WebViewWithoutExtensionTest, LargeAnswersArriveWhole) {
   const auto taken = answers_taken_by_page_extension();
   EXPECT_EQ(run(kLargeAnswersArriveWhole), "true");
+  EXPECT_EQ(run(kLargeStringAnswersArriveWhole), "[true,true,true]");
+  EXPECT_EQ(run(kStringsHandedAheadAnswerOnlyOnceTheyStand), R"([true,true,"The tag file could not be written.",true])");
   EXPECT_EQ(answers_taken_by_page_extension(), taken);
 }
 

@@ -6,7 +6,7 @@ import { buttonNamed, click, one, setText, texts, unmount } from "./archiveHarne
 import { archive, asset, collection, HASH, library, snapshot } from "./archiveFixtures";
 import { location, measureScrollArea, mountStage, updateStage } from "./archiveStageHarness";
 import { FakeCore } from "./fakeCore";
-import { fakeWorkspace } from "./fakeWorkspace";
+import { fakeWorkspace, workspaceTags } from "./fakeWorkspace";
 import { removeBridge, until } from "./harness";
 
 const JPEG = "data:image/jpeg;base64,AAAA";
@@ -177,10 +177,6 @@ describe("Archive level", () => {
       archiveId: "a1",
       visible: catalogue.assets.slice(0, 2),
       filter: "pdf",
-      allTags: [
-        { tag: "smith", count: 2 },
-        { tag: "court", count: 1 },
-      ],
       tagFilter: "smith",
       queue: [
         { id: "q1", name: "big.mov", size: 1, kind: "video", state: "too-large", step: "", read: 0 },
@@ -188,7 +184,7 @@ describe("Archive level", () => {
       ],
       notice: "Backup saved.",
     });
-    await mountStage(ws, "/archive?archive=a1");
+    await mountStage(ws, "/archive?archive=a1", workspaceTags({ x1: ["court", "smith"], x2: ["smith"] }));
     expect(one("h1").textContent).toBe("Court / Exhibits");
     expect(one("h1 a").getAttribute("href")).toBe("/archive?library=lib");
     expect(one(".archive-line").textContent).toBe("2 Quorvaneed · 1.50 MB on this computer");

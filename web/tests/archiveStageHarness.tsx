@@ -1,8 +1,9 @@
 import { MemoryRouter, useLocation } from "react-router-dom";
 import { ArchiveStage } from "../src/archive/ArchiveStage";
-import { WorkspaceContext } from "../src/workspace/context";
-import type { Workspace } from "../src/workspace/types";
+import { WorkspaceContext, WorkspaceTagsContext } from "../src/workspace/context";
+import type { Workspace, WorkspaceTags } from "../src/workspace/types";
 import { mount, rerender } from "./archiveHarness";
+import { workspaceTags } from "./fakeWorkspace";
 
 export let location = "";
 
@@ -12,27 +13,31 @@ function Where() {
   return null;
 }
 
-function tree(workspace: Workspace, path: string) {
+function tree(workspace: Workspace, path: string, tags: WorkspaceTags) {
   return (
     <MemoryRouter initialEntries={[path]} future={{ v7_startTransition: true, v7_relativeSplatPath: true }}>
       <WorkspaceContext.Provider value={workspace}>
-        <ArchiveStage />
-        <Where />
+        <WorkspaceTagsContext.Provider value={tags}>
+          <ArchiveStage />
+          <Where />
+        </WorkspaceTagsContext.Provider>
       </WorkspaceContext.Provider>
     </MemoryRouter>
   );
 }
 
 let lastPath = "/archive";
+let lastTags = workspaceTags();
 
-export async function mountStage(workspace: Workspace, path = "/archive"): Promise<void> {
+export async function mountStage(workspace: Workspace, path = "/archive", tags = workspaceTags()): Promise<void> {
   lastPath = path;
-  await mount(tree(workspace, path));
+  lastTags = tags;
+  await mount(tree(workspace, path, tags));
 }
 
 // The same page with a changed workspace (the router keeps its place).
 export async function updateStage(workspace: Workspace): Promise<void> {
-  await rerender(tree(workspace, lastPath));
+  await rerender(tree(workspace, lastPath, lastTags));
 }
 
 // jsdom lays nothing out: the scroll area reports the size a test gives it.

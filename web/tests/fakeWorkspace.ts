@@ -1,16 +1,18 @@
 import { vi } from "vitest";
+import { TagMap } from "../src/data/tags";
+import { tagCounts } from "../src/labels/tags";
 import { initialWorkspaceState } from "../src/workspace/initialState";
-import type { Workspace } from "../src/workspace/types";
+import type { Workspace, WorkspaceTags } from "../src/workspace/types";
 
 // A workspace for elements tested on their own: the initial state, derived values empty, every operation a
 // recording mock that succeeds. Tests override what they need.
 export function fakeWorkspace(overrides: Partial<Workspace> = {}): Workspace {
   const resolved = () => vi.fn(async () => undefined);
+  const { tags: _none, ...state } = initialWorkspaceState();
   return {
-    ...initialWorkspaceState(),
+    ...state,
     visible: [],
     asset: null,
-    allTags: [],
     targetArchive: null,
     targetCollectionId: "",
     previewUrl: null,
@@ -53,4 +55,10 @@ export function fakeWorkspace(overrides: Partial<Workspace> = {}): Workspace {
     clearQueue: vi.fn(),
     ...overrides,
   };
+}
+
+// The tags as the provider shares them, of a map from asset id to its tags.
+export function workspaceTags(entries: Record<string, string[]> = {}): WorkspaceTags {
+  const tags = TagMap.of(entries);
+  return { tags, allTags: tagCounts(tags.counts) };
 }

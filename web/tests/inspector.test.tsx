@@ -6,11 +6,10 @@ import type { Asset, Snapshot } from "../src/data/types";
 import { packageIdText } from "../src/labels/assetText";
 import { assetFacts, unlockingLine } from "../src/inspector/facts";
 import { ArchiveInspector } from "../src/inspector/ArchiveInspector";
-import { WorkspaceContext } from "../src/workspace/context";
-import type { Workspace } from "../src/workspace/types";
+import { WorkspaceContext, WorkspaceTagsContext } from "../src/workspace/context";
+import type { Workspace, WorkspaceTags } from "../src/workspace/types";
 import { FakeCore, makeAsset } from "./fakeCore";
-import { fakeWorkspace } from "./fakeWorkspace";
-import { TagMap } from "../src/data/tags";
+import { fakeWorkspace, workspaceTags } from "./fakeWorkspace";
 import { mount, rerender as rerenderElement, unmount } from "./archiveHarness";
 import { button, removeBridge, until } from "./harness";
 
@@ -21,20 +20,22 @@ function Where() {
   return null;
 }
 
-function tree(workspace: Workspace, element: ReactNode) {
+function tree(workspace: Workspace, element: ReactNode, tags = workspaceTags()) {
   return (
     <MemoryRouter initialEntries={["/archive"]}>
       <WorkspaceContext.Provider value={workspace}>
-        <Routes>
-          <Route path="*" element={<>{element}<Where /></>} />
-        </Routes>
+        <WorkspaceTagsContext.Provider value={tags}>
+          <Routes>
+            <Route path="*" element={<>{element}<Where /></>} />
+          </Routes>
+        </WorkspaceTagsContext.Provider>
       </WorkspaceContext.Provider>
     </MemoryRouter>
   );
 }
 
-async function show(workspace: Workspace, element: ReactNode = <ArchiveInspector />) {
-  await mount(tree(workspace, element));
+async function show(workspace: Workspace, element: ReactNode = <ArchiveInspector />, tags?: WorkspaceTags) {
+  await mount(tree(workspace, element, tags));
 }
 
 // The same inspector with a changed workspace: what it keeps of its own stays.
@@ -241,8 +242,8 @@ describe("actions", () => {
 
   test("tags: a chip removes its tag, the input adds a trimmed one and clears", async () => {
     const asset = makeAsset({ id: "t1" });
-    const workspace = withAsset(asset, { tags: TagMap.of({ t1: ["smith", "exhibit"] }) });
-    await show(workspace);
+    const workspace = withAsset(asset);
+    await show(workspace, <ArchiveInspector />, workspaceTags({ t1: ["smith", "exhibit"] }));
     await click("#smith ×");
     expect(workspace.setAssetTags).toHaveBeenCalledWith("t1", ["exhibit"]);
 

@@ -59,8 +59,8 @@ describe("mounting", () => {
     ws = await mountWorkspace("/archive");
     expect(core.commands().sort()).toEqual(["list_local_archive", "read_archive_tags", "refresh_video_posters"]);
     await until(() => core.callsOf("list_local_archive").length === 2, "the reload after posters");
-    await until(() => ws.current().ready && ws.current().tags.counts.size > 0, "tags");
-    expect([ws.current().tags.get("photo"), ws.current().tags.get("gone")]).toEqual([["beach-day"], undefined]);
+    await until(() => ws.current().ready && ws.tags().counts.size > 0, "tags");
+    expect([ws.tags().get("photo"), ws.tags().get("gone")]).toEqual([["beach-day"], undefined]);
     expect(ws.current().snapshot.assets.map((a) => a.id)).toEqual(["photo", "film", "song"]);
   });
 
@@ -72,7 +72,7 @@ describe("mounting", () => {
     core.refuse("refresh_video_posters", "no posters");
     core.refuse("read_archive_tags", "no tag file");
     const workspace = await mount();
-    expect([workspace.error, workspace.snapshot.assets, workspace.tags.counts.size]).toEqual([shown, [], 0]);
+    expect([workspace.error, workspace.snapshot.assets, ws.tags().counts.size]).toEqual([shown, [], 0]);
   });
 
   test("the listing is asked first; its first screen stands until the whole catalogue is ready", async () => {
@@ -118,12 +118,13 @@ describe("derived values", () => {
     expect(ws.current().visible.map((a) => a.id)).toEqual(["film"]);
   });
 
-  test("a tag edit keeps visible without a tag filter or a search; under a tag filter visible follows the tags", async () => {
+  test("a tag edit reaches the tags' readers alone without a tag filter or a search; under a tag filter visible follows the tags", async () => {
     core.answer("update_archive_tags", JSON.stringify({ photo: ["trip"], film: ["trip"] }));
-    const before = (await mount()).visible;
+    const before = await mount();
     await settle(() => ws.current().setAssetTags("photo", ["trip"]));
-    expect(ws.current().tags.get("photo")).toEqual(["trip"]);
-    expect(ws.current().visible).toBe(before);
+    expect(ws.tags().get("photo")).toEqual(["trip"]);
+    // The workspace is the same value: none of its readers is drawn again.
+    expect(ws.current()).toBe(before);
     await settle(async () => ws.current().setTagFilter("trip"));
     expect(ws.current().visible.map((a) => a.id)).toEqual(["photo"]);
     await settle(() => ws.current().setAssetTags("film", ["trip"]));
@@ -379,10 +380,10 @@ describe("operations", () => {
     core.answer("read_archive_tags", JSON.stringify({ photo: ["old"], film: ["x"] }));
     core.answer("update_archive_tags", JSON.stringify({ photo: ["trip", "sea"], film: ["y"] }));
     await mount();
-    await until(() => ws.current().tags.counts.size > 0, "tags");
+    await until(() => ws.tags().counts.size > 0, "tags");
     await settle(() => ws.current().setAssetTags("photo", ["#Trip", " sea "]));
     expect(core.callsOf("update_archive_tags")).toEqual([{ assetId: "photo", tags: ["trip", "sea"], merge: false }]);
-    const { tags } = ws.current();
+    const tags = ws.tags();
     expect([tags.get("photo"), tags.get("film"), Object.fromEntries(tags.counts)]).toEqual([["trip", "sea"], ["x"],
                                                                                           { x: 1, trip: 1, sea: 1 }]);
   });

@@ -4,7 +4,8 @@ import { MemoryRouter, Route, Routes, useNavigate, type NavigateFunction } from 
 import type { Snapshot } from "../src/data/types";
 import { QueueSection } from "../src/queue/QueueSection";
 import { WorkspaceSlot } from "../src/shell/slots";
-import { useWorkspace } from "../src/workspace/context";
+import type { TagMap } from "../src/data/tags";
+import { useWorkspace, useWorkspaceTags } from "../src/workspace/context";
 import type { Workspace } from "../src/workspace/types";
 import type { FakeCore } from "./fakeCore";
 import { until } from "./harness";
@@ -12,6 +13,7 @@ import { until } from "./harness";
 // The workspace as its pages see it, mounted on a path, with the queue section shown below.
 export interface Mounted {
   current(): Workspace;
+  tags(): TagMap; // as the tags' readers see them
   renders(): Workspace[];
   go(path: string): Promise<void>;
   unmount(): Promise<void>;
@@ -21,10 +23,12 @@ let root: Root | null = null;
 
 export async function mountWorkspace(path: string): Promise<Mounted> {
   const seen: Workspace[] = [];
+  let tags: TagMap | null = null;
   let navigate: NavigateFunction | null = null;
   function Probe() {
     const workspace = useWorkspace();
     if (seen[seen.length - 1] !== workspace) seen.push(workspace);
+    tags = useWorkspaceTags().tags;
     navigate = useNavigate();
     return <QueueSection />;
   }
@@ -44,6 +48,10 @@ export async function mountWorkspace(path: string): Promise<Mounted> {
   );
   return {
     current: () => seen[seen.length - 1],
+    tags: () => {
+      if (tags === null) throw new Error("the workspace has not rendered");
+      return tags;
+    },
     renders: () => seen,
     go: async (to) => act(async () => navigate?.(to)),
     unmount: async () => {

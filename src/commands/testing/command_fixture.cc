@@ -63,12 +63,13 @@ CommandFixture::~CommandFixture() {
   }
 }
 
-Result<std::string> CommandFixture::call(std::string_view name, nlohmann::json args, FirstPart first_part) {
+Result<std::string> CommandFixture::call(std::string_view name, nlohmann::json args, FirstPart first_part,
+                                         AnswerAhead answer_ahead) {
   std::promise<Result<std::string>> answer;
   auto future = answer.get_future();
   CommandRequest request{std::string(name), std::move(args),
-                         [&answer](Result<std::string> result) { answer.set_value(std::move(result)); },
-                         std::move(first_part)};
+                         [&answer](Result<CommandAnswer> result) { answer.set_value(json_of(std::move(result))); },
+                         std::move(first_part), std::move(answer_ahead)};
   const CommandRuntime runtime{app_, command_table(), workers_, blocking_, running_};
   if (!dispatch_command(request, runtime)) return fail(command_not_found_text(name));
   return future.get();

@@ -62,9 +62,9 @@ class CommandFixture {
 
   // Calls the command as the page does and waits for its answer: the JSON text, or the error text
   // ("Command {name} not found" for a name the table does not have). `first_part`, when given, asks for the
-  // answer's first part as the page may.
+  // answer's first part as the page may; `answer_ahead` takes a string answer ahead as the window does.
   Result<std::string> call(std::string_view name, nlohmann::json args = nlohmann::json::object(),
-                           FirstPart first_part = {});
+                           FirstPart first_part = {}, AnswerAhead answer_ahead = {});
 
   App& app() { return app_; }
   ReadAllowList& allow_list() { return allow_list_; }

@@ -1,8 +1,8 @@
-import { useMemo } from "react";
+import { memo, useMemo } from "react";
 import type { Asset } from "../data/types";
 import { Link } from "react-router-dom";
 import { useQueueShape } from "../queue/queueRows";
-import { useProvidedWorkspace } from "../workspace/context";
+import { useProvidedWorkspace, useWorkspaceTags } from "../workspace/context";
 import { libraryHref } from "./address";
 import { ArchiveActions } from "./ArchiveActions";
 import { counted, grouped, placeText } from "./archiveText";
@@ -43,13 +43,34 @@ function Title() {
   );
 }
 
+// The most used tags, each a filter: the one element of the level a tag edit draws again.
+function TagChips() {
+  const { tagFilter, setTagFilter } = useProvidedWorkspace();
+  const { allTags } = useWorkspaceTags();
+  if (allTags.length === 0) return null;
+  return (
+    <div className="archive-chips" role="group" aria-label="Tags">
+      {allTags.slice(0, TAG_CHIPS).map(({ tag, count }) => (
+        <button
+          key={tag}
+          type="button"
+          className="archive-chip"
+          aria-pressed={tagFilter === tag}
+          onClick={() => setTagFilter(tagFilter === tag ? null : tag)}
+        >
+          #{tag} <span className="archive-chip-count">{grouped(count)}</span>
+        </button>
+      ))}
+    </div>
+  );
+}
+
 // The files of the open Archive (or of everything in scope), from the header down to the sample media.
-export function ArchiveLevel({ defaultRoot, firstScreen, scrollTarget, onScrollTargetDone, menuFor, onMenu }: ArchiveLevelProps) {
+export const ArchiveLevel = memo(function ArchiveLevel({ defaultRoot, firstScreen, scrollTarget, onScrollTargetDone, menuFor, onMenu }: ArchiveLevelProps) {
   // The queue as of its last change of rows or states: a row's progress does not render the level again.
   const workspace = useProvidedWorkspace();
   const { queue } = useQueueShape();
-  const { snapshot, visible, libraryId, archiveId, collectionId, archiveMove, ready, error, notice, filter, tagFilter, allTags, dragging } =
-    workspace;
+  const { snapshot, visible, libraryId, archiveId, collectionId, archiveMove, ready, error, notice, filter, dragging } = workspace;
   const archive = snapshot.archives.find((a) => a.id === archiveId);
   const size = useMemo(() => totalSize(visible), [visible]);
   // The open Archive's place, else that of the Archives whose files are in view.
@@ -121,21 +142,7 @@ export function ArchiveLevel({ defaultRoot, firstScreen, scrollTarget, onScrollT
           </button>
         ))}
       </div>
-      {allTags.length > 0 && (
-        <div className="archive-chips" role="group" aria-label="Tags">
-          {allTags.slice(0, TAG_CHIPS).map(({ tag, count }) => (
-            <button
-              key={tag}
-              type="button"
-              className="archive-chip"
-              aria-pressed={tagFilter === tag}
-              onClick={() => workspace.setTagFilter(tagFilter === tag ? null : tag)}
-            >
-              #{tag} <span className="archive-chip-count">{grouped(count)}</span>
-            </button>
-          ))}
-        </div>
-      )}
+      <TagChips />
       {!ready && <p className="archive-message">Preparing Quorvaneed packages…</p>}
       {error !== null && error !== "" && (
         <p className="archive-message archive-error" role="alert">
@@ -177,4 +184,4 @@ export function ArchiveLevel({ defaultRoot, firstScreen, scrollTarget, onScrollT
       )}
     </section>
   );
-}
+});

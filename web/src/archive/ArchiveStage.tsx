@@ -3,10 +3,10 @@ import { useSearchParams } from "react-router-dom";
 import { archiveLocation } from "../data/catalogue";
 import { DEFAULT_ACCENT } from "../data/constants";
 import { updateArchive } from "../data/organise";
-import type { Archive } from "../data/types";
+import type { Archive, Asset } from "../data/types";
 import { isDesktop } from "../platform/bridge";
 import { errorText } from "../platform/errorText";
-import { useWorkspace } from "../workspace/context";
+import { useWorkspace, useWorkspaceTags } from "../workspace/context";
 import type { Workspace } from "../workspace/types";
 import { addressKey, addressPlan, readAddress, showsLibraryLevel, type AddressPlan } from "./address";
 import { ArchiveLevel } from "./ArchiveLevel";
@@ -18,6 +18,7 @@ import { CLOSED_MENU, OpenMenuContext, type OpenMenu } from "./openMenu";
 import "./archive.css";
 
 const SAVE_FALLBACK = "The Archive could not be saved.";
+const NO_ASSETS: Asset[] = [];
 
 function runPlan(workspace: Workspace, plan: AddressPlan): void {
   for (const step of plan.steps) {
@@ -68,9 +69,11 @@ export function ArchiveStage() {
     // Applied once per address: later workspace changes must not apply it again.
   }, [workspace.ready, key]);
 
-  const { ready, firstScreen, filter, tagFilter, query, tags } = workspace;
+  const { ready, firstScreen, filter, tagFilter, query } = workspace;
+  const { tags } = useWorkspaceTags();
+  // Once the whole catalogue is ready, the same empty list: the level is not drawn again for a tag edit.
   const firstScreenShown = useMemo(
-    () => (ready ? [] : firstScreenAssets(firstScreen, address, { filter, tagFilter, query, tags })),
+    () => (ready ? NO_ASSETS : firstScreenAssets(firstScreen, address, { filter, tagFilter, query, tags })),
     [ready, firstScreen, address, filter, tagFilter, query, tags],
   );
 

@@ -1,4 +1,5 @@
 import "./drawers.css";
+import { useMemo } from "react";
 import { useWorkspace } from "../workspace/context";
 import { CaptionDrawer } from "./CaptionDrawer";
 import { DeleteDrawer } from "./DeleteDrawer";
@@ -7,8 +8,9 @@ import { StorageDrawer } from "./StorageDrawer";
 // The drawers the workspace's request fields open.
 export function Drawers() {
   const { snapshot, captionAssetId, deleteAssetId, settingsArchiveId } = useWorkspace();
-  const captioned = snapshot.assets.find((asset) => asset.id === captionAssetId);
-  const deleted = snapshot.assets.find((asset) => asset.id === deleteAssetId);
+  // Each a look through every file: again only when the catalogue or the request changes.
+  const captioned = useMemo(() => snapshot.assets.find((asset) => asset.id === captionAssetId), [snapshot, captionAssetId]);
+  const deleted = useMemo(() => snapshot.assets.find((asset) => asset.id === deleteAssetId), [snapshot, deleteAssetId]);
   const moved = snapshot.archives.find((archive) => archive.id === settingsArchiveId);
   return (
     <>

@@ -1,3 +1,4 @@
+import { useMemo } from "react";
 import { Link } from "react-router-dom";
 import { useWorkspace } from "../workspace/context";
 import { archiveAddress, libraryAddress, libraryTree } from "./libraryTree";
@@ -5,7 +6,9 @@ import { archiveAddress, libraryAddress, libraryTree } from "./libraryTree";
 // Each row leads to its address; the scope is set at once as well, so the tree answers before the page does.
 export function LibraryTree() {
   const workspace = useWorkspace();
-  const rows = libraryTree(workspace.snapshot, workspace);
+  const { snapshot, libraryId, archiveId } = workspace;
+  // Counted over every file: again only when the catalogue or the scope changes, not at each change of the workspace.
+  const rows = useMemo(() => libraryTree(snapshot, { libraryId, archiveId }), [snapshot, libraryId, archiveId]);
   return (
     <nav className="frame-libraries" aria-labelledby="frame-libraries-heading">
       <h2 id="frame-libraries-heading" className="frame-heading">

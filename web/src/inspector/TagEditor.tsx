@@ -1,10 +1,11 @@
 import { useState, type FormEvent } from "react";
 import { errorText } from "../platform/errorText";
-import { useWorkspace } from "../workspace/context";
+import { useWorkspace, useWorkspaceTags } from "../workspace/context";
 
 // The asset's tags, stored on this computer; the workspace normalises them on the way.
 export function TagEditor({ assetId }: { assetId: string }) {
-  const { tags, setAssetTags, setNotice } = useWorkspace();
+  const { setAssetTags, setNotice } = useWorkspace();
+  const { tags } = useWorkspaceTags();
   const [text, setText] = useState("");
   const current = tags.get(assetId) ?? [];
 

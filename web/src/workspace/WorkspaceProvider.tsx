@@ -11,16 +11,16 @@ import { frameMode } from "../frame/mode";
 import { tagCounts } from "../labels/tags";
 import { errorText } from "../platform/errorText";
 import { sealQueue } from "../queue/sealQueue";
-import { WorkspaceContext, WorkspaceStoreContext } from "./context";
+import { WorkspaceContext, WorkspaceStoreContext, WorkspaceTagsContext } from "./context";
 import { initialWorkspaceState } from "./initialState";
 import { speaksOfADriveAway, workspaceOperations, type MoveFlags } from "./operations";
 import { hasPreview, previewView } from "./preview";
 import { oneRunAtATime } from "./refresh";
 import { scopeArchive, scopeLibrary } from "./scope";
 import { searchIndex, searchPieces } from "./search";
-import { WorkspaceStore, withoutQueueChanges } from "./store";
+import { WorkspaceStore, withoutQueueOrTagChanges } from "./store";
 import { targetArchive, targetCollectionId, targetRefusal } from "./target";
-import type { Workspace, WorkspaceState } from "./types";
+import type { Workspace, WorkspaceState, WorkspaceTags } from "./types";
 import { visibleAssets } from "./visible";
 
 function createWorkspace(store: WorkspaceStore, flags: MoveFlags) {
@@ -75,10 +75,12 @@ export function WorkspaceProvider({ children }: { children: ReactNode }) {
   const [{ store, shared, flags, actions }] = useState(() => {
     const store = new WorkspaceStore(initialWorkspaceState());
     const flags: MoveFlags = { archiveMoveRunning: false, fileMoves: new Set() };
-    return { store, shared: withoutQueueChanges(store.get), flags, actions: createWorkspace(store, flags) };
+    return { store, shared: withoutQueueOrTagChanges(store.get), flags, actions: createWorkspace(store, flags) };
   });
-  // A queue row's progress reaches the queue's readers through their own subscriptions (useWorkspace, the rows).
+  // A queue row's progress reaches the queue's readers through their own subscriptions (useWorkspace, the rows), and
+  // a tag edit the tags' readers through theirs (useWorkspaceTags).
   const state = useSyncExternalStore(store.subscribe, shared);
+  const tags = useSyncExternalStore(store.subscribe, () => store.get().tags);
   const { pathname } = useLocation();
   const path = useRef(pathname);
   path.current = pathname;
@@ -149,7 +151,7 @@ export function WorkspaceProvider({ children }: { children: ReactNode }) {
     };
   }, [store, flags, actions]);
 
-  const { snapshot, tags, libraryId, archiveId, collectionId, filter, tagFilter, query, selectedId } = state;
+  const { snapshot, libraryId, archiveId, collectionId, filter, tagFilter, query, selectedId } = state;
   const index = useMemo(() => searchIndex(snapshot), [snapshot]);
   // Tags decide what is visible only through a tag filter or a search: without either, a tag edit leaves the list,
   // and the grid of a large catalogue with it, as it was.
@@ -159,6 +161,7 @@ export function WorkspaceProvider({ children }: { children: ReactNode }) {
     [snapshot, index, tagsSeen, libraryId, archiveId, collectionId, filter, tagFilter, query],
   );
   const allTags = useMemo(() => tagCounts(tags.counts), [tags]);
+  const shownTags: WorkspaceTags = useMemo(() => ({ tags, allTags }), [tags, allTags]);
   const target = useMemo(() => {
     const archive = targetArchive(snapshot, { libraryId, archiveId, collectionId });
     return { archive, collectionId: targetCollectionId(snapshot, { libraryId, archiveId, collectionId }, archive) };
@@ -210,24 +213,26 @@ export function WorkspaceProvider({ children }: { children: ReactNode }) {
   // Each page sees only its own notice, and a notice given from a page is that page's, also when it comes after
   // the work the page started ends.
   const { notice, noticePage } = state;
-  const workspace: Workspace = useMemo(
-    () => ({
-      ...state,
+  const workspace: Workspace = useMemo(() => {
+    // The shared state's tags lag: their readers have their own context.
+    const { tags: _lagging, ...shown } = state;
+    return {
+      ...shown,
       ...actions,
       notice: noticePage === page ? notice : null,
       setNotice: (text: string | null) => actions.noticeOn(page, text),
       visible,
       asset,
-      allTags,
       targetArchive: target.archive,
       targetCollectionId: target.collectionId,
       ...previewState,
-    }),
-    [state, actions, page, notice, noticePage, visible, asset, allTags, target, previewState],
-  );
+    };
+  }, [state, actions, page, notice, noticePage, visible, asset, target, previewState]);
   return (
     <WorkspaceStoreContext.Provider value={store}>
-      <WorkspaceContext.Provider value={workspace}>{children}</WorkspaceContext.Provider>
+      <WorkspaceContext.Provider value={workspace}>
+        <WorkspaceTagsContext.Provider value={shownTags}>{children}</WorkspaceTagsContext.Provider>
+      </WorkspaceContext.Provider>
     </WorkspaceStoreContext.Provider>
   );
 }

@@ -33,16 +33,19 @@ export class WorkspaceStore {
   };
 }
 
-// The state as the provider shares it: the same object while only the queue changes.
-export function withoutQueueChanges(get: () => WorkspaceState): () => WorkspaceState {
+// The state as the provider shares it: the same object while only the queue or the tags change, each of which its
+// readers follow apart. Its own queue and tags may lag.
+export function withoutQueueOrTagChanges(get: () => WorkspaceState): () => WorkspaceState {
   let shared = get();
   return () => {
     const current = get();
-    if (current !== shared && !sameApartFromQueue(current, shared)) shared = current;
+    if (current !== shared && !sameApartFromQueueAndTags(current, shared)) shared = current;
     return shared;
   };
 }
 
-function sameApartFromQueue(a: WorkspaceState, b: WorkspaceState): boolean {
-  return (Object.keys(a) as (keyof WorkspaceState)[]).every((key) => key === "queue" || Object.is(a[key], b[key]));
+function sameApartFromQueueAndTags(a: WorkspaceState, b: WorkspaceState): boolean {
+  return (Object.keys(a) as (keyof WorkspaceState)[]).every(
+    (key) => key === "queue" || key === "tags" || Object.is(a[key], b[key]),
+  );
 }

@@ -81,11 +81,16 @@ export interface WorkspaceState {
   exports: Record<string, ExportedProof>;
 }
 
-export interface Workspace extends WorkspaceState {
+// The tags as the elements showing them see them, apart from the workspace: a tag edit changes nothing else.
+export interface WorkspaceTags {
+  tags: TagMap;
+  allTags: { tag: string; count: number }[];
+}
+
+export interface Workspace extends Omit<WorkspaceState, "tags"> {
   // Derived.
   visible: Asset[];
   asset: Asset | null;
-  allTags: { tag: string; count: number }[];
   targetArchive: Archive | null;
   targetCollectionId: string;
   previewUrl: string | null;
