@@ -1,6 +1,10 @@
 #include "shell/page_reply.h"
 
 #include <gio/gunixfdlist.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+#include <cstring>
 
 #include <string_view>
 
@@ -63,6 +67,18 @@ void drop_held(WebKitWebView* view, guint64 number) {
                                        nullptr);
 }
 
+// Whether the sealed memory file holds exactly `text`: read through a mapping, as it is already in memory.
+bool holds_text(const FileDescriptor& file, std::string_view text) {
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0 || static_cast<std::size_t>(info.st_size) != text.size()) return false;
+  if (text.empty()) return true;
+  void* mapped = ::mmap(nullptr, text.size(), PROT_READ, MAP_SHARED, file.get(), 0);
+  if (mapped == MAP_FAILED) return false;
+  const bool same = std::memcmp(mapped, text.data(), text.size()) == 0;
+  ::munmap(mapped, text.size());
+  return same;
+}
+
 }  // namespace
 
 struct PendingReply::Delivery {
@@ -123,17 +139,17 @@ void PendingReply::deliver_to_page(CommandAnswer answer, const FileDescriptor& f
   g_object_unref(files);
 }
 
-void PendingReply::hand_ahead(const FileDescriptor& file, std::size_t size) {
+void PendingReply::hand_ahead(std::shared_ptr<FileDescriptor> file) {
   if (answered_ || ahead_ != Ahead::kNone) return;
   GUnixFDList* files = g_unix_fd_list_new();
-  if (g_unix_fd_list_append(files, file.get(), nullptr) < 0) {
+  if (g_unix_fd_list_append(files, file->get(), nullptr) < 0) {
     g_object_unref(files);
     ahead_ = Ahead::kNotTaken;
     return;
   }
   ahead_ = Ahead::kOnItsWay;
   ahead_number_ = ++delivery_count;
-  ahead_size_ = size;
+  ahead_file_ = std::move(file);
   webkit_web_view_send_message_to_page(
       view_, webkit_user_message_new_with_fd_list(kAnswerAheadMessage, g_variant_new("(t)", ahead_number_), files),
       nullptr, on_held, new std::shared_ptr<PendingReply>(shared_from_this()));
@@ -153,12 +169,13 @@ void PendingReply::finish_hand_ahead(bool held) {
   this->answer(std::move(answer));
 }
 
-// The string held ahead stands when the body answered a string of its size (the body answers the string it handed
-// ahead, or an error); the reply then names it. Otherwise the extension lets go of it, and the answer goes on its own
-// way: an error, or, should the extension have lost the string, the JSON text in the reply.
+// The string held ahead stands when the body answered that very string (the body answers the string it handed ahead,
+// or an error); the reply then names it. Otherwise the extension lets go of it, and the answer goes on its own way:
+// an error, another text, or, should the extension have lost the string, the JSON text in the reply.
 void PendingReply::settle_held(PreparedAnswer answer) {
   ahead_ = Ahead::kNone;
-  const bool stands = answer.answer && answer.answer->is_string && answer.answer->text.size() == ahead_size_;
+  const std::shared_ptr<FileDescriptor> held = std::move(ahead_file_);
+  const bool stands = answer.answer && answer.answer->is_string && held && holds_text(*held, answer.answer->text);
   if (!stands) {
     drop_held(view_, ahead_number_);
     return this->answer(std::move(answer));
@@ -211,8 +228,8 @@ AnswerAhead answer_ahead_through(std::shared_ptr<PendingReply> reply) {
     if (!file) return;
     reply->mark_handed_ahead();
     // Before the answer, which the same thread posts after it.
-    run_on_main_thread([reply, file = std::make_shared<FileDescriptor>(std::move(*file)), size = text.size()] {
-      reply->hand_ahead(*file, size);
+    run_on_main_thread([reply, file = std::make_shared<FileDescriptor>(std::move(*file))]() mutable {
+      reply->hand_ahead(std::move(file));
     });
   };
 }

@@ -42,7 +42,7 @@ class PendingReply : public std::enable_shared_from_this<PendingReply> {
   // by the GTK thread in its memory file.
   void mark_handed_ahead() { handed_ahead_ = true; }
   bool handed_ahead() const { return handed_ahead_; }
-  void hand_ahead(const FileDescriptor& file, std::size_t size);
+  void hand_ahead(std::shared_ptr<FileDescriptor> file);
 
  private:
   struct Delivery;
@@ -64,7 +64,7 @@ class PendingReply : public std::enable_shared_from_this<PendingReply> {
   std::atomic<bool> handed_ahead_ = false;
   Ahead ahead_ = Ahead::kNone;
   guint64 ahead_number_ = 0;
-  std::size_t ahead_size_ = 0;
+  std::shared_ptr<FileDescriptor> ahead_file_;  // the string held ahead, to hold the answer against
   std::optional<PreparedAnswer> waiting_;  // the answer, while the extension has not said whether it holds the string
 };
 

@@ -64,18 +64,22 @@ Result<CommandBody> large_string_command(const CommandArgs& args, App&) {
   };
 }
 
-// Hands its answer, `piece` a hundred thousand times over, ahead, then after a pause answers it, or, with `fails`, an error.
+// Hands its answer, `piece` a hundred thousand times over, ahead, then after a pause answers it, or, with `fails`, an
+// error, or, with `changes`, a text of the same size that ends in "!" instead.
 Result<CommandBody> ahead_command(const CommandArgs& args, App&) {
   auto piece = read_text(args, "piece");
   if (!piece) return fail(piece.error());
   auto fails = read_bool(args, "fails");
   if (!fails) return fail(fails.error());
-  return [piece = *piece, fails = *fails, ahead = args.answer_ahead]() -> Result<CommandAnswer> {
+  auto changes = read_bool(args, "changes");
+  if (!changes) return fail(changes.error());
+  return [piece = *piece, fails = *fails, changes = *changes, ahead = args.answer_ahead]() -> Result<CommandAnswer> {
     std::string text;
     for (int i = 0; i < 100'000; ++i) text += piece;
     if (ahead) ahead(text);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (fails) return fail("The tag file could not be written.");
+    if (changes) text.back() = '!';
     return CommandAnswer::string(std::move(text));
   };
 }
@@ -226,17 +230,20 @@ TEST_F(WebViewTest, LargeStringAnswersArriveWhole) {
   EXPECT_EQ(answers_taken_by_page_extension(), taken + 3);
 }
 
-// A string handed ahead is the answer only once the body answers it: an error in its place is what the page hears.
-// Calls at once each get their own.
+// A string handed ahead is the answer only once the body answers it: an error in its place, or another text of the
+// same size, is what the page hears (through the reply: the extension held the other text). Calls at once each get
+// their own.
 constexpr char kStringsHandedAheadAnswerOnlyOnceTheyStand[] = R"(
-    const pieces = ['say "hi" \u00fc ', 'back\\slash ', '{x} ', '\u{1F600} '];
-    const answers = await Promise.all(pieces.map((piece, i) => window.__bridge.invoke('ahead', {piece, fails: i === 2})
-        .then(answer => answer === piece.repeat(100000), error => error)));
+    const pieces = ['say "hi" \u00fc ', 'back\\slash ', '{x} ', '\u{1F600} ', 'other '];
+    const answers = await Promise.all(pieces.map((piece, i) =>
+        window.__bridge.invoke('ahead', {piece, fails: i === 2, changes: i === 4})
+            .then(answer => answer === (i === 4 ? piece.repeat(100000).slice(0, -1) + '!' : piece.repeat(100000)),
+                  error => error)));
     return answers;)";
 
 TEST_F(WebViewTest, StringsHandedAheadAnswerOnlyOnceTheyStand) {
   const auto taken = answers_taken_by_page_extension();
-  EXPECT_EQ(run(kStringsHandedAheadAnswerOnlyOnceTheyStand), R"([true,true,"The tag file could not be written.",true])");
+  EXPECT_EQ(run(kStringsHandedAheadAnswerOnlyOnceTheyStand), R"([true,true,"The tag file could not be written.",true,true])");
   EXPECT_EQ(answers_taken_by_page_extension(), taken + 3);
 }
 
@@ -244,7 +251,7 @@ TEST_F(WebViewWithoutExtensionTest, LargeAnswersArriveWhole) {
   const auto taken = answers_taken_by_page_extension();
   EXPECT_EQ(run(kLargeAnswersArriveWhole), "true");
   EXPECT_EQ(run(kLargeStringAnswersArriveWhole), "[true,true,true]");
-  EXPECT_EQ(run(kStringsHandedAheadAnswerOnlyOnceTheyStand), R"([true,true,"The tag file could not be written.",true])");
+  EXPECT_EQ(run(kStringsHandedAheadAnswerOnlyOnceTheyStand), R"([true,true,"The tag file could not be written.",true,true])");
   EXPECT_EQ(answers_taken_by_page_extension(), taken);
 }
 
