@@ -26,6 +26,9 @@ inline constexpr std::string_view kMediaFolderName = "media";
 inline constexpr std::string_view kBackupStagingPrefix = ".backup-new-";
 inline constexpr std::size_t kBackupStagingNameLength = kBackupStagingPrefix.size() + 36;
 inline constexpr std::string_view kAsideFolderName = ".replaced";
+// Programs of other users, or of other computers on a network drive, may back up into one folder: every move-in into
+// it, and every settle of a cut-off one, holds the lock of this file there (backup_folder_lock.h).
+inline constexpr std::string_view kBackupLockName = ".backup.lock";
 
 // The most named parts of a listed path: assets/<asset id>/media/<name>.
 inline constexpr std::size_t kMostPathParts = 4;
@@ -47,6 +50,8 @@ inline constexpr std::string_view kDamagedReceiptText = "This backup's receipt i
 inline constexpr std::string_view kMissingReceiptText = "This backup is missing its receipt.";
 inline constexpr std::string_view kMissingIndexText = "This backup is missing its index.";
 inline constexpr std::string_view kDamagedIndexText = "This backup's index is damaged.";
+inline constexpr std::string_view kBackupFolderBusyText =
+    "Another program is backing up into this folder, so it is busy. Try again in a moment.";
 inline constexpr std::string_view kDestinationInArchiveText = "Choose a folder outside the Archive for the backup.";
 
 // Texts that name a path: the full path for the entry operations, the listed path for the check's own.

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <future>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "backup/background_settles.h"
 #include "backup/backup_check.h"
 #include "backup/backup_format.h"
 #include "backup/backup_writer.h"
@@ -17,6 +20,7 @@
 #include "base/testing/folder_changes.h"
 #include "base/testing/loop_drive.h"
 #include "base/testing/private_mounts.h"
+#include "base/testing/silent_share.h"
 #include "base/testing/temp_dir.h"
 #include "commands/testing/catalogue_files.h"
 
@@ -197,7 +201,7 @@ TEST_F(CutOffBackups, EveryStepOfAFirstBackupKeepsTheUsersFiles) {
 }
 
 // A chosen folder away (its drive unplugged) keeps its record: once it is back, the next backup into any folder
-// finishes the move-in the kill cut off.
+// finishes the move-in the kill cut off (on a thread of its own).
 TEST_F(CutOffBackups, ARecordWaitsWhileItsChosenFolderIsAway) {
   const int put_aside = step_named(true, "put aside index.json");
   const fs::path folder = folder_with_users_files(true);
@@ -205,11 +209,13 @@ TEST_F(CutOffBackups, ARecordWaitsWhileItsChosenFolderIsAway) {
   const fs::path away = scratch / "unplugged";
   fs::rename(folder, away);
   ASSERT_EQ(write_backup(program.app().key_store, archive.root(), scratch / "other", {}), 2u);
+  wait_for_settles();
   EXPECT_EQ(journals().size(), 1u);
   EXPECT_TRUE(check_backup(away));
 
   fs::rename(away, folder);
   ASSERT_EQ(write_backup(program.app().key_store, archive.root(), scratch / "other", {}), 2u);
+  wait_for_settles();
   EXPECT_EQ(journals(), std::vector<std::string>{});
   EXPECT_EQ(file_bytes(folder / "index.json"), file_bytes(scratch / "other" / "index.json"));
   EXPECT_TRUE(check_backup(folder));
@@ -229,11 +235,13 @@ TEST_F(CutOffBackups, OnlyTheStagingFolderARecordNamesIsSettled) {
   fs::rename(replaced, scratch / "elsewhere");
   write_file(replaced / "mine.txt", "mine");
   ASSERT_EQ(write_backup(program.app().key_store, archive.root(), scratch / "other", {}), 2u);
+  wait_for_settles();
   EXPECT_EQ(file_bytes(replaced / "mine.txt"), "mine");
   EXPECT_EQ(journals().size(), 1u) << "kept: nothing is settled by a mismatch";
   fs::remove_all(replaced);
   fs::rename(scratch / "elsewhere", replaced);
   ASSERT_EQ(write_backup(program.app().key_store, archive.root(), scratch / "other", {}), 2u);
+  wait_for_settles();
   EXPECT_FALSE(fs::exists(replaced)) << "its own staging folder, back at its name, goes";
   EXPECT_EQ(journals(), std::vector<std::string>{});
 
@@ -245,8 +253,40 @@ TEST_F(CutOffBackups, OnlyTheStagingFolderARecordNamesIsSettled) {
   fs::rename(data, scratch / "old-data");
   fs::copy(scratch / "old-data", data, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
   ASSERT_EQ(write_backup(program.app().key_store, archive.root(), scratch / "other", {}), 2u);
+  wait_for_settles();
   EXPECT_EQ(file_bytes(staging / "assets/a1/package.qvn"), "partly written");
   EXPECT_EQ(journals().size(), 1u);
+}
+
+// A backup into a network share cut off, the share then back with a server that never answers: a backup into a local
+// folder answers as ever, and the share's record waits; once the share is back as it was, the next backup settles it.
+TEST_F(CutOffBackups, AShareThatDoesNotAnswerHoldsUpNoOtherBackup) {
+  if (const std::string refused = zd::testing::enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
+  const int put_aside = step_named(true, "put aside index.json");
+  const fs::path share = folder_with_users_files(true);
+  ASSERT_TRUE(testing::kill_backup_at_step(program.app().key_store, archive.root(), share, put_aside));
+  std::string refusal;
+  auto silent = zd::testing::SilentShare::mount(share, &refusal);
+  if (!silent) GTEST_SKIP() << refusal;
+
+  auto local = std::async(std::launch::async, [&] {
+    return write_backup(program.app().key_store, archive.root(), scratch / "local", {});
+  });
+  // Not a measure of speed: a backup held up by the share would wait for ever, so the share is cut off then.
+  const bool answered = local.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
+  if (!answered) silent->cut_off();
+  EXPECT_TRUE(answered) << "the backup into a local folder waited on the silent share";
+  EXPECT_EQ(local.get(), 2u);
+  EXPECT_EQ(journals().size(), 1u);
+
+  silent->cut_off();
+  wait_for_settles();
+  ASSERT_EQ(write_backup(program.app().key_store, archive.root(), scratch / "local", {}), 2u);
+  wait_for_settles();
+  EXPECT_EQ(journals(), std::vector<std::string>{});
+  EXPECT_EQ(file_bytes(share / "index.json"), file_bytes(scratch / "local" / "index.json"));
+  EXPECT_TRUE(check_backup(share));
+  EXPECT_TRUE(users_files_kept(share));
 }
 
 // What a cut-off move-in's staging folder holds that no receipt proves is the user's: the next backup's settle leaves

@@ -6,17 +6,21 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <mutex>
+#include <chrono>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "backup/background_settles.h"
 #include "backup/backup_check.h"
 #include "backup/backup_folder.h"
+#include "backup/backup_folder_lock.h"
 #include "backup/backup_format.h"
+#include "backup/earlier_backup.h"
 #include "base/file_descriptor.h"
 #include "base/file_sync.h"
 #include "base/system_error.h"
+#include "util/file_identity.h"
 #include "util/folder_below.h"
 #include "util/folder_names.h"
 #include "util/no_replace_rename.h"
@@ -24,10 +28,6 @@
 
 namespace zd::backup {
 namespace {
-
-// One move-in, or settle of a cut-off one, at a time in this process: what a plan proves holds only while nothing
-// else moves files in the chosen folder.
-std::mutex move_in_mutex;
 
 const std::string kReceiptName(kReceiptFileName);
 const std::string kKeptReceipt = std::string(kAsideFolderName) + "/" + kReceiptName;
@@ -81,16 +81,24 @@ Result<std::optional<FileDescriptor>> find_folder(int base, const std::string& r
   return std::optional<FileDescriptor>(std::move(*folder));
 }
 
+// A move-in as the backup runs it, or one a kill cut off, finished by a settle.
+enum class Run { kNew, kCutOff };
+
+// A settle finds the folder free or leaves its work for later: it never holds up the backup that runs it.
+constexpr std::chrono::milliseconds kNoWait{0};
+
 class MoveIn {
  public:
   MoveIn(int destination, int staging, const BackupStepHook& step)
       : destination_(destination), staging_(staging), step_(step) {}
 
   // Proves the move-in before anything moves: each new file is still in the staging folder or already in its place
-  // with its digest, every folder on the way to its place is a real folder, and the place is free, holds the same
-  // bytes already or holds the file `earlier` lists there. `verify_new` hashes the staging files too, as after a
-  // kill.
-  Status plan(const ReceiptListing& receipt, const std::optional<ReceiptListing>& earlier, bool verify_new) {
+  // with its digest, every folder on the way to its place is a real folder, and the place is free, holds the file
+  // `earlier` lists there or, only for a cut-off move-in, the new bytes already (moved in before the kill). A file of
+  // the new bytes that no receipt lists is another's, never taken into this backup. A cut-off move-in hashes the
+  // staging files too.
+  Status plan(const ReceiptListing& receipt, const std::optional<ReceiptListing>& earlier, Run run) {
+    const bool verify_new = run == Run::kCutOff;
     for (const auto& [path, sha256] : receipt.files) {
       if (is_unsafe_backup_path(path) || path == kReceiptName) return fail(unsafe_path_text(path));
       const PathParts parts = parts_of(path);
@@ -106,13 +114,14 @@ class MoveIn {
       if (!place) return fail(std::move(place.error()));
       const bool taken = *place && entry_info((*place)->get(), parts.name);
       const auto there = taken ? digest_of_entry((*place)->get(), parts.name, path) : std::nullopt;
-      // A file already there with the new backup's bytes stays where it is: moved in before a kill, or unchanged.
-      if (there && there->sha256 == sha256) continue;
+      // A file already there with the new backup's bytes stays where it is: unchanged, or moved in before a kill.
+      const bool unchanged = earlier && earlier->lists(path, sha256);
+      if (there && there->sha256 == sha256 && (unchanged || run == Run::kCutOff)) continue;
       if (!in_staging) return fail(integrity_text(path));
       if (taken && (!there || !earlier || !earlier->lists(path, there->sha256))) {
         return fail(not_a_backups_file_text(path));
       }
-      planned_.push_back({path, taken ? std::optional(there->stamp) : std::nullopt});
+      planned_.push_back({path, sha256, taken ? std::optional(there->stamp) : std::nullopt});
     }
     return {};
   }
@@ -148,7 +157,7 @@ class MoveIn {
       if (const int error = rename_no_replace(from->get(), parts.name.c_str(), place->get(), parts.name.c_str())) {
         return fail(system_error_text(error));
       }
-      done_.push_back({Done::kMovedIn, file.path});
+      done_.push_back({Done::kMovedIn, file.path, file.sha256});
       step_("moved in " + file.path);
     }
     return {};
@@ -183,10 +192,16 @@ class MoveIn {
     return {};
   }
 
-  // Puts back everything this move-in did, the last first: whether all of it went back.
+  // Puts back everything this move-in did, the last first: whether all of it went back. A file moved in that the
+  // receipt now in place lists by its digest stays: another program's backup took it in meanwhile, and holds it.
   bool undo() {
     bool whole = true;
-    for (auto done = done_.rbegin(); done != done_.rend(); ++done) whole = undo_one(*done) && whole;
+    const auto in_place = read_receipt_listing(destination_);
+    const std::optional<ReceiptListing> held = in_place && *in_place ? std::move(*in_place) : std::nullopt;
+    for (auto done = done_.rbegin(); done != done_.rend(); ++done) {
+      if (done->done == Done::kMovedIn && held && held->lists(done->path, done->sha256)) continue;
+      whole = undo_one(*done) && whole;
+    }
     done_.clear();
     return whole;
   }
@@ -194,12 +209,14 @@ class MoveIn {
  private:
   struct Planned {
     std::string path;
+    std::string sha256;
     std::optional<FileStamp> earlier;  // the earlier backup's file at its place
   };
   enum class Done { kMadeFolder, kPutAside, kMovedIn };
   struct DoneStep {
     Done done;
     std::string path;
+    std::string sha256 = {};  // of a file moved in
   };
 
   static Status keep_bytes(int folder, const std::vector<std::uint8_t>& bytes) {
@@ -214,7 +231,11 @@ class MoveIn {
     const PathParts parts = parts_of(done.path);
     const auto place = open_folders_below(destination_, parts.folder, nullptr);
     if (!place) return false;
-    if (done.done == Done::kMadeFolder) return ::unlinkat(place->get(), parts.name.c_str(), AT_REMOVEDIR) == 0;
+    // A folder made that holds another's file now is theirs too; a file of this move-in that did not go back is
+    // told by its own step.
+    if (done.done == Done::kMadeFolder) {
+      return ::unlinkat(place->get(), parts.name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOTEMPTY;
+    }
     const auto other = open_folders_below(
         staging_, done.done == Done::kPutAside ? aside_folder(parts.folder) : parts.folder, nullptr);
     if (!other) return false;
@@ -302,7 +323,7 @@ void finish_move_in(const BackupRecord& record, int destination, int staging, co
     return;
   }
   MoveIn mover(destination, staging, step);
-  Status moved = mover.plan(*staged, earlier, true);
+  Status moved = mover.plan(*staged, earlier, Run::kCutOff);
   if (moved) moved = mover.move();
   if (moved) moved = mover.take_receipt(earlier);
   if (!moved) {
@@ -322,29 +343,33 @@ std::optional<FileDescriptor> recorded_staging(int destination, const BackupReco
   return std::nullopt;
 }
 
-// Settles one record where its staging folder is found again, with its token: in the chosen folder as the record
-// names it, or in `chosen`, the folder this backup goes into (the drive back at another mount folder). Where none is
-// found, the record is done with only when the chosen folder it names is there, proven that very folder by its lasting
-// identity (the staging folder never made, or removed since). False keeps the record: nothing is settled by a
-// mismatch, while the folder is away or another drive stands in its place.
-bool settle(const BackupRecord& record, int chosen, const BackupStepHook& step) {
-  if (!is_staging_name(record.staging_name)) return true;
-  const FileDescriptor named(::open(record.destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  for (const int destination : {named.get(), chosen}) {
-    if (destination < 0) continue;
-    bool gone = false;
-    const auto staging = recorded_staging(destination, record, gone);
-    if (gone) return true;
-    if (!staging) continue;
-    if (record.new_receipt.empty()) {
-      (void)remove_open_tree(destination, record.staging_name, staging->get());
-    } else {
-      finish_move_in(record, destination, staging->get(), step);
-    }
-    return true;
+// Settles one record in the open folder `destination`, under its lock, where its staging folder is found there with
+// its token. Where none is found, the record is done with only when `destination` is the chosen folder it names,
+// proven that very folder by its lasting identity (the staging folder never made, or removed since). False keeps the
+// record: nothing is settled by a mismatch, nor while another program backs up into the folder.
+bool settle_in(const BackupRecord& record, int destination, const BackupStepHook& step) {
+  const auto lock = BackupFolderLock::take(destination, kNoWait);
+  if (!lock) return false;
+  bool gone = false;
+  const auto staging = recorded_staging(destination, record, gone);
+  if (gone) return true;
+  if (!staging) {
+    return !entry_info(destination, record.staging_name) &&
+           lasting_identity_text(destination) == record.destination_identity;
   }
-  return named.valid() && !entry_info(named.get(), record.staging_name) &&
-         lasting_identity_text(named.get()) == record.destination_identity;
+  if (record.new_receipt.empty()) {
+    (void)remove_open_tree(destination, record.staging_name, staging->get());
+  } else {
+    finish_move_in(record, destination, staging->get(), step);
+  }
+  return true;
+}
+
+// Settles a record in the chosen folder it names, opened by its path: a network share that does not answer holds up
+// this one call alone.
+void settle_at_its_folder(const BackupRecord& record) {
+  const FileDescriptor named(::open(record.destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (named.valid() && settle_in(record, named.get(), [](const std::string&) {})) drop_backup_record(record);
 }
 
 // A staging folder no record here names (the record lost with another computer's data folder) is the program's own
@@ -384,8 +409,7 @@ void settle_unrecorded(int destination, const std::string& name, const BackupSte
 }  // namespace
 
 Status move_in(RunningBackup& running, int destination, int staging, const ReceiptListing& receipt,
-               const BackupStepHook& step) {
-  const std::lock_guard lock(move_in_mutex);
+               const archive::ArchiveIndex& part, const BackupStepHook& step) {
   BackupRecord& record = running.record();
   // Back to a staging folder that only holds the new backup: removed whole, the record dropped after it.
   const auto given_up = [&](Status status) {
@@ -397,12 +421,16 @@ Status move_in(RunningBackup& running, int destination, int staging, const Recei
     running.drop();
     return status;
   };
+  // What the plan proves holds only while no other program moves files in here.
+  const auto lock = BackupFolderLock::take(destination);
+  if (!lock) return given_up(fail(lock.error()));
   // The earlier backup as it is now: another backup may have replaced it while this one was written.
   if (auto earlier_backup = check_earlier_backup(destination); !earlier_backup) return given_up(earlier_backup);
+  if (auto same = check_earlier_backup_archives(destination, part); !same) return given_up(same);
   auto earlier = read_receipt_listing(destination);
   if (!earlier) return given_up(fail(std::move(earlier.error())));
   MoveIn mover(destination, staging, step);
-  if (auto planned = mover.plan(receipt, *earlier, false); !planned) return given_up(planned);
+  if (auto planned = mover.plan(receipt, *earlier, Run::kNew); !planned) return given_up(planned);
 
   record.new_receipt = receipt.sha256;
   record.earlier_receipt = *earlier ? (*earlier)->sha256 : std::string();
@@ -425,13 +453,29 @@ Status move_in(RunningBackup& running, int destination, int staging, const Recei
 }
 
 void settle_interrupted_backups(int chosen, const BackupStepHook& step) {
-  const std::lock_guard lock(move_in_mutex);
+  const std::string chosen_identity = lasting_identity_text(chosen);
   for (const BackupRecord& record : interrupted_backup_records()) {
-    if (settle(record, chosen, step)) drop_backup_record(record);
+    if (!claim_record(record.journal)) continue;
+    if (!is_staging_name(record.staging_name)) {
+      drop_backup_record(record);
+    } else if (entry_info(chosen, record.staging_name) || record.destination_identity == chosen_identity) {
+      // Here, or the drive back at another mount folder.
+      if (settle_in(record, chosen, step)) drop_backup_record(record);
+    } else {
+      settle_in_background(record.journal, [record] { settle_at_its_folder(record); });
+      continue;
+    }
+    release_record(record.journal);
   }
   const auto names = names_in_folder(chosen);
   if (!names) return;
   const std::vector<std::string> recorded = recorded_staging_names();
+  const bool unrecorded = std::ranges::any_of(*names, [&](const std::string& name) {
+    return is_staging_name(name) && std::ranges::find(recorded, name) == recorded.end();
+  });
+  if (!unrecorded) return;
+  const auto lock = BackupFolderLock::take(chosen, kNoWait);
+  if (!lock) return;
   for (const std::string& name : *names) {
     if (is_staging_name(name) && std::ranges::find(recorded, name) == recorded.end()) {
       settle_unrecorded(chosen, name, step);

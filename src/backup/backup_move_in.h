@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "archive/records.h"
 #include "backup/backup_record.h"
 #include "backup/receipt_listing.h"
 #include "base/result.h"
@@ -22,17 +23,20 @@ namespace zd::backup {
 // rename, a folder made, a file removed), in a few words; tests stop a backup there.
 using BackupStepHook = std::function<void(const std::string& step)>;
 
-// Moves the checked backup in the staging folder `staging` (open, inside the open `destination`; `receipt` its
-// receipt's listing) into the destination, records the move-in before it starts and clears the staging folder once
-// the new receipt is in. A failure puts everything back and removes the staging folder; what cannot be put back is
-// left to the next settle, with the record.
+// Moves the checked backup of `part` in the staging folder `staging` (open, inside the open `destination`; `receipt`
+// its receipt's listing) into the destination, records the move-in before it starts and clears the staging folder
+// once the new receipt is in, all under the folder's lock (backup_folder_lock.h): the earlier backup is checked again
+// under it, as another program may have replaced it meanwhile. A failure puts back everything this move-in did and
+// removes the staging folder; what cannot be put back is left to the next settle, with the record.
 Status move_in(RunningBackup& running, int destination, int staging, const ReceiptListing& receipt,
-               const BackupStepHook& step);
+               const archive::ArchiveIndex& part, const BackupStepHook& step);
 
 // Settles what the records of cut-off backups name: a staging folder still being written is removed, a checked one
-// moved in and cleared, each only where it is found again with its record's token (in the chosen folder the record
-// names, or in `chosen`, the open folder this backup goes into, where the drive may be back at another mount folder)
-// and every file it moves or removes proven by its digest. A record whose staging folder is not found so is kept for
+// moved in and cleared, each only where it is found again with its record's token and under that folder's lock, every
+// file it moves or removes proven by its digest. A record of `chosen`, the open folder this backup goes into (by its
+// lasting identity, or its staging folder there: the drive back at another mount folder), is settled here; a record
+// of any other folder on a thread of its own (background_settles.h), so that a folder away or a share that does not
+// answer holds up no backup. A record whose staging folder is not found so, or whose folder is busy, is kept for
 // later. Then a cut-off move-in in `chosen` that no record here names (another computer's) is finished where its
 // digests prove it the program's own; any other staging-like folder stays as it is.
 void settle_interrupted_backups(int chosen, const BackupStepHook& step);

@@ -201,7 +201,7 @@ Status write_through_staging(KeyStore& store, const fs::path& root, const archiv
   step("made the staging folder");
   auto receipt = write_backup_files(store, root, catalogue, part, *staging);
   if (!receipt) return give_up(std::move(receipt.error()));
-  return move_in(*running, destination.descriptor(), staging->descriptor(), *receipt, step);
+  return move_in(*running, destination.descriptor(), staging->descriptor(), *receipt, part.index, step);
 }
 
 // The chosen folder itself when it is a link: the backup is written into the folder it names, never through it.
