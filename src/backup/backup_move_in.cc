@@ -193,13 +193,19 @@ class MoveIn {
   }
 
   // Puts back everything this move-in did, the last first: whether all of it went back. A file moved in that the
-  // receipt now in place lists by its digest stays: another program's backup took it in meanwhile, and holds it.
+  // receipt now in place lists by its digest stays: another program's backup took it in meanwhile, and holds it; the
+  // earlier file put aside from that place is no backup's any more, and goes with the staging folder.
   bool undo() {
     bool whole = true;
     const auto in_place = read_receipt_listing(destination_);
     const std::optional<ReceiptListing> held = in_place && *in_place ? std::move(*in_place) : std::nullopt;
+    std::vector<std::string> left;
     for (auto done = done_.rbegin(); done != done_.rend(); ++done) {
-      if (done->done == Done::kMovedIn && held && held->lists(done->path, done->sha256)) continue;
+      if (done->done == Done::kMovedIn && held && held->lists(done->path, done->sha256)) {
+        left.push_back(done->path);
+        continue;
+      }
+      if (done->done == Done::kPutAside && std::ranges::find(left, done->path) != left.end()) continue;
       whole = undo_one(*done) && whole;
     }
     done_.clear();

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -40,6 +39,9 @@ class OtherProgramsBackup {
     child_ = ::fork();
     if (child_ < 0) throw std::runtime_error("fork failed");
     if (child_ == 0) {
+      // Its own ends only: a test that ends early closes the other end, and the child must see it.
+      ::close(to_child[1]);
+      ::close(from_child[0]);
       ::setenv("HOME", home.c_str(), 1);
       ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
       const auto tell = [&](const std::string& text) {
@@ -95,13 +97,18 @@ struct SharedBackupFolders : ::testing::Test {
     return write_backup(program.app().key_store, archive.root(), folder, {}, step);
   }
 
-  // The step of a first backup right before its receipt goes in: every file of it is in place then.
-  std::string step_before_the_receipt() {
-    std::vector<std::string> told;
-    EXPECT_TRUE(back_up(scratch / "trial", [&](const std::string& step) { told.push_back(step); }));
-    const auto receipt = std::ranges::find(told, "moved in " + std::string(kReceiptFileName));
-    EXPECT_TRUE(receipt != told.end() && receipt != told.begin());
-    return receipt == told.begin() ? std::string() : *(receipt - 1);
+  // A record in the package of "a1": its package.qvn in a backup changes, the backup's index.json stays the same.
+  void edit_a1(const std::string& edition) {
+    archive.edit_records("a1", [&](PackageRecords& records) { records.certificate["edition"] = edition; });
+  }
+
+  // A folder holding a backup of the catalogue as it was before "a1" changed.
+  fs::path with_earlier_backup(const std::string& name) {
+    const fs::path folder = scratch / name;
+    edit_a1("Before");
+    EXPECT_EQ(back_up(folder), 2u);
+    edit_a1("After");
+    return folder;
   }
 
   std::string restored(const fs::path& folder, const std::string& name) {
@@ -109,41 +116,42 @@ struct SharedBackupFolders : ::testing::Test {
   }
 };
 
-// This program's backup checks the folder and starts writing; meanwhile the other program's backup moves every file in
-// and stops right before its receipt, holding the folder: this one is told the folder is busy as it would move in, and
+// The step of a backup over an earlier one right before its receipt takes the earlier one's place: every new file is
+// in, every earlier one it replaces put aside.
+constexpr const char* kBeforeTheReceipt = "kept the earlier receipt";
+
+// The other program stopped right before its receipt goes in: a backup here meanwhile is told the folder is busy and
 // changes nothing; the other goes on and answers, and the folder restores its backup whole.
 TEST_F(SharedBackupFolders, TwoProgramsBackingUpIntoOneFolderAtOnceLeaveOneWholeBackup) {
-  const std::string pause_at = step_before_the_receipt();
-  const fs::path folder = scratch / "Backups";
-  std::optional<OtherProgramsBackup> other;
-  const auto refused = back_up(folder, [&](const std::string& step) {
-    if (step != "made the staging folder") return;
-    other.emplace(program.app().key_store, archive.root(), folder, scratch / "other", pause_at);
-    EXPECT_EQ(other->next(), "paused");
-  });
+  const fs::path folder = with_earlier_backup("Backups");
+  OtherProgramsBackup other(program.app().key_store, archive.root(), folder, scratch / "other", kBeforeTheReceipt);
+  ASSERT_EQ(other.next(), "paused");
+
+  const auto refused = back_up(folder);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), kBackupFolderBusyText);
-  other->resume();
-  EXPECT_EQ(other->next(), "ok");
+  other.resume();
+  EXPECT_EQ(other.next(), "ok");
   EXPECT_TRUE(check_backup(folder));
-  EXPECT_TRUE(restored(folder, "computer-1").starts_with("restored 2:"));
+  const std::string restore = restored(folder, "computer-1");
+  EXPECT_TRUE(restore.starts_with("restored 2:")) << restore;
 
   EXPECT_EQ(back_up(folder), 2u);
-  EXPECT_TRUE(restored(folder, "computer-2").starts_with("restored 2:"));
+  EXPECT_EQ(restored(folder, "computer-2"), restore);
   EXPECT_EQ(list_folder(folder), (std::vector<std::string>{"assets", "index.json", "receipt.json"}));
   EXPECT_EQ(testing::backup_record_files(program.data_dir()), std::vector<std::string>{});
 }
 
 // A move-in that fails once another backup's receipt (of a program that took no lock) lists the files it moved in:
-// its undo leaves them to that receipt, and the folder restores whole.
+// its undo leaves them to that receipt, the earlier files it put aside go with its staging folder, and the folder
+// restores whole.
 TEST_F(SharedBackupFolders, AFailedMoveInLeavesTheFilesAnotherReceiptNowLists) {
-  const std::string pause_at = step_before_the_receipt();
-  const fs::path folder = scratch / "Backups";
+  const fs::path folder = with_earlier_backup("Backups");
   const auto refused = back_up(folder, [&](const std::string& step) {
-    if (step != pause_at) return;
+    if (step != kBeforeTheReceipt) return;
     for (const std::string& name : list_folder(folder)) {
       if (!name.starts_with(kBackupStagingPrefix)) continue;
-      fs::copy_file(folder / name / kReceiptFileName, folder / kReceiptFileName);
+      fs::copy_file(folder / name / kReceiptFileName, folder / kReceiptFileName, fs::copy_options::overwrite_existing);
     }
   });
   ASSERT_FALSE(refused);
