@@ -86,7 +86,7 @@ TEST(StoredThumbnails, AnOlderCatalogueMovesIntoTheStoreAndEachReaderGetsItsForm
   EXPECT_EQ(answer.find("storedThumbnail"), std::string::npos);
 
   EXPECT_EQ(outward_text(index, dir.path()), before);
-  // A second load_kept_up finds nothing to move and writes nothing.
+  // A second load finds nothing to move and writes nothing.
   EXPECT_EQ(load_kept_up(dir.path()), index);
   EXPECT_EQ(read_file(dir / "index.json"), saved);
 }

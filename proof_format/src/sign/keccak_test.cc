@@ -21,7 +21,7 @@ TEST(Keccak256, IsEthereumsKeccakNotSha3) {
 
 TEST(Eip191Digest, HashesThePersonalMessageOfThe32Bytes) {
   const Sha256Digest hash = sha256({});
-  // The same digest written out: 0x19, the prefix, the hash's raw keccak_input.
+  // The same digest written out: 0x19, the prefix, the hash's raw bytes.
   const std::string message = std::string("\x19") + "Ethereum Signed Message:\n32" +
                               std::string(reinterpret_cast<const char*>(hash.data()), hash.size());
   ASSERT_EQ(message.size(), 60u);
