@@ -4,12 +4,17 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Each phase says when it starts, so that a slow run shows where its time went.
+phase() { echo "== $1 (at $((SECONDS / 60)) min $((SECONDS % 60)) s)"; }
+
+phase "dependencies"
 scripts/deps.sh
 jobs=$(nproc)
 for preset in release asan; do
-  echo "== $preset: build"
+  phase "$preset: build"
   cmake --preset "$preset" >/dev/null
   cmake --build "build/$preset" -j "$jobs"
-  echo "== $preset: tests"
+  phase "$preset: tests"
   tests/desktop-session.sh ctest --test-dir "build/$preset" --output-on-failure -j "$jobs"
 done
+phase "done"

@@ -24,8 +24,8 @@ namespace {
 using zd::testing::read_file;
 
 constexpr std::string_view kId = "9c1d7f2e-4b6a-4c3d-8e5f-0a1b2c3d4e5f";
-const std::string kDigits = "abcdef0123456789abcdef0123456789abcdef0123456789abcdef0123456789";
-const std::string kHash = "0x" + kDigits;
+const std::string kRecordDigits = "abcdef0123456789abcdef0123456789abcdef0123456789abcdef0123456789";
+const std::string kRecordHash = "0x" + kRecordDigits;
 const std::string kOtherHash = "0x" + std::string(64, '7');
 
 PackageRecords sealed_records() {
@@ -99,9 +99,9 @@ TEST_F(RecordAnchor, RecordsAPendingReferenceEverywhereAndKeepsTheRest) {
       std::nullopt);
   ASSERT_TRUE(asset) << asset.error();
   EXPECT_EQ(asset->seal_status, "sealed-local");
-  EXPECT_EQ(asset->anchor_reference, kHash);
+  EXPECT_EQ(asset->anchor_reference, kRecordHash);
   EXPECT_EQ(*asset, catalogue_asset());
-  expect_state("sealed-local", kHash);
+  expect_state("sealed-local", kRecordHash);
 
   // The manifest's bytes, the other keys and the package key stay as they were.
   EXPECT_EQ(read_package_entry(open_package(folder()).value(), "manifest.json").value(), manifest_bytes);
@@ -112,10 +112,10 @@ TEST_F(RecordAnchor, RecordsAPendingReferenceEverywhereAndKeepsTheRest) {
 }
 
 TEST_F(RecordAnchor, ABlockOtherThanZeroConfirmsAndAPendingReferenceUndoesIt) {
-  ASSERT_TRUE(record_anchor(root(), kId, kDigits, 0));
-  expect_state("sealed-local", kHash);
-  ASSERT_TRUE(record_anchor(root(), kId, kHash, 4242));
-  expect_state("anchored-polygon", kHash);
+  ASSERT_TRUE(record_anchor(root(), kId, kRecordDigits, 0));
+  expect_state("sealed-local", kRecordHash);
+  ASSERT_TRUE(record_anchor(root(), kId, kRecordHash, 4242));
+  expect_state("anchored-polygon", kRecordHash);
   ASSERT_TRUE(record_anchor(root(), kId, kOtherHash, std::nullopt));
   expect_state("sealed-local", kOtherHash);
 }
@@ -128,13 +128,13 @@ TEST_F(RecordAnchor, ARefusedReferenceOrIdTouchesNothing) {
     std::string reference;
     std::string error;
   } cases[] = {
-      {std::string(kId), "0x0x" + kDigits, "The Polygon reference is not a transaction hash."},
-      {std::string(kId), "0x" + kDigits.substr(1), "The Polygon reference is not a transaction hash."},
-      {std::string(kId), kHash + "0", "The Polygon reference is not a transaction hash."},
-      {std::string(kId), "0x" + kDigits.substr(1) + "g", "The Polygon reference is not a transaction hash."},
+      {std::string(kId), "0x0x" + kRecordDigits, "The Polygon reference is not a transaction hash."},
+      {std::string(kId), "0x" + kRecordDigits.substr(1), "The Polygon reference is not a transaction hash."},
+      {std::string(kId), kRecordHash + "0", "The Polygon reference is not a transaction hash."},
+      {std::string(kId), "0x" + kRecordDigits.substr(1) + "g", "The Polygon reference is not a transaction hash."},
       {std::string(kId), "", "The Polygon reference is not a transaction hash."},
-      {"../" + std::string(kId), kHash, "The package is not in this Archive."},
-      {std::string(65, 'a'), kHash, "The package is not in this Archive."},
+      {"../" + std::string(kId), kRecordHash, "The package is not in this Archive."},
+      {std::string(65, 'a'), kRecordHash, "The package is not in this Archive."},
   };
   for (const auto& c : cases) EXPECT_EQ(record_anchor(root(), c.id, c.reference, 7).error(), c.error) << c.reference;
   EXPECT_EQ(envelope(), before);
@@ -142,7 +142,7 @@ TEST_F(RecordAnchor, ARefusedReferenceOrIdTouchesNothing) {
 
   // An unsafe id is refused before any catalogue is read (or made).
   zd::testing::TempDir empty;
-  EXPECT_EQ(record_anchor(empty.path(), "a/b", kHash, std::nullopt).error(), "The package is not in this Archive.");
+  EXPECT_EQ(record_anchor(empty.path(), "a/b", kRecordHash, std::nullopt).error(), "The package is not in this Archive.");
   EXPECT_TRUE(zd::testing::list_folder(empty.path()).empty());
 }
 
@@ -151,9 +151,9 @@ TEST_F(RecordAnchor, ANullRecordStandsForAnEmptyObject) {
   records.certificate.erase("anchorReference");
   records.receipt = nullptr;
   write_records(records);
-  ASSERT_TRUE(record_anchor(root(), kId, kHash, std::nullopt));
-  EXPECT_EQ(entry("receipt.json"), (nlohmann::json{{"anchorReference", kHash}, {"sealStatus", "sealed-local"}}));
-  EXPECT_EQ(entry("certificate.json").at("anchorReference"), kHash);
+  ASSERT_TRUE(record_anchor(root(), kId, kRecordHash, std::nullopt));
+  EXPECT_EQ(entry("receipt.json"), (nlohmann::json{{"anchorReference", kRecordHash}, {"sealStatus", "sealed-local"}}));
+  EXPECT_EQ(entry("certificate.json").at("anchorReference"), kRecordHash);
 }
 
 TEST_F(RecordAnchor, RecordsThatCannotHoldAnAnchorAreRefused) {
@@ -174,13 +174,13 @@ TEST_F(RecordAnchor, RecordsThatCannotHoldAnAnchorAreRefused) {
   for (const auto& c : cases) {
     write_records(c.records);
     const std::string before = envelope();
-    EXPECT_EQ(record_anchor(root(), kId, kHash, 1).error(), c.error);
+    EXPECT_EQ(record_anchor(root(), kId, kRecordHash, 1).error(), c.error);
     EXPECT_EQ(envelope(), before);
     EXPECT_EQ(catalogue_asset().anchor_reference, std::nullopt);
   }
 
   zd::testing::write_file(folder() / "package.qvn", "QVN1 not an envelope");
-  EXPECT_EQ(record_anchor(root(), kId, kHash, 1).error(), "The package envelope could not be opened.");
+  EXPECT_EQ(record_anchor(root(), kId, kRecordHash, 1).error(), "The package envelope could not be opened.");
   EXPECT_EQ(catalogue_asset().anchor_reference, std::nullopt);
 }
 
@@ -194,7 +194,7 @@ TEST_F(RecordAnchor, AManifestThatIsNotJsonIsRefused) {
   const auto sealed = seal_envelope(read_package_key(folder()).value(), write_stored_zip(entries).value()).value();
   zd::testing::write_file(folder() / "package.qvn", std::string(sealed.begin(), sealed.end()));
   const std::string before = envelope();
-  EXPECT_EQ(record_anchor(root(), kId, kHash, std::nullopt).error(), "This package has no valid manifest.json.");
+  EXPECT_EQ(record_anchor(root(), kId, kRecordHash, std::nullopt).error(), "This package has no valid manifest.json.");
   EXPECT_EQ(envelope(), before);
 }
 
@@ -204,8 +204,8 @@ TEST_F(RecordAnchor, AnAssetGoneFromTheCatalogueIsRefusedAfterThePackage) {
     return archive::Edited<bool>{true};
   }));
   // Not listed: the package is looked for at the default place, where it is.
-  EXPECT_EQ(record_anchor(root(), kId, kHash, std::nullopt).error(), "The package is not in this Archive.");
-  EXPECT_EQ(entry("receipt.json").at("anchorReference"), kHash);
+  EXPECT_EQ(record_anchor(root(), kId, kRecordHash, std::nullopt).error(), "The package is not in this Archive.");
+  EXPECT_EQ(entry("receipt.json").at("anchorReference"), kRecordHash);
 }
 
 // A package folder that is a link leads to the user's copy of the package: it is neither read nor resealed, and
@@ -215,7 +215,7 @@ TEST_F(RecordAnchor, APackageFolderThatIsALinkIsLeft) {
   std::filesystem::rename(folder(), copy);
   std::filesystem::create_directory_symlink(copy, folder());
   const std::string users = read_file(copy / "package.qvn");
-  EXPECT_EQ(record_anchor(root(), kId, kHash, std::nullopt).error(), archive::kArchiveFolderAlteredText);
+  EXPECT_EQ(record_anchor(root(), kId, kRecordHash, std::nullopt).error(), archive::kArchiveFolderAlteredText);
   EXPECT_EQ(read_file(copy / "package.qvn"), users);
   EXPECT_EQ(catalogue_asset().anchor_reference, std::nullopt);
   std::filesystem::remove_all(copy);
@@ -226,7 +226,7 @@ TEST_F(RecordAnchor, AFailedWriteLeavesThePackageAsItWas) {
   const std::string before = envelope();
   {
     zd::testing::FileSizeLimit limit(before.size() / 2);
-    EXPECT_EQ(record_anchor(root(), kId, kHash, 3).error(), "File too large (os error 27)");
+    EXPECT_EQ(record_anchor(root(), kId, kRecordHash, 3).error(), "File too large (os error 27)");
   }
   EXPECT_EQ(envelope(), before);
   EXPECT_EQ(entry("receipt.json").at("anchorReference"), nullptr);

@@ -48,7 +48,7 @@ ArchiveIndex inline_catalogue() {
 }
 
 // The catalogue after the upkeep of the start, which moves an older catalogue's thumbnails into the store.
-ArchiveIndex load(const fs::path& root) {
+ArchiveIndex load_kept_up(const fs::path& root) {
   EXPECT_TRUE(keep_up_catalogue(root));
   std::lock_guard lock(INDEX_LOCK);
   return load_index(root).value();
@@ -67,7 +67,7 @@ TEST(StoredThumbnails, AnOlderCatalogueMovesIntoTheStoreAndEachReaderGetsItsForm
   const std::string before = serialize_index(inline_catalogue());
   write_file(dir / "index.json", before);
 
-  const ArchiveIndex index = load(dir.path());
+  const ArchiveIndex index = load_kept_up(dir.path());
   const std::string version = thumbnail_version(jpeg_of("photo"));
   EXPECT_EQ(index.assets[0].stored_thumbnail, version);
   EXPECT_EQ(index.assets[0].thumbnail_data_url, std::nullopt);
@@ -87,7 +87,7 @@ TEST(StoredThumbnails, AnOlderCatalogueMovesIntoTheStoreAndEachReaderGetsItsForm
 
   EXPECT_EQ(outward_text(index, dir.path()), before);
   // A second load finds nothing to move and writes nothing.
-  EXPECT_EQ(load(dir.path()), index);
+  EXPECT_EQ(load_kept_up(dir.path()), index);
   EXPECT_EQ(read_file(dir / "index.json"), saved);
 }
 
@@ -96,7 +96,7 @@ TEST(StoredThumbnails, AnOlderCatalogueMovesIntoTheStoreAndEachReaderGetsItsForm
 TEST(StoredThumbnails, AFileOfAnotherVersionIsNeverPassedOn) {
   TempDir dir;
   write_file(dir / "index.json", serialize_index(inline_catalogue()));
-  const ArchiveIndex index = load(dir.path());
+  const ArchiveIndex index = load_kept_up(dir.path());
   write_file(dir / "thumbnails" / "photo.jpg", "\xFF\xD8 someone else's picture");
 
   const auto record = parse_index(outward_text(index, dir.path()));
@@ -112,7 +112,7 @@ TEST(StoredThumbnails, AStoreThatCannotBeWrittenKeepsThemInline) {
   write_file(dir / "index.json", before);
   write_file(dir / "thumbnails", "a file where the folder would be");
 
-  ArchiveIndex index = load(dir.path());
+  ArchiveIndex index = load_kept_up(dir.path());
   EXPECT_EQ(read_file(dir / "index.json"), before);
   EXPECT_EQ(index.assets[0].thumbnail_data_url, SharedText(jpeg_data_url(jpeg_of("photo"))));
   EXPECT_EQ(index.assets[0].stored_thumbnail, std::nullopt);
@@ -129,7 +129,7 @@ TEST(StoredThumbnails, AStoreThatCannotBeWrittenKeepsThemInline) {
 TEST(StoredThumbnails, ANewThumbnailReplacesTheStoredOne) {
   TempDir dir;
   write_file(dir / "index.json", serialize_index(inline_catalogue()));
-  ArchiveIndex index = load(dir.path());
+  ArchiveIndex index = load_kept_up(dir.path());
   const std::string old_version = *index.assets[0].stored_thumbnail;
 
   index.assets[0].thumbnail_data_url = SharedText(jpeg_data_url(jpeg_of("poster")));
@@ -140,7 +140,7 @@ TEST(StoredThumbnails, ANewThumbnailReplacesTheStoredOne) {
   const std::string version = thumbnail_version(jpeg_of("poster"));
   EXPECT_NE(version, old_version);
   EXPECT_EQ(index.assets[0].stored_thumbnail, version);
-  EXPECT_EQ(load(dir.path()).assets[0].stored_thumbnail, version);
+  EXPECT_EQ(load_kept_up(dir.path()).assets[0].stored_thumbnail, version);
   EXPECT_EQ(read_stored_thumbnail(dir.path(), "photo", version), jpeg_of("poster"));
 }
 
@@ -179,7 +179,7 @@ TEST(StoredThumbnails, ARecordLeavingTheProgramTakesThePackagesOwnThumbnailWhenT
   for (const Case& c : cases) {
     TempDir dir;
     write_file(dir / "index.json", serialize_index(inline_catalogue()));
-    const ArchiveIndex index = load(dir.path());
+    const ArchiveIndex index = load_kept_up(dir.path());
     fs::remove(dir / "thumbnails" / "photo.jpg");
     if (c.store_file) write_file(dir / "thumbnails" / "photo.jpg", *c.store_file);
     if (c.package_file) write_file(dir / "assets" / "photo" / "thumbnail.jpg", *c.package_file);
@@ -197,7 +197,7 @@ TEST(StoredThumbnails, ARecordLeavingTheProgramTakesThePackagesOwnThumbnailWhenT
 TEST(StoredThumbnails, TheListingPutsAMissingStoreFileBackFromThePackage) {
   TempDir dir;
   write_file(dir / "index.json", serialize_index(inline_catalogue()));
-  ArchiveIndex index = load(dir.path());
+  ArchiveIndex index = load_kept_up(dir.path());
   const std::string version = *index.assets[0].stored_thumbnail;
   const fs::path package_copy = dir / "assets" / "photo" / "thumbnail.jpg";
 

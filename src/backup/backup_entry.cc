@@ -15,7 +15,6 @@
 namespace zd::backup {
 namespace {
 
-constexpr std::size_t kPieceBytes = 1 << 20;
 
 // A path the system would read only in part (a NUL inside ends it there) is no path in the backup.
 bool can_name(const std::string& path) { return path.find('\0') == std::string::npos; }

@@ -14,7 +14,6 @@
 namespace zd::backup {
 namespace {
 
-constexpr std::size_t kPieceBytes = 1 << 20;
 
 // Copies through the kernel where it can, else through a buffer.
 Status copy_content(int from, int to) {

@@ -12,6 +12,9 @@ namespace zd::backup {
 
 // A backup folder: index.json, receipt.json (written last, listing every other file with its SHA-256) and
 // assets/<asset id>/ with package.qvn (the plain inner zip), original.qvrproof, original.unlock and media/<name>.
+// Files are read, hashed and copied in pieces of this size.
+inline constexpr std::size_t kPieceBytes = 1 << 20;
+
 inline constexpr std::string_view kIndexFileName = "index.json";
 inline constexpr std::string_view kReceiptFileName = "receipt.json";
 inline constexpr std::string_view kAssetsFolderName = "assets";

@@ -44,7 +44,7 @@ std::uint64_t length_of(const fs::path& file) {
   return error ? 0 : length;
 }
 
-bool is_file(const fs::path& path) {
+bool is_regular(const fs::path& path) {
   std::error_code error;
   return fs::is_regular_file(path, error);
 }
@@ -69,7 +69,7 @@ std::size_t add_package(const fs::path& folder, const std::string& id, std::vect
   const std::uint64_t envelope = length_of(folder / kPackageEnvelopeFileName);
   const std::uint64_t sealing = kEnvelopeHeaderBytes + kGcmTagBytes;
   files.push_back({prefix + std::string(kPackageFileName), envelope > sealing ? envelope - sealing : envelope});
-  if (is_file(folder / kOriginalFileName)) {
+  if (is_regular(folder / kOriginalFileName)) {
     files.push_back({prefix + std::string(kOriginalFileName), length_of(folder / kOriginalFileName)});
     files.push_back({prefix + std::string(kUnlockFileName), kUnlockEntryLimit});
   }

@@ -29,7 +29,7 @@ bool put_aside_in_staging(int folder, const std::string& name, const ReceiptList
   bool found = false;
   (void)for_each_name_in_folder(folder, [&](std::string_view entry) {
     if (found || entry.size() != kBackupStagingNameLength || !entry.starts_with(kBackupStagingPrefix)) return;
-    const FileDescriptor aside = open_folders_below(path_in_open_folder(folder, entry), {kAsideFolderName});
+    const FileDescriptor aside = zd::open_folders_below(path_in_open_folder(folder, entry), {kAsideFolderName});
     const auto digest = aside.valid() ? digest_of_entry(aside.get(), name, name) : std::nullopt;
     found = digest && digest->sha256 == listed->second;
   });

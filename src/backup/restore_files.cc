@@ -25,7 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kPieceBytes = 1 << 20;
 
 enum class StreamEnd { kDone, kTooLarge, kReadFailed, kWriteFailed };
 

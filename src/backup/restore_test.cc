@@ -53,7 +53,7 @@ using zd::testing::KeyStoreKind;
 using zd::testing::read_catalogue;
 using zd::testing::write_file;
 
-std::vector<std::string> ids_of(const auto& records) {
+std::vector<std::string> record_ids(const auto& records) {
   std::vector<std::string> ids;
   for (const auto& record : records) ids.push_back(record.id);
   return ids;
@@ -199,7 +199,7 @@ TEST_F(RestoreTest, RestoresOnAnotherComputerWithEveryRecordAndOriginal) {
   ASSERT_EQ(restore(root), 3u);
 
   const auto catalogue = read_catalogue(root);
-  EXPECT_EQ(ids_of(catalogue.assets), (std::vector<std::string>{"a1", "l1", "a2"}));  // the last restored first
+  EXPECT_EQ(record_ids(catalogue.assets), (std::vector<std::string>{"a1", "l1", "a2"}));  // the last restored first
   for (const auto& asset : catalogue.assets) {
     EXPECT_EQ(asset.origin, "backup-restore") << asset.id;
     EXPECT_EQ(asset.seal_status, "sealed-local") << asset.id;
@@ -208,10 +208,10 @@ TEST_F(RestoreTest, RestoresOnAnotherComputerWithEveryRecordAndOriginal) {
   }
   EXPECT_EQ(catalogue.assets[2].title, "Kept");
   EXPECT_EQ(catalogue.assets[0].archive_id, "arc-summer");
-  const auto collections = ids_of(catalogue.collections);
+  const auto collections = record_ids(catalogue.collections);
   EXPECT_EQ(std::ranges::count(collections, "col-travel"), 1);
-  EXPECT_EQ(std::ranges::count(ids_of(catalogue.libraries), "lib-trips"), 1);
-  EXPECT_EQ(std::ranges::count(ids_of(catalogue.archives), "arc-raw"), 1);
+  EXPECT_EQ(std::ranges::count(record_ids(catalogue.libraries), "lib-trips"), 1);
+  EXPECT_EQ(std::ranges::count(record_ids(catalogue.archives), "arc-raw"), 1);
 
   const fs::path a1 = root / "assets" / "a1";
   EXPECT_NE(file_bytes(a1 / "package.key"), old_key);
@@ -247,7 +247,7 @@ TEST_F(RestoreTest, FilesEveryAssetInTheTargetArchiveOnce) {
   const fs::path root = other_root();
   ASSERT_EQ(restore(root, "arc-welcome"), 2u);
   const auto catalogue = read_catalogue(root);
-  EXPECT_EQ(ids_of(catalogue.assets), (std::vector<std::string>{"a1", "a2"}));
+  EXPECT_EQ(record_ids(catalogue.assets), (std::vector<std::string>{"a1", "a2"}));
   for (const auto& asset : catalogue.assets) {
     EXPECT_EQ(asset.archive_id, "arc-welcome");
     EXPECT_EQ(asset.collection_id, "col-general");
@@ -279,7 +279,7 @@ TEST_F(RestoreTest, SkipsBadPackagesAndRestoresAssetsWithoutBadOriginals) {
   ASSERT_TRUE(restored) << restored.error();
   ASSERT_EQ(*restored, 4u);
   const auto catalogue = read_catalogue(root);
-  EXPECT_EQ(ids_of(catalogue.assets), (std::vector<std::string>{"long-unlock", "not-text", "mismatch", "legacy"}));
+  EXPECT_EQ(record_ids(catalogue.assets), (std::vector<std::string>{"long-unlock", "not-text", "mismatch", "legacy"}));
   for (const char* id : {"long-unlock", "not-text"}) {
     EXPECT_TRUE(fs::exists(root / "assets" / id / "original.qvrproof")) << id;
     EXPECT_FALSE(fs::exists(root / "assets" / id / "original.key")) << id;
@@ -310,10 +310,10 @@ TEST_F(RestoreTest, MergesTheBackupsFilingWithoutChangingLocalRecords) {
   });
   ASSERT_EQ(restore(root), 2u);
   const auto catalogue = read_catalogue(root);
-  EXPECT_EQ(ids_of(catalogue.collections), (std::vector<std::string>{"col-travel", "col-general"}));
+  EXPECT_EQ(record_ids(catalogue.collections), (std::vector<std::string>{"col-travel", "col-general"}));
   EXPECT_EQ(catalogue.collections[0].name, "Mine");
-  EXPECT_EQ(ids_of(catalogue.libraries), std::vector<std::string>{"lib-home"});  // lib-trips came with no collection
-  EXPECT_EQ(ids_of(catalogue.archives), (std::vector<std::string>{"arc-raw", "arc-welcome", "arc-summer"}));
+  EXPECT_EQ(record_ids(catalogue.libraries), std::vector<std::string>{"lib-home"});  // lib-trips came with no collection
+  EXPECT_EQ(record_ids(catalogue.archives), (std::vector<std::string>{"arc-raw", "arc-welcome", "arc-summer"}));
   for (const auto& record : catalogue.archives) {
     EXPECT_EQ(record.storage_path, std::nullopt) << record.id;
     EXPECT_EQ(record.storage_location_id, std::nullopt) << record.id;

@@ -26,7 +26,7 @@ using nlohmann::json;
 using testing::CommandFixture;
 using testing::file_bytes;
 
-std::string text_json(const fs::path& path) { return json(path.string()).dump(); }
+std::string path_json(const fs::path& path) { return json(path.string()).dump(); }
 
 TEST(BackupCommands, ACancelledDialogAnswersNull) {
   CommandFixture program;
@@ -126,7 +126,7 @@ TEST(BackupCommands, BackUpThenRestoreThroughTheDispatcher) {
   const fs::path folder = program.make_folder("backups");
 
   program.dialogs().add_answers({ScriptedAnswer::chosen({folder / "none"})});
-  EXPECT_EQ(program.call("backup_archive_collection", {{"collectionId", "col-none"}}), text_json(folder / "none"));
+  EXPECT_EQ(program.call("backup_archive_collection", {{"collectionId", "col-none"}}), path_json(folder / "none"));
   EXPECT_EQ(
       file_bytes(folder / "none" / "index.json"),
       "{\n  \"version\": 2,\n  \"libraries\": [],\n  \"collections\": [],\n  \"archives\": [],\n  \"assets\": []\n}");
@@ -135,9 +135,9 @@ TEST(BackupCommands, BackUpThenRestoreThroughTheDispatcher) {
   EXPECT_EQ(receipt["files"].size(), 1u);
 
   program.dialogs().add_answers({ScriptedAnswer::chosen({folder / "summer"})});
-  EXPECT_EQ(program.call("backup_archive", {{"archiveId", "arc-summer"}}), text_json(folder / "summer"));
+  EXPECT_EQ(program.call("backup_archive", {{"archiveId", "arc-summer"}}), path_json(folder / "summer"));
   program.dialogs().add_answers({ScriptedAnswer::chosen({folder / "one"})});
-  EXPECT_EQ(program.call("backup_archive_asset", {{"assetId", "a1"}}), text_json(folder / "one"));
+  EXPECT_EQ(program.call("backup_archive_asset", {{"assetId", "a1"}}), path_json(folder / "one"));
 
   EXPECT_EQ(program.call("delete_archive_asset", {{"assetId", "a1"}}), "null");
   program.dialogs().add_answers({ScriptedAnswer::chosen({folder / "summer"}), ScriptedAnswer::chosen({folder / "one"}),

@@ -6,6 +6,7 @@
 
 #include "archive/archive_root.h"
 #include "archive/collections.h"
+#include "archive/drives.h"
 #include "archive/index_edit.h"
 #include "archive/names.h"
 #include "archive/normalize.h"
@@ -27,14 +28,9 @@ std::optional<std::string> optional_accent(std::string_view accent) {
   return archive::normalize_accent(accent);
 }
 
-// The storage folder an Archive keeps its packages in, trimmed; empty for the Archive root.
-std::string_view storage_folder(const archive::Archive& archive) {
-  return archive.storage_path ? trim_unicode_space(*archive.storage_path) : std::string_view();
-}
-
 bool same_storage(const archive::Archive& a, const archive::Archive& b) {
-  const std::string_view folder_a = storage_folder(a);
-  const std::string_view folder_b = storage_folder(b);
+  const std::string_view folder_a = archive::storage_folder(a);
+  const std::string_view folder_b = archive::storage_folder(b);
   if (folder_a.empty() || folder_b.empty()) return folder_a.empty() == folder_b.empty();
   return same_folder(folder_a, folder_b);
 }

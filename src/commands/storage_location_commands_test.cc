@@ -19,7 +19,7 @@ constexpr std::string_view kUnknown = "That storage location is not on this comp
 constexpr std::string_view kDedicated =
     "Choose a dedicated folder for the Archive, not your home folder or the top of the disk.";
 
-json answer_of(CommandFixture& fixture, std::string_view name, json args = json::object()) {
+json answer_json(CommandFixture& fixture, std::string_view name, json args = json::object()) {
   const auto answer = fixture.call(name, std::move(args));
   EXPECT_TRUE(answer) << name << ": " << answer.error();
   return answer ? json::parse(*answer) : json();
@@ -27,7 +27,7 @@ json answer_of(CommandFixture& fixture, std::string_view name, json args = json:
 
 json add(CommandFixture& fixture, const std::filesystem::path& folder) {
   fixture.dialogs().add_answers({ScriptedAnswer::chosen({folder})});
-  return answer_of(fixture, "add_storage_location");
+  return answer_json(fixture, "add_storage_location");
 }
 
 ino_t inode_of(const std::filesystem::path& file) {
@@ -72,7 +72,7 @@ TEST(StorageLocationCommands, AddRegistersAFolderOnce) {
 
   const std::string long_name(100, 'n');
   EXPECT_EQ(add(fixture, fixture.make_folder(long_name))["label"], std::string(80, 'n'));
-  EXPECT_EQ(answer_of(fixture, "list_storage_locations").size(), 2u);
+  EXPECT_EQ(answer_json(fixture, "list_storage_locations").size(), 2u);
 }
 
 TEST(StorageLocationCommands, RefusesTheHomeFolderItsAncestorsAndTheTopOfTheDisk) {
@@ -107,10 +107,10 @@ TEST(StorageLocationCommands, ALocationOnASecondDrive) {
             "read-only. Choose a folder on this computer, or on an ExFAT or ext4 drive.");
 
   ASSERT_TRUE(drive->unplug());
-  const json listed = answer_of(fixture, "list_storage_locations");
+  const json listed = answer_json(fixture, "list_storage_locations");
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0]["online"], false);
-  EXPECT_EQ(answer_of(fixture, "rename_storage_location", {{"locationId", id}, {"label", "  Old drive \n"}})["label"],
+  EXPECT_EQ(answer_json(fixture, "rename_storage_location", {{"locationId", id}, {"label", "  Old drive \n"}})["label"],
             "Old drive");
   EXPECT_EQ(fixture.call("remove_storage_location", {{"locationId", id}}), "null");
   EXPECT_EQ(fixture.call("list_storage_locations"), "[]");
@@ -141,7 +141,7 @@ TEST(StorageLocationCommands, RenameAndRemove) {
   EXPECT_EQ(fixture.call("rename_storage_location", {{"locationId", id}, {"label", " \u3000 "}}).error(),
             "Name this storage location.");
   EXPECT_EQ(
-      answer_of(fixture, "rename_storage_location", {{"locationId", id}, {"label", std::string(100, 'l')}})["label"],
+      answer_json(fixture, "rename_storage_location", {{"locationId", id}, {"label", std::string(100, 'l')}})["label"],
       std::string(80, 'l'));
 
   // An Archive that names the location keeps it.
@@ -204,7 +204,7 @@ TEST(StorageLocationCommands, ChangesAtTheSameTimeAreAllKept) {
   }
   callers.emplace_back([&] { EXPECT_TRUE(fixture.call("set_scan_interval", {{"hours", 9}})); });
   for (std::thread& caller : callers) caller.join();
-  EXPECT_EQ(answer_of(fixture, "list_storage_locations").size(), static_cast<std::size_t>(kFolders));
+  EXPECT_EQ(answer_json(fixture, "list_storage_locations").size(), static_cast<std::size_t>(kFolders));
   EXPECT_EQ(fixture.call("scan_interval_hours"), "9");
 }
 

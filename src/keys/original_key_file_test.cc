@@ -22,7 +22,7 @@ using testing::TempDir;
 
 constexpr char kAccount[] = "archive-original-key-v1";
 
-std::vector<std::uint8_t> key_of(std::uint8_t fill) { return std::vector<std::uint8_t>(32, fill); }
+std::vector<std::uint8_t> wrap_key_of(std::uint8_t fill) { return std::vector<std::uint8_t>(32, fill); }
 
 TEST(OriginalWrapKey, IsMadeOnceAndThenRead) {
   ScriptedKeyStore store;
@@ -85,10 +85,10 @@ TEST(OriginalWrapKey, ConcurrentFirstUsesShareOneKey) {
 TEST(OriginalWrapKey, AKeyThatAppearedMeanwhileWins) {
   ScriptedKeyStore store;
   store.before_call = [&store](KeyStoreCall call, const std::string& account) {
-    if (call == KeyStoreCall::kAdd) store.put(account, key_of(5));
+    if (call == KeyStoreCall::kAdd) store.put(account, wrap_key_of(5));
   };
-  EXPECT_EQ(original_wrap_key(store), key_of(5));
-  EXPECT_EQ(store.item(kAccount)->data, key_of(5));
+  EXPECT_EQ(original_wrap_key(store), wrap_key_of(5));
+  EXPECT_EQ(store.item(kAccount)->data, wrap_key_of(5));
 }
 
 TEST(OriginalKeyFile, RoundTripsAndEachWriteUsesANewNonce) {
@@ -127,7 +127,7 @@ TEST(OriginalKeyFile, RefusesDamagedFiles) {
       {"header only", "QVK1" + std::string(12, '\0')},
       {"31 bytes", "QVK1" + std::string(27, 'x')},
       {"other magic", "QVN1" + seal("key", wrap_key).substr(4)},
-      {"other wrap key", seal("key", key_of(9))},
+      {"other wrap key", seal("key", wrap_key_of(9))},
       {"changed byte", seal("key", wrap_key).substr(0, 20) + "!" + seal("key", wrap_key).substr(21)},
       {"not UTF-8", seal("\xff\xfe", wrap_key)},
   };

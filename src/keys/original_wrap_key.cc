@@ -11,7 +11,7 @@ namespace zd {
 namespace {
 
 constexpr std::string_view kAccount = "archive-original-key-v1";
-constexpr std::string_view kLabel = "ZizaroduDava original wrap key";
+constexpr std::string_view kWrapKeyLabel = "ZizaroduDava original wrap key";
 constexpr std::string_view kNotValidText = "The original-wrap key in the keyring is not valid.";
 constexpr std::string_view kNotSavedText = "The original-wrap key could not be saved.";
 
@@ -28,7 +28,7 @@ KeychainQuery wrap_key_creation_query() {
   KeychainQuery query = wrap_key_query();
   set_access_control(query, device_only_access());
   push_query_pair(query, QueryKey::kSynchronizable, false);
-  set_item_label(query, kLabel);
+  set_item_label(query, kWrapKeyLabel);
   return query;
 }
 

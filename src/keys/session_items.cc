@@ -8,7 +8,7 @@
 namespace zd {
 namespace {
 
-constexpr std::string_view kLabel = "ZizaroduDava sign-in session";
+constexpr std::string_view kSessionLabel = "ZizaroduDava sign-in session";
 
 std::string session_error_text(KeychainStatus status) {
   return "The sign-in session could not be kept in the keyring. (Keyring error " + std::to_string(status) + ")";
@@ -16,7 +16,7 @@ std::string session_error_text(KeychainStatus status) {
 
 KeychainQuery session_query(std::string_view name) {
   KeychainQuery query = generic_password_query(name);
-  set_item_label(query, kLabel);
+  set_item_label(query, kSessionLabel);
   set_access_control(query, device_only_access());
   return query;
 }

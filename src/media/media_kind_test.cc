@@ -7,7 +7,7 @@ namespace {
 
 // The error text, or "" for a value.
 template <class T>
-std::string error_of(const Result<T>& result) {
+std::string kind_error_of(const Result<T>& result) {
   return result ? "" : result.error();
 }
 
@@ -77,7 +77,7 @@ TEST(SizeLimit, AcceptsTheLimitAndRefusesOneByteMore) {
   for (const auto& c : cases) {
     const auto checked = check_size_limit(c.kind, c.size);
     if (c.refusal) {
-      EXPECT_EQ(error_of(checked), *c.refusal) << c.kind << " " << c.size;
+      EXPECT_EQ(kind_error_of(checked), *c.refusal) << c.kind << " " << c.size;
     } else {
       EXPECT_TRUE(checked.has_value()) << c.kind << " " << c.size;
     }

@@ -29,7 +29,7 @@ using zd::testing::list_folder;
 
 constexpr std::string_view kNotInLibrary = "The Archive is not in this library.";
 
-Event progress(std::string_view filename, std::string_view step, int done, int total) {
+Event archive_progress(std::string_view filename, std::string_view step, int done, int total) {
   return {"archive-move-progress", nlohmann::ordered_json{{"archiveId", "arc-summer"},
                                         {"name", "Summer"},
                                         {"filename", filename},
@@ -68,10 +68,10 @@ TEST(ArchiveMove, MovesEveryPackageOutAndBackWithItsEvents) {
   EXPECT_EQ(f.saved().archives[1].storage_path, canonical);
   EXPECT_EQ(f.saved().archives[1].storage_location_id, moved["storageLocationId"]);
   EXPECT_EQ(f.events(), (std::vector<Event>{
-                            progress("a1.mov", "copying", 0, 2), progress("a1.mov", "checking", 0, 2),
-                            progress("a1.mov", "checking", 1, 2), progress("a2.mov", "copying", 1, 2),
-                            progress("a2.mov", "checking", 1, 2), progress("a2.mov", "checking", 2, 2),
-                            progress("", "done", 2, 2)}));
+                            archive_progress("a1.mov", "copying", 0, 2), archive_progress("a1.mov", "checking", 0, 2),
+                            archive_progress("a1.mov", "checking", 1, 2), archive_progress("a2.mov", "copying", 1, 2),
+                            archive_progress("a2.mov", "checking", 1, 2), archive_progress("a2.mov", "checking", 2, 2),
+                            archive_progress("", "done", 2, 2)}));
   for (const char* id : {"a1", "a2"}) {
     EXPECT_EQ(f.package_of(id), folder / "ZizaroduDava Archive" / "assets" / id);
     EXPECT_TRUE(open_package(f.package_of(id))) << id;
@@ -88,7 +88,7 @@ TEST(ArchiveMove, MovesEveryPackageOutAndBackWithItsEvents) {
   EXPECT_EQ(f.package_of("a2"), f.root / "assets" / "a2");
   EXPECT_TRUE(open_package(f.package_of("a2")));
   EXPECT_FALSE(fs::exists(folder / "ZizaroduDava Archive" / "assets" / "a2"));
-  EXPECT_EQ(f.events().back(), progress("", "done", 2, 2));
+  EXPECT_EQ(f.events().back(), archive_progress("", "done", 2, 2));
   (void)first;
 }
 

@@ -128,7 +128,7 @@ std::string answer_without_privileges(const std::vector<fs::path>& trees, const 
   return text;
 }
 
-std::optional<TmpfsDrive> mount_drive(std::string_view size = "4m") {
+std::optional<TmpfsDrive> mount_fault_drive(std::string_view size = "4m") {
   std::string refusal;
   auto drive = TmpfsDrive::mount(&refusal, size);
   if (!drive) std::cout << "No second drive: " << refusal << "\n";
@@ -260,7 +260,7 @@ TEST(MoveFaults, AJournalCopiedWithTheArchiveFolderLeavesTheOriginalsPackages) {
 // The first package renamed on the drive, the second copied from the disk: killed while that copy is under way,
 // then the next start puts both back.
 TEST(MoveFaults, AnAssetMoveKilledMidWayIsRepairedAtTheNextStart) {
-  auto drive = mount_drive();
+  auto drive = mount_fault_drive();
   if (!drive) GTEST_SKIP();
   MoveFixture f;
   fs::create_directories(drive->path() / "A");
@@ -324,7 +324,7 @@ TEST(MoveFaults, AnAssetMoveKilledMidWayIsRepairedAtTheNextStart) {
 
 // A drive too small for the Archive: the copies made go again and the answer says that nothing moved.
 TEST(MoveFaults, AFullDriveMovesNothingAndSaysSo) {
-  auto drive = mount_drive("1m");
+  auto drive = mount_fault_drive("1m");
   if (!drive) GTEST_SKIP();
   MoveFixture f;
   f.add_asset("a1", "arc-summer", media_of(10'000), false);
@@ -344,7 +344,7 @@ TEST(MoveFaults, AFullDriveMovesNothingAndSaysSo) {
 }
 
 TEST(MoveFaults, AnUnreadablePackageIsRefusedWithTheSystemText) {
-  auto drive = mount_drive();
+  auto drive = mount_fault_drive();
   if (!drive) GTEST_SKIP();
   MoveFixture f;
   zd::testing::keep_archive_on(f.archive("arc-raw"), drive->path());

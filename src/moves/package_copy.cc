@@ -122,11 +122,11 @@ Status copy_folder(const std::filesystem::path& source, const std::filesystem::p
   if (auto made = make_real_folder(destination); !made) return made;
   const std::unique_ptr<DIR, CloseFolder> listing(::opendir(source.c_str()));
   if (!listing) return fail(last_system_error_text());
-  struct Entry {
+  struct ListedEntry {
     std::string name;
     bool folder;
   };
-  std::vector<Entry> entries;
+  std::vector<ListedEntry> entries;
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(listing.get());
@@ -144,8 +144,8 @@ Status copy_folder(const std::filesystem::path& source, const std::filesystem::p
   }
   // The package's key first: the copy's folder is known as the move's own by it (util/folder_below.h), wherever the
   // copy was cut off.
-  std::ranges::stable_partition(entries, [](const Entry& entry) { return entry.name == kPackageKeyFileName; });
-  for (const Entry& entry : entries) {
+  std::ranges::stable_partition(entries, [](const ListedEntry& entry) { return entry.name == kPackageKeyFileName; });
+  for (const ListedEntry& entry : entries) {
     const Status copied = entry.folder ? copy_folder(source / entry.name, destination / entry.name, copy_data)
                                        : copy_file(source / entry.name, destination / entry.name, copy_data);
     if (!copied) return copied;

@@ -19,21 +19,21 @@ namespace zd::original {
 namespace {
 
 // What this process last read or wrote of one Archive's file, while the file's stamp is that one.
-struct Known {
+struct KnownChecks {
   std::mutex mutex;
   std::filesystem::path root;
   std::optional<FileStamp> stamp;
   std::shared_ptr<const IdSet> ids = std::make_shared<const IdSet>();
 };
 
-Known& known() {
-  static Known file;
+KnownChecks& known_checks() {
+  static KnownChecks file;
   return file;
 }
 
 std::shared_ptr<const IdSet> remember(const std::filesystem::path& root, const std::optional<FileStamp>& stamp,
                                       std::shared_ptr<const IdSet> ids) {
-  Known& file = known();
+  KnownChecks& file = known_checks();
   const std::lock_guard lock(file.mutex);
   file.root = root;
   file.stamp = stamp;
@@ -109,7 +109,7 @@ CheckedOriginals::CheckedOriginals(const std::filesystem::path& root) {
   const auto opened = open_regular_file(file_of(root), FinalLink::kRefuse);
   const std::optional<FileStamp> stamp = opened ? file_stamp(opened->get()) : std::nullopt;
   {
-    Known& file = known();
+    KnownChecks& file = known_checks();
     const std::lock_guard lock(file.mutex);
     if (stamp && file.root == root && file.stamp == stamp) {
       ids_ = file.ids;

@@ -117,14 +117,14 @@ Result<Entries> read_entries(const std::filesystem::path& path) {
 
 // What the process last read or wrote of the record, while the file's stamp is that one: a listing looks up every
 // preview folder, and each lookup would read and parse the whole record again. Under the record's lock.
-struct Known {
+struct KnownRecord {
   std::filesystem::path path;
   std::optional<FileStamp> stamp;  // none: nothing kept
   Entries entries;
 };
 
-Known& known() {
-  static Known record;
+KnownRecord& known_record() {
+  static KnownRecord record;
   return record;
 }
 
@@ -132,7 +132,7 @@ Known& known() {
 // before the read, so that a change meanwhile moves it past what is kept; a read one just changed, which another
 // change in the same tick of the clock might leave with the same stamp, is not kept.
 Result<Entries*> current_entries(const std::filesystem::path& path) {
-  Known& record = known();
+  KnownRecord& record = known_record();
   const std::optional<FileStamp> stamp = file_stamp(path);
   if (stamp && record.stamp == stamp && record.path == path) return &record.entries;
   auto entries = read_entries(path);
@@ -140,7 +140,7 @@ Result<Entries*> current_entries(const std::filesystem::path& path) {
     record.stamp.reset();
     return fail(std::move(entries.error()));
   }
-  record = Known{path, stamp && settled(*stamp) ? stamp : std::nullopt, std::move(*entries)};
+  record = KnownRecord{path, stamp && settled(*stamp) ? stamp : std::nullopt, std::move(*entries)};
   return &record.entries;
 }
 
@@ -155,7 +155,7 @@ Status change_entries(Change&& change) {
   if (!entries) return fail(std::move(entries.error()));
   if (!change(**entries)) return {};
   auto written = write_atomic(*path, text_of(**entries));
-  known().stamp = written ? file_stamp(*path) : std::nullopt;
+  known_record().stamp = written ? file_stamp(*path) : std::nullopt;
   return written;
 }
 

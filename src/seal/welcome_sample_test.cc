@@ -23,7 +23,7 @@ using nlohmann::json;
 using zd::testing::read_file;
 using zd::testing::write_file;
 
-std::string text_of(std::span<const std::uint8_t> bytes) { return {bytes.begin(), bytes.end()}; }
+std::string sample_text_of(std::span<const std::uint8_t> bytes) { return {bytes.begin(), bytes.end()}; }
 
 class WelcomeSampleTest : public ::testing::Test {
  protected:
@@ -58,17 +58,17 @@ TEST_F(WelcomeSampleTest, AFreshRootListsTheSampleInWelcomeAndGetsItBackAfterItI
   EXPECT_EQ(sample["width"], 96);
   EXPECT_EQ(sample["archiveId"], first["archives"][0]["id"]);
   EXPECT_EQ(first["archives"][0]["name"], "Welcome");
-  EXPECT_EQ(read_file(root_ / "samples" / "welcome-original.jpg"), text_of(kWelcomeOriginalJpg));
-  EXPECT_EQ(read_file(root_ / "samples" / "welcome-altered.jpg"), text_of(kWelcomeAlteredJpg));
+  EXPECT_EQ(read_file(root_ / "samples" / "welcome-original.jpg"), sample_text_of(kWelcomeOriginalJpg));
+  EXPECT_EQ(read_file(root_ / "samples" / "welcome-altered.jpg"), sample_text_of(kWelcomeAlteredJpg));
   const std::string id = sample["id"];
   const fs::path extracted = program_.make_folder("out") / "sample.jpg";
   ASSERT_TRUE(original::extract_original(program_.app().key_store, root_, id, extracted));
-  EXPECT_EQ(read_file(extracted), text_of(kWelcomeOriginalJpg));
+  EXPECT_EQ(read_file(extracted), sample_text_of(kWelcomeOriginalJpg));
 
   // Listed again, nothing changes; deleted, it comes back under a new id, from the user's own picture.
   EXPECT_EQ(list(), first);
   ASSERT_EQ(program_.call("delete_archive_asset", {{"assetId", id}}), "null");
-  write_file(root_ / "samples" / "welcome-original.jpg", text_of(kWelcomeAlteredJpg));
+  write_file(root_ / "samples" / "welcome-original.jpg", sample_text_of(kWelcomeAlteredJpg));
   write_file(root_ / "samples" / "welcome-altered.jpg", "kept");
   const json again = list();
   ASSERT_EQ(again["assets"].size(), 1u);

@@ -11,7 +11,7 @@
 namespace zd {
 namespace {
 
-constexpr char kScheme[] = "app";
+constexpr char kAppScheme[] = "app";
 
 void finish(WebKitURISchemeRequest* request, guint status, std::string_view content_type, GBytes* body,
             const std::string& policy) {
@@ -34,10 +34,10 @@ void finish(WebKitURISchemeRequest* request, guint status, std::string_view cont
 }  // namespace
 
 void AppScheme::register_on(WebKitWebContext* context) {
-  webkit_web_context_register_uri_scheme(context, kScheme, on_request, this, nullptr);
+  webkit_web_context_register_uri_scheme(context, kAppScheme, on_request, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAppScheme);
 }
 
 void AppScheme::on_request(WebKitURISchemeRequest* request, gpointer self) {

@@ -16,7 +16,7 @@
 namespace zd {
 namespace {
 
-constexpr char kScheme[] = "asset";
+constexpr char kAssetScheme[] = "asset";
 
 void refuse(WebKitURISchemeRequest* request, int code, const char* text) {
   GError* error = g_error_new_literal(G_IO_ERROR, code, text);
@@ -36,8 +36,8 @@ std::string content_type_of(const std::string& path) {
 }  // namespace
 
 void AssetScheme::register_on(WebKitWebContext* context) {
-  webkit_web_context_register_uri_scheme(context, kScheme, on_request, this, nullptr);
-  webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context), kScheme);
+  webkit_web_context_register_uri_scheme(context, kAssetScheme, on_request, this, nullptr);
+  webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context), kAssetScheme);
 }
 
 void AssetScheme::on_request(WebKitURISchemeRequest* request, gpointer self) {

@@ -11,7 +11,7 @@
 namespace zd {
 namespace {
 
-void finish(WebKitURISchemeRequest* request, guint status, const char* content_type, GBytes* body,
+void finish_thumbnail(WebKitURISchemeRequest* request, guint status, const char* content_type, GBytes* body,
             SoupMessageHeaders* headers) {
   GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
   WebKitURISchemeResponse* response =
@@ -27,7 +27,7 @@ void finish(WebKitURISchemeRequest* request, guint status, const char* content_t
 void respond(WebKitURISchemeRequest* request, const Result<std::vector<std::uint8_t>>& thumbnail) {
   if (!thumbnail) {
     GBytes* body = g_bytes_new_static("Not found", 9);
-    finish(request, 404, "text/plain; charset=utf-8", body, nullptr);
+    finish_thumbnail(request, 404, "text/plain; charset=utf-8", body, nullptr);
     g_bytes_unref(body);
     return;
   }
@@ -35,7 +35,7 @@ void respond(WebKitURISchemeRequest* request, const Result<std::vector<std::uint
   // The address changes with the thumbnail, so what it names never does.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Cache-Control", "max-age=31536000, immutable");
-  finish(request, 200, "image/jpeg", body, headers);
+  finish_thumbnail(request, 200, "image/jpeg", body, headers);
   g_bytes_unref(body);
 }
 

@@ -21,7 +21,7 @@ struct GifCloser {
 using GifFile = std::unique_ptr<GifFileType, GifCloser>;
 
 // giflib's every read, the LZW decoder's and the skipping of extensions alike: a short one fails the picture.
-int read_from_input(GifFileType* gif, GifByteType* into, int length) {
+int read_gif_input(GifFileType* gif, GifByteType* into, int length) {
   return static_cast<int>(static_cast<PictureInput*>(gif->UserData)->read(into, static_cast<std::size_t>(length)));
 }
 
@@ -99,7 +99,7 @@ bool draw_first_image(GifFileType* gif, const Canvas& canvas, PictureInput& inpu
 
 bool read_gif(PictureInput& input, RowSink& sink) {
   int error = 0;
-  const GifFile gif(DGifOpen(&input, read_from_input, &error));
+  const GifFile gif(DGifOpen(&input, read_gif_input, &error));
   if (gif == nullptr || gif->SWidth <= 0 || gif->SHeight <= 0) return false;
   const auto width = static_cast<std::uint32_t>(gif->SWidth);
   const auto height = static_cast<std::uint32_t>(gif->SHeight);

@@ -42,7 +42,7 @@ std::optional<std::vector<std::uint8_t>> picture_of(const Poster& poster) {
   return poster ? std::optional(*poster) : std::nullopt;
 }
 
-Size size_of(const Poster& jpeg) {
+Size poster_size_of(const Poster& jpeg) {
   const std::optional<RgbImage> picture = jpeg ? decode_picture(*jpeg) : std::nullopt;
   return picture ? Size{picture->width, picture->height} : Size{};
 }
@@ -168,7 +168,7 @@ TEST_F(PosterTest, TakesOneOfTwoPicturesWhole) {
 TEST_F(PosterTest, FitsAPlaceholderSizedDrawingLikeAnyPicture) {
   const PosterTools tools = video_tool("cp '" + fixture("square.png") + "' \"$4\"");
   const auto poster = quicklook_poster("/media/clip.mp4", "video", tools);
-  EXPECT_EQ(size_of(poster), (Size{760, 760}));
+  EXPECT_EQ(poster_size_of(poster), (Size{760, 760}));
 }
 
 TEST_F(PosterTest, RefusesAPictureThatIsALinkOrNoPicture) {
@@ -236,7 +236,7 @@ TEST_F(PosterTest, RendersAFrameOfARealVideo) {
   if (!installed(PosterTools{}.video) || !installed("/usr/bin/ffmpeg")) GTEST_SKIP() << "ffmpegthumbnailer or ffmpeg";
   ASSERT_TRUE(testing::make_test_clip(dir_ / "clip.mp4"));
   const auto poster = quicklook_poster(dir_ / "clip.mp4", "video", installed_tools());
-  EXPECT_EQ(size_of(poster), (Size{760, 570}));
+  EXPECT_EQ(poster_size_of(poster), (Size{760, 570}));
   EXPECT_TRUE(temp_entries().empty());
 }
 
@@ -244,7 +244,7 @@ TEST_F(PosterTest, RendersTheFirstPageOfARealPdf) {
   if (!installed(PosterTools{}.pdf)) GTEST_SKIP() << "pdftoppm";
   write_file(dir_ / "page.pdf", testing::one_page_pdf());
   const auto poster = quicklook_poster(dir_ / "page.pdf", "pdf", installed_tools());
-  ASSERT_EQ(size_of(poster), (Size{760, 380}));
+  ASSERT_EQ(poster_size_of(poster), (Size{760, 380}));
   // The red rectangle in the middle of the white page.
   const RgbImage picture = decode_picture(*poster).value();
   const std::uint8_t* middle = picture.pixels.data() + (190 * 760 + 380) * 3;
@@ -259,7 +259,7 @@ TEST_F(PosterTest, RendersARealDocumentThroughPdf) {
   write_file(dir_ / "note.rtf", testing::short_rtf());
   const auto poster = quicklook_poster(dir_ / "note.rtf", "document", installed_tools());
   ASSERT_TRUE(poster);
-  const Size size = size_of(poster);
+  const Size size = poster_size_of(poster);
   EXPECT_EQ(size.height, 760u);  // a portrait page
   EXPECT_GT(size.width, 400u);
   EXPECT_TRUE(temp_entries().empty());

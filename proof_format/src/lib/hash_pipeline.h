@@ -8,6 +8,9 @@
 
 namespace proof_format {
 
+// Blocks handed ahead of the hasher; enough to keep both threads busy.
+inline constexpr std::size_t kPipelineDepth = 4;
+
 // SHA-256 of a stream of blocks, computed on a thread of its own while the caller reads and ciphers the
 // next blocks. Blocks are hashed in the order they are handed over.
 class HashPipeline {

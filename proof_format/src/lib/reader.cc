@@ -14,8 +14,6 @@
 namespace proof_format {
 namespace {
 
-// Chunks decrypted ahead of the hasher; enough to keep both threads busy.
-constexpr std::size_t kPipelineDepth = 4;
 
 using ReadResult = std::expected<void, ProofError>;
 

@@ -26,9 +26,9 @@ using testing::write_file;
 using testing::write_fixture;
 
 // 17 bytes in chunks of 4: chunk 0 and media chunks 1 to 5, the last one byte long.
-constexpr std::string_view kMedia = "0123456789abcdef!";
+constexpr std::string_view kReadMedia = "0123456789abcdef!";
 
-std::string fixture(const TempDir& dir) { return write_fixture(dir.path(), kMedia, fast_options(4)); }
+std::string fixture(const TempDir& dir) { return write_fixture(dir.path(), kReadMedia, fast_options(4)); }
 
 // The file with its meta changed as `edit` says and re-encoded canonically.
 std::string with_meta(const std::string& file, const std::function<void(nlohmann::json&)>& edit) {
@@ -68,10 +68,10 @@ TEST(ReadProof, OpensWhatTheWriterWroteInEveryMode) {
   for (const auto mode : kAllReadModes) {
     const auto read = read_fixture(dir / "fixture.qvrproof", kFixtureKey, mode);
     ASSERT_TRUE(read.result) << proof_error_text(read.result.error());
-    EXPECT_EQ(read.result->media_len, kMedia.size());
+    EXPECT_EQ(read.result->media_len, kReadMedia.size());
     EXPECT_EQ(read.result->media_sha256, read.result->meta["media"]["sha256"]);
     EXPECT_EQ(read.result->inner, (nlohmann::json{{"description", ""}, {"download_name", "m.txt"}, {"title", "m"}}));
-    EXPECT_EQ(read.sink, mode == testing::ReadMode::UnbufferedWithSink ? kMedia : "");
+    EXPECT_EQ(read.sink, mode == testing::ReadMode::UnbufferedWithSink ? kReadMedia : "");
   }
 }
 
@@ -208,16 +208,16 @@ TEST(ReadProof, ChecksWhatOnlyAForgerCanGetWrong) {
     ProofError error;
   } cases[] = {
       {"media digest",
-       {.meta_text = wrong_digest, .media = std::string(kMedia)},
+       {.meta_text = wrong_digest, .media = std::string(kReadMedia)},
        ProofError::integrity("media digest")},
       {"inner meta",
-       {.meta_text = wrong_digest, .inner_text = "title", .media = std::string(kMedia)},
+       {.meta_text = wrong_digest, .inner_text = "title", .media = std::string(kReadMedia)},
        ProofError::malformed("inner meta")},
       {"inner meta with a NUL byte",
-       {.meta_text = wrong_digest, .inner_text = std::string("{}\0junk", 7), .media = std::string(kMedia)},
+       {.meta_text = wrong_digest, .inner_text = std::string("{}\0junk", 7), .media = std::string(kReadMedia)},
        ProofError::malformed("inner meta")},
       {"inner meta after a byte order mark",
-       {.meta_text = wrong_digest, .inner_text = "\xef\xbb\xbf{}", .media = std::string(kMedia)},
+       {.meta_text = wrong_digest, .inner_text = "\xef\xbb\xbf{}", .media = std::string(kReadMedia)},
        ProofError::malformed("inner meta")},
   };
   for (const auto& test : cases) {
@@ -226,7 +226,7 @@ TEST(ReadProof, ChecksWhatOnlyAForgerCanGetWrong) {
     EXPECT_EQ(read.result, std::unexpected(test.error)) << test.name;
     // Every media chunk authenticated before the digest check, so the sink has them all.
     if (test.error.detail == "media digest") {
-      EXPECT_EQ(read.sink, kMedia);
+      EXPECT_EQ(read.sink, kReadMedia);
     }
   }
 }
@@ -249,7 +249,7 @@ TEST(ReadProof, SinkGetsMediaBeforeALateFailureAndItsOwnFailureIsIo) {
   write_file(dir / "appended.qvrproof", fixture(dir) + "x");
   const auto read = read_fixture(dir / "appended.qvrproof", kFixtureKey, testing::ReadMode::UnbufferedWithSink);
   EXPECT_EQ(read.result, std::unexpected(ProofError::malformed("trailing bytes")));
-  EXPECT_EQ(read.sink, kMedia);
+  EXPECT_EQ(read.sink, kReadMedia);
 
   class FullDisk : public MediaSink {
    public:

@@ -28,8 +28,6 @@ constexpr std::size_t kSourceBufferBytes = 8 * 1024;
 constexpr std::size_t kFirstPassReadBytes = 1024 * 1024;
 constexpr std::size_t kOutputBufferBytes = 1024 * 1024;
 constexpr std::size_t kOutputBufferCount = 3;
-// Chunks read ahead of the hasher; enough to keep both threads busy.
-constexpr std::size_t kPipelineDepth = 4;
 
 constexpr std::string_view kChangedText = "The original changed while the proof package was written.";
 

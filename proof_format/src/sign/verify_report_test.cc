@@ -14,8 +14,8 @@
 namespace proof_format {
 namespace {
 
-constexpr std::string_view kDigest = "2cf24dba5fb0a30e26e83b2ac5b9e29e1b161e5c1fa7425e73043362938b9824";  // "hello"
-constexpr std::string_view kKeyOneAddress = "0x7e5f4552091a69125d5dfcb7b8c2659029395bdf";
+constexpr std::string_view kHelloDigest = "2cf24dba5fb0a30e26e83b2ac5b9e29e1b161e5c1fa7425e73043362938b9824";  // "hello"
+constexpr std::string_view kReportKeyOneAddress = "0x7e5f4552091a69125d5dfcb7b8c2659029395bdf";
 constexpr std::string_view kTx = "0x00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
 
 SigningKeyBytes key(std::uint8_t last) {
@@ -24,10 +24,10 @@ SigningKeyBytes key(std::uint8_t last) {
   return bytes;
 }
 
-nlohmann::json manifest() { return *build_manifest("2024-05-01T10:20:30Z", 5, kDigest, "text/plain", kKeyOneAddress); }
+nlohmann::json manifest() { return *build_manifest("2024-05-01T10:20:30Z", 5, kHelloDigest, "text/plain", kReportKeyOneAddress); }
 
 nlohmann::json meta_with(const nlohmann::json& record) {
-  return {{"media", {{"len", 5}, {"mime", "text/plain"}, {"sha256", kDigest}}}, {"proof", record}, {"v", 2}};
+  return {{"media", {{"len", 5}, {"mime", "text/plain"}, {"sha256", kHelloDigest}}}, {"proof", record}, {"v", 2}};
 }
 
 nlohmann::json signed_record(const nlohmann::json& signed_manifest = manifest()) {
@@ -44,9 +44,9 @@ std::string with_last_character(const std::string& text, char last) { return tex
 
 // The signature with s replaced by n - s: as valid a signature, but not in the low-s form.
 std::string high_s(const std::string& signature) {
-  static constexpr std::string_view kGroupOrder = "fffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364141";
+  static constexpr std::string_view kCurveOrder = "fffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364141";
   auto bytes = *zd::hex_decode(signature.substr(2));
-  const auto order = *zd::hex_decode(kGroupOrder);
+  const auto order = *zd::hex_decode(kCurveOrder);
   int borrow = 0;
   for (int i = 31; i >= 0; --i) {
     const int difference = order[i] - bytes[32 + i] - borrow;
@@ -109,7 +109,7 @@ TEST(VerifyReport, FileRowComparesTheSignedDigest) {
   EXPECT_EQ(verify_report(meta_with(signed_record(other)), std::nullopt)[0],
             (CheckRow{"File", "failed", "Decrypted media does not match the signed manifest."}));
   auto capitals = signed_record();
-  capitals["manifest"]["media_sha256"] = upper(kDigest);
+  capitals["manifest"]["media_sha256"] = upper(kHelloDigest);
   EXPECT_EQ(verify_report(meta_with(capitals), std::nullopt)[0], kFileConfirmed);
 }
 
