@@ -29,12 +29,18 @@ using namespace std::chrono_literals;
 // WebKit's strings, which may be null.
 std::string_view or_empty(const gchar* value) { return value != nullptr ? value : ""; }
 
-GtkWidget* window_at(int x, int y, int width, int height, GtkWidget* child) {
+// Counts `*mapped` up once the X server has put the window on the screen.
+GtkWidget* window_at(int x, int y, int width, int height, GtkWidget* child, int* mapped) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
   gtk_window_set_default_size(GTK_WINDOW(window), width, height);
   gtk_window_move(GTK_WINDOW(window), x, y);
   gtk_container_add(GTK_CONTAINER(window), child);
+  g_signal_connect(window, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer count) {
+                     ++*static_cast<int*>(count);
+                     return FALSE;
+                   }),
+                   mapped);
   gtk_widget_show_all(window);
   return window;
 }
@@ -46,7 +52,7 @@ class FileDropTest : public ::testing::Test {
 
   void SetUp() override {
     scheme_.register_on(context_);
-    open_windows();
+    ASSERT_NO_FATAL_FAILURE(open_windows());
     ASSERT_TRUE(loads([&] { webkit_web_view_load_uri(view_, "app://localhost/index.html"); }));
   }
 
@@ -82,7 +88,7 @@ class FileDropTest : public ::testing::Test {
                        }
                      }),
                      this);
-    source_window_ = window_at(0, 0, 120, 120, source);
+    source_window_ = window_at(0, 0, 120, 120, source, &windows_mapped_);
 
     view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context_));
     keep_to_app_pages(view_);
@@ -97,8 +103,10 @@ class FileDropTest : public ::testing::Test {
                        return FALSE;
                      }),
                      this);
-    view_window_ = window_at(400, 0, 400, 400, GTK_WIDGET(view_));
+    view_window_ = window_at(400, 0, 400, 400, GTK_WIDGET(view_), &windows_mapped_);
     display_ = gdk_x11_get_default_xdisplay();
+    // A press before the source is on the screen starts no drag, and nothing would ever start one after it.
+    ASSERT_TRUE(testing::iterate_until([&] { return windows_mapped_ == 2; }, 30s)) << "the windows were not shown";
   }
 
   void TearDown() override {
@@ -117,10 +125,13 @@ class FileDropTest : public ::testing::Test {
 
   void move_to(int x, int y) { testing::move_pointer(display_, x, y); }
   void button(bool down) { testing::press_button(display_, down); }
-  // Presses on the source and drags in steps over the web view.
+  // Presses on the source and drags in steps over the web view, once the drag has begun: motion that GTK has not
+  // yet seen as a drag would cross the view unnoticed.
   void drag_onto_view() {
     move_to(60, 60);
     button(true);
+    for (int step = 0; drag_ == nullptr && step < 200; ++step) move_to(80 + step % 2 * 10, 80);
+    ASSERT_NE(drag_, nullptr) << "the press on the source started no drag";
     for (int x = 80; x <= 600; x += 40) move_to(x, 100 + x / 10);
   }
   // Hovers over the view until `ready`: the view answers the drag at its own pace, slowly on a busy machine.
@@ -160,11 +171,12 @@ class FileDropTest : public ::testing::Test {
   GtkWidget* source_window_ = nullptr;
   GdkDragContext* drag_ = nullptr;  // the drag the source started
   GtkWidget* view_window_ = nullptr;
+  int windows_mapped_ = 0;
   Display* display_ = nullptr;
 };
 
 TEST_F(FileDropTest, DroppedFilesAreGrantedOnTheDrop) {
-  drag_onto_view();
+  ASSERT_NO_FATAL_FAILURE(drag_onto_view());
   hover_until([&] { return drop_is_accepted(); });
   ASSERT_TRUE(drop_is_accepted());
   EXPECT_TRUE(granted().empty()) << "hovering granted files";
@@ -191,7 +203,7 @@ class SlowPageTest : public FileDropTest {
           if (!test->holding_) test->answer_held();
         },
         this, nullptr);
-    open_windows();
+    ASSERT_NO_FATAL_FAILURE(open_windows());
   }
   void TearDown() override {
     answer_held();
@@ -217,7 +229,7 @@ class SlowPageTest : public FileDropTest {
 TEST_F(SlowPageTest, FilesDroppedBeforeThePageShowsDoNotLeaveTheWindowEmpty) {
   webkit_web_view_load_uri(view_, "app://localhost/index.html");
   ASSERT_TRUE(testing::iterate_until([&] { return !held_.empty(); }, 20s));
-  drag_onto_view();
+  ASSERT_NO_FATAL_FAILURE(drag_onto_view());
   hover_until([&] { return drop_is_accepted(); });
   ASSERT_TRUE(drop_is_accepted());
   button(false);
@@ -250,7 +262,7 @@ TEST_F(FileDropTest, ADragStartedByThePageGrantsNothing) {
 }
 
 TEST_F(FileDropTest, ADragThatLeavesWithoutDroppingGrantsNothing) {
-  drag_onto_view();
+  ASSERT_NO_FATAL_FAILURE(drag_onto_view());
   hover_until([&] { return !events_.names.empty(); });
   for (int x = 560; x >= 40; x -= 40) move_to(x, 60);
   button(false);  // released over the source: the drag is cancelled
