@@ -8,7 +8,7 @@ packages=(
   # build
   build-essential cmake ninja-build pkg-config git
   # the linker of the test builds (CMakePresets.json): their many test programs link in seconds
-  mold
+  lld
   # core libraries
   libssl-dev libsecp256k1-dev libcrypto++-dev nlohmann-json3-dev libicu-dev
   libzip-dev zlib1g-dev libcurl4-openssl-dev
