@@ -194,6 +194,8 @@ TEST_F(PosterTest, GivesBothDocumentStepsOneDeadline) {
   // the PDF step's own would end it at 10 s. The bound between leaves a busy machine 3.5 s.
   PosterTools tools;
   tools.time_limit = 6s;
+  // A profile of its own: the shared one is taken by one conversion at a time, across every program of the user.
+  tools.office_profile = dir_ / "office profile";
   tools.office = stand_in("office", "sleep 4; echo pdf > \"$8/note.pdf\"");
   tools.pdf = stand_in(
       "pdf", "touch '" + fixture("pdf-started") + "'; sleep 30; cp '" + fixture("red.png") + "' \"${10}.png\"");
