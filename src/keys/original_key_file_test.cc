@@ -119,6 +119,11 @@ TEST(OriginalKeyFile, RefusesDamagedFiles) {
     const auto sealed = gcm_seal(key, nonce, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     return "QVK1" + std::string(nonce.begin(), nonce.end()) + std::string(sealed->begin(), sealed->end());
   };
+  // Every bit of the byte changed: a byte set to a fixed value may have held it already, the wrap key being random.
+  const auto flipped = [](std::string text, std::size_t at) {
+    text[at] = static_cast<char>(~text[at]);
+    return text;
+  };
   const struct {
     const char* what;
     std::string content;
@@ -128,7 +133,7 @@ TEST(OriginalKeyFile, RefusesDamagedFiles) {
       {"31 bytes", "QVK1" + std::string(27, 'x')},
       {"other magic", "QVN1" + seal("key", wrap_key).substr(4)},
       {"other wrap key", seal("key", wrap_key_of(9))},
-      {"changed byte", seal("key", wrap_key).substr(0, 20) + "!" + seal("key", wrap_key).substr(21)},
+      {"changed byte", flipped(seal("key", wrap_key), 20)},
       {"not UTF-8", seal("\xff\xfe", wrap_key)},
   };
   for (const auto& c : cases) {
