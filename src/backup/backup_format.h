@@ -12,9 +12,6 @@ namespace zd::backup {
 
 // A backup folder: index.json, receipt.json (written last, listing every other file with its SHA-256) and
 // assets/<asset id>/ with package.qvn (the plain inner zip), original.qvrproof, original.unlock and media/<name>.
-// Files are read, hashed and copied in pieces of this size.
-inline constexpr std::size_t kPieceBytes = 1 << 20;
-
 inline constexpr std::string_view kIndexFileName = "index.json";
 inline constexpr std::string_view kReceiptFileName = "receipt.json";
 inline constexpr std::string_view kAssetsFolderName = "assets";
@@ -32,6 +29,9 @@ inline constexpr std::string_view kAsideFolderName = ".replaced";
 // Programs of other users, or of other computers on a network drive, may back up into one folder: every move-in into
 // it, and every settle of a cut-off one, holds the lock of this file there (backup_folder_lock.h).
 inline constexpr std::string_view kBackupLockName = ".backup.lock";
+
+// Files are read, hashed and copied in pieces of this size.
+inline constexpr std::size_t kPieceBytes = 1 << 20;
 
 // The most named parts of a listed path: assets/<asset id>/media/<name>.
 inline constexpr std::size_t kMostPathParts = 4;
