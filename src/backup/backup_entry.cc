@@ -78,7 +78,7 @@ Result<std::vector<std::uint8_t>> read_open_backup_entry(const FileDescriptor& f
   const std::uint64_t expected = ::fstat(file.get(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
   std::vector<std::uint8_t> content;
   content.reserve(static_cast<std::size_t>(std::min(expected, limit) + 1));
-  std::vector<std::uint8_t> piece(kPieceBytes);
+  std::vector<std::uint8_t> piece = piece_for(file.get());
   for (;;) {
     auto got = read_some(file.get(), piece.data(), piece.size());
     if (!got) return fail(std::move(got.error()));
@@ -97,7 +97,7 @@ Result<std::string> hash_backup_entry(const std::filesystem::path& path, std::ui
 Result<std::string> hash_open_backup_entry(const FileDescriptor& file, const std::filesystem::path& path,
                                            std::uint64_t limit) {
   Sha256 hasher;
-  std::vector<std::uint8_t> piece(kPieceBytes);
+  std::vector<std::uint8_t> piece = piece_for(file.get());
   std::uint64_t total = 0;
   for (;;) {
     auto got = read_some(file.get(), piece.data(), piece.size());
@@ -107,6 +107,14 @@ Result<std::string> hash_open_backup_entry(const FileDescriptor& file, const std
     if (total > limit) return fail(too_large_text(path.native()));
     hasher.update(std::span(piece).first(*got));
   }
+}
+
+std::vector<std::uint8_t> piece_for(int fd) {
+  // At least this much, so that a file that grows while it is read is not read a few bytes at a time.
+  constexpr std::uint64_t kLeastPieceBytes = 64 << 10;
+  struct stat info {};
+  const std::uint64_t size = ::fstat(fd, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : kPieceBytes;
+  return std::vector<std::uint8_t>(static_cast<std::size_t>(std::clamp<std::uint64_t>(size + 1, kLeastPieceBytes, kPieceBytes)));
 }
 
 std::uint64_t backup_entry_limit(std::string_view relative_path) {

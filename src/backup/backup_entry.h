@@ -37,6 +37,10 @@ Result<std::string> hash_backup_entry(const std::filesystem::path& path, std::ui
 Result<std::string> hash_open_backup_entry(const FileDescriptor& file, const std::filesystem::path& path,
                                            std::uint64_t limit);
 
+// A buffer to read the open file `fd` through: a piece, or less when the file is smaller. Most entries are small
+// records, and a whole piece for each would be made and cleared for nothing.
+std::vector<std::uint8_t> piece_for(int fd);
+
 // The byte limit of an entry by its path in the backup ("/"-separated): originals 2 GiB, legacy media the size
 // limit of their kind, everything else 64 MiB.
 std::uint64_t backup_entry_limit(std::string_view relative_path);

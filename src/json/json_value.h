@@ -9,8 +9,7 @@
 namespace zd::json {
 
 // One JSON value of any shape from outside the program; a text that is not JSON is refused with the strict
-// reader's words and position. `callback` hears nlohmann's parse events, and may drop what it is told of.
-Result<nlohmann::json> read_json_value(std::string_view text,
-                                       const nlohmann::json::parser_callback_t& callback = nullptr);
+// reader's words and position.
+Result<nlohmann::json> read_json_value(std::string_view text);
 
 }  // namespace zd::json
