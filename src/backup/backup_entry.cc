@@ -114,7 +114,8 @@ std::vector<std::uint8_t> piece_for(int fd) {
   constexpr std::uint64_t kLeastPieceBytes = 64 << 10;
   struct stat info {};
   const std::uint64_t size = ::fstat(fd, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : kPieceBytes;
-  return std::vector<std::uint8_t>(static_cast<std::size_t>(std::clamp<std::uint64_t>(size + 1, kLeastPieceBytes, kPieceBytes)));
+  const std::uint64_t bytes = std::clamp<std::uint64_t>(size + 1, kLeastPieceBytes, kPieceBytes);
+  return std::vector<std::uint8_t>(static_cast<std::size_t>(bytes));
 }
 
 std::uint64_t backup_entry_limit(std::string_view relative_path) {
