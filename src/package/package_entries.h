@@ -31,8 +31,9 @@ class PackageZip {
   std::optional<ZipReader> reader_;
 };
 
-// The entry's data read by the strict reader as one JSON value of any kind, its values counted as they are read:
-// the reader's text when it is not JSON, "This package has no valid {}." when it holds more than a record may.
+// The entry's data read by the strict reader as one JSON value of any kind, its values counted first (and read no
+// further than the bound): "This package has no valid {}." when it holds more than a record may, else the reader's
+// text when it is not JSON.
 Result<nlohmann::json> parse_package_entry(std::span<const std::uint8_t> data, std::string_view name);
 
 // One entry of a zip opened for it alone.
