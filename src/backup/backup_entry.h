@@ -30,7 +30,7 @@ Result<std::vector<std::uint8_t>> read_backup_entry(const std::filesystem::path&
 Result<std::vector<std::uint8_t>> read_open_backup_entry(const FileDescriptor& file, const std::filesystem::path& path,
                                                          std::uint64_t limit);
 
-// The SHA-256 of the entry as 64 lowercase hex digits, read in 1 MiB pieces and never past `limit` bytes.
+// The SHA-256 of the entry as 64 lowercase hex digits, read in pieces of at most 1 MiB and never past `limit` bytes.
 Result<std::string> hash_backup_entry(const std::filesystem::path& path, std::uint64_t limit);
 
 // The same for an entry opened by `open_backup_entry`, read from its present offset; `path` names it in the texts.

@@ -33,7 +33,7 @@ struct Streamed {
   std::string error;
 };
 
-// Copies `from` into `to` in 1 MiB pieces, stopping as soon as more than `limit` bytes were read, and feeds
+// Copies `from` into `to` in pieces of at most 1 MiB, stopping as soon as more than `limit` bytes were read, and feeds
 // `hasher` (when given) on the way. The copy lands in a staging folder, flushed whole before it is placed.
 Streamed stream_entry(int from, int to, std::uint64_t limit, Sha256* hasher) {
   std::vector<std::uint8_t> piece = piece_for(from);

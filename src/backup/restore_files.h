@@ -28,9 +28,9 @@ std::filesystem::path checked_entry_path(const CheckedBackup& backup, std::strin
 Result<std::vector<std::uint8_t>> read_checked_entry(const CheckedBackup& backup, std::string_view listed,
                                                      std::uint64_t limit);
 
-// Copies the backup's listed original to `destination` (folders made as needed) in 1 MiB pieces, never past 2 GiB,
-// hashed on the way and held to the check's digest. It lands in a staging folder, flushed whole before it is placed,
-// so the copy itself is not flushed. A copy that grew too large or differs is removed.
+// Copies the backup's listed original to `destination` (folders made as needed) in pieces of at most 1 MiB, never
+// past 2 GiB, hashed on the way and held to the check's digest. It lands in a staging folder, flushed whole before it
+// is placed, so the copy itself is not flushed. A copy that grew too large or differs is removed.
 Status copy_backup_original(const CheckedBackup& backup, std::string_view listed,
                             const std::filesystem::path& destination);
 
