@@ -5,15 +5,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <span>
 #include <system_error>
 #include <vector>
 
+#include "backup/backup_format.h"
 #include "base/file_sync.h"
 #include "base/system_error.h"
 
 namespace zd::backup {
 namespace {
-
 
 // Copies through the kernel where it can, else through a buffer.
 Status copy_content(int from, int to) {
