@@ -49,6 +49,20 @@ const done = arguments[arguments.length - 1];
 requestAnimationFrame(() => requestAnimationFrame(() => done(true)));
 """
 
+# Keeps, in order of first appearance, every text the elements matching arguments[0] show from now on, so that a step
+# the page showed only for a moment is still seen after it went (see WindowTest.shown).
+RECORD_TEXTS = """
+window.__shown = [];
+const record = () => {
+  for (const element of document.querySelectorAll(arguments[0])) {
+    const text = element.textContent.trim();
+    if (text !== '' && !window.__shown.includes(text)) window.__shown.push(text);
+  }
+};
+window.__recorder?.disconnect();
+window.__recorder = new MutationObserver(record);
+window.__recorder.observe(document.body, {subtree: true, childList: true, characterData: true});
+record();"""
 
 class CommandRefused(AssertionError):
     pass
@@ -198,6 +212,10 @@ class WindowTest(unittest.TestCase):
 
     def page_text(self):
         return self.driver.run("return document.body.textContent")
+
+    def shown(self):
+        """What the elements RECORD_TEXTS was last given showed since, oldest first."""
+        return self.driver.run("return window.__shown")
 
     def centre(self, css):
         """The centre of the first element matching `css`, in the window's pixels."""
