@@ -3,7 +3,8 @@
 of tiles: nothing grows wider than the window or slides under another column, each column scrolls as one region,
 the grid keeps room for its tiles under the queue and a notice, a tile's menu opens whole inside the window and stays
 beside its button until the user scrolls, and the keyboard reaches, keeps and gives back the focus with a ring that
-can be seen. Then a window kept on a larger screen, opened on 1024 x 768 with a window manager, fits the screen.
+can be seen, and Home never shows an empty Archive while its listing comes. Then a window kept on a larger screen,
+opened on 1024 x 768 with a window manager, fits the screen.
 
 Usage: layout_test.py PROGRAM STANDIN_SCRIPT. Outside a desktop session it runs itself inside tests/desktop-session.sh.
 """
@@ -12,7 +13,7 @@ import os
 
 import harness
 import media
-from harness import TWO_FRAMES, WindowTest, wait_for
+from harness import RECORD_TEXTS, TWO_FRAMES, WindowTest, wait_for
 from small_screen_test import OwnScreen, window_frame
 
 SEALED = 12
@@ -144,6 +145,10 @@ const background = getComputedStyle(document.querySelector(arguments[0])).backgr
 return 1 - shown * (background.length > 3 ? background[3] : 1);
 """
 
+# Home's words for an Archive with nothing in it, and where it shows them.
+EMPTY_STATES = ("Anchor the Original.", "No libraries yet.", "Nothing Quorvaneed yet.")
+EMPTY_STATE_PLACES = ".home-hero h1, .home-quiet"
+
 IN_MENU = "return document.activeElement?.closest('.home-menu-drawer') != null"
 IN_DIALOG = "return document.activeElement?.closest('[role=dialog]')?.getAttribute('aria-label') ?? null"
 FOCUSED = ("const e = document.activeElement; "
@@ -194,8 +199,13 @@ class PagesOnASmallScreen(OwnScreen):
 
     def test_home_keeps_to_the_window_and_its_strip_scrolls(self):
         self.prepared()
-        self.open_page("/home")
+        # Reached through its link in the frame: while the listing comes, Home says nothing of an empty Archive.
+        self.open_page("/archive")
+        wait_for(lambda: self.text_of(".frame-nav-link") is not None)
+        self.driver.run(RECORD_TEXTS, EMPTY_STATE_PLACES)
+        self.driver.run(CLICK_STUDIO_LINK, "Home")
         wait_for(lambda: len(self.texts_of(".home-film-card")) >= 10)
+        self.assertEqual([text for text in self.shown() if text.startswith(EMPTY_STATES)], [])
         self.shot("home")
         page_width = self.driver.run("return document.documentElement.scrollWidth")
         print(f"home at {self.SCREEN}: page {page_width} px wide", flush=True)
