@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """A drive unmounted and mounted again under the running window: the Archive page learns of each as it happens,
 with no move between pages (and a notice that the drive was away goes when it is back), and so does the tile menu's
-list of Archives to move a file to. On screens of 1024 x 768, 1280 x 800 and 1920 x 1080, an error that says the drive
-is away (Send proof's, the Move drawer's) goes when it comes back. A drive that holds the Archive folder, pulled out
-while Home shows, is let go of at once.
+list of Archives to move a file to; a seal the pages then make there signs, which makes the key the rail then shows.
+On screens of 1024 x 768, 1280 x 800 and 1920 x 1080, an error that says the drive is away (Send proof's, the Move
+drawer's) goes when it comes back. A drive that holds the Archive folder, pulled out while Home shows, is let go of at
+once.
 
 The drive is a folder bind-mounted in a mount namespace of the test's own, which the program it starts shares; the
 test is skipped where no such namespace can be made (it needs root, as CI has).
@@ -21,6 +22,7 @@ from harness import WindowTest, wait_for
 from small_screen_test import OwnScreen
 
 CLONE_NEWNS = 0x00020000
+NO_KEY_YET = "No signing key yet. One is made on this computer when it first signs a seal or a proof."
 
 # Whether the first element matching the selector lies whole inside the part of the inspector in view (to the pixel:
 # scroll positions are whole pixels, layout is not).
@@ -81,7 +83,10 @@ class DrivesTest(OnADriveOfItsOwn):
         backing, drive = self.drive_of_its_own()
         photo = media.make_jpeg(os.path.join(self.folder, "photo.jpg"))
         field_photo = media.make_jpeg(os.path.join(self.folder, "field.jpg"), colour="0x3a931f")
-        self.restart(dialogs=[[photo, field_photo], [drive]])
+        later = media.make_jpeg(os.path.join(self.folder, "later.jpg"), colour="0x3a930f")
+        # A computer that never signed: the first seal the pages anchor makes the key.
+        self.forget_signing_key()
+        self.restart(dialogs=[[photo, field_photo], [drive], [later]])
         collection = self.invoke("create_collection", {"name": "Drives", "libraryId": None})
         field = self.invoke("create_archive", {"name": "Field", "collectionId": collection["id"]})
         studio = self.invoke("create_archive", {"name": "Studio", "collectionId": collection["id"]})
@@ -92,6 +97,8 @@ class DrivesTest(OnADriveOfItsOwn):
         self.invoke("choose_archive_folder_for", {"archiveId": field["id"]})
 
         self.open_page(f"/archive?archive={field['id']}")
+        wait_for(lambda: self.text_of(".frame-key-line") is not None)
+        self.assertEqual(self.text_of(".frame-key-line"), NO_KEY_YET)
         wait_for(lambda: "Field Drive" in self.storage())
         self.assertNotIn("Not connected", self.storage())
         wait_for(lambda: (self.text_of(".archive-line") or "").endswith(" on Field Drive"))
@@ -120,6 +127,15 @@ class DrivesTest(OnADriveOfItsOwn):
         self.plug(backing, drive)
         wait_for(lambda: self.driver.run(target + "?.disabled") is False)
         self.assertTrue(self.driver.run(target + "?.textContent").endswith("Field"))
+
+        # A seal the pages make signs: that makes the key, which the rail then shows.
+        self.open_page(f"/archive?archive={field['id']}")
+        wait_for(lambda: "Field Drive" in self.storage())
+        self.assertTrue(self.click_button("Choose files…", ".archive-drop"))
+        wait_for(lambda: self.texts_of(".queue-row[data-state=sealed]") != [])
+        wait_for(lambda: self.text_of(".frame-key-line") != NO_KEY_YET)
+        address = self.invoke("signing_key_status")["address"]
+        self.assertTrue(self.text_of(".frame-key-line").startswith(address[:8]))
 
 
 def descriptors_on(device):

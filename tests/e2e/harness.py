@@ -10,6 +10,7 @@ keeps one screenshot per page in e2e-artifacts/review/.
 import base64
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -63,6 +64,17 @@ window.__recorder?.disconnect();
 window.__recorder = new MutationObserver(record);
 window.__recorder.observe(document.body, {subtree: true, childList: true, characterData: true});
 record();"""
+
+BUNDLE_ID = "com.quorvane.file"
+SIGNING_KEY_ACCOUNTS = ("proof-signing-key-v2", "proof-signing-key-v2-next")
+
+
+def secret_service(path, method, *args):
+    """The answer of the session keyring's Secret Service to `method` on the object at `path`, as gdbus prints it."""
+    return subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.secrets", "--object-path", path,
+                           "--method", f"org.freedesktop.Secret.{method}", *args],
+                          check=True, capture_output=True, text=True).stdout
+
 
 class CommandRefused(AssertionError):
     pass
@@ -282,6 +294,15 @@ class WindowTest(unittest.TestCase):
 
     def forget_session(self):
         self.driver.run_async(FORGET_SESSION, SESSION_ITEM)
+
+    def forget_signing_key(self):
+        """Deletes this computer's signing key from the session's keyring, as on a computer that never signed; a
+        program started after reads none (src/keys/signing_key_items.h names the items)."""
+        for account in SIGNING_KEY_ACCOUNTS:
+            found = secret_service("/org/freedesktop/secrets", "Service.SearchItems",
+                                   f"{{'service': '{BUNDLE_ID}', 'account': '{account}'}}")
+            for item in re.findall(r"'(/[^']+)'", found):
+                secret_service(item, "Item.Delete")
 
 
 def main(doc):
