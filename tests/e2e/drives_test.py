@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """A drive unmounted and mounted again under the running window: the Archive page learns of each as it happens,
 with no move between pages (and a notice that the drive was away goes when it is back), and so does the tile menu's
-list of Archives to move a file to; a seal the pages then make there signs, which makes the key the rail then shows.
-On screens of 1024 x 768, 1280 x 800 and 1920 x 1080, an error that says the drive is away (Send proof's, the Move
-drawer's) goes when it comes back. A drive that holds the Archive folder, pulled out while Home shows, is let go of at
-once.
+list of Archives to move a file to; a seal that failed while the drive was away is answered by a later one there, in
+the rail and the Archive's status, and that seal's signing makes the key the rail then shows. On screens of 1024 x 768,
+1280 x 800 and 1920 x 1080, an error that says the drive is away (Send proof's, the Move drawer's) goes when it comes
+back. A drive that holds the Archive folder, pulled out while Home shows, is let go of at once.
 
 The drive is a folder bind-mounted in a mount namespace of the test's own, which the program it starts shares; the
 test is skipped where no such namespace can be made (it needs root, as CI has).
@@ -83,10 +83,10 @@ class DrivesTest(OnADriveOfItsOwn):
         backing, drive = self.drive_of_its_own()
         photo = media.make_jpeg(os.path.join(self.folder, "photo.jpg"))
         field_photo = media.make_jpeg(os.path.join(self.folder, "field.jpg"), colour="0x3a931f")
-        later = media.make_jpeg(os.path.join(self.folder, "later.jpg"), colour="0x3a930f")
+        later = [media.make_jpeg(os.path.join(self.folder, f"later-{n}.jpg"), colour=f"0x3a93{n}f") for n in range(2)]
         # A computer that never signed: the first seal the pages anchor makes the key.
         self.forget_signing_key()
-        self.restart(dialogs=[[photo, field_photo], [drive], [later]])
+        self.restart(dialogs=[[photo, field_photo], [drive], [later[0]], [later[1]]])
         collection = self.invoke("create_collection", {"name": "Drives", "libraryId": None})
         field = self.invoke("create_archive", {"name": "Field", "collectionId": collection["id"]})
         studio = self.invoke("create_archive", {"name": "Studio", "collectionId": collection["id"]})
@@ -128,14 +128,25 @@ class DrivesTest(OnADriveOfItsOwn):
         wait_for(lambda: self.driver.run(target + "?.disabled") is False)
         self.assertTrue(self.driver.run(target + "?.textContent").endswith("Field"))
 
-        # A seal the pages make signs: that makes the key, which the rail then shows.
+        # A file sealed while the drive is away fails; a later one, with the drive back, answers that failure in the
+        # rail and in the Archive's status, and its signing makes the key, which the rail then shows.
         self.open_page(f"/archive?archive={field['id']}")
         wait_for(lambda: "Field Drive" in self.storage())
+        self.unplug(drive)
+        wait_for(lambda: "Not connected" in self.storage())
+        self.assertTrue(self.click_button("Choose files…", ".archive-drop"))
+        wait_for(lambda: self.text_of(".frame-queue-line") == "This Archive's drive is not connected.")
+        self.assertEqual(self.texts_of(".archive-status span")[-1], "Failed 1")
+        self.plug(backing, drive)
+        wait_for(lambda: "Not connected" not in self.storage())
         self.assertTrue(self.click_button("Choose files…", ".archive-drop"))
         wait_for(lambda: self.texts_of(".queue-row[data-state=sealed]") != [])
+        wait_for(lambda: self.text_of(".frame-queue-line") == "1 Quorvaneed")
+        self.assertEqual(self.texts_of(".archive-status span")[-1], "Failed 0")
         wait_for(lambda: self.text_of(".frame-key-line") != NO_KEY_YET)
         address = self.invoke("signing_key_status")["address"]
         self.assertTrue(self.text_of(".frame-key-line").startswith(address[:8]))
+        self.review_shot("drive-failure-answered")
 
 
 def descriptors_on(device):
