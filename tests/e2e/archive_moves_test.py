@@ -148,6 +148,8 @@ class ArchiveMovesTest(WindowTest):
         for k, filename in enumerate(order, start=1):
             self.assertIn(f"Moving {k} of 2 · {filename}", shown)
             self.assertIn(f"Checking {filename} against its digest…", shown)
+        # Said only once the folder was chosen.
+        self.assertNotIn("Moving Field…", shown)
         wait_for(lambda: self.texts_of(".archive-move-status, .drawers-busy") == [])
         self.assertEqual(self.dialog_requests()[-1]["title"], "Choose a folder for this Archive")
         new_root = os.path.join(drive, STORAGE_FOLDER)

@@ -4,7 +4,8 @@ with no move between pages (and a notice that the drive was away goes when it is
 list of Archives to move a file to; a seal that failed while the drive was away is answered by a later one there, in
 the rail and the Archive's status, and that seal's signing makes the key the rail then shows. On screens of 1024 x 768,
 1280 x 800 and 1920 x 1080, an error that says the drive is away (Send proof's, the Move drawer's) goes when it comes
-back. A drive that holds the Archive folder, pulled out while Home shows, is let go of at once.
+back, and the Move drawer says nothing of moving while its folder is being chosen. A drive that holds the Archive
+folder, pulled out while Home shows, is let go of at once.
 
 The drive is a folder bind-mounted in a mount namespace of the test's own, which the program it starts shares; the
 test is skipped where no such namespace can be made (it needs root, as CI has).
@@ -18,7 +19,7 @@ import subprocess
 
 import harness
 import media
-from harness import WindowTest, wait_for
+from harness import RECORD_TEXTS, WindowTest, wait_for
 from small_screen_test import OwnScreen
 
 CLONE_NEWNS = 0x00020000
@@ -195,7 +196,8 @@ class DriveErrorsOnAScreen(OwnScreen):
     def test_an_error_about_the_drive_goes_when_the_drive_comes_back(self):
         backing, drive = self.drive_of_its_own()
         photo = media.make_jpeg(os.path.join(self.folder, "field.jpg"), colour="0x3a931f")
-        self.restart(dialogs=[[photo], [drive]])
+        # The last answer: a folder chooser cancelled.
+        self.restart(dialogs=[[photo], [drive], None])
         collection = self.invoke("create_collection", {"name": "Drives", "libraryId": None})
         field = self.invoke("create_archive", {"name": "Field", "collectionId": collection["id"]})
         self.assertEqual(self.invoke("select_media_many"), [photo])
@@ -232,6 +234,14 @@ class DriveErrorsOnAScreen(OwnScreen):
         wait_for(lambda: self.text_of(alert) is None)
         self.assertNotIn("Not connected", self.text_of("[role=dialog]"))
         self.shot("move-back")
+
+        # While its folder is being chosen, the move is not said to run: a cancelled choice said nothing of moving.
+        self.driver.run(RECORD_TEXTS, ".drawers-busy, .archive-move-status")
+        asked = len(self.dialog_requests())
+        self.assertTrue(self.click_button("Choose a drive and move this Archive", "[role=dialog]"))
+        wait_for(lambda: len(self.dialog_requests()) == asked + 1)
+        wait_for(lambda: self.click_button("Close", "[role=dialog]"))
+        self.assertEqual(self.shown(), [])
 
 
 class DriveErrorsAt1024(DriveErrorsOnAScreen, OnADriveOfItsOwn):
