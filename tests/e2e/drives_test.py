@@ -2,10 +2,11 @@
 """A drive unmounted and mounted again under the running window: the Archive page learns of each as it happens,
 with no move between pages (and a notice that the drive was away goes when it is back), and so does the tile menu's
 list of Archives to move a file to; a seal that failed while the drive was away is answered by a later one there, in
-the rail and the Archive's status, and that seal's signing makes the key the rail then shows. On screens of 1024 x 768,
-1280 x 800 and 1920 x 1080, an error that says the drive is away (Send proof's, the Move drawer's) goes when it comes
-back, and the Move drawer says nothing of moving while its folder is being chosen. A drive that holds the Archive
-folder, pulled out while Home shows, is let go of at once.
+the rail and the Archive's status, and that seal's signing makes the key the rail then shows. Archives moved back off
+the drive, one of them empty, leave it, once its place is forgotten, with only what the user put there. On screens of
+1024 x 768, 1280 x 800 and 1920 x 1080, an error that says the drive is away (Send proof's, the Move drawer's) goes
+when it comes back, and the Move drawer says nothing of moving while its folder is being chosen. A drive that holds
+the Archive folder, pulled out while Home shows, is let go of at once.
 
 The drive is a folder bind-mounted in a mount namespace of the test's own, which the program it starts shares; the
 test is skipped where no such namespace can be made (it needs root, as CI has).
@@ -14,6 +15,7 @@ Usage: drives_test.py PROGRAM STANDIN_SCRIPT. Outside a desktop session it runs 
 """
 
 import ctypes
+import json
 import os
 import subprocess
 
@@ -23,6 +25,7 @@ from harness import RECORD_TEXTS, WindowTest, wait_for
 from small_screen_test import OwnScreen
 
 CLONE_NEWNS = 0x00020000
+STORAGE_FOLDER = "ZizaroduDava Archive"
 NO_KEY_YET = "No signing key yet. One is made on this computer when it first signs a seal or a proof."
 
 # Whether the first element matching the selector lies whole inside the part of the inspector in view (to the pixel:
@@ -87,7 +90,7 @@ class DrivesTest(OnADriveOfItsOwn):
         later = [media.make_jpeg(os.path.join(self.folder, f"later-{n}.jpg"), colour=f"0x3a93{n}f") for n in range(2)]
         # A computer that never signed: the first seal the pages anchor makes the key.
         self.forget_signing_key()
-        self.restart(dialogs=[[photo, field_photo], [drive], [later[0]], [later[1]]])
+        self.restart(dialogs=[[photo, field_photo], [drive], [drive], [later[0]], [later[1]]])
         collection = self.invoke("create_collection", {"name": "Drives", "libraryId": None})
         field = self.invoke("create_archive", {"name": "Field", "collectionId": collection["id"]})
         studio = self.invoke("create_archive", {"name": "Studio", "collectionId": collection["id"]})
@@ -96,6 +99,11 @@ class DrivesTest(OnADriveOfItsOwn):
             self.invoke("seal_media_file", {"path": path, "collectionId": collection["id"], "collectionName": "Drives",
                                             "archiveId": archive["id"]})
         self.invoke("choose_archive_folder_for", {"archiveId": field["id"]})
+        # An empty Archive on the drive too, and a file of the user's.
+        empty = self.invoke("create_archive", {"name": "Empty", "collectionId": collection["id"]})
+        self.invoke("choose_archive_folder_for", {"archiveId": empty["id"]})
+        with open(os.path.join(backing, "notes.txt"), "w") as f:
+            f.write("the user's")
 
         self.open_page(f"/archive?archive={field['id']}")
         wait_for(lambda: self.text_of(".frame-key-line") is not None)
@@ -148,6 +156,21 @@ class DrivesTest(OnADriveOfItsOwn):
         address = self.invoke("signing_key_status")["address"]
         self.assertTrue(self.text_of(".frame-key-line").startswith(address[:8]))
         self.review_shot("drive-failure-answered")
+
+        # Both Archives back on this computer (the empty one from its drawer): the drive names neither, and once its
+        # place is forgotten it holds only what the user put there.
+        self.invoke("set_archive_storage", {"archiveId": field["id"], "locationId": None})
+        self.open_page(f"/archive?archive={empty['id']}")
+        wait_for(lambda: self.click_button("Move Archive", ".archive-tools"))
+        wait_for(lambda: self.click_button("Move back to this computer", "[role=dialog]"))
+        wait_for(lambda: (self.text_of(".archive-notice") or "").startswith("Moved Empty back to this computer."))
+        storage_root = os.path.join(backing, STORAGE_FOLDER)
+        with open(os.path.join(storage_root, "archives.json")) as f:
+            self.assertEqual(json.load(f)["archives"], [])
+        self.assertEqual(sorted(os.listdir(storage_root)), ["archives.json", "archives.lock"])
+        for location in self.invoke("list_storage_locations"):
+            self.invoke("remove_storage_location", {"locationId": location["id"]})
+        self.assertEqual(os.listdir(backing), ["notes.txt"])
 
 
 def descriptors_on(device):
