@@ -170,8 +170,8 @@ describe("rail queue summary", () => {
 
   // Only a failure that said the drive was away, of the Archive the seal went to, and not one already answered.
   test("a seal that succeeds answers the drive failures of its Archive", () => {
-    const failed = (id: string, archiveId: string | null, error: string): QueueItem => ({
-      ...row("failed", "Failed", error), id, archiveId });
+    const failed = (id: string, archiveId: string, error: string): QueueItem =>
+      ({ ...row("failed", "Failed", error), id, archiveId });
     const away = failed("away", "arc-1", DRIVE_NOT_CONNECTED);
     const queue = [away, failed("other", "arc-2", DRIVE_NOT_CONNECTED), failed("unreadable", "arc-1", "The file is gone."),
                    row("sealed", "x")];
