@@ -1,9 +1,15 @@
 // Outside files made hostile, each met through the program's command table (or, for the journals of a seal, the
-// step every start runs) in a process of its own; goal: each within 10 s, and its peak resident memory within 512 MB.
+// step every start runs) in a process of its own; goal: each within its wall and CPU time and its peak resident
+// memory, 10 s and 512 MB for the earlier rounds' lines, 2 s and 200 MB (the goal of every outside read of a few
+// megabytes) for the later.
 //   end records:  a zip whose last 64 KiB repeat its end record: a browser backup of 3.5 KB holding a package of
 //                 200 entries (87 KB) that does, imported; that package verified, and restored from a backup folder;
 //                 browser backups of 2,000 and 20,000 entries that do, and of 2,000 whose end records declare 0
-//                 entries, imported. Each is refused (libzip read the directory once for each end record).
+//                 entries, imported. Each is refused (libzip read the directory once for each end record). End
+//                 records that differ: a browser backup of 2,000 entries followed by 2,978 declaring 2,001 to 4,978
+//                 entries, and by 2,978 declaring 1 to 2,978 bytes more, imported; a package of 200 entries followed
+//                 by end records declaring more, verified: each refused. A browser backup of 20,000 entries whose
+//                 comment copies its end record, imported (libzip reads its directory twice).
 //   tags.json:    sparse files of NUL bytes, 100 MB read and edited and 1 GiB read: each refused unanswered.
 //   checked-originals.txt: 16 MiB and 64 MiB of line ends, at the first listing of an Archive of 1,000 assets.
 //   journals:     a seal's journal and a backup's, each with a hole of 63 MiB of NUL bytes after its first record,
@@ -73,12 +79,22 @@ void write_damaged_journal(const fs::path& data_dir, const zd::JournalKind& kind
   fs::resize_file(*journal, fs::file_size(*journal) + (std::uintmax_t{63} << 20));
 }
 
+// What a line must keep within: its wall and CPU time, and its peak resident memory.
+struct Goal {
+  double seconds;
+  double megabytes;
+};
+// The earlier rounds' bound, and the program's goal for every outside read of a few megabytes.
+constexpr Goal kEarlierGoal{10, 512};
+constexpr Goal kOutsideReadGoal{2, 200};
+
 struct OutsideCase {
   const char* counter;
   const char* what;
   // Before the timed run, in this process; what it does there is inherited by the run's.
   std::function<void(CommandFixture&)> prepare;
   std::function<void(CommandFixture&)> run;
+  Goal goal = kEarlierGoal;
 };
 
 // The answer of the command, which must be `expected` (an error text as "error: ...").
@@ -101,6 +117,25 @@ std::function<void(CommandFixture&)> import_refused(std::string_view text) {
   };
 }
 
+// The package `zip` and an original beside it, both granted as the open dialog grants them, for a verify.
+std::function<void(CommandFixture&)> verify_prepared(std::string_view zip) {
+  return [zip](CommandFixture& program) {
+    fs::copy_file(end_record_file(zip), program.home() / "package.zip");
+    zd::testing::write_file(program.home() / "original.mov", "original");
+    zd::allow_read(program.allow_list(), program.home() / "package.zip");
+    zd::allow_read(program.allow_list(), program.home() / "original.mov");
+  };
+}
+
+std::function<void(CommandFixture&)> verify_refused(std::string_view text) {
+  return [text](CommandFixture& program) {
+    expect_answer(program, "verify_proof_package",
+                  {{"packagePath", (program.home() / "package.zip").string()},
+                   {"originalPath", (program.home() / "original.mov").string()}},
+                  "error: " + std::string(text));
+  };
+}
+
 void list(CommandFixture& program) { check(program.call("list_local_archive").has_value(), "the listing failed"); }
 
 // An Archive of 1,000 assets whose checked-originals.txt is `bytes` line ends.
@@ -117,20 +152,8 @@ const std::vector<OutsideCase>& cases() {
       {"package_end_records_import", "a browser backup holding a package whose end record fills its last 64 KiB",
        choose("package-of-repeated-end-records.zip"),
        import_refused("The package of a-1 was not imported: This package is missing manifest.json.")},
-      {"package_end_records_verify", "that package verified",
-       [](CommandFixture& program) {
-         fs::copy_file(end_record_file("repeated-end-package.zip"), program.home() / "package.zip");
-         zd::testing::write_file(program.home() / "original.mov", "original");
-         // As the open dialog grants them.
-         zd::allow_read(program.allow_list(), program.home() / "package.zip");
-         zd::allow_read(program.allow_list(), program.home() / "original.mov");
-       },
-       [](CommandFixture& program) {
-         expect_answer(program, "verify_proof_package",
-                       {{"packagePath", (program.home() / "package.zip").string()},
-                        {"originalPath", (program.home() / "original.mov").string()}},
-                       "error: This package is missing manifest.json.");
-       }},
+      {"package_end_records_verify", "that package verified", verify_prepared("repeated-end-package.zip"),
+       verify_refused("This package is missing manifest.json.")},
       {"package_end_records_restore", "that package restored from a backup folder",
        [](CommandFixture& program) {
          write_catalogue_of(program, 0);
@@ -146,6 +169,22 @@ const std::vector<OutsideCase>& cases() {
        import_refused("This file is not an Archive backup.")},
       {"end_records_of_0", "the same of 2,000 entries, its end records declaring 0",
        choose("end-records-declaring-0.zip"), import_refused("This file is not an Archive backup.")},
+      {"differing_end_records", "a browser backup of 2,000 entries and 2,978 end records declaring 2,001..4,978",
+       choose("end-records-declaring-more-2000.zip"), import_refused("This file is not an Archive backup."),
+       kOutsideReadGoal},
+      {"longer_end_records", "the same, its end records declaring a directory 1..2,978 bytes longer",
+       choose("end-records-longer-2000.zip"), import_refused("This file is not an Archive backup."),
+       kOutsideReadGoal},
+      {"differing_end_package_verify", "a package of 200 entries whose end records declare more, verified",
+       verify_prepared("differing-end-package.zip"), verify_refused("This package is missing manifest.json."),
+       kOutsideReadGoal},
+      {"comment_copy_import", "a browser backup of 20,000 entries whose comment copies its end record, imported",
+       [](CommandFixture& program) {
+         write_catalogue_of(program, 0);
+         choose("comment-copies-end-record-20000.zip")(program);
+       },
+       [](CommandFixture& program) { expect_answer(program, "import_browser_backup", nlohmann::json::object(), "1"); },
+       kOutsideReadGoal},
       {"tags_100MB_read", "a tags.json of 100 MB of NUL bytes, read",
        [](CommandFixture& program) {
          write_sparse(program.default_archive_root() / zd::archive::kTagsFileName, 100'000'000);
@@ -235,7 +274,8 @@ void print_lines(const RecordingReporter& reporter) {
     const double peak_mib = (*recorded)[std::string(c.counter) + "_peak_MiB"];
     print_goal(text("%s: %s (CPU %.2f s), peak %.1f MB", c.what, duration_text(seconds).c_str(), cpu,
                     peak_mib / kMiBPerMB),
-               "<= 10 s and 512 MB", seconds <= 10 && peak_mib <= 512 * kMiBPerMB);
+               text("<= %.0f s and %.0f MB", c.goal.seconds, c.goal.megabytes),
+               seconds <= c.goal.seconds && cpu <= c.goal.seconds && peak_mib <= c.goal.megabytes * kMiBPerMB);
   }
 }
 

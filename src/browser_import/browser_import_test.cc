@@ -149,9 +149,11 @@ TEST_F(BrowserImportTest, WhatIsNoGoodBackupIsRefusedAndTouchesNothing) {
       {"receipt-with-byte-order-mark.zip", "This backup's receipt is damaged."},
       {"listed-long-path.zip", "The backup is missing " + std::string(200, 'p') + "\u2026."},
       // libzip would read the directory of each end record in the last 64 KiB, and check every local header once
-      // for each.
+      // for each: the zip's own and one copy are read, no more.
       {"repeated-end-records.zip", "This file is not an Archive backup."},
-      {"two-end-records.zip", "This file is not an Archive backup."},
+      {"three-end-records.zip", "This file is not an Archive backup."},
+      // libzip reads the whole directory for an end record that declares more than it holds.
+      {"end-record-declaring-more.zip", "This file is not an Archive backup."},
       // An end record that declares fewer entries than its directory holds, as a 16-bit count that wrapped would.
       {"end-record-count-wrapped.zip", "This file is not an Archive backup."},
   };
@@ -175,7 +177,9 @@ TEST_F(BrowserImportTest, SkipsWhatItCannotTrustAndImportsTheRest) {
       // often it is listed (64 MiB listed 100,000 times).
       {"unlisted-bad-crc.zip", 0}, {"listed-100000-times.zip", 0},
       // Its comment holds the bytes of an end record, which libzip passes over as this reader does.
-      {"comment-holds-end-record.zip", 0}};
+      {"comment-holds-end-record.zip", 0},
+      // Its end record twice: libzip reads the one directory twice.
+      {"two-end-records.zip", 0}};
   for (const auto& [name, count] : imports) {
     const auto imported = import_browser_zip(root(), bytes(name));
     ASSERT_TRUE(imported) << name << ": " << imported.error();
