@@ -5,11 +5,11 @@
 //   end records:  a zip whose last 64 KiB repeat its end record: a browser backup of 3.5 KB holding a package of
 //                 200 entries (87 KB) that does, imported; that package verified, and restored from a backup folder;
 //                 browser backups of 2,000 and 20,000 entries that do, and of 2,000 whose end records declare 0
-//                 entries, imported. Each is refused (libzip read the directory once for each end record). End
-//                 records that differ: a browser backup of 2,000 entries followed by 2,978 declaring 2,001 to 4,978
-//                 entries, and by 2,978 declaring 1 to 2,978 bytes more, imported; a package of 200 entries followed
-//                 by end records declaring more, verified: each refused. A browser backup of 20,000 entries whose
-//                 comment copies its end record, imported (libzip reads its directory twice).
+//                 entries, imported. Each is refused, the package left out (libzip read the directory once for each
+//                 end record). End records that differ: a browser backup of 2,000 entries followed by 2,978 declaring
+//                 2,001 to 4,978 entries, and by 2,978 declaring 1 to 2,978 bytes more, imported; a package of 200
+//                 entries followed by end records declaring more, verified: each refused. A browser backup of 20,000
+//                 entries whose comment copies its end record, imported (libzip reads its directory twice).
 //   tags.json:    sparse files of NUL bytes, 100 MB read and edited and 1 GiB read: each refused unanswered.
 //   checked-originals.txt: 16 MiB and 64 MiB of line ends, at the first listing of an Archive of 1,000 assets.
 //   journals:     a seal's journal and a backup's, each with a hole of 63 MiB of NUL bytes after its first record,
@@ -150,8 +150,11 @@ std::function<void(CommandFixture&)> checked_line_ends(std::size_t bytes) {
 const std::vector<OutsideCase>& cases() {
   static const std::vector<OutsideCase> all = {
       {"package_end_records_import", "a browser backup holding a package whose end record fills its last 64 KiB",
-       choose("package-of-repeated-end-records.zip"),
-       import_refused("The package of a-1 was not imported: This package is missing manifest.json.")},
+       [](CommandFixture& program) {
+         write_catalogue_of(program, 0);
+         choose("package-of-repeated-end-records.zip")(program);
+       },
+       [](CommandFixture& program) { expect_answer(program, "import_browser_backup", nlohmann::json::object(), "0"); }},
       {"package_end_records_verify", "that package verified", verify_prepared("repeated-end-package.zip"),
        verify_refused("This package is missing manifest.json.")},
       {"package_end_records_restore", "that package restored from a backup folder",

@@ -190,24 +190,29 @@ TEST_F(BrowserImportTest, SkipsWhatItCannotTrustAndImportsTheRest) {
   EXPECT_FALSE(fs::exists(root() / "escape"));
 }
 
-// A package left out for what it holds is not written, and an import that leaves out every one says why: three
-// records padded with megabytes of {},{},... in a package of a few kilobytes were once read whole and written again
-// into the Archive, then left out with the answer "0"; a package whose end record fills its last 64 KiB was read
-// through each copy.
-TEST_F(BrowserImportTest, AnImportOfNothingSaysWhyAPackageWasLeftOut) {
+// A package that cannot be read is left out, and told alike whether or not another was imported: importing a backup
+// again answers 0 once every package of it that can be read is there. Importing one again once failed, as its
+// readable packages were there and another package was left out, and an import of nothing said why. A package left
+// out for what it holds is not written: three records padded with megabytes of {},{},... in a package of a few
+// kilobytes were once read whole and written again into the Archive; a package whose end record fills its last
+// 64 KiB was read through each copy.
+TEST_F(BrowserImportTest, ABackupImportedAgainAnswersZero) {
   start_catalogue();
-  const std::string index_before = zd::testing::file_bytes(root() / "index.json");
-  const std::pair<std::string_view, std::string_view> cases[] = {
-      {"package-of-empty-objects.zip", "This package's manifest.json is too large."},
-      {"package-of-repeated-end-records.zip", "This package is missing manifest.json."},
-  };
-  for (const auto& [name, reason] : cases) {
+  for (const std::string_view name : {"package-of-empty-objects.zip", "package-of-repeated-end-records.zip"}) {
+    const std::string index_before = zd::testing::file_bytes(root() / "index.json");
     const auto imported = import_browser_zip(root(), bytes(name));
-    ASSERT_FALSE(imported) << name;
-    EXPECT_EQ(imported.error(), "The package of a-1 was not imported: " + std::string(reason)) << name;
+    ASSERT_TRUE(imported) << name << ": " << imported.error();
+    EXPECT_EQ(*imported, 0u) << name;
+    EXPECT_EQ(zd::testing::file_bytes(root() / "index.json"), index_before) << name;
+    EXPECT_FALSE(fs::exists(root() / "assets")) << name;
   }
+  EXPECT_EQ(import_browser_zip(root(), bytes("some-skipped.zip")), 1u);
+  const std::string index_before = zd::testing::file_bytes(root() / "index.json");
+  const auto again = import_browser_zip(root(), bytes("some-skipped.zip"));
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(*again, 0u);
   EXPECT_EQ(zd::testing::file_bytes(root() / "index.json"), index_before);
-  EXPECT_FALSE(fs::exists(root() / "assets"));
+  EXPECT_EQ(zd::testing::list_folder(root() / "assets"), std::vector<std::string>{"a-1"});
 }
 
 TEST_F(BrowserImportTest, AFullDriveLeavesTheCatalogueAndNothingOfTheRun) {
