@@ -10,6 +10,9 @@
 //                 2,001 to 4,978 entries, and by 2,978 declaring 1 to 2,978 bytes more, imported; a package of 200
 //                 entries followed by end records declaring more, verified: each refused. A browser backup of 20,000
 //                 entries whose comment copies its end record, imported (libzip reads its directory twice).
+//   archives.json: on the drive of an Archive whose packages are not there: 512 MiB of NUL bytes (sparse), at a
+//                 listing and at the next (judged once); 16 MiB of ids, at a listing and with an Archive named there
+//                 (refused: more than one file may hold); 900 KB of ids, compact, and one more named there.
 //   tags.json:    sparse files of NUL bytes, 100 MB read and edited and 1 GiB read: each refused unanswered.
 //   checked-originals.txt: 16 MiB and 64 MiB of line ends, at the first listing of an Archive of 1,000 assets.
 //   journals:     a seal's journal and a backup's, each with a hole of 63 MiB of NUL bytes after its first record,
@@ -29,7 +32,10 @@
 #include <vector>
 
 #include "access/read_allow_list.h"
+#include "archive/drives.h"
+#include "archive/storage_identity.h"
 #include "archive/tags_file.h"
+#include "base/testing/settled_stamp.h"
 #include "bench_main.h"
 #include "commands/testing/catalogue_files.h"
 #include "commands/testing/command_fixture.h"
@@ -136,6 +142,37 @@ std::function<void(CommandFixture&)> verify_refused(std::string_view text) {
   };
 }
 
+// The storage root of a drive folder in the home that holds an Archive of the catalogue, none of its packages there.
+fs::path drive_root(const CommandFixture& program) {
+  return program.home() / "Drive" / zd::archive::kStorageFolderName;
+}
+
+// A catalogue of no assets and one Archive kept on that drive, whose archives.json `write` writes.
+std::function<void(CommandFixture&)> identity_file(const std::function<void(const fs::path&)>& write) {
+  return [write](CommandFixture& program) {
+    auto catalogue = generated_catalogue(0, 0);
+    zd::archive::Archive archive;
+    archive.id = "kept-on-the-drive";
+    archive.name = "On the drive";
+    archive.collection_id = catalogue.collections.front().id;
+    archive.created_at = "2024-01-01T00:00:00.000Z";
+    archive.storage_path = (program.home() / "Drive").string();
+    catalogue.archives.push_back(archive);
+    zd::testing::write_catalogue(program.default_archive_root(), catalogue);
+    fs::create_directories(drive_root(program));
+    write(drive_root(program) / zd::archive::kStorageIdentityFileName);
+  };
+}
+
+// `bytes` of ids of a UUID's form, compact, in one list.
+void write_dense_ids(const fs::path& file, std::size_t bytes) {
+  std::uint64_t state = 7;
+  std::string text = R"({"archives":[)";
+  while (text.size() < bytes) text += '"' + uuid_like(state) + "\",";
+  text.back() = ']';
+  zd::testing::write_file(file, text + "}");
+}
+
 void list(CommandFixture& program) { check(program.call("list_local_archive").has_value(), "the listing failed"); }
 
 // An Archive of 1,000 assets whose checked-originals.txt is `bytes` line ends.
@@ -187,6 +224,37 @@ const std::vector<OutsideCase>& cases() {
          choose("comment-copies-end-record-20000.zip")(program);
        },
        [](CommandFixture& program) { expect_answer(program, "import_browser_backup", nlohmann::json::object(), "1"); },
+       kOutsideReadGoal},
+      {"identity_512MiB", "an archives.json of 512 MiB of NUL bytes on an Archive's drive, at a listing",
+       identity_file([](const fs::path& file) { write_sparse(file, std::uintmax_t{512} << 20); }), list,
+       kOutsideReadGoal},
+      {"identity_512MiB_again", "the same, at the next listing",
+       [](CommandFixture& program) {
+         identity_file([](const fs::path& file) { write_sparse(file, std::uintmax_t{512} << 20); })(program);
+         zd::testing::wait_until_settled(drive_root(program) / zd::archive::kStorageIdentityFileName);
+         // As a listing judges it, here in the process the next listing runs in (which a command's threads are not).
+         (void)zd::archive::salvage_storage_identity_of(drive_root(program));
+       },
+       list, kOutsideReadGoal},
+      {"identity_16MiB_ids", "an archives.json of 16 MiB of ids on an Archive's drive, at a listing",
+       identity_file([](const fs::path& file) { write_dense_ids(file, std::size_t{16} << 20); }), list,
+       kOutsideReadGoal},
+      {"identity_16MiB_ids_merge", "the same, an Archive named there",
+       identity_file([](const fs::path& file) { write_dense_ids(file, std::size_t{16} << 20); }),
+       [](CommandFixture& program) {
+         const auto named =
+             zd::archive::name_in_storage_root(drive_root(program), {.archives = {"new"}, .locations = {}});
+         check(!named && named.error() == zd::archive::kStorageRootFullText, "the merge was not refused");
+       },
+       kOutsideReadGoal},
+      {"identity_900KB_and_one", "an archives.json of 900 KB of ids, compact, and one more named there",
+       identity_file([](const fs::path& file) { write_dense_ids(file, 900'000); }),
+       [](CommandFixture& program) {
+         check(zd::archive::name_in_storage_root(drive_root(program), {.archives = {"new"}, .locations = {}})
+                   .has_value(),
+               "the id was not named");
+         check(zd::archive::read_storage_identity(drive_root(program)).has_value(), "the file is not read again");
+       },
        kOutsideReadGoal},
       {"tags_100MB_read", "a tags.json of 100 MB of NUL bytes, read",
        [](CommandFixture& program) {

@@ -266,9 +266,10 @@ TEST(Drives, ADamagedIdentityFileIsKeptAsideAndNoIdIsLost) {
 }
 
 // Two programs keep an Archive each in one storage folder: the first program's "b", its package restored (a sealed
-// original and no thumbnail.jpg), and the second's "c". Their archives.json lost, or grown past its bound: the first
-// program's upkeep names its own Archive, proven by its package, and keeps every id the file still shows where they
-// fit; the second's upkeep then names its own in the same file. Neither is locked out, and nothing is dropped.
+// original and no thumbnail.jpg), and the second's "c". Their archives.json lost, or grown past its bound (as an
+// earlier version wrote it pretty): the first program's upkeep names its own Archive, proven by its package, and keeps
+// every id the file still shows, written compact where pretty would not fit; the second's upkeep then names its own in
+// the same file. Neither is locked out, and nothing is dropped.
 TEST(Drives, ALostOrOverlongFileIsNamedAgainByEachProgramForItsOwn) {
   TempDir dir;
   const fs::path shared = dir / "Shared";
@@ -297,6 +298,8 @@ TEST(Drives, ALostOrOverlongFileIsNamedAgainByEachProgramForItsOwn) {
   StorageIdentity many;
   for (int i = 0; i < 25'000; ++i) many.archives.push_back(new_uuid_v4());
   many.archives.push_back("c");
+  std::vector<std::string> many_and_b = many.archives;
+  many_and_b.push_back("b");
   const std::string padded = R"({"archives": ["r9",)" + std::string(std::size_t{2} << 20, ' ') + R"("c"]})";
   struct Case {
     std::string name;
@@ -305,7 +308,7 @@ TEST(Drives, ALostOrOverlongFileIsNamedAgainByEachProgramForItsOwn) {
   };
   const std::vector<Case> cases{
       {"lost", std::nullopt, {"b"}},
-      {"25,000 ids", serialize_storage_identity(many), {"b"}},
+      {"25,000 ids", serialize_storage_identity(many), many_and_b},
       {"ids past the bound", padded, {"r9", "c", "b"}},
   };
   for (const Case& c : cases) {
