@@ -13,6 +13,8 @@
 //   archives.json: on the drive of an Archive whose packages are not there: 512 MiB of NUL bytes (sparse), at a
 //                 listing and at the next (judged once); 16 MiB of ids, at a listing and with an Archive named there
 //                 (refused: more than one file may hold); 900 KB of ids, compact, and one more named there.
+//   proof meta:   a proof file whose meta is 8 MiB of [{},{},...], verified (refused), and the same as the sealed
+//                 original of a package on the drive of an Archive that names it, at a listing (proves nothing).
 //   tags.json:    sparse files of NUL bytes, 100 MB read and edited and 1 GiB read: each refused unanswered.
 //   checked-originals.txt: 16 MiB and 64 MiB of line ends, at the first listing of an Archive of 1,000 assets.
 //   journals:     a seal's journal and a backup's, each with a hole of 63 MiB of NUL bytes after its first record,
@@ -42,6 +44,8 @@
 #include "forked_timing.h"
 #include "generated_catalogue.h"
 #include "original/checked_originals.h"
+#include "original/original_texts.h"
+#include "proof_format/src/lib/format.h"
 #include "original/preview_record.h"
 #include "seal/building_package.h"
 #include "util/journal_file.h"
@@ -147,19 +151,29 @@ fs::path drive_root(const CommandFixture& program) {
   return program.home() / "Drive" / zd::archive::kStorageFolderName;
 }
 
-// A catalogue of no assets and one Archive kept on that drive, whose archives.json `write` writes.
+// A catalogue of `assets` assets, all in one Archive kept on that drive.
+zd::archive::ArchiveIndex catalogue_on_the_drive(const CommandFixture& program, std::size_t assets) {
+  auto catalogue = generated_catalogue(assets, 0);
+  zd::archive::Archive archive;
+  archive.id = "kept-on-the-drive";
+  archive.name = "On the drive";
+  archive.collection_id = catalogue.collections.front().id;
+  archive.created_at = "2024-01-01T00:00:00.000Z";
+  archive.storage_path = (program.home() / "Drive").string();
+  catalogue.archives.push_back(archive);
+  for (zd::archive::Asset& asset : catalogue.assets) {
+    asset.archive_id = archive.id;
+    asset.collection_id = archive.collection_id;
+  }
+  zd::testing::write_catalogue(program.default_archive_root(), catalogue);
+  fs::create_directories(drive_root(program));
+  return catalogue;
+}
+
+// That catalogue of no assets, the drive's archives.json written by `write`.
 std::function<void(CommandFixture&)> identity_file(const std::function<void(const fs::path&)>& write) {
   return [write](CommandFixture& program) {
-    auto catalogue = generated_catalogue(0, 0);
-    zd::archive::Archive archive;
-    archive.id = "kept-on-the-drive";
-    archive.name = "On the drive";
-    archive.collection_id = catalogue.collections.front().id;
-    archive.created_at = "2024-01-01T00:00:00.000Z";
-    archive.storage_path = (program.home() / "Drive").string();
-    catalogue.archives.push_back(archive);
-    zd::testing::write_catalogue(program.default_archive_root(), catalogue);
-    fs::create_directories(drive_root(program));
+    catalogue_on_the_drive(program, 0);
     write(drive_root(program) / zd::archive::kStorageIdentityFileName);
   };
 }
@@ -171,6 +185,17 @@ void write_dense_ids(const fs::path& file, std::size_t bytes) {
   while (text.size() < bytes) text += '"' + uuid_like(state) + "\",";
   text.back() = ']';
   zd::testing::write_file(file, text + "}");
+}
+
+// A proof file whose meta is 8 MiB of [{},{},...], as its header declares: read in the clear before any key.
+void write_proof_of_empty_objects(const fs::path& file) {
+  std::string meta = "[{}";
+  while (meta.size() + 4 <= proof_format::kMaxMetaBytes) meta += ",{}";
+  meta += "]";
+  std::string header("QVRPROOF\0\x02", 10);
+  for (int shift = 24; shift >= 0; shift -= 8) header += static_cast<char>(meta.size() >> shift);
+  fs::create_directories(file.parent_path());
+  zd::testing::write_file(file, header + meta);
 }
 
 void list(CommandFixture& program) { check(program.call("list_local_archive").has_value(), "the listing failed"); }
@@ -256,6 +281,24 @@ const std::vector<OutsideCase>& cases() {
          check(zd::archive::read_storage_identity(drive_root(program)).has_value(), "the file is not read again");
        },
        kOutsideReadGoal},
+      {"proof_meta_verify", "a proof file whose meta is 8 MiB of [{},{},...], verified",
+       [](CommandFixture& program) {
+         write_proof_of_empty_objects(program.home() / "meta.qvrproof");
+         zd::allow_read(program.allow_list(), program.home() / "meta.qvrproof");
+       },
+       [](CommandFixture& program) {
+         expect_answer(program, "verify_qvrproof",
+                       {{"path", (program.home() / "meta.qvrproof").string()}, {"unlockKey", "key"}},
+                       "error: This is not a readable proof package: header too large");
+       },
+       kOutsideReadGoal},
+      {"proof_meta_listing", "that file as the sealed original of a package on an Archive's drive, at a listing",
+       [](CommandFixture& program) {
+         const auto catalogue = catalogue_on_the_drive(program, 1);
+         write_proof_of_empty_objects(drive_root(program) / "assets" / catalogue.assets.front().id /
+                                      zd::original::kProofFileName);
+       },
+       list, kOutsideReadGoal},
       {"tags_100MB_read", "a tags.json of 100 MB of NUL bytes, read",
        [](CommandFixture& program) {
          write_sparse(program.default_archive_root() / zd::archive::kTagsFileName, 100'000'000);
