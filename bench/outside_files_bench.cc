@@ -15,7 +15,9 @@
 //                 (refused: more than one file may hold); 900 KB of ids, compact, and one more named there.
 //   proof meta:   a proof file whose meta is 8 MiB of [{},{},...], verified (refused), and the same as the sealed
 //                 original of a package on the drive of an Archive that names it, at a listing (proves nothing).
-//   tags.json:    sparse files of NUL bytes, 100 MB read and edited and 1 GiB read: each refused unanswered.
+//   tags.json:    sparse files of NUL bytes, 100 MB read and edited and 1 GiB read: each refused unanswered. Not in
+//                 the writer's form, edited: 8 MiB of {} and of "x" in one entry (refused: longer than a list of tags),
+//                 and 8 MiB of entries of {} (written again).
 //   checked-originals.txt: 16 MiB and 64 MiB of line ends, at the first listing of an Archive of 1,000 assets.
 //   journals:     a seal's journal and a backup's, each with a hole of 63 MiB of NUL bytes after its first record,
 //                 at a start and at a backup: set aside.
@@ -198,6 +200,26 @@ void write_proof_of_empty_objects(const fs::path& file) {
   zd::testing::write_file(file, header + meta);
 }
 
+void write_tags(const CommandFixture& program, const std::string& text) {
+  fs::create_directories(program.default_archive_root());
+  zd::testing::write_file(program.default_archive_root() / zd::archive::kTagsFileName, text);
+}
+
+// tags.json of about 8 MiB: `head`, then `element` and a comma again and again, then `tail`.
+std::function<void(CommandFixture&)> tags_of(std::string head, std::string element, std::string tail) {
+  return [head, element, tail](CommandFixture& program) {
+    std::string text = head;
+    while (text.size() < (std::size_t{8} << 20)) text += element + ",";
+    text.back() = ' ';
+    write_tags(program, text + tail);
+  };
+}
+
+void edit_tags_refused(CommandFixture& program) {
+  expect_answer(program, "update_archive_tags", {{"assetId", "b"}, {"tags", {"x"}}, {"merge", true}},
+                "error: " + std::string(zd::archive::kTagsEntryTooLongText));
+}
+
 void list(CommandFixture& program) { check(program.call("list_local_archive").has_value(), "the listing failed"); }
 
 // An Archive of 1,000 assets whose checked-originals.txt is `bytes` line ends.
@@ -321,6 +343,21 @@ const std::vector<OutsideCase>& cases() {
        [](CommandFixture& program) {
          expect_answer(program, "read_archive_tags", nlohmann::json::object(), R"("{}")");
        }},
+      {"tags_8MiB_objects", "a tags.json not in the writer's form holding 8 MiB of {} in one entry, edited",
+       tags_of(R"({"a": [)", "{}", "]}"), edit_tags_refused, kOutsideReadGoal},
+      {"tags_8MiB_texts", "the same of 8 MiB of \"x\"", tags_of(R"({"a": [)", R"("x")", "]}"), edit_tags_refused,
+       kOutsideReadGoal},
+      {"tags_8MiB_entries", "a tags.json of 8 MiB of entries of {} not in the writer's form, edited",
+       [](CommandFixture& program) {
+         std::string text = "{";
+         for (int i = 0; text.size() < (std::size_t{8} << 20); ++i) text += "\"k" + std::to_string(i) + "\": {}, ";
+         write_tags(program, text + R"("z": []})");
+       },
+       [](CommandFixture& program) {
+         check(program.call("update_archive_tags", {{"assetId", "b"}, {"tags", {"x"}}, {"merge", true}}).has_value(),
+               "the edit failed");
+       },
+       kOutsideReadGoal},
       {"checked_16MiB", "a checked-originals.txt of 16 MiB of line ends, at the first listing of 1,000 assets",
        checked_line_ends(16 << 20), list},
       {"checked_64MiB", "the same of 64 MiB", checked_line_ends(64 << 20), list},
