@@ -20,7 +20,8 @@
 //                 and 8 MiB of entries of {} (written again).
 //   checked-originals.txt: 16 MiB and 64 MiB of line ends, at the first listing of an Archive of 1,000 assets.
 //   journals:     a seal's journal and a backup's, each with a hole of 63 MiB of NUL bytes after its first record,
-//                 at a start and at a backup: set aside.
+//                 at a start and at a backup; two restores' and two deletes' journals with a hole of 6 MB each (within
+//                 the bound of records), at a start: each set aside.
 //   preview record: 4 MiB of entries and 1,000 preview folders it does not name, left more than a minute ago,
 //                 at a listing, which looks each up in the record.
 // Every run makes its own headless program (commands/testing/command_fixture.h); the zips come from the tests'
@@ -37,8 +38,10 @@
 
 #include "access/read_allow_list.h"
 #include "archive/drives.h"
+#include "archive/pending_removals.h"
 #include "archive/storage_identity.h"
 #include "archive/tags_file.h"
+#include "backup/restore_journal.h"
 #include "base/testing/settled_stamp.h"
 #include "bench_main.h"
 #include "commands/testing/catalogue_files.h"
@@ -82,14 +85,24 @@ void write_sparse(const fs::path& file, std::uintmax_t bytes, std::string_view h
   fs::resize_file(file, bytes);
 }
 
-// A journal of the kind with one record, then a hole of 63 MiB.
-void write_damaged_journal(const fs::path& data_dir, const zd::JournalKind& kind) {
-  fs::create_directories(data_dir);
+// A journal for `root` of the kind with one record, then a hole of `hole` bytes.
+void write_damaged_journal(const fs::path& root, const zd::JournalKind& kind,
+                           std::uintmax_t hole = std::uintmax_t{63} << 20) {
+  fs::create_directories(root);
   const std::vector<std::string> record(kind.fields_per_record, "field");
-  const auto journal = zd::write_journal(data_dir, kind, record);
+  const auto journal = zd::write_journal(root, kind, record);
   check(journal.has_value(), "the journal could not be written");
-  fs::resize_file(*journal, fs::file_size(*journal) + (std::uintmax_t{63} << 20));
+  fs::resize_file(*journal, fs::file_size(*journal) + hole);
 }
+
+// The kinds of journal as the program writes them.
+constexpr zd::JournalKind kSealJournal{
+    .prefix = "seal-", .suffix = ".journal", .magic = "ZDSEAL3\n", .fields_per_record = 6, .most_records = 1};
+constexpr zd::JournalKind kBackupJournal{
+    .prefix = ".backup-", .suffix = ".journal", .magic = "ZDBK2\n", .fields_per_record = 6, .most_records = 1};
+constexpr zd::JournalKind kRestoreJournal{".placing-", ".journal", "ZDRS4\n", 7};
+constexpr zd::JournalKind kRemovalJournal{
+    .prefix = ".removal-", .suffix = ".journal", .magic = "ZDRM1\n", .fields_per_record = 5, .most_records = 1};
 
 // What a line must keep within: its wall and CPU time, and its peak resident memory.
 struct Goal {
@@ -363,19 +376,33 @@ const std::vector<OutsideCase>& cases() {
       {"checked_64MiB", "the same of 64 MiB", checked_line_ends(64 << 20), list},
       {"seal_journal", "a seal's journal with a hole of 63 MiB, at a start",
        [](CommandFixture& program) {
-         write_damaged_journal(program.data_dir(), {"seal-", ".journal", "ZDSEAL2\n", 3});
+         write_damaged_journal(program.data_dir(), kSealJournal);
        },
        [](CommandFixture& program) { zd::seal::remove_interrupted_seals(program.data_dir()); }},
       {"backup_journal", "a backup's journal with a hole of 63 MiB, at a backup",
        [](CommandFixture& program) {
          write_catalogue_of(program, 0);
-         write_damaged_journal(program.data_dir(), {".backup-", ".journal", "ZDBK1\n", 6});
+         write_damaged_journal(program.data_dir(), kBackupJournal);
          program.dialogs().add_answers({zd::ScriptedAnswer::chosen({program.make_folder("backups") / "new"})});
        },
        [](CommandFixture& program) {
          check(program.call("backup_archive_collection", {{"collectionId", nullptr}}).has_value(),
                "the backup failed");
        }},
+      {"restore_journals_6MB", "two restores' journals, each with a hole of 6 MB, at a start",
+       [](CommandFixture& program) {
+         write_catalogue_of(program, 0);
+         for (int i = 0; i < 2; ++i) write_damaged_journal(program.default_archive_root(), kRestoreJournal, 6'000'000);
+       },
+       [](CommandFixture& program) { zd::backup::repair_interrupted_restores(program.default_archive_root()); },
+       kOutsideReadGoal},
+      {"removal_journals_6MB", "two deletes' journals, each with a hole of 6 MB, at a start",
+       [](CommandFixture& program) {
+         write_catalogue_of(program, 0);
+         for (int i = 0; i < 2; ++i) write_damaged_journal(program.default_archive_root(), kRemovalJournal, 6'000'000);
+       },
+       [](CommandFixture& program) { zd::archive::finish_pending_removals_at_start(program.default_archive_root()); },
+       kOutsideReadGoal},
       {"preview_record_4MiB", "a preview record of 4 MiB and 1,000 preview folders it does not name, at a listing",
        [](CommandFixture& program) {
          write_catalogue_of(program, 1000);
