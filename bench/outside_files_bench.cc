@@ -22,6 +22,10 @@
 //   journals:     a seal's journal and a backup's, each with a hole of 63 MiB of NUL bytes after its first record,
 //                 at a start and at a backup; two restores' and two deletes' journals with a hole of 6 MB each (within
 //                 the bound of records), at a start: each set aside.
+//   staging folders: a backup into a folder whose receipt lists 20,000 files beside 50 and 200 staging folders no
+//                 record names, and one of 50,000 beside 50 (each a copy of that receipt and an index.json put aside
+//                 that is not it), and one whose index.json is put aside beside 400 staging folders each keeping a
+//                 sparse index.json of 64 MiB (refused).
 //   preview record: 4 MiB of entries and 1,000 preview folders it does not name, left more than a minute ago,
 //                 at a listing, which looks each up in the record.
 // Every run makes its own headless program (commands/testing/command_fixture.h); the zips come from the tests'
@@ -41,6 +45,7 @@
 #include "archive/pending_removals.h"
 #include "archive/storage_identity.h"
 #include "archive/tags_file.h"
+#include "backup/backup_format.h"
 #include "backup/restore_journal.h"
 #include "base/testing/settled_stamp.h"
 #include "bench_main.h"
@@ -53,6 +58,7 @@
 #include "proof_format/src/lib/format.h"
 #include "original/preview_record.h"
 #include "seal/building_package.h"
+#include "util/file_digest.h"
 #include "util/journal_file.h"
 
 namespace {
@@ -233,6 +239,50 @@ void edit_tags_refused(CommandFixture& program) {
                 "error: " + std::string(zd::archive::kTagsEntryTooLongText));
 }
 
+// A chosen folder holding an earlier backup of the catalogue of no assets, as the writer lays one out (its index.json
+// the Archive root's), whose receipt lists `listed` files more; and `staging` staging folders no record names, each
+// holding a copy of that receipt and, put aside, an index.json of `aside_bytes` (sparse) that is not the one listed.
+// Without `keep_index`, the index.json is not in place, as a cut-off move-in leaves it.
+fs::path shared_backup_folder(CommandFixture& program, std::size_t listed, std::size_t staging,
+                              std::uintmax_t aside_bytes, bool keep_index) {
+  write_catalogue_of(program, 0);
+  const fs::path folder = program.make_folder("shared");
+  const std::string index = zd::testing::file_bytes(program.default_archive_root() / "index.json");
+  std::uint64_t state = 11;
+  std::string files = R"([{"path":"index.json","sha256":")" + zd::sha256_hex(index) + "\"}";
+  for (std::size_t i = 0; i < listed; ++i) {
+    files += R"(,{"path":"assets/)" + uuid_like(state) + R"(/package.qvn","sha256":")" +
+             random_text(state, "0123456789abcdef", 64) + "\"}";
+  }
+  const std::string receipt = R"({"collectionName":null,"createdAt":"2026-01-01T00:00:00.000Z","files":)" + files +
+                              R"(],"kind":"zizarodudava-archive-backup","version":1})";
+  if (keep_index) zd::testing::write_file(folder / "index.json", index);
+  zd::testing::write_file(folder / "receipt.json", receipt);
+  for (std::size_t i = 0; i < staging; ++i) {
+    const fs::path planted = folder / (".backup-new-" + uuid_like(state));
+    zd::testing::write_file(planted / "receipt.json", receipt);
+    write_sparse(planted / ".replaced" / "index.json", aside_bytes, "planted");
+  }
+  return folder;
+}
+
+// A backup of the catalogue into such a folder, answering `expected`.
+std::function<void(CommandFixture&)> backup_into_shared(std::size_t listed, std::size_t staging,
+                                                        std::uintmax_t aside_bytes, bool keep_index) {
+  return [=](CommandFixture& program) {
+    const fs::path folder = shared_backup_folder(program, listed, staging, aside_bytes, keep_index);
+    program.dialogs().add_answers({zd::ScriptedAnswer::chosen({folder})});
+  };
+}
+
+void backup_refused(CommandFixture& program, const std::string& text) {
+  expect_answer(program, "backup_archive_collection", {{"collectionId", nullptr}}, "error: " + text);
+}
+
+void backup_made(CommandFixture& program) {
+  check(program.call("backup_archive_collection", {{"collectionId", nullptr}}).has_value(), "the backup failed");
+}
+
 void list(CommandFixture& program) { check(program.call("list_local_archive").has_value(), "the listing failed"); }
 
 // An Archive of 1,000 assets whose checked-originals.txt is `bytes` line ends.
@@ -402,6 +452,17 @@ const std::vector<OutsideCase>& cases() {
          for (int i = 0; i < 2; ++i) write_damaged_journal(program.default_archive_root(), kRemovalJournal, 6'000'000);
        },
        [](CommandFixture& program) { zd::archive::finish_pending_removals_at_start(program.default_archive_root()); },
+       kOutsideReadGoal},
+      {"staging_50", "a backup into a folder of a receipt of 20,000 files and 50 staging folders no record names",
+       backup_into_shared(20'000, 50, 7, true), backup_made,
+       kOutsideReadGoal},
+      {"staging_200", "the same beside 200", backup_into_shared(20'000, 200, 7, true),
+       backup_made, kOutsideReadGoal},
+      {"staging_50_of_50000", "the same of 50,000 files beside 50", backup_into_shared(50'000, 50, 7, true),
+       backup_made, kOutsideReadGoal},
+      {"staging_400_sparse_index", "its index.json put aside, beside 400 staging folders of a sparse 64 MiB index.json",
+       backup_into_shared(1, 400, std::uintmax_t{64} << 20, false),
+       [](CommandFixture& program) { backup_refused(program, zd::backup::not_a_backups_file_text("receipt.json")); },
        kOutsideReadGoal},
       {"preview_record_4MiB", "a preview record of 4 MiB and 1,000 preview folders it does not name, at a listing",
        [](CommandFixture& program) {
