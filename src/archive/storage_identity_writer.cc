@@ -100,22 +100,19 @@ std::optional<std::string> identity_text(const StorageIdentity& identity) {
   return text;
 }
 
-Status write_identity(int storage_root, const StorageIdentity& identity) {
-  const auto text = identity_text(identity);
-  if (!text) return fail(std::string(kStorageRootFullText));
+Status write_identity(int storage_root, const std::string& text) {
   return write_atomic_in(storage_root, kFileName,
-                         std::span(reinterpret_cast<const std::uint8_t*>(text->data()), text->size()),
-                         AtomicFlush::kNow);
+                         std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), AtomicFlush::kNow);
 }
 
 // Writes a file rebuilt from a damaged one, the damaged file kept aside under a name of its own, and put back should
 // the write fail rather than leave the root naming nothing.
-Status replace_damaged(int storage_root, const StorageIdentity& identity) {
+Status replace_damaged(int storage_root, const std::string& text) {
   const std::string aside = kFileName + "." + new_uuid_v4() + std::string(kDamagedIdentitySuffix);
   if (::renameat(storage_root, kFileName.c_str(), storage_root, aside.c_str()) != 0) {
     return fail(last_system_error_text());
   }
-  auto written = write_identity(storage_root, identity);
+  auto written = write_identity(storage_root, text);
   if (!written) (void)::renameat(storage_root, aside.c_str(), storage_root, kFileName.c_str());
   return written;
 }
@@ -155,15 +152,16 @@ Status apply_change(int folder, SharedFolderLock& lock, const IdentityChange& ch
   if (!*changed) return {};
   // Written again, a damaged file showing more than a file may hold would lose ids: it stays as it is.
   if (current.too_long) return fail(std::string(kStorageRootFullText));
-  // Checked before anything changes on the drive.
-  if (!identity.names_nothing() && !identity_text(identity)) return fail(std::string(kStorageRootFullText));
+  // Made before anything changes on the drive.
+  const auto text = identity_text(identity);
+  if (!text) return fail(std::string(kStorageRootFullText));
   if (had_archives && identity.archives.empty()) remove_empty_folder(folder, kAssetsFolderName);
   if (identity.names_nothing()) {
     // Nothing to write: a damaged file that shows nothing stays as it is, to be looked at.
     if (current.damaged || !current.identity) return {};
     return leave_root(folder, lock);
   }
-  return current.damaged ? replace_damaged(folder, identity) : write_identity(folder, identity);
+  return current.damaged ? replace_damaged(folder, *text) : write_identity(folder, *text);
 }
 
 // Adds the ids and keys of `added` the file lacks; a damaged file is written again, rebuilt.
