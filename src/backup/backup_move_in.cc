@@ -466,15 +466,18 @@ std::optional<BackupRecord> unrecorded_move_in(int staging, const std::string& n
 // of them at a time), and those proven cut-off move-ins finished, under the folder's lock. A receipt of 20,000 files
 // beside 200 such folders took 71 s, every folder judged again at each backup with the lock held.
 void settle_unrecorded(int chosen, std::vector<std::string> names, const BackupStepHook& step) {
+  const std::vector<std::string> recorded = recorded_staging_names();
+  std::erase_if(names, [&](const std::string& name) {
+    return !is_staging_name(name) || std::ranges::find(recorded, name) != recorded.end();
+  });
+  if (names.empty()) return;
   // In name order, so that each settle goes on where the last stopped, past those judged.
   std::ranges::sort(names);
-  const std::vector<std::string> recorded = recorded_staging_names();
   const auto in_place = read_receipt_listing(chosen);
   if (!in_place || !*in_place) return;
   std::vector<BackupRecord> proven;
   std::size_t judged = 0;
   for (const std::string& name : names) {
-    if (!is_staging_name(name) || std::ranges::find(recorded, name) != recorded.end()) continue;
     const FileDescriptor staging = zd::open_folder_below(chosen, name);
     if (!staging.valid() || judged_before(staging.get())) continue;
     if (judged++ == kMaxStagingFoldersJudged) break;
