@@ -1,6 +1,7 @@
 #include "base/json_parse.h"
 
 #include <algorithm>
+#include <string>
 
 namespace zd {
 namespace {
@@ -31,7 +32,40 @@ bool nests_within(std::span<const std::uint8_t> text, std::size_t max_depth) {
   return true;
 }
 
+// Counts the values of a JSON text as they are read, and stops the read at the first past `most`.
+class ValueCount : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  explicit ValueCount(std::size_t most) : most_(most) {}
+  bool over() const { return values_ > most_; }
+
+  bool null() override { return counted(); }
+  bool boolean(bool) override { return counted(); }
+  bool number_integer(number_integer_t) override { return counted(); }
+  bool number_unsigned(number_unsigned_t) override { return counted(); }
+  bool number_float(number_float_t, const string_t&) override { return counted(); }
+  bool string(string_t&) override { return counted(); }
+  bool binary(binary_t&) override { return counted(); }
+  bool start_object(std::size_t) override { return counted(); }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return counted(); }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  bool counted() { return ++values_ <= most_; }
+
+  std::size_t most_;
+  std::size_t values_ = 0;
+};
+
 }  // namespace
+
+bool holds_more_values_than(std::string_view text, std::size_t most) {
+  ValueCount count(most);
+  nlohmann::json::sax_parse(text, &count, nlohmann::json::input_format_t::json, false);
+  return count.over();
+}
 
 std::optional<nlohmann::json> parse_json(std::span<const std::uint8_t> text, std::size_t max_depth,
                                          const nlohmann::json::parser_callback_t& callback) {

@@ -19,4 +19,9 @@ std::optional<nlohmann::json> parse_json(std::span<const std::uint8_t> text, std
 std::optional<nlohmann::json> parse_json(std::string_view text, std::size_t max_depth,
                                          const nlohmann::json::parser_callback_t& callback = nullptr);
 
+// Whether the text holds more than `most` values (arrays, objects and scalars together), counted as they are read:
+// the read stops at the first past `most`, so that a text of many small values is never built, nor read to its end.
+// A text that is not JSON holds as many as were read before its fault.
+bool holds_more_values_than(std::string_view text, std::size_t most);
+
 }  // namespace zd

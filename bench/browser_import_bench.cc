@@ -212,8 +212,7 @@ void BM_OutsideZips(benchmark::State& state) {
       {"listed-15-entries-of-64mib.zip", "listed_15x64MiB", 1},
       {"one-stream-15-names.zip", "one_stream_15_names", kRefused},
       {"zip64-locator-to-15-names.zip", "zip64_locator_15_names", kRefused},
-      {"package-of-16mib-records.zip", "package_16MiB_records", kRefused,
-       "The package of a-1 was not imported: This package's manifest.json is too large."},
+      {"package-of-16mib-records.zip", "package_16MiB_records", 0},
       {"receipt-of-7450000-keys.zip", "receipt_7450000_keys", kRefused, "This backup's receipt is damaged."},
       {"listed-path-of-60mb.zip", "listed_path_60MB", kRefused},
   };

@@ -123,7 +123,8 @@ void name_storage_roots(const ArchiveIndex& index) {
     if (!is_folder(storage_root)) continue;
     const auto named = read_storage_identity(storage_root);
     // A damaged file still showing one of them names that drive as a whole one would.
-    const StorageIdentity shown = named ? named->value_or(StorageIdentity()) : salvage_storage_identity_of(storage_root);
+    const StorageIdentity shown =
+        named ? named->value_or(StorageIdentity()) : salvage_storage_identity_of(storage_root).identity;
     StorageIdentity added;
     for (const Archive& kept : index.archives) {
       if (!kept_in(kept, storage_root)) continue;

@@ -10,6 +10,7 @@
 #include "archive/index_file.h"
 #include "archive/index_repairs.h"
 #include "archive/package_dirs.h"
+#include "archive/package_proof.h"
 #include "archive/record_writer.h"
 #include "archive/storage_identity.h"
 #include "util/folder_below.h"
@@ -63,10 +64,10 @@ ArchiveIndex kept_up(const fs::path& root) {
 
 // A package folder in `storage_root` keeping a sealed original of `asset` and no thumbnail.jpg, as a restore leaves
 // it.
-void put_restored_package(const fs::path& storage_root, Asset& asset) {
+void put_restored_package(const fs::path& storage_root, Asset& asset, const std::string& mime = "video/mp4") {
   const fs::path media = storage_root.parent_path() / ("media of " + asset.id);
   testing::write_file(media, "the media of " + asset.id);
-  proof_format::WriteOptions options("video/mp4", asset.id, asset.id + ".mp4");
+  proof_format::WriteOptions options(mime, asset.id, asset.id + ".mp4");
   options.iterations = 1000;
   fs::create_directories(storage_root / "assets" / asset.id);
   const auto written = proof_format::write_proof(media, storage_root / "assets" / asset.id / "original.qvrproof", options);
@@ -75,11 +76,35 @@ void put_restored_package(const fs::path& storage_root, Asset& asset) {
   fs::remove(media);
 }
 
+// The length of the meta a proof file's header declares.
+std::size_t meta_length(const fs::path& proof) {
+  const std::string head = testing::read_file(proof).substr(10, 4);
+  std::size_t length = 0;
+  for (const char byte : head) length = length << 8 | static_cast<unsigned char>(byte);
+  return length;
+}
+
 // A package folder in `storage_root` keeping the thumbnail that `asset` names, as a seal leaves it.
 void put_package(const fs::path& storage_root, Asset& asset, std::string_view thumbnail) {
   const std::span bytes(reinterpret_cast<const std::uint8_t*>(thumbnail.data()), thumbnail.size());
   testing::write_file(storage_root / "assets" / asset.id / kThumbnailFileName, std::string(thumbnail));
   asset.stored_thumbnail = thumbnail_version(bytes);
+}
+
+// A package's sealed original proves it by a meta no longer than a sealed original's: a look-alike drive's package
+// holding a meta of 8 MiB of small values cost 3.8-7.6 s and 270 MB at every listing.
+TEST(Drives, APackageIsProvenByAMetaNoLongerThanAnOriginalHas) {
+  TempDir dir;
+  const fs::path storage_root = dir / kStorageFolderName;
+  Asset asset = asset_in("a1", "r1");
+  put_restored_package(storage_root, asset, "m");
+  const fs::path proof = storage_root / "assets" / "a1" / "original.qvrproof";
+  const std::size_t mime_at_the_bound = 1 + kMaxOriginalMetaBytes - meta_length(proof);  // as "m" takes 1
+  for (const std::size_t more : {0, 1}) {
+    put_restored_package(storage_root, asset, std::string(mime_at_the_bound + more, 'm'));
+    ASSERT_EQ(meta_length(proof), kMaxOriginalMetaBytes + more);
+    EXPECT_EQ(package_proves_asset(storage_root / "assets" / "a1", asset), more == 0) << more;
+  }
 }
 
 // A second drive: connected and writable, then read-only, then unplugged.
@@ -266,9 +291,10 @@ TEST(Drives, ADamagedIdentityFileIsKeptAsideAndNoIdIsLost) {
 }
 
 // Two programs keep an Archive each in one storage folder: the first program's "b", its package restored (a sealed
-// original and no thumbnail.jpg), and the second's "c". Their archives.json lost, or grown past its bound: the first
-// program's upkeep names its own Archive, proven by its package, and keeps every id the file still shows where they
-// fit; the second's upkeep then names its own in the same file. Neither is locked out, and nothing is dropped.
+// original and no thumbnail.jpg), and the second's "c". Their archives.json lost, or grown past its bound (as an
+// earlier version wrote it pretty): the first program's upkeep names its own Archive, proven by its package, and keeps
+// every id the file still shows, written compact where pretty would not fit; the second's upkeep then names its own in
+// the same file. Neither is locked out, and nothing is dropped.
 TEST(Drives, ALostOrOverlongFileIsNamedAgainByEachProgramForItsOwn) {
   TempDir dir;
   const fs::path shared = dir / "Shared";
@@ -297,6 +323,8 @@ TEST(Drives, ALostOrOverlongFileIsNamedAgainByEachProgramForItsOwn) {
   StorageIdentity many;
   for (int i = 0; i < 25'000; ++i) many.archives.push_back(new_uuid_v4());
   many.archives.push_back("c");
+  std::vector<std::string> many_and_b = many.archives;
+  many_and_b.push_back("b");
   const std::string padded = R"({"archives": ["r9",)" + std::string(std::size_t{2} << 20, ' ') + R"("c"]})";
   struct Case {
     std::string name;
@@ -305,7 +333,7 @@ TEST(Drives, ALostOrOverlongFileIsNamedAgainByEachProgramForItsOwn) {
   };
   const std::vector<Case> cases{
       {"lost", std::nullopt, {"b"}},
-      {"25,000 ids", serialize_storage_identity(many), {"b"}},
+      {"25,000 ids", serialize_storage_identity(many), many_and_b},
       {"ids past the bound", padded, {"r9", "c", "b"}},
   };
   for (const Case& c : cases) {

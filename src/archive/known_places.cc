@@ -12,7 +12,12 @@ namespace {
 namespace fs = std::filesystem;
 
 // One record per storage folder: its place, three fields. Kept for good, apart from the journals of work under way.
-constexpr JournalKind kPlaceJournal{".place-", ".journal", "ZDPL1\n", kStoragePlaceFields, "places"};
+constexpr JournalKind kPlaceJournal{.prefix = ".place-",
+                                    .suffix = ".journal",
+                                    .magic = "ZDPL1\n",
+                                    .fields_per_record = kStoragePlaceFields,
+                                    .folder = "places",
+                                    .most_records = 1};
 
 std::mutex places_mutex;
 
@@ -24,7 +29,7 @@ void remember_place(const fs::path& root, const StoragePlace& place) {
   append_place_fields(fields, place);
   const std::lock_guard lock(places_mutex);
   for (const Journal& journal : find_journals(root, kPlaceJournal)) {
-    if (journal.records.size() != 1 || journal.records.front()[0] != place.folder) continue;
+    if (journal.records.front()[0] != place.folder) continue;
     if (journal.records.front() != fields) (void)rewrite_journal(journal.file, kPlaceJournal, fields);
     return;
   }
@@ -34,7 +39,7 @@ void remember_place(const fs::path& root, const StoragePlace& place) {
 std::optional<StoragePlace> remembered_place(const fs::path& root, std::string_view folder) {
   const std::lock_guard lock(places_mutex);
   for (const Journal& journal : find_journals(root, kPlaceJournal)) {
-    if (journal.records.size() == 1 && journal.records.front()[0] == folder) return place_of_fields(journal.records.front());
+    if (journal.records.front()[0] == folder) return place_of_fields(journal.records.front());
   }
   return std::nullopt;
 }

@@ -16,7 +16,7 @@ bool original_names_digest(const std::filesystem::path& package_folder, const As
   const auto file = open_regular_file(package_folder / original::kProofFileName, FinalLink::kRefuse);
   if (!file) return false;
   proof_format::FileSource source(file->get(), kHeadReadBytes);
-  const auto head = proof_format::read_proof_meta(source);
+  const auto head = proof_format::read_proof_meta(source, kMaxOriginalMetaBytes);
   return head && head->fields.media_sha256 && *head->fields.media_sha256 == ascii_lower(asset.sha256);
 }
 

@@ -19,7 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // One record: the storage folder's place (three fields), the Archive, the asset.
-constexpr JournalKind kRemovalJournal{".removal-", ".journal", "ZDRM1\n", 5};
+constexpr JournalKind kRemovalJournal{
+    .prefix = ".removal-", .suffix = ".journal", .magic = "ZDRM1\n", .fields_per_record = 5, .most_records = 1};
 
 }  // namespace
 
@@ -35,11 +36,14 @@ Status record_pending_removal(const fs::path& root, const Archive& archive, std:
 
 void finish_pending_removals(const fs::path& root, const ArchiveIndex& catalogue) {
   for (const Journal& journal : find_journals(root, kRemovalJournal)) {
-    if (journal.records.size() != 1) continue;
     const std::vector<std::string>& record = journal.records.front();
     const StoragePlace place = place_of_fields(record);
     const std::string& asset_id = record[4];
-    if (place.folder.empty() || !is_safe_id(asset_id)) continue;
+    // No delete records another: the journal is damaged.
+    if (place.folder.empty() || !is_safe_id(asset_id)) {
+      set_journal_aside(journal.file);
+      continue;
+    }
     // Restored since: the package is the catalogue's again.
     if (std::ranges::find(catalogue.assets, asset_id, &Asset::id) != catalogue.assets.end()) {
       drop_journal(journal.file);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "json/json_writer.h"
 
 namespace zd::archive {
 
@@ -32,15 +32,17 @@ inline constexpr std::string_view kStorageIdentityStorageIdKey = "storageId";
 inline constexpr std::string_view kStorageIdentityLockName = "archives.lock";
 // A damaged file is kept beside it as "archives.json.<uuid>.damaged".
 inline constexpr std::string_view kDamagedIdentitySuffix = ".damaged";
-// Far above any list of ids one root holds; a longer file is damaged.
+// Far above any list of ids one root holds; a longer file is damaged, and the program writes none (compact where the
+// pretty layout would pass this).
 inline constexpr std::size_t kStorageIdentityMaxBytes = 1 << 20;
-// How much of a damaged file is looked through for the ids it still shows, and for how long: the bounds of any
-// outside file.
-inline constexpr std::size_t kSalvagedIdentityMaxBytes = std::size_t{512} << 20;
-inline constexpr std::chrono::seconds kSalvageTime{10};
+// How much of a damaged file is looked through for the ids it still shows: every file the program writes, and one an
+// earlier version wrote pretty past the bound, with room for a hole of some megabytes in it.
+inline constexpr std::size_t kSalvagedIdentityMaxBytes = 4 * kStorageIdentityMaxBytes;
 
 inline constexpr std::string_view kStorageRootBusyText =
     "Another program is changing this drive's list of Archives, so the drive is busy. Try again in a moment.";
+inline constexpr std::string_view kStorageRootFullText =
+    "This drive's list of Archives is full, so it cannot name another.";
 
 struct StorageIdentity {
   std::vector<std::string> archives;
@@ -62,44 +64,81 @@ Result<std::optional<StorageIdentity>> read_storage_identity(const std::filesyst
 Result<std::optional<StorageIdentity>> read_storage_identity_in(int storage_root);
 
 Result<StorageIdentity> parse_storage_identity(std::string_view text);
-// Every id a damaged file still shows: each whole string of it that is a safe id and no key, under the list its last
-// key names ("locations", the Archives for "archives" or before any key), or as the root's own id after "storageId";
-// what other keys hold is passed over. Fed
-// in pieces, so that a file of any length is looked through without holding it whole.
+
+// What a damaged file still shows, and whether that is more than one file may hold (kStorageIdentityMaxBytes), when
+// it cannot be written again whole.
+struct SalvagedIdentity {
+  StorageIdentity identity;
+  bool too_long = false;
+
+  bool operator==(const SalvagedIdentity&) const = default;
+};
+
+// Every id a damaged file still shows: each whole string of it that is a safe id and no key, under the list the last
+// key of the file's own object names ("locations", the Archives for "archives" or before any key), or as the root's
+// own id after the first "storageId"; the value of any other key of that object is kept as its JSON text when it is
+// whole. A key inside another key's value names nothing, and a string ends at its closing quote, never at an escaped
+// one. Fed in pieces, so that a file is looked through without holding it whole; once what it found passes what a
+// file may hold, it is too long and looks no further.
 class IdentitySalvage {
  public:
   void feed(std::string_view piece);
-  StorageIdentity finish() &&;
+  bool too_long() const { return too_long_; }
+  SalvagedIdentity finish() &&;
 
  private:
-  enum class List { kArchives, kLocations, kStorageId, kNone };
+  enum class List { kArchives, kLocations, kStorageId, kOther, kNone };
+  // A whole string, until what follows it tells a key from a value.
+  struct Pending {
+    std::string text;  // as it stands in the file, escapes and all
+    bool too_long = false;
+    bool escaped = false;
+    std::size_t depth = 0;  // of the arrays and objects it stands in
+  };
 
-  void end_string();
-  void add_pending();
+  std::size_t read_in_string(std::string_view piece, std::size_t at);
+  void read_outside_string(char c);
+  void key();
+  void value();
+  void add_id(std::string id, bool location);
+  void end_other_value();
+  void keep(std::size_t bytes);
+  void capture(std::string_view bytes);
 
   StorageIdentity found_;
   // The ids found so far, each once, with the list each went to.
   std::unordered_set<std::string> found_archives_;
   std::unordered_set<std::string> found_locations_;
+  // A lower bound of what the file written again would take.
+  std::size_t kept_bytes_ = 0;
+  bool too_long_ = false;
   List list_ = List::kArchives;
+  std::size_t depth_ = 0;
   bool in_string_ = false;
-  std::string string_;
-  bool string_too_long_ = false;
-  // The last whole string, until what follows it tells a key from an id.
-  std::optional<std::string> pending_;
-  bool pending_too_long_ = false;
+  bool escape_next_ = false;
+  Pending string_;
+  std::optional<Pending> pending_;
+  // The value of a key this program does not know, read until it ends at its key's depth.
+  bool capturing_ = false;
+  std::string captured_key_;
+  std::string captured_;
+  std::size_t captured_depth_ = 0;
+  bool captured_too_long_ = false;
 };
-StorageIdentity salvage_storage_identity(std::string_view text);
+SalvagedIdentity salvage_storage_identity(std::string_view text);
 // The same of the identity file in an open storage root, read without following a link there and within the bounds
-// above: nothing for a link, a folder or no file.
-StorageIdentity salvage_storage_identity_in(int storage_root);
-StorageIdentity salvage_storage_identity_of(const std::filesystem::path& storage_root);
-std::string serialize_storage_identity(const StorageIdentity& identity);
+// above: nothing for a link, a folder or no file. A file judged once is not read again while it stays as it was.
+SalvagedIdentity salvage_storage_identity_in(int storage_root);
+SalvagedIdentity salvage_storage_identity_of(const std::filesystem::path& storage_root);
+// The file's text, pretty as the program writes it unless it would pass kStorageIdentityMaxBytes so.
+std::string serialize_storage_identity(const StorageIdentity& identity, json::Layout layout = json::Layout::kPretty);
 
 // Changes the identity file of `storage_root` under the root's lock: `change` is given what the file names then (a
 // missing file names nothing; a damaged one the ids it still shows, and `damaged` true) and answers whether it
-// changed anything, and only then is the file written, a damaged one first kept aside. A file rebuilt from a damaged
-// one that would be too long again keeps only what `change` puts into an empty one. A change that leaves the file naming no Archive removes the root's
+// changed anything, and only then is the file written, a damaged one first kept aside. The file is written pretty, or
+// compact where that would pass the bound it is read with; a change that would pass it even so, or that would write
+// again a damaged file showing more than a file may hold, is refused with kStorageRootFullText and writes nothing, so
+// that no id is dropped. A change that leaves the file naming no Archive removes the root's
 // empty assets folder, and one that leaves it naming nothing removes the file, its lock and the root itself when
 // empty: nothing stays on a drive the program no longer uses. No root, or a change that answers an error: nothing.
 using IdentityChange = std::function<Result<bool>(StorageIdentity& identity, bool damaged)>;

@@ -3,10 +3,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <utility>
 
 #include "archive/storage_identity.h"
 #include "base/file_descriptor.h"
+#include "base/file_stamp.h"
 #include "base/system_error.h"
 #include "json/json_reader.h"
 #include "util/read_file.h"
@@ -16,8 +20,35 @@ namespace zd::archive {
 
 namespace {
 
-// Longer than any safe id: a string this long is no id, whatever follows.
-constexpr std::size_t kLongestId = 64;
+// Longer than any id or key a file of the program holds: a string this long is neither, whatever follows.
+constexpr std::size_t kLongestString = 256;
+constexpr std::string_view kWhiteSpace = " \t\r\n";
+// What the lists' keys and the root's id take in a compact file beside their values.
+constexpr std::size_t kLocationsKeyBytes = std::string_view(R"(,"locations":[])").size();
+constexpr std::size_t kStorageIdKeyBytes = std::string_view(R"(,"storageId":"")").size();
+// A compact file naming nothing: {"archives":[]}, less the comma its first id does not take.
+constexpr std::size_t kEmptyFileBytes = std::string_view(R"({"archives":[]})").size() - 1;
+
+// The files salvaged so far, each by its stamp: a damaged file left where it is (another's drive, or one showing more
+// than a file may hold) is not read again at every listing while it stays as it was.
+constexpr std::size_t kJudgedFilesKept = 16;
+std::mutex judged_mutex;
+std::deque<std::pair<FileStamp, SalvagedIdentity>> judged_files;
+
+std::optional<SalvagedIdentity> judged_before(const FileStamp& stamp) {
+  const std::lock_guard lock(judged_mutex);
+  const auto judged = std::ranges::find(judged_files, stamp, &std::pair<FileStamp, SalvagedIdentity>::first);
+  if (judged == judged_files.end()) return std::nullopt;
+  return judged->second;
+}
+
+// Only a file whose stamp any later change is sure to move.
+void remember_judged(const FileStamp& stamp, const SalvagedIdentity& salvaged) {
+  if (!settled(stamp)) return;
+  const std::lock_guard lock(judged_mutex);
+  if (judged_files.size() == kJudgedFilesKept) judged_files.pop_front();
+  judged_files.emplace_back(stamp, salvaged);
+}
 
 FileDescriptor open_identity_file(int storage_root) {
   return FileDescriptor(::openat(storage_root, std::string(kStorageIdentityFileName).c_str(),
@@ -58,93 +89,177 @@ Result<StorageIdentity> parse_storage_identity(std::string_view text) {
   return identity;
 }
 
-void IdentitySalvage::add_pending() {
-  if (pending_ && list_ == List::kStorageId && !pending_too_long_ && is_safe_id(*pending_)) {
-    found_.storage_id = std::move(*pending_);
-    list_ = List::kNone;
-  } else if (pending_ && list_ != List::kNone && !pending_too_long_ && is_safe_id(*pending_)) {
-    const bool locations = list_ == List::kLocations;
-    if ((locations ? found_locations_ : found_archives_).insert(*pending_).second) {
-      (locations ? found_.locations : found_.archives).push_back(std::move(*pending_));
-    }
-  }
-  pending_.reset();
+void IdentitySalvage::keep(std::size_t bytes) {
+  kept_bytes_ += bytes;
+  too_long_ = too_long_ || kEmptyFileBytes + kept_bytes_ > kStorageIdentityMaxBytes;
 }
 
-void IdentitySalvage::end_string() {
+void IdentitySalvage::capture(std::string_view bytes) {
+  if (!capturing_ || captured_too_long_) return;
+  if (captured_.size() + bytes.size() > kStorageIdentityMaxBytes) {
+    captured_too_long_ = true;
+    captured_ = std::string();
+    return;
+  }
+  captured_.append(bytes);
+}
+
+void IdentitySalvage::add_id(std::string id, bool location) {
+  if (!(location ? found_locations_ : found_archives_).insert(id).second) return;
+  if (location && found_.locations.empty()) keep(kLocationsKeyBytes);
+  keep(id.size() + 3);  // its quotes and a comma
+  (location ? found_.locations : found_.archives).push_back(std::move(id));
+}
+
+void IdentitySalvage::end_other_value() {
+  if (!capturing_) return;
+  capturing_ = false;
+  std::string_view text = captured_;
+  text.remove_prefix(std::min(text.find_first_not_of(kWhiteSpace), text.size()));
+  text.remove_suffix(text.size() - std::min(text.find_last_not_of(kWhiteSpace) + 1, text.size()));
+  // A value cut off, or one the damage reached, is no value.
+  json::JsonReader reader(text);
+  const bool whole = !captured_too_long_ && !text.empty() && reader.skip_value() && reader.finish();
+  const bool known =
+      std::ranges::any_of(found_.other_keys, [&](const auto& other) { return other.first == captured_key_; });
+  if (whole && !known) {
+    keep(captured_key_.size() + text.size() + 4);
+    found_.other_keys.emplace_back(std::move(captured_key_), std::string(text));
+  }
+  captured_ = std::string();
+  captured_too_long_ = false;
+}
+
+// A string at the top of the file followed by a colon: the key whose value follows.
+void IdentitySalvage::key() {
+  Pending key = std::move(*pending_);
+  pending_.reset();
+  end_other_value();
+  const std::string quoted = '"' + key.text + '"';
+  std::string decoded;
+  if (key.too_long || !json::JsonReader(quoted).read_string(decoded)) {
+    list_ = List::kNone;
+    return;
+  }
+  list_ = decoded == kStorageIdentityArchivesKey    ? List::kArchives
+          : decoded == kStorageIdentityLocationsKey ? List::kLocations
+          : decoded == kStorageIdentityStorageIdKey ? List::kStorageId
+                                                    : List::kOther;
+  if (list_ != List::kOther) return;
+  capturing_ = true;
+  captured_key_ = std::move(decoded);
+  captured_depth_ = depth_;
+}
+
+// A string followed by anything but a colon: an id of the list its key names, when it stands in that list.
+void IdentitySalvage::value() {
+  Pending value = std::move(*pending_);
+  pending_.reset();
+  if (value.too_long || value.escaped || !is_safe_id(value.text)) return;
+  if ((list_ == List::kArchives || list_ == List::kLocations) && value.depth <= 2) {
+    add_id(std::move(value.text), list_ == List::kLocations);
+  } else if (list_ == List::kStorageId && value.depth <= 1) {
+    // The first the file shows is the one written with it; another is what the damage brought.
+    if (found_.storage_id.empty()) {
+      keep(kStorageIdKeyBytes + value.text.size());
+      found_.storage_id = std::move(value.text);
+    }
+    list_ = List::kNone;
+  }
+}
+
+std::size_t IdentitySalvage::read_in_string(std::string_view piece, std::size_t at) {
+  if (escape_next_) {
+    escape_next_ = false;
+    string_.too_long = string_.too_long || string_.text.size() == kLongestString;
+    if (!string_.too_long) string_.text.push_back(piece[at]);
+    capture(piece.substr(at, 1));
+    return at + 1;
+  }
+  // The string's bytes a run at a time: a file past its bound is mostly those.
+  const std::size_t stop = std::min(piece.find_first_of("\\\"", at), piece.size());
+  const std::string_view run = piece.substr(at, stop - at);
+  const std::size_t room = kLongestString - std::min(string_.text.size(), kLongestString);
+  string_.text.append(run.substr(0, room));
+  string_.too_long = string_.too_long || run.size() > room;
+  capture(piece.substr(at, std::min(stop + 1, piece.size()) - at));
+  if (stop == piece.size()) return stop;
+  if (piece[stop] == '\\') {
+    string_.too_long = string_.too_long || string_.text.size() == kLongestString;
+    if (!string_.too_long) string_.text.push_back('\\');
+    string_.escaped = true;
+    escape_next_ = true;
+    return stop + 1;
+  }
   in_string_ = false;
-  pending_ = std::move(string_);
-  pending_too_long_ = string_too_long_;
-  string_.clear();
-  string_too_long_ = false;
+  pending_ = std::exchange(string_, Pending());
+  return stop + 1;
+}
+
+void IdentitySalvage::read_outside_string(char c) {
+  if (capturing_ && depth_ == captured_depth_ && (c == ',' || c == '}' || c == ']')) end_other_value();
+  if (c == ':' && pending_ && pending_->depth <= 1) return key();
+  capture(std::string_view(&c, 1));
+  if (kWhiteSpace.find(c) != std::string_view::npos) return;
+  // A key inside another key's value names nothing.
+  if (c == ':' && pending_) return pending_.reset();
+  if (pending_) value();
+  if (c == '"') {
+    in_string_ = true;
+    string_.depth = depth_;
+  } else if (c == '{' || c == '[') {
+    ++depth_;
+  } else if ((c == '}' || c == ']') && depth_ > 0) {
+    --depth_;
+  }
 }
 
 void IdentitySalvage::feed(std::string_view piece) {
-  // A string's bytes and white space are passed over a run at a time: a file past its bound is mostly those.
-  std::size_t at = 0;
-  while (at < piece.size()) {
+  for (std::size_t at = 0; at < piece.size() && !too_long_;) {
     if (in_string_) {
-      const std::size_t end = piece.find('"', at);
-      const std::string_view part = piece.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
-      const std::size_t room = kLongestId + 1 - string_.size();
-      string_.append(part.substr(0, room));
-      string_too_long_ = string_too_long_ || part.size() > room;
-      if (end == std::string_view::npos) return;
-      end_string();
-      at = end + 1;
-      continue;
+      at = read_in_string(piece, at);
+    } else {
+      read_outside_string(piece[at++]);
     }
-    at = piece.find_first_not_of(" \t\r\n", at);
-    if (at == std::string_view::npos) return;
-    const char c = piece[at++];
-    if (c == ':' && pending_) {
-      // A key: the ids after it go to its list, none for a key this program does not know.
-      list_ = pending_too_long_                                ? List::kNone
-              : *pending_ == kStorageIdentityLocationsKey ? List::kLocations
-              : *pending_ == kStorageIdentityArchivesKey  ? List::kArchives
-              : *pending_ == kStorageIdentityStorageIdKey ? List::kStorageId
-                                                          : List::kNone;
-      pending_.reset();
-      continue;
-    }
-    add_pending();
-    if (c == '"') in_string_ = true;
   }
 }
 
-StorageIdentity IdentitySalvage::finish() && {
+SalvagedIdentity IdentitySalvage::finish() && {
   // A string cut off inside is not a whole id; one the text ends after is.
-  if (!in_string_) add_pending();
-  return std::move(found_);
+  if (!in_string_ && pending_) value();
+  if (!in_string_) end_other_value();
+  return {std::move(found_), too_long_};
 }
 
-StorageIdentity salvage_storage_identity(std::string_view text) {
+SalvagedIdentity salvage_storage_identity(std::string_view text) {
   IdentitySalvage salvage;
   salvage.feed(text);
   return std::move(salvage).finish();
 }
 
-StorageIdentity salvage_storage_identity_in(int storage_root) {
+SalvagedIdentity salvage_storage_identity_in(int storage_root) {
   const FileDescriptor file = open_identity_file(storage_root);
   struct stat info {};
   if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  const FileStamp stamp = file_stamp(info);
+  if (auto judged = judged_before(stamp)) return std::move(*judged);
   IdentitySalvage salvage;
-  const auto deadline = std::chrono::steady_clock::now() + kSalvageTime;
-  std::string piece(1 << 16, '\0');
-  for (std::size_t read_so_far = 0; read_so_far < kSalvagedIdentityMaxBytes;) {
+  std::string piece(std::size_t{1} << 16, '\0');
+  for (std::size_t read_so_far = 0; read_so_far < kSalvagedIdentityMaxBytes && !salvage.too_long();) {
     const ssize_t got = ::read(file.get(), piece.data(), std::min(piece.size(), kSalvagedIdentityMaxBytes - read_so_far));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     salvage.feed(std::string_view(piece.data(), static_cast<std::size_t>(got)));
     read_so_far += static_cast<std::size_t>(got);
-    if (std::chrono::steady_clock::now() >= deadline) break;
   }
-  return std::move(salvage).finish();
+  SalvagedIdentity salvaged = std::move(salvage).finish();
+  remember_judged(stamp, salvaged);
+  return salvaged;
 }
 
-StorageIdentity salvage_storage_identity_of(const std::filesystem::path& storage_root) {
+SalvagedIdentity salvage_storage_identity_of(const std::filesystem::path& storage_root) {
   const FileDescriptor folder(::open(storage_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  return folder.valid() ? salvage_storage_identity_in(folder.get()) : StorageIdentity();
+  return folder.valid() ? salvage_storage_identity_in(folder.get()) : SalvagedIdentity();
 }
 
 Result<std::optional<StorageIdentity>> read_storage_identity_in(int storage_root) {

@@ -77,32 +77,42 @@ bool add_other_keys(std::vector<std::pair<std::string, std::string>>& keys,
 }
 
 // What the identity file of an open, locked storage root names: none without a file; for a damaged one the ids it
-// still shows.
+// still shows, and whether they are more than a file may hold.
 struct Current {
   std::optional<StorageIdentity> identity;
   bool damaged = false;
+  bool too_long = false;
 };
 
 Current read_current(int storage_root) {
   auto named = read_storage_identity_in(storage_root);
-  if (named) return Current{std::move(*named), false};
-  return Current{salvage_storage_identity_in(storage_root), true};
+  if (named) return Current{std::move(*named), false, false};
+  SalvagedIdentity salvaged = salvage_storage_identity_in(storage_root);
+  return Current{std::move(salvaged.identity), true, salvaged.too_long};
 }
 
-Status write_identity(int storage_root, const StorageIdentity& identity) {
-  const std::string text = serialize_storage_identity(identity);
+// The file's text: pretty, or compact where that would pass the bound every reader reads it with; none when even
+// that would.
+std::optional<std::string> identity_text(const StorageIdentity& identity) {
+  std::string text = serialize_storage_identity(identity);
+  if (text.size() > kStorageIdentityMaxBytes) text = serialize_storage_identity(identity, json::Layout::kCompact);
+  if (text.size() > kStorageIdentityMaxBytes) return std::nullopt;
+  return text;
+}
+
+Status write_identity(int storage_root, const std::string& text) {
   return write_atomic_in(storage_root, kFileName,
                          std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), AtomicFlush::kNow);
 }
 
 // Writes a file rebuilt from a damaged one, the damaged file kept aside under a name of its own, and put back should
 // the write fail rather than leave the root naming nothing.
-Status replace_damaged(int storage_root, const StorageIdentity& identity) {
+Status replace_damaged(int storage_root, const std::string& text) {
   const std::string aside = kFileName + "." + new_uuid_v4() + std::string(kDamagedIdentitySuffix);
   if (::renameat(storage_root, kFileName.c_str(), storage_root, aside.c_str()) != 0) {
     return fail(last_system_error_text());
   }
-  auto written = write_identity(storage_root, identity);
+  auto written = write_identity(storage_root, text);
   if (!written) (void)::renameat(storage_root, aside.c_str(), storage_root, kFileName.c_str());
   return written;
 }
@@ -140,19 +150,18 @@ Status apply_change(int folder, SharedFolderLock& lock, const IdentityChange& ch
   auto changed = change(identity, current.damaged);
   if (!changed) return fail(std::move(changed.error()));
   if (!*changed) return {};
-  if (current.damaged && serialize_storage_identity(identity).size() > kStorageIdentityMaxBytes) {
-    StorageIdentity emptied;
-    emptied.storage_id = std::move(identity.storage_id);
-    identity = std::move(emptied);
-    if (auto rebuilt = change(identity, true); !rebuilt) return fail(std::move(rebuilt.error()));
-  }
+  // Written again, a damaged file showing more than a file may hold would lose ids: it stays as it is.
+  if (current.too_long) return fail(std::string(kStorageRootFullText));
+  // Made before anything changes on the drive.
+  const auto text = identity_text(identity);
+  if (!text) return fail(std::string(kStorageRootFullText));
   if (had_archives && identity.archives.empty()) remove_empty_folder(folder, kAssetsFolderName);
   if (identity.names_nothing()) {
     // Nothing to write: a damaged file that shows nothing stays as it is, to be looked at.
     if (current.damaged || !current.identity) return {};
     return leave_root(folder, lock);
   }
-  return current.damaged ? replace_damaged(folder, identity) : write_identity(folder, identity);
+  return current.damaged ? replace_damaged(folder, *text) : write_identity(folder, *text);
 }
 
 // Adds the ids and keys of `added` the file lacks; a damaged file is written again, rebuilt.
@@ -177,8 +186,8 @@ FileDescriptor open_root(const std::filesystem::path& storage_root) {
 
 }  // namespace
 
-std::string serialize_storage_identity(const StorageIdentity& identity) {
-  json::JsonWriter writer(json::Layout::kPretty);
+std::string serialize_storage_identity(const StorageIdentity& identity, json::Layout layout) {
+  json::JsonWriter writer(layout);
   writer.begin_object();
   write_ids(writer, kStorageIdentityArchivesKey, identity.archives);
   if (!identity.locations.empty()) write_ids(writer, kStorageIdentityLocationsKey, identity.locations);

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "base/huge_pages.h"
@@ -104,29 +106,6 @@ std::optional<EntryPlace> entry_in_writer_form(std::string_view text, std::strin
   return place ? *place : EntryPlace{at, at, at};
 }
 
-// Checks the text with the strict reader, which words what is wrong and where, and finds the entry of `asset_id`
-// in it, for a compact text with its keys in order.
-Result<EntryPlace> read_entry_place(std::string_view text, std::string_view asset_id) {
-  json::JsonReader reader(text);
-  std::optional<EntryPlace> place;
-  bool first = true;
-  std::size_t entries_end = 1;  // in a compact text, just past the '{' or the last value
-  auto read = reader.read_map([&](std::string_view key) -> Status {
-    const std::size_t begin = first ? entries_end : entries_end + 1;
-    const std::size_t value_begin = reader.bytes_read();
-    if (auto skipped = reader.skip_value(); !skipped) return skipped;
-    entries_end = reader.bytes_read();
-    if (!place && key >= asset_id) {
-      place = key == asset_id ? EntryPlace{begin, value_begin, entries_end} : EntryPlace{begin, begin, begin};
-    }
-    first = false;
-    return {};
-  });
-  if (!read) return fail(std::move(read.error()));
-  if (auto finished = reader.finish(); !finished) return fail(std::move(finished.error()));
-  return place ? *place : EntryPlace{entries_end, entries_end, entries_end};
-}
-
 // The text in the writer's form and the place of `asset_id`'s entry in it: the file's own text when it already is,
 // else the object it holds written again. `rewritten` is empty when the file's text serves.
 struct TagsText {
@@ -136,22 +115,103 @@ struct TagsText {
   std::string_view text() const { return rewritten.empty() ? file : std::string_view(rewritten); }
 };
 
+// One member of a text written again: its key, decoded, in the keys' buffer, and `"key":value` in the members'. Of
+// 32 bits, as a text within kMaxTagsFileBytes is written again no longer than it is, but for a few bytes a number.
+struct Member {
+  std::uint32_t key_at = 0;
+  std::uint32_t key_size = 0;
+  std::uint32_t text_at = 0;
+  std::uint32_t value_offset = 0;  // from text_at
+  std::uint32_t text_size = 0;
+};
+
+// `value` (a value the strict reader passed) written compact: a list of tag texts as it is, any other value through
+// a document of its own; either only when it is no longer than a list of tags may be.
+Status append_compact_value(std::string& out, std::string_view value) {
+  if (value.size() > kMaxTagsValueBytes) return fail(std::string(kTagsEntryTooLongText));
+  json::JsonReader reader(value);
+  std::vector<std::string> tags;
+  if (value.starts_with('[') && reader.read_list([&] { return reader.read_string(tags.emplace_back()); }) &&
+      reader.finish()) {
+    json::JsonWriter writer;
+    writer.begin_array();
+    for (const std::string& tag : tags) writer.string(tag);
+    writer.end_array();
+    out.append(writer.text());
+    return {};
+  }
+  // A value the strict check passes may still be one no changeable value holds (1e400, a lone surrogate escape).
+  auto parsed = json::read_json_value(value);
+  if (!parsed) return fail(std::move(parsed.error()));
+  json::JsonWriter writer;
+  json::write_nlohmann_value(writer, *parsed);
+  out.append(writer.text());
+  return {};
+}
+
+// A text in another form, checked by the strict reader (which words what is wrong and where) and written again member
+// by member, compact, keys in ascending byte order, with the place of `asset_id`'s entry in it. A value longer than a
+// list of tags may be is refused before it is read, so that none becomes a document larger than one.
+Result<TagsText> rewritten_in_writer_form(std::string_view text, std::string_view asset_id) {
+  if (text.size() > kMaxTagsFileBytes) return fail(std::string(kTagsTooLargeText));
+  json::JsonReader reader(text);
+  // Room for what the text may hold, taken as it is written: no buffer is copied as it grows.
+  std::string keys;
+  std::string members;
+  std::vector<Member> listed;
+  keys.reserve(text.size());
+  members.reserve(text.size());
+  listed.reserve(text.size() / std::string_view(R"("":0,)").size());
+  bool in_order = true;
+  auto read = reader.read_map([&](std::string_view key) -> Status {
+    const std::size_t value_begin = reader.bytes_read();
+    if (auto skipped = reader.skip_value(); !skipped) return skipped;
+    std::string_view value = text.substr(value_begin, reader.bytes_read() - value_begin);
+    value.remove_prefix(value.find_first_not_of(" \t\r\n"));  // the white space before it
+    in_order = in_order && (listed.empty() || std::string_view(keys).substr(listed.back().key_at) < key);
+    const auto offset = [](std::size_t at) { return static_cast<std::uint32_t>(at); };
+    Member member{.key_at = offset(keys.size()), .key_size = offset(key.size()), .text_at = offset(members.size())};
+    keys.append(key);
+    json::append_json_string(members, key);
+    members.push_back(':');
+    member.value_offset = offset(members.size() - member.text_at);
+    if (auto written = append_compact_value(members, value); !written) return written;
+    member.text_size = offset(members.size() - member.text_at);
+    listed.push_back(member);
+    return {};
+  });
+  if (!read) return fail(std::move(read.error()));
+  if (auto finished = reader.finish(); !finished) return fail(std::move(finished.error()));
+  const auto key_of = [&](const Member& member) {
+    return std::string_view(keys).substr(member.key_at, member.key_size);
+  };
+  if (!in_order) std::ranges::sort(listed, {}, key_of);
+
+  TagsText tags{.file = text, .rewritten = "{", .entry = {}};
+  tags.rewritten.reserve(members.size() + listed.size() + 2);
+  std::optional<EntryPlace> place;
+  for (const Member& member : listed) {
+    if (&member != listed.data()) tags.rewritten.push_back(',');
+    const std::size_t begin = tags.rewritten.size();
+    const std::string_view key = key_of(member);
+    if (!place && key >= asset_id) {
+      place = key == asset_id ? EntryPlace{begin, begin + member.value_offset, begin + member.text_size}
+                              : EntryPlace{begin, begin, begin};
+    }
+    tags.rewritten.append(std::string_view(members).substr(member.text_at, member.text_size));
+  }
+  const std::size_t entries_end = tags.rewritten.size();
+  tags.rewritten.push_back('}');
+  tags.entry = place.value_or(EntryPlace{entries_end, entries_end, entries_end});
+  return tags;
+}
+
+
 Result<TagsText> read_in_writer_form(std::string_view text, std::string_view asset_id) {
   if (const auto entry = entry_in_writer_form(text, asset_id)) {
     return TagsText{.file = text, .rewritten = {}, .entry = *entry};
   }
-  // Any other text the strict reader checks, and the object it holds is written again.
-  if (auto checked = read_entry_place(text, asset_id); !checked) return fail(std::move(checked.error()));
-  // A value the strict check passes may still be one no changeable value holds (1e400, a lone surrogate escape).
-  auto value = json::read_json_value(text);
-  if (!value) return fail(std::move(value.error()));
-  json::JsonWriter writer;
-  json::write_nlohmann_value(writer, *value);
-  TagsText tags{.file = text, .rewritten = writer.take(), .entry = {}};
-  auto entry = read_entry_place(tags.rewritten, asset_id);
-  if (!entry) return fail(std::move(entry.error()));
-  tags.entry = *entry;
-  return tags;
+  return rewritten_in_writer_form(text, asset_id);
 }
 
 // The compact text with `entry` (a member `"id":value`, or nothing) in place of the one at `place`: a comma goes with
@@ -233,7 +293,11 @@ Result<std::string> with_asset_tags(std::string_view text, std::string_view asse
   if (!tags) return fail(std::move(tags.error()));
   const EntryPlace& place = tags->entry;
   std::vector<std::string> list;
-  if (merge && place.found()) list = listed_texts(tags->text().substr(place.value_begin, place.end - place.value_begin));
+  if (merge && place.found()) {
+    const std::string_view present = tags->text().substr(place.value_begin, place.end - place.value_begin);
+    if (present.size() > kMaxTagsValueBytes) return fail(std::string(kTagsEntryTooLongText));
+    list = listed_texts(present);
+  }
   for (const std::string& tag : given) {
     const std::string_view cleaned = first_code_points(trim_unicode_space(tag), kTagLimit);
     if (cleaned.empty() || std::ranges::find(list, cleaned) != list.end()) continue;

@@ -26,6 +26,12 @@ inline constexpr std::string_view kTagsLinkText = "The Archive's tags.json is a 
 inline constexpr std::string_view kTagsTooLargeText = "The Archive's tags.json is larger than 128 MiB.";
 inline constexpr std::string_view kTagsControlCharacterText =
     "The Archive's tags.json holds a control character, which no JSON text holds.";
+// The longest value of an entry a text in another form than the writer's may hold: a list of 200 tags of 40
+// characters, each written as an escaped pair of surrogates, with room for another writer's white space. Only a value
+// within it is read when the file is written again.
+inline constexpr std::size_t kMaxTagsValueBytes = 128 * 1024;
+inline constexpr std::string_view kTagsEntryTooLongText =
+    "The Archive's tags.json holds an entry longer than any list of tags, so it is not changed.";
 
 // The file's text, read as every file of the Archive is, never through a link; "{}" when there is none. A link in its
 // place, a file past the bound or one holding a control character other than a tab or a line end (as a hole of NUL
@@ -34,8 +40,9 @@ Result<std::string> read_tags_text(const std::filesystem::path& root);
 
 // The text with the entry of `asset_id` set to `given` (merged after the texts of its present list when `merge`):
 // each tag trimmed and cut to 40 characters, empty ones and repeats dropped, at most 200 kept. An empty list removes
-// the entry. The whole object is written compact, keys in ascending byte order. A text that is not one JSON object
-// answers the reader's text.
+// the entry. The whole object is written compact, keys in ascending byte order: a text in another form is written
+// again, each entry read alone, and one whose value is longer than kMaxTagsValueBytes (or a merge into such a value)
+// answers kTagsEntryTooLongText. A text that is not one JSON object answers the reader's text.
 Result<std::string> with_asset_tags(std::string_view text, std::string_view asset_id, std::span<const std::string> given,
                                     bool merge);
 

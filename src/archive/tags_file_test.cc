@@ -81,6 +81,31 @@ TEST(TagsFile, ATextNotInTheWritersFormIsCheckedWhole) {
   }
 }
 
+// A text in another form is written again entry by entry, each value read only when it is no longer than a list of
+// tags may be: 8 MiB of {} or of "x" in one entry were read whole into a document, 335 MB and 234 MB.
+TEST(TagsFile, AnEntryOfAnotherFormIsReadNoFurtherThanAListOfTagsMayBe) {
+  for (const std::string_view value : {R"(["x")", "[1"}) {
+    for (const std::size_t more : {0, 1}) {
+      const std::string padded =
+          std::string(value) + std::string(kMaxTagsValueBytes - value.size() - 1 + more, ' ') + "]";
+      const std::string text = R"({"a": )" + padded + "}";
+      const auto written = with_asset_tags(text, "b", std::vector<std::string>{"y"}, false);
+      EXPECT_EQ(written ? *written : written.error(),
+                more == 0 ? R"({"a":)" + std::string(value) + R"(],"b":["y"]})" : std::string(kTagsEntryTooLongText))
+          << value << " " << more;
+    }
+  }
+  // An entry in the writer's form is spliced whatever its length, and read only for a merge within the bound.
+  const std::string list = "[\"" + std::string(kMaxTagsValueBytes - 4, 'x') + "\"]";
+  ASSERT_EQ(list.size(), kMaxTagsValueBytes);
+  for (const std::size_t more : {0, 1}) {
+    const std::string text = R"({"a":)" + list.substr(0, 2) + std::string(more, 'x') + list.substr(2) + "}";
+    EXPECT_TRUE(with_asset_tags(text, "b", std::vector<std::string>{"y"}, true)) << more;
+    const auto merged = with_asset_tags(text, "a", std::vector<std::string>{"y"}, true);
+    EXPECT_EQ(merged ? "" : merged.error(), more == 0 ? "" : kTagsEntryTooLongText) << more;
+  }
+}
+
 // The file is looked at many bytes a step: a control character is found wherever it stands, in a step with a tab,
 // which is let through, as line ends are, and in the bytes past the last whole step.
 TEST(TagsFile, AControlCharacterIsFoundWhereverItStands) {

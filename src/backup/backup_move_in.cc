@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <set>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "backup/backup_folder_lock.h"
 #include "backup/backup_format.h"
 #include "backup/earlier_backup.h"
+#include "backup/staging_judgements.h"
 #include "base/file_descriptor.h"
 #include "base/file_sync.h"
 #include "base/system_error.h"
@@ -378,38 +381,119 @@ void settle_at_its_folder(const BackupRecord& record) {
   if (named.valid() && settle_in(record, named.get(), [](const std::string&) {})) drop_backup_record(record);
 }
 
+// The folders below an open folder that are not there, each looked for once: a receipt lists tens of thousands of
+// files in as many folders, of which a ".replaced" holds a few.
+class MissingFolders {
+ public:
+  explicit MissingFolders(int base) : base_(base) {}
+
+  // Whether `relative`, or a folder above it, was found not there.
+  bool known(std::string_view relative) const {
+    for (std::size_t end = relative.find('/');; end = relative.find('/', end + 1)) {
+      if (missing_.contains(relative.substr(0, end))) return true;
+      if (end == std::string_view::npos) return false;
+    }
+  }
+  // Learns the first folder on the way to `relative` that is not there.
+  void learn(std::string_view relative) {
+    for (std::size_t end = relative.find('/');; end = relative.find('/', end + 1)) {
+      const auto found = find_folder(base_, std::string(relative.substr(0, end)));
+      if (!found || !*found) {
+        missing_.emplace(relative.substr(0, end));
+        return;
+      }
+      if (end == std::string_view::npos) return;
+    }
+  }
+
+ private:
+  int base_;
+  std::set<std::string, std::less<>> missing_;
+};
+
+// Whether a file the receipt in place lists waits in the ".replaced" of a staging folder by that very digest. The
+// smallest such file alone is hashed, as a move-in puts aside only files that receipt lists by their digests, and
+// only one no longer than kMaxJudgedFileBytes.
+bool waits_put_aside(int aside, const ReceiptListing& in_place) {
+  auto smallest = in_place.files.end();
+  std::uint64_t smallest_size = kMaxJudgedFileBytes;
+  MissingFolders missing(aside);
+  for (auto listed = in_place.files.begin(); listed != in_place.files.end(); ++listed) {
+    const PathParts parts = parts_of(listed->first);
+    if (missing.known(parts.folder)) continue;
+    const auto folder = find_folder(aside, parts.folder);
+    if (!folder || !*folder) {
+      missing.learn(parts.folder);
+      continue;
+    }
+    const auto info = entry_info((**folder).get(), parts.name);
+    if (!info || !S_ISREG(info->st_mode) || static_cast<std::uint64_t>(info->st_size) > smallest_size) continue;
+    smallest = listed;
+    smallest_size = static_cast<std::uint64_t>(info->st_size);
+  }
+  if (smallest == in_place.files.end()) return false;
+  const auto& [path, sha256] = *smallest;
+  const PathParts parts = parts_of(path);
+  const auto folder = find_folder(aside, parts.folder);
+  const auto digest = folder && *folder ? digest_of_entry((**folder).get(), parts.name, path) : std::nullopt;
+  return digest && digest->sha256 == sha256;
+}
+
 // A staging folder no record here names (the record lost with another computer's data folder) is the program's own
 // cut-off move-in only when its digests prove it: its receipt is a backup's, the chosen folder's receipt is the one
 // it was replacing, and a file that receipt lists waits in its ".replaced" by that very digest; or, the new receipt
-// in, it keeps the replaced receipt beside the files put aside. Such a move-in is finished as a record would finish
-// it; anything else stays as it is.
-void settle_unrecorded(int destination, const std::string& name, const BackupStepHook& step) {
-  const FileDescriptor staging = zd::open_folder_below(destination, name);
-  if (!staging.valid()) return;
-  const auto in_place = read_receipt_listing(destination);
-  if (!in_place || !*in_place) return;
-  const auto aside = open_folders_below(staging.get(), std::string(kAsideFolderName), nullptr);
-  if (!aside) return;
+// in, it keeps the replaced receipt beside the files put aside. The record such a move-in would have had; none
+// otherwise. Judged without the folder's lock: a record found so is finished under it, every step proven again.
+std::optional<BackupRecord> unrecorded_move_in(int staging, const std::string& name, const ReceiptListing& in_place) {
+  const auto aside = open_folders_below(staging, std::string(kAsideFolderName), nullptr);
+  if (!aside) return std::nullopt;
   BackupRecord found{.staging_name = name};
-  if (const auto staged = read_receipt_listing(staging.get()); staged && *staged) {
-    bool put_aside = false;
-    for (const auto& [path, sha256] : (*in_place)->files) {
-      const PathParts parts = parts_of(path);
-      const auto folder = find_folder(aside->get(), parts.folder);
-      if (!folder || !*folder) continue;
-      const auto digest = digest_of_entry((**folder).get(), parts.name, path);
-      put_aside = put_aside || (digest && digest->sha256 == sha256);
-    }
-    if (!put_aside) return;
+  // The put-aside file looked for first: the staging folder's receipt is read only when it could prove anything.
+  if (entry_info(staging, kReceiptName) && !waits_put_aside(aside->get(), in_place)) return std::nullopt;
+  if (const auto staged = read_receipt_listing(staging); staged && *staged) {
     found.new_receipt = (*staged)->sha256;
-    found.earlier_receipt = (*in_place)->sha256;
+    found.earlier_receipt = in_place.sha256;
   } else {
     const auto kept = read_receipt_listing(aside->get());
-    if (!kept || !*kept) return;
-    found.new_receipt = (*in_place)->sha256;
+    if (!kept || !*kept) return std::nullopt;
+    found.new_receipt = in_place.sha256;
     found.earlier_receipt = (*kept)->sha256;
   }
-  finish_move_in(found, destination, staging.get(), step);
+  return found;
+}
+
+// The staging folders in `chosen` that no record here names, each judged once as it stands (kMaxStagingFoldersJudged
+// of them at a time), and those proven cut-off move-ins finished, under the folder's lock. A receipt of 20,000 files
+// beside 200 such folders took 71 s, every folder judged again at each backup with the lock held.
+void settle_unrecorded(int chosen, std::vector<std::string> names, const BackupStepHook& step) {
+  const std::vector<std::string> recorded = recorded_staging_names();
+  std::erase_if(names, [&](const std::string& name) {
+    return !is_staging_name(name) || std::ranges::find(recorded, name) != recorded.end();
+  });
+  if (names.empty()) return;
+  // In name order, so that each settle goes on where the last stopped, past those judged.
+  std::ranges::sort(names);
+  const auto in_place = read_receipt_listing(chosen);
+  if (!in_place || !*in_place) return;
+  std::vector<BackupRecord> proven;
+  std::size_t judged = 0;
+  for (const std::string& name : names) {
+    const FileDescriptor staging = zd::open_folder_below(chosen, name);
+    if (!staging.valid() || judged_before(staging.get())) continue;
+    if (judged++ == kMaxStagingFoldersJudged) break;
+    if (auto found = unrecorded_move_in(staging.get(), name, **in_place)) {
+      proven.push_back(std::move(*found));
+    } else {
+      remember_judged(staging.get());
+    }
+  }
+  if (proven.empty()) return;
+  const auto lock = BackupFolderLock::take(chosen, kNoWait);
+  if (!lock) return;
+  for (const BackupRecord& found : proven) {
+    const FileDescriptor staging = zd::open_folder_below(chosen, found.staging_name);
+    if (staging.valid()) finish_move_in(found, chosen, staging.get(), step);
+  }
 }
 
 }  // namespace
@@ -473,20 +557,7 @@ void settle_interrupted_backups(int chosen, const BackupStepHook& step) {
     }
     release_record(record.journal);
   }
-  const auto names = names_in_folder(chosen);
-  if (!names) return;
-  const std::vector<std::string> recorded = recorded_staging_names();
-  const bool unrecorded = std::ranges::any_of(*names, [&](const std::string& name) {
-    return is_staging_name(name) && std::ranges::find(recorded, name) == recorded.end();
-  });
-  if (!unrecorded) return;
-  const auto lock = BackupFolderLock::take(chosen, kNoWait);
-  if (!lock) return;
-  for (const std::string& name : *names) {
-    if (is_staging_name(name) && std::ranges::find(recorded, name) == recorded.end()) {
-      settle_unrecorded(chosen, name, step);
-    }
-  }
+  if (auto names = names_in_folder(chosen)) settle_unrecorded(chosen, std::move(*names), step);
 }
 
 }  // namespace zd::backup

@@ -38,7 +38,8 @@ Status move_in(RunningBackup& running, int destination, int staging, const Recei
 // of any other folder on a thread of its own (background_settles.h), so that a folder away or a share that does not
 // answer holds up no backup. A record whose staging folder is not found so, or whose folder is busy, is kept for
 // later. Then a cut-off move-in in `chosen` that no record here names (another computer's) is finished where its
-// digests prove it the program's own; any other staging-like folder stays as it is.
+// digests prove it the program's own, under the folder's lock; any other staging-like folder stays as it is. Such
+// folders are judged without the lock, each once as it stands, and a few at each backup (staging_judgements.h).
 void settle_interrupted_backups(int chosen, const BackupStepHook& step);
 
 }  // namespace zd::backup

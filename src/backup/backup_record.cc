@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 
 // One record: the chosen folder and its lasting identity, the staging folder's name and token, the new receipt's and
 // the earlier one's digest.
-constexpr JournalKind kBackupJournal{".backup-", ".journal", "ZDBK2\n", 6};
+constexpr JournalKind kBackupJournal{
+    .prefix = ".backup-", .suffix = ".journal", .magic = "ZDBK2\n", .fields_per_record = 6, .most_records = 1};
 
 // The journals of the backups this process runs: a settle leaves them.
 std::mutex running_mutex;
@@ -91,8 +92,11 @@ std::vector<BackupRecord> interrupted_backup_records() {
   }
   std::vector<BackupRecord> records;
   for (const Journal& journal : journals) {
-    if (journal.records.size() != 1) continue;
-    if (auto record = record_from(journal.file, journal.records.front())) records.push_back(std::move(*record));
+    if (auto record = record_from(journal.file, journal.records.front())) {
+      records.push_back(std::move(*record));
+    } else {
+      set_journal_aside(journal.file);  // no backup records this
+    }
   }
   return records;
 }
@@ -101,7 +105,7 @@ std::vector<std::string> recorded_staging_names() {
   std::vector<std::string> names;
   const std::lock_guard lock(running_mutex);
   for (const Journal& journal : backup_journals()) {
-    if (journal.records.size() == 1) names.push_back(journal.records.front()[2]);
+    names.push_back(journal.records.front()[2]);
   }
   return names;
 }

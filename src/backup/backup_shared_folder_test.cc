@@ -1,5 +1,6 @@
 // Backups that two programs (two users, or two computers on a network drive) make of the same Archive into one
 // folder: the other program is a child process with a data folder of its own, stopped at an exact step of its backup.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,11 +12,17 @@
 #include <vector>
 
 #include "backup/backup_check.h"
+#include "backup/backup_folder_lock.h"
 #include "backup/backup_format.h"
+#include "backup/backup_move_in.h"
+#include "backup/receipt_listing.h"
 #include "backup/backup_writer.h"
 #include "backup/testing/backup_records.h"
+#include "backup/staging_judgements.h"
 #include "backup/testing/sealed_archive.h"
+#include "base/file_descriptor.h"
 #include "base/file_sync.h"
+#include "base/testing/settled_stamp.h"
 #include "base/testing/temp_dir.h"
 #include "commands/testing/catalogue_files.h"
 
@@ -175,6 +182,73 @@ TEST_F(SharedBackupFolders, AFileOfTheNewBytesThatNoReceiptListsIsNotTakenIn) {
   EXPECT_EQ(refused.error(), not_a_backups_file_text(package));
   EXPECT_EQ(list_folder(folder), std::vector<std::string>{"assets"});
   EXPECT_EQ(file_bytes(folder / package), file_bytes(scratch / "trial" / package));
+}
+
+// Staging folders no record here names (planted, or another computer's cut-off backups) are judged without the
+// folder's lock, once each as they stand, and no more than kMaxStagingFoldersJudged at a settle; those that prove a
+// cut-off move-in are finished under the lock. A receipt of 20,000 files beside 200 such folders took 71 s at every
+// backup, each folder judged again with the lock held.
+TEST_F(SharedBackupFolders, StagingFoldersNoRecordNamesAreJudgedOnceEachAFewAtATime) {
+  const fs::path folder = with_earlier_backup("Backups");
+  const auto staging_name = [](char first, std::size_t i) {
+    return std::string(kBackupStagingPrefix) + std::string(8, first) + "-0000-0000-0000-" + std::string(11, '0') +
+           std::to_string(i);
+  };
+  // Planted first in name order, their index.json put aside is not the one the receipt lists. Each cut-off one is
+  // as a move-in cut off once its receipt was in leaves it: the replaced receipt kept beside the index.json put aside
+  // (here the receipt in place itself, and its index.json).
+  std::vector<fs::path> planted;
+  std::vector<fs::path> cut_off;
+  for (std::size_t i = 0; i < kMaxStagingFoldersJudged; ++i) {
+    planted.push_back(folder / staging_name('0', i));
+    zd::testing::write_file(planted.back() / ".replaced/index.json", "planted");
+    fs::copy_file(folder / kReceiptFileName, planted.back() / kReceiptFileName);
+    zd::testing::wait_until_settled(planted.back() / ".replaced");
+    zd::testing::wait_until_settled(planted.back());
+  }
+  for (std::size_t i = 0; i <= kMaxStagingFoldersJudged; ++i) {
+    cut_off.push_back(folder / staging_name('1', i));
+    fs::create_directories(cut_off.back() / ".replaced");
+    fs::copy_file(folder / kIndexFileName, cut_off.back() / ".replaced" / kIndexFileName);
+    fs::copy_file(folder / kReceiptFileName, cut_off.back() / ".replaced" / kReceiptFileName);
+  }
+  const FileDescriptor chosen(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const auto settle = [&] { settle_interrupted_backups(chosen.get(), [](const std::string&) {}); };
+  const auto left = [](const std::vector<fs::path>& folders) {
+    return std::ranges::count_if(folders, [](const fs::path& staging) { return fs::exists(staging); });
+  };
+  {
+    // Another program backing up into the folder holds no judgement up.
+    const auto busy = BackupFolderLock::take(chosen.get());
+    ASSERT_TRUE(busy);
+    settle();
+  }
+  EXPECT_EQ(left(cut_off), kMaxStagingFoldersJudged + 1);
+  settle();
+  EXPECT_EQ(left(cut_off), 1);
+  settle();
+  EXPECT_EQ(left(cut_off), 0);
+  EXPECT_EQ(left(planted), kMaxStagingFoldersJudged);
+  EXPECT_TRUE(check_backup(folder));
+}
+
+// A receipt in place whose index.json a cut-off move-in put aside counts as a backup's when a staging folder keeps
+// that index.json by its digest: each staging folder's is hashed once as it stands, and no more than
+// kMaxStagingFoldersJudged at a check. 400 staging folders each holding a sparse index.json of 64 MiB took 38 s.
+TEST_F(SharedBackupFolders, TheIndexPutAsideIsLookedForAFewStagingFoldersAtATime) {
+  const fs::path folder = with_earlier_backup("Backups");
+  const fs::path cut_off = folder / (std::string(kBackupStagingPrefix) + "ffffffff-0000-0000-0000-000000000000");
+  fs::create_directories(cut_off / ".replaced");
+  fs::rename(folder / kIndexFileName, cut_off / ".replaced" / kIndexFileName);
+  for (std::size_t i = 0; i < kMaxStagingFoldersJudged; ++i) {
+    const fs::path planted =
+        folder / (std::string(kBackupStagingPrefix) + "00000000-0000-0000-0000-00000000000" + std::to_string(i));
+    zd::testing::write_file(planted / ".replaced" / kIndexFileName, "planted");
+    zd::testing::wait_until_settled(planted / ".replaced" / kIndexFileName);
+  }
+  const FileDescriptor chosen(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  EXPECT_EQ(check_earlier_backup(chosen.get()).error(), not_a_backups_file_text(kReceiptFileName));
+  EXPECT_TRUE(check_earlier_backup(chosen.get()));
 }
 
 }  // namespace

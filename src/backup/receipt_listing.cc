@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "backup/backup_entry.h"
 #include "backup/backup_format.h"
 #include "backup/receipt_reader.h"
+#include "backup/staging_judgements.h"
 #include "base/ascii.h"
 #include "util/file_digest.h"
 #include "util/folder_below.h"
@@ -22,18 +24,33 @@ bool is_there(int folder, std::string_view name) {
 }
 
 // Whether the ".replaced" of a staging folder in `folder` holds `name` with the digest its receipt lists, as a
-// move-in cut off there leaves the earlier backup's file (check_backup counts it so).
+// move-in cut off there leaves the earlier backup's file (check_backup counts it so). Each file is hashed once as it
+// stands, and no more than kMaxStagingFoldersJudged files not hashed before: 400 staging folders each holding a
+// sparse index.json of 64 MiB took 38 s, and the backup was refused.
 bool put_aside_in_staging(int folder, const std::string& name, const ReceiptListing& receipt) {
   const auto listed = receipt.files.find(name);
   if (listed == receipt.files.end()) return false;
-  bool found = false;
-  (void)for_each_name_in_folder(folder, [&](std::string_view entry) {
-    if (found || entry.size() != kBackupStagingNameLength || !entry.starts_with(kBackupStagingPrefix)) return;
+  auto names = names_in_folder(folder);
+  if (!names) return false;
+  // In name order, so that each check goes on where the last stopped, past those hashed.
+  std::ranges::sort(*names);
+  std::size_t hashed = 0;
+  for (const std::string& entry : *names) {
+    if (entry.size() != kBackupStagingNameLength || !entry.starts_with(kBackupStagingPrefix)) continue;
     const FileDescriptor aside = zd::open_folders_below(path_in_open_folder(folder, entry), {kAsideFolderName});
-    const auto digest = aside.valid() ? digest_of_entry(aside.get(), name, name) : std::nullopt;
-    found = digest && digest->sha256 == listed->second;
-  });
-  return found;
+    struct stat info {};
+    if (!aside.valid() || ::fstatat(aside.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    auto digest = digest_judged_before(file_stamp(info));
+    if (!digest && hashed < kMaxStagingFoldersJudged) {
+      ++hashed;
+      if (const auto hashed_now = digest_of_entry(aside.get(), name, name)) {
+        remember_digest(hashed_now->stamp, hashed_now->sha256);
+        digest = hashed_now->sha256;
+      }
+    }
+    if (digest == listed->second) return true;
+  }
+  return false;
 }
 
 }  // namespace

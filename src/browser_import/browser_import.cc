@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -118,7 +117,6 @@ Result<std::size_t> import_browser_zip(const fs::path& root, std::span<const std
     fs::path placed;
   };
   std::vector<Staged> packages;
-  std::optional<std::string> first_skipped;  // why the first package that could not be read was left out
   for (archive::Asset asset : backup->assets) {
     if (!is_safe_id(asset.id) || is_sample_package_id(asset.id) || present.contains(ascii_lower(asset.id))) continue;
     const std::string entry = "assets/" + asset.id + "/package.qvn";
@@ -127,11 +125,11 @@ Result<std::size_t> import_browser_zip(const fs::path& root, std::span<const std
     if (!package) return fail(package.error());
     const PackageZip package_zip(*package);
     const auto prepared = backup::prepare_restored_asset(asset, package_zip, kImportOrigin);
-    auto records = prepared ? backup::reset_package_anchor(package_zip) : fail(prepared.error());
-    if (!records) {
-      if (!first_skipped) first_skipped = package_skipped_text(asset.id, records.error());
-      continue;
-    }
+    // A package that cannot be read is left out, and so it is whether or not another comes in: importing a backup
+    // again answers 0 once every package of it that can be read is there.
+    if (!prepared) continue;
+    auto records = backup::reset_package_anchor(package_zip);
+    if (!records) continue;
 
     auto placed = archive::default_package_dir(root, asset.id);
     if (!placed) return fail(std::move(placed.error()));
@@ -144,8 +142,6 @@ Result<std::size_t> import_browser_zip(const fs::path& root, std::span<const std
     present.insert(ascii_lower(asset.id));
     packages.push_back({std::move(asset), std::move(*staged), std::move(*placed)});
   }
-  // An import of nothing says why, when a package was left out for what it holds.
-  if (packages.empty() && first_skipped) return fail(std::move(*first_skipped));
   if (auto flushed = staging.flush_staged(); !flushed) return fail(flushed.error());
   std::vector<backup::StagedPlacement> placements;
   for (const Staged& package : packages) {

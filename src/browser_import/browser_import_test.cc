@@ -149,9 +149,11 @@ TEST_F(BrowserImportTest, WhatIsNoGoodBackupIsRefusedAndTouchesNothing) {
       {"receipt-with-byte-order-mark.zip", "This backup's receipt is damaged."},
       {"listed-long-path.zip", "The backup is missing " + std::string(200, 'p') + "\u2026."},
       // libzip would read the directory of each end record in the last 64 KiB, and check every local header once
-      // for each.
+      // for each: the zip's own and one copy are read, no more.
       {"repeated-end-records.zip", "This file is not an Archive backup."},
-      {"two-end-records.zip", "This file is not an Archive backup."},
+      {"three-end-records.zip", "This file is not an Archive backup."},
+      // libzip reads the whole directory for an end record that declares more than it holds.
+      {"end-record-declaring-more.zip", "This file is not an Archive backup."},
       // An end record that declares fewer entries than its directory holds, as a 16-bit count that wrapped would.
       {"end-record-count-wrapped.zip", "This file is not an Archive backup."},
   };
@@ -175,7 +177,9 @@ TEST_F(BrowserImportTest, SkipsWhatItCannotTrustAndImportsTheRest) {
       // often it is listed (64 MiB listed 100,000 times).
       {"unlisted-bad-crc.zip", 0}, {"listed-100000-times.zip", 0},
       // Its comment holds the bytes of an end record, which libzip passes over as this reader does.
-      {"comment-holds-end-record.zip", 0}};
+      {"comment-holds-end-record.zip", 0},
+      // Its end record twice: libzip reads the one directory twice.
+      {"two-end-records.zip", 0}};
   for (const auto& [name, count] : imports) {
     const auto imported = import_browser_zip(root(), bytes(name));
     ASSERT_TRUE(imported) << name << ": " << imported.error();
@@ -186,24 +190,29 @@ TEST_F(BrowserImportTest, SkipsWhatItCannotTrustAndImportsTheRest) {
   EXPECT_FALSE(fs::exists(root() / "escape"));
 }
 
-// A package left out for what it holds is not written, and an import that leaves out every one says why: three
-// records padded with megabytes of {},{},... in a package of a few kilobytes were once read whole and written again
-// into the Archive, then left out with the answer "0"; a package whose end record fills its last 64 KiB was read
-// through each copy.
-TEST_F(BrowserImportTest, AnImportOfNothingSaysWhyAPackageWasLeftOut) {
+// A package that cannot be read is left out, and told alike whether or not another was imported: importing a backup
+// again answers 0 once every package of it that can be read is there. Importing one again once failed, as its
+// readable packages were there and another package was left out, and an import of nothing said why. A package left
+// out for what it holds is not written: three records padded with megabytes of {},{},... in a package of a few
+// kilobytes were once read whole and written again into the Archive; a package whose end record fills its last
+// 64 KiB was read through each copy.
+TEST_F(BrowserImportTest, ABackupImportedAgainAnswersZero) {
   start_catalogue();
-  const std::string index_before = zd::testing::file_bytes(root() / "index.json");
-  const std::pair<std::string_view, std::string_view> cases[] = {
-      {"package-of-empty-objects.zip", "This package's manifest.json is too large."},
-      {"package-of-repeated-end-records.zip", "This package is missing manifest.json."},
-  };
-  for (const auto& [name, reason] : cases) {
+  for (const std::string_view name : {"package-of-empty-objects.zip", "package-of-repeated-end-records.zip"}) {
+    const std::string index_before = zd::testing::file_bytes(root() / "index.json");
     const auto imported = import_browser_zip(root(), bytes(name));
-    ASSERT_FALSE(imported) << name;
-    EXPECT_EQ(imported.error(), "The package of a-1 was not imported: " + std::string(reason)) << name;
+    ASSERT_TRUE(imported) << name << ": " << imported.error();
+    EXPECT_EQ(*imported, 0u) << name;
+    EXPECT_EQ(zd::testing::file_bytes(root() / "index.json"), index_before) << name;
+    EXPECT_FALSE(fs::exists(root() / "assets")) << name;
   }
+  EXPECT_EQ(import_browser_zip(root(), bytes("some-skipped.zip")), 1u);
+  const std::string index_before = zd::testing::file_bytes(root() / "index.json");
+  const auto again = import_browser_zip(root(), bytes("some-skipped.zip"));
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(*again, 0u);
   EXPECT_EQ(zd::testing::file_bytes(root() / "index.json"), index_before);
-  EXPECT_FALSE(fs::exists(root() / "assets"));
+  EXPECT_EQ(zd::testing::list_folder(root() / "assets"), std::vector<std::string>{"a-1"});
 }
 
 TEST_F(BrowserImportTest, AFullDriveLeavesTheCatalogueAndNothingOfTheRun) {

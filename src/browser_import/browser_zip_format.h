@@ -29,9 +29,6 @@ inline std::string entry_too_large_text(std::string_view name) {
   return "The backup entry " + shown_name(name) + " is too large.";
 }
 inline std::string missing_text(std::string_view path) { return "The backup is missing " + shown_name(path) + "."; }
-inline std::string package_skipped_text(std::string_view asset_id, std::string_view reason) {
-  return "The package of " + shown_name(asset_id) + " was not imported: " + std::string(reason);
-}
 inline std::string integrity_text(std::string_view path) {
   return "The backup failed its integrity check on " + shown_name(path) + ".";
 }

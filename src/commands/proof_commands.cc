@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 
-#include <array>
-#include <cstdint>
+#include <string>
+#include <utility>
+
+#include <nlohmann/json.hpp>
 
 #include "access/read_access.h"
 #include "base/utf8.h"
@@ -11,9 +13,7 @@
 #include "config/core_settings.h"
 #include "json/json_writer.h"
 #include "platform/dialogs.h"
-#include "proof_format/src/lib/format.h"
 #include "proof_format/src/lib/io.h"
-#include "proof_format/src/lib/json_parse.h"
 #include "proof_format/src/lib/proof_file.h"
 #include "proof_format/src/lib/reader.h"
 #include "proof_format/src/sign/verify_report.h"
@@ -46,26 +46,6 @@ Result<ProofOpening> read_proof_opening(const CommandArgs& args) {
   auto unlock_key = read_text(args, "unlockKey");
   if (!unlock_key) return fail(unlock_key.error());
   return ProofOpening{std::move(*path), std::move(*unlock_key)};
-}
-
-// The meta the file declares in its header, looked at only to report a file that failed its integrity check;
-// null when it cannot be had.
-nlohmann::json declared_meta(const std::filesystem::path& path) {
-  auto file = proof_format::open_file(path, O_RDONLY);
-  if (!file) return nullptr;
-  proof_format::FileSource source(file->get(), 0);
-  std::array<std::uint8_t, proof_format::kHeaderBytes> header{};
-  const auto got = proof_format::read_exactly(source, header);
-  if (!got || *got != header.size()) return nullptr;
-  if (std::string_view(reinterpret_cast<const char*>(header.data()), 8) != proof_format::kMagic) return nullptr;
-  const std::uint32_t length = std::uint32_t{header[10]} << 24 | std::uint32_t{header[11]} << 16 |
-                               std::uint32_t{header[12]} << 8 | std::uint32_t{header[13]};
-  if (length > proof_format::kMaxMetaBytes) return nullptr;
-  std::vector<std::uint8_t> meta(length);
-  const auto meta_got = proof_format::read_exactly(source, meta);
-  if (!meta_got || *meta_got != meta.size()) return nullptr;
-  auto parsed = proof_format::parse_json(meta);
-  return parsed ? std::move(*parsed) : nlohmann::json(nullptr);
 }
 
 std::string rows_answer(std::span<const proof_format::CheckRow> rows) {
@@ -117,15 +97,18 @@ Result<CommandBody> verify_qvrproof_command(const CommandArgs& args, App& app) {
     auto file = proof_format::open_file(*proof, O_RDONLY);
     if (!file) return fail("The proof package could not be read: " + file.error());
     proof_format::FileSource source(file->get(), kVerifyBufferBytes);
-    auto opened = proof_format::read_proof(source, key, nullptr, app.proof_unlocks.watch());
+    // The file is opened and its meta read once: a file that fails its integrity check is reported by that meta.
+    auto meta = proof_format::read_proof_meta(source);
+    if (!meta) return fail(proof_format::proof_error_text(meta.error()));
+    nlohmann::json declared = meta->meta;
+    auto opened = proof_format::read_proof_after_meta(source, std::move(*meta), key, nullptr, app.proof_unlocks.watch());
     if (opened) return rows_answer(proof_format::verify_report(opened->meta, std::nullopt));
     if (opened.error().kind != proof_format::ProofErrorKind::Integrity) {
       return fail(proof_format::proof_error_text(opened.error()));
     }
     const std::string note =
         "The package failed its integrity check (" + opened.error().detail + "). It may have been changed.";
-    file->reset();
-    return rows_answer(proof_format::verify_report(declared_meta(*proof), note));
+    return rows_answer(proof_format::verify_report(declared, note));
   };
 }
 

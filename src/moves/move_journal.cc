@@ -178,7 +178,10 @@ void repair_interrupted_asset_moves(const fs::path& root) {
   const Catalogue catalogue{archive::assets_by_id(std::as_const(index->assets)), index->archives};
   for (const Journal& journal : journals) {
     const auto entries = entries_of(journal);
-    if (!entries) continue;  // not one this program could have written: left as it is
+    if (!entries) {
+      set_journal_aside(journal.file);  // a record no move writes: damaged
+      continue;
+    }
     bool settled = true;
     // Last first, as an undo runs: a later move of the same package is put back before an earlier one.
     for (auto entry = entries->rbegin(); entry != entries->rend(); ++entry) {

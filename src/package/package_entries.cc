@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/json_parse.h"
 #include "json/json_value.h"
 #include "package/package_format.h"
 
@@ -10,40 +11,6 @@ namespace zd {
 namespace {
 
 std::string no_valid_text(std::string_view name) { return "This package has no valid " + std::string(name) + "."; }
-
-// Counts the values of a JSON text as they are read, and stops the read at the first past `most`: a text of many
-// small values is never built, nor read to its end.
-class ValueCount : public nlohmann::json_sax<nlohmann::json> {
- public:
-  explicit ValueCount(std::size_t most) : most_(most) {}
-  bool over() const { return values_ > most_; }
-
-  bool null() override { return counted(); }
-  bool boolean(bool) override { return counted(); }
-  bool number_integer(number_integer_t) override { return counted(); }
-  bool number_unsigned(number_unsigned_t) override { return counted(); }
-  bool number_float(number_float_t, const string_t&) override { return counted(); }
-  bool string(string_t&) override { return counted(); }
-  bool binary(binary_t&) override { return counted(); }
-  bool start_object(std::size_t) override { return counted(); }
-  bool key(string_t&) override { return true; }
-  bool end_object() override { return true; }
-  bool start_array(std::size_t) override { return counted(); }
-  bool end_array() override { return true; }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
-
- private:
-  bool counted() { return ++values_ <= most_; }
-
-  std::size_t most_;
-  std::size_t values_ = 0;
-};
-
-bool holds_more_values_than(std::string_view text, std::size_t most) {
-  ValueCount count(most);
-  nlohmann::json::sax_parse(text, &count, nlohmann::json::input_format_t::json, false);
-  return count.over();
-}
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "package/package_format.h"
+#include "package/zip_directory.h"
 #include "package/zip_writer.h"
 
 // What a read builds, told by the bytes operator new hands out while it is counted: each block carries its size
@@ -155,8 +156,9 @@ TEST(PackageEntries, RefusesDataThatFailsItsCrc) {
 }
 
 // A zip's tail must hold its one end record, declaring what its directory holds: libzip reads the directory of every
-// end record in the last 64 KiB and checks each against the local headers, which took seconds for a package of a few
-// hundred entries, each time it was opened.
+// end record in the last 64 KiB as far as it goes and checks each whole one against the local headers, which took
+// seconds for a package of a few hundred entries, each time it was opened, whether the end records declared the same
+// directory or not. An end record libzip passes over (another disk) or whose directory is not there costs nothing.
 TEST(PackageEntries, AZipOfOtherThanOneEndRecordIsNoPackage) {
   const auto zip = stored_zip({{"manifest.json", "{}"}, {"receipt.json", "{}"}});
   const std::vector<std::uint8_t> end_record(zip.end() - zip::kEndOfCentralDirectoryBytes, zip.end());
@@ -165,9 +167,32 @@ TEST(PackageEntries, AZipOfOtherThanOneEndRecordIsNoPackage) {
     change(bytes);
     return bytes;
   };
-  const auto repeated = [&](std::size_t copies) {
+  // The zip followed by `copies` more end records, each changed by `change`.
+  const auto followed = [&](std::size_t copies, auto change) {
     return changed([&](auto& bytes) {
-      for (std::size_t i = 0; i < copies; ++i) bytes.insert(bytes.end(), end_record.begin(), end_record.end());
+      for (std::size_t i = 0; i < copies; ++i) {
+        std::vector<std::uint8_t> copy = end_record;
+        change(copy, i);
+        bytes.insert(bytes.end(), copy.begin(), copy.end());
+      }
+    });
+  };
+  const auto as_it_is = [](auto&, std::size_t) {};
+  const auto set_field = [](std::vector<std::uint8_t>& record, std::size_t at, std::uint32_t value, std::size_t width) {
+    for (std::size_t i = 0; i < width; ++i) record[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  };
+  const std::uint32_t entries = end_record[10];
+  const std::uint32_t directory_bytes = end_record[12] | end_record[13] << 8;
+  // Two more end records of no directory, declaring `more` entries past the bound of all end records together.
+  const auto nowhere = [&](std::uint32_t more) {
+    constexpr auto kFirst = static_cast<std::uint32_t>(kMaxPackageZipEntries - 1);
+    const auto all = static_cast<std::uint32_t>(kMaxEndRecordsRead * kMaxPackageZipEntries);
+    const std::uint32_t second = all - entries - kFirst + more;
+    return followed(2, [&](auto& record, std::size_t i) {
+      set_field(record, 8, i == 0 ? kFirst : second, 2);
+      set_field(record, 10, i == 0 ? kFirst : second, 2);
+      set_field(record, 12, 0, 4);
+      set_field(record, 16, 0, 4);
     });
   };
   const struct {
@@ -176,8 +201,19 @@ TEST(PackageEntries, AZipOfOtherThanOneEndRecordIsNoPackage) {
     bool read;
   } cases[] = {
       {"as written", zip, true},
-      {"its end record twice", repeated(1), false},
-      {"its end record over the last 64 KiB", repeated(65536 / zip::kEndOfCentralDirectoryBytes), false},
+      // At the bound and one past it.
+      {"its end record twice", followed(1, as_it_is), true},
+      {"its end record three times", followed(2, as_it_is), false},
+      {"its end record over the last 64 KiB", followed(65536 / zip::kEndOfCentralDirectoryBytes, as_it_is), false},
+      // End records that differ from what the directory holds, which libzip reads to its end.
+      {"one more declaring one more entry",
+       followed(1, [&](auto& record, std::size_t) {
+         set_field(record, 8, entries + 1, 2);
+         set_field(record, 10, entries + 1, 2);
+       }),
+       false},
+      {"one more declaring a byte more",
+       followed(1, [&](auto& record, std::size_t) { set_field(record, 12, directory_bytes + 1, 4); }), false},
       // libzip reads on through a directory longer than a 16-bit count that wrapped declares.
       {"a count of 0", changed([](auto& bytes) { std::fill_n(bytes.end() - 14, 4, 0); }), false},
       // Bytes that hold no directory are no end record.
@@ -188,6 +224,21 @@ TEST(PackageEntries, AZipOfOtherThanOneEndRecordIsNoPackage) {
          bytes.end()[-6] = 1;  // its directory's offset
        }),
        true},
+      {"a comment that copies its end record",
+       changed([&](auto& bytes) {
+         bytes.end()[-2] = static_cast<std::uint8_t>(end_record.size());
+         bytes.insert(bytes.end(), end_record.begin(), end_record.end());
+       }),
+       true},
+      // libzip makes room for the entries of each: together they declare at most twice as many as a package holds.
+      {"end records of no directory declaring all the entries allowed", nowhere(0), true},
+      {"one more entry declared", nowhere(1), false},
+      // libzip passes over an end record of a zip on several disks, and reads no zip of only such.
+      {"a copy on another disk", followed(1, [&](auto& record, std::size_t) { set_field(record, 4, 1, 2); }), true},
+      {"a copy whose directory is on another disk",
+       followed(3, [&](auto& record, std::size_t i) { set_field(record, 6, static_cast<std::uint32_t>(i + 1), 2); }),
+       true},
+      {"its one end record on another disk", changed([](auto& bytes) { bytes.end()[-18] = 1; }), false},
   };
   for (const auto& c : cases) {
     const auto read = read_package_entry(c.bytes, "receipt.json");

@@ -33,7 +33,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // One record: the storage folder's place (three fields), its Archive, the asset id and the package's mark.
-constexpr JournalKind kSealJournal{"seal-", ".journal", "ZDSEAL3\n", 6};
+constexpr JournalKind kSealJournal{
+    .prefix = "seal-", .suffix = ".journal", .magic = "ZDSEAL3\n", .fields_per_record = 6, .most_records = 1};
 
 std::string building_name(std::string_view id) { return "." + std::string(id) + std::string(kBuildingSuffix); }
 
@@ -137,11 +138,14 @@ void remove_interrupted_seals(const fs::path& root) {
   const auto catalogue = archive::load_index(root);
   if (!catalogue) return;
   for (const Journal& journal : journals) {
-    if (journal.records.size() != 1) continue;
     const std::vector<std::string>& record = journal.records.front();
     const std::string& id = record[4];
     const std::string& mark = record[5];
-    if (!is_safe_id(id)) continue;
+    // No seal writes another id: the journal is damaged.
+    if (!is_safe_id(id)) {
+      set_journal_aside(journal.file);
+      continue;
+    }
     // Filed before the kill: the package is the catalogue's.
     if (std::ranges::find(catalogue->assets, id, &archive::Asset::id) != catalogue->assets.end()) {
       drop_journal(journal.file);

@@ -34,6 +34,14 @@ TEST(Journals, ADamagedJournalIsSetAsideUnread) {
        [](const fs::path& journal) { fs::resize_file(journal, fs::file_size(journal) + (4 << 20)); }},
       {"a field longer than any path",
        [](const fs::path& journal) { ASSERT_TRUE(append_journal(journal, {{std::string(5000, 'x')}})); }},
+      // Just under the bound of records, as many records of empty fields: read whole, 292 MB at every start, never
+      // dropped. No record the program writes is of empty fields alone.
+      {"a hole of NUL bytes within the bound of records",
+       [](const fs::path& journal) {
+         fs::resize_file(journal, fs::file_size(journal) + (kMostJournalRecords - 2) * kKind.fields_per_record);
+       }},
+      {"a record of empty fields",
+       [](const fs::path& journal) { ASSERT_TRUE(append_journal(journal, {{"", "", ""}})); }},
   };
   for (const auto& c : cases) {
     const fs::path damaged = write_journal(root.path(), kKind, record).value();
@@ -50,6 +58,42 @@ TEST(Journals, ADamagedJournalIsSetAsideUnread) {
     EXPECT_EQ(fs::file_size(aside), size) << c.damage;
   }
   EXPECT_EQ(find_journals(root.path(), kKind).size(), 1u);
+}
+
+// A journal holds no more records than a run of its kind writes: a kind of one record is damaged with any other
+// count, and set aside by every reader (a seal's, a delete's and a place's journal of two records were once passed
+// over at every start, never set aside).
+TEST(Journals, AJournalOfMoreRecordsThanItsKindWritesIsSetAside) {
+  TempDir home;
+  const testing::SecondUser data_folder(home.path());
+  TempDir root;
+  const std::vector<std::string> record{"made", "a1", ""};
+  const auto records_of = [&](std::size_t count) {
+    std::vector<std::string> fields;
+    for (std::size_t i = 0; i < count; ++i) fields.insert(fields.end(), record.begin(), record.end());
+    return fields;
+  };
+  const JournalKind one{.prefix = "one-", .suffix = ".journal", .magic = "ZDONE1\n", .fields_per_record = 3,
+                        .most_records = 1};
+  const JournalKind three{.prefix = "three-", .suffix = ".journal", .magic = "ZDTHREE1\n", .fields_per_record = 3,
+                          .most_records = 3};
+  const struct {
+    const JournalKind& kind;
+    std::size_t records;
+    bool read;
+  } cases[] = {
+      {one, 1, true}, {one, 0, false}, {one, 2, false}, {three, 0, true}, {three, 3, true}, {three, 4, false},
+  };
+  for (const auto& c : cases) {
+    const fs::path journal = write_journal(root.path(), c.kind, records_of(c.records)).value();
+    const auto found = find_journals(root.path(), c.kind);
+    EXPECT_EQ(found.size(), c.read ? 1u : 0u) << c.kind.prefix << c.records;
+    EXPECT_EQ(fs::exists(journal), c.read) << c.kind.prefix << c.records;
+    if (c.read) {
+      EXPECT_EQ(found[0].records.size(), c.records) << c.kind.prefix << c.records;
+      drop_journal(journal);
+    }
+  }
 }
 
 }  // namespace

@@ -23,10 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kMaxJournalBytes = 64 * 1024 * 1024;
-// A record is small: its fields are ids, identities and paths (PATH_MAX bytes at most). A move or a restore of a
-// hundred thousand packages writes two records for each; more than this is no journal the program wrote.
+// A record is small: its fields are ids, identities and paths (PATH_MAX bytes at most).
 constexpr std::size_t kMaxJournalFieldBytes = 4096;
-constexpr std::size_t kMaxJournalRecords = 1'000'000;
 // A journal that is damaged is renamed with this added, out of the way of every later start.
 constexpr std::string_view kDamagedSuffix = ".damaged";
 
@@ -96,7 +94,8 @@ struct JournalText {
 enum class Unread : std::uint8_t { kOtherKind, kDamaged };
 
 // What a journal holds. A last record left incomplete is one a kill cut off while it was added; a field or a count
-// of records past its bound is damage, found before any record is built.
+// of records past its bound, or a record of empty fields alone (every record names an id or a path), is damage,
+// found before any record is built.
 std::expected<JournalText, Unread> read_journal_text(const fs::path& journal, const JournalKind& kind) {
   const auto bytes = read_file_bytes(journal, kMaxJournalBytes, FinalLink::kRefuse);
   if (!bytes) return std::unexpected(Unread::kOtherKind);
@@ -106,11 +105,17 @@ std::expected<JournalText, Unread> read_journal_text(const fs::path& journal, co
   const auto written_for = take_field(text);
   if (!written_for) return std::unexpected(Unread::kOtherKind);
   std::size_t fields = 0;
+  bool record_empty = true;
   for (std::string_view rest = text; const auto field = take_field(rest); ++fields) {
-    if (field->size() > kMaxJournalFieldBytes || fields / kind.fields_per_record >= kMaxJournalRecords) {
+    if (field->size() > kMaxJournalFieldBytes || fields / kind.fields_per_record >= kind.most_records) {
       return std::unexpected(Unread::kDamaged);
     }
+    record_empty = record_empty && field->empty();
+    if ((fields + 1) % kind.fields_per_record != 0) continue;
+    if (record_empty) return std::unexpected(Unread::kDamaged);
+    record_empty = true;
   }
+  if (kind.most_records == 1 && fields != kind.fields_per_record) return std::unexpected(Unread::kDamaged);
   JournalText content{.identity = std::string(*written_for), .records = {}};
   content.records.reserve(fields / kind.fields_per_record);
   std::vector<std::string> record;
@@ -121,14 +126,13 @@ std::expected<JournalText, Unread> read_journal_text(const fs::path& journal, co
   return content;
 }
 
-// Renamed aside, kept for whoever looks into the data folder; a failure leaves it for the next start.
-void set_aside(const fs::path& journal) {
+}  // namespace
+
+void set_journal_aside(const fs::path& journal) {
   fs::path aside = journal;
   aside += kDamagedSuffix;
   (void)rename_no_replace(AT_FDCWD, journal.c_str(), AT_FDCWD, aside.c_str());
 }
-
-}  // namespace
 
 Result<fs::path> write_journal(const fs::path& root, const JournalKind& kind, std::span<const std::string> fields) {
   const auto identity = root_identity(root);
@@ -170,7 +174,7 @@ std::vector<Journal> find_journals(const fs::path& root, const JournalKind& kind
   for (fs::directory_iterator it(*folder, error); !error && it != fs::directory_iterator(); it.increment(error)) {
     if (!is_journal_name(it->path().filename().native(), kind)) continue;
     auto content = read_journal_text(it->path(), kind);
-    if (!content && content.error() == Unread::kDamaged) set_aside(it->path());
+    if (!content && content.error() == Unread::kDamaged) set_journal_aside(it->path());
     if (content && (content->identity == identity->recorded || content->identity == identity->legacy)) {
       journals.push_back({it->path(), std::move(content->records)});
     }

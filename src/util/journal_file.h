@@ -17,6 +17,10 @@ namespace zd {
 // file system's UUID and its inode where the system gives the UUID (so that a root whose drive comes back on another
 // port is found again), else by its device and inode. Its content is a magic line, that identity, then records of a fixed number of fields, each field
 // ended by a NUL byte (paths are bytes). Written atomically and private; records may be added later, one write each.
+// The most records a journal holds: a move or a restore of a hundred thousand packages writes two for each. More is
+// no journal the program wrote.
+inline constexpr std::size_t kMostJournalRecords = 1'000'000;
+
 struct JournalKind {
   std::string_view prefix;
   std::string_view suffix;
@@ -25,6 +29,9 @@ struct JournalKind {
   // The folder of the private data folder it lives in: "journals" for records of work under way, another for records
   // kept for good.
   std::string_view folder = "journals";
+  // The most records a run writes into one journal of the kind; a kind of one record is written whole with it, and a
+  // journal of any other count is damaged.
+  std::size_t most_records = kMostJournalRecords;
 };
 
 // A new journal for `root` of `fields` (whole records).
@@ -46,8 +53,12 @@ struct Journal {
 
 // The journals of the kind written for `root`, with their records; the temporary files of journal writes a kill cut
 // off are removed on the way. Journals of other roots are left as they are. A damaged journal (a field or a count of
-// records past what the program writes, as a hole of NUL bytes makes) is renamed aside with ".damaged" added, so
-// that no later start reads it again.
+// records past what the program writes for the kind, or a record of empty fields alone, as a hole of NUL bytes makes)
+// is set aside before any record is built, so that no later start reads it again.
 std::vector<Journal> find_journals(const std::filesystem::path& root, const JournalKind& kind);
+
+// Renames a damaged journal aside with ".damaged" added, kept for whoever looks into the data folder: for a reader
+// that finds a record no run of the program writes. A failure leaves it for the next start.
+void set_journal_aside(const std::filesystem::path& journal);
 
 }  // namespace zd

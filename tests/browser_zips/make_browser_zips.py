@@ -318,6 +318,22 @@ def repeated_end_record(zipped, copies=END_RECORDS_IN_TAIL):
     return zipped + zipped[-22:] * copies
 
 
+def differing_end_records(zipped, copies=END_RECORDS_IN_TAIL, field="entries"):
+    """A zip of no comment followed by `copies` more end records of its directory, the i-th declaring i + 1 more
+    entries than it holds, or (field "bytes") a directory i + 1 bytes longer."""
+    entries, size = struct.unpack_from("<HI", zipped, len(zipped) - 12)
+    records = []
+    for i in range(copies):
+        count, length = (entries + i + 1, size) if field == "entries" else (entries, size + i + 1)
+        records.append(zipped[-22:-14] + struct.pack("<HHI", count, count, length) + zipped[-6:])
+    return zipped + b"".join(records)
+
+
+def comment_copying_end_record(zipped):
+    """A zip of no comment whose comment is then a copy of its end record."""
+    return zipped[:-2] + struct.pack("<H", 22) + zipped[-22:]
+
+
 def count_wrapped(zipped, count=0):
     """A zip of no comment whose end record declares `count` entries, as a 16-bit count that wrapped would."""
     return zipped[:-14] + struct.pack("<HH", count, count) + zipped[-10:]
@@ -335,6 +351,15 @@ def package_of_repeated_end_records(entries=3):
     """A good backup of one asset whose package holds `entries` entries and repeats its end record over 64 KiB."""
     keep = asset("a-1")
     return backup([keep], [("a-1", repeated_end_package(keep, entries))], writer=python_zip)
+
+
+def differing_end_package(record, entries=3):
+    """The package of `record` with `entries` entries in all, followed by end records over its last 64 KiB that each
+    declare more entries than it holds."""
+    records = zipfile.ZipFile(io.BytesIO(package(record)))
+    inner = [(name, records.read(name)) for name in records.namelist()]
+    inner += [(f"extra-{i}.json", b"{}") for i in range(entries - 3)]
+    return differing_end_records(pages_zip(inner))
 
 
 def backup_folder(folder, zipped):
@@ -482,6 +507,8 @@ def fixtures():
     yield "not-a-zip.zip", b"PK\x03\x04 but nothing after"
     yield "repeated-end-records.zip", repeated_end_record(backup([keep], [("a-1", package(keep))]))
     yield "two-end-records.zip", repeated_end_record(backup([keep], [("a-1", package(keep))]), 1)
+    yield "three-end-records.zip", repeated_end_record(backup([keep], [("a-1", package(keep))]), 2)
+    yield "end-record-declaring-more.zip", differing_end_records(backup([keep], [("a-1", package(keep))]), 1)
     yield "end-record-count-wrapped.zip", count_wrapped(backup([keep], [("a-1", package(keep))]))
     yield "package-of-repeated-end-records.zip", package_of_repeated_end_records()
 
@@ -510,7 +537,12 @@ def main():
                            ("repeated-end-package.zip", repeated_end_package(asset("a-1"), 200)),
                            ("repeated-end-records-2000.zip", repeated_end_record(many_entries(2000))),
                            ("repeated-end-records-20000.zip", repeated_end_record(many_entries(20000))),
-                           ("end-records-declaring-0.zip", repeated_end_record(count_wrapped(many_entries(2000))))):
+                           ("end-records-declaring-0.zip", repeated_end_record(count_wrapped(many_entries(2000)))),
+                           ("end-records-declaring-more-2000.zip", differing_end_records(many_entries(2000))),
+                           ("end-records-longer-2000.zip", differing_end_records(many_entries(2000), field="bytes")),
+                           ("differing-end-package.zip", differing_end_package(asset("a-1"), 200)),
+                           ("comment-copies-end-record-20000.zip",
+                            comment_copying_end_record(many_entries(20000)))):
             with open(os.path.join(out, name), "wb") as f:
                 f.write(data)
         backup_folder(os.path.join(out, "backup-of-repeated-end-package"), package_of_repeated_end_records(200))

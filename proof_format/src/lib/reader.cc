@@ -1,9 +1,11 @@
 #include "proof_format/src/lib/reader.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "base/hex.h"
+#include "base/json_parse.h"
 #include "proof_format/src/lib/canonical_json.h"
 #include "proof_format/src/lib/crypto.h"
 #include "proof_format/src/lib/hash_pipeline.h"
@@ -37,7 +39,7 @@ std::expected<RecordHead, ProofError> read_record_head(ByteSource& source, std::
 
 }  // namespace
 
-std::expected<ProofMeta, ProofError> read_proof_meta(ByteSource& source) {
+std::expected<ProofMeta, ProofError> read_proof_meta(ByteSource& source, std::size_t max_meta_bytes) {
   using Failure = std::unexpected<ProofError>;
   Header header{};
   if (auto got = read_or(source, header, "missing QVRPROOF header"); !got) return Failure(got.error());
@@ -46,11 +48,17 @@ std::expected<ProofMeta, ProofError> read_proof_meta(ByteSource& source) {
     return Failure(ProofError::malformed("missing QVRPROOF header"));
   }
   if (header_fields.version != kFormatVersion) return Failure(ProofError::malformed("unsupported version"));
-  if (header_fields.meta_len > kMaxMetaBytes) return Failure(ProofError::malformed("header too large"));
+  if (header_fields.meta_len > std::min<std::size_t>(kMaxMetaBytes, max_meta_bytes)) {
+    return Failure(ProofError::malformed("header too large"));
+  }
 
   ProofMeta read;
   read.bytes.resize(header_fields.meta_len);
   if (auto got = read_or(source, read.bytes, "header truncated"); !got) return Failure(got.error());
+  if (zd::holds_more_values_than(std::string_view(reinterpret_cast<const char*>(read.bytes.data()), read.bytes.size()),
+                                 kMaxMetaValues)) {
+    return Failure(ProofError::malformed("header too large"));
+  }
   auto meta = parse_json(read.bytes);
   if (!meta) return Failure(ProofError::malformed("meta is not JSON"));
   const auto canonical = canonical_json(*meta);
@@ -68,12 +76,18 @@ std::expected<ProofMeta, ProofError> read_proof_meta(ByteSource& source) {
 
 std::expected<Opened, ProofError> read_proof(ByteSource& source, std::string_view unlock_key, MediaSink* sink,
                                              const KeyDerivation& derivation) {
+  auto meta = read_proof_meta(source);
+  if (!meta) return std::unexpected(std::move(meta.error()));
+  return read_proof_after_meta(source, std::move(*meta), unlock_key, sink, derivation);
+}
+
+std::expected<Opened, ProofError> read_proof_after_meta(ByteSource& source, ProofMeta read_meta,
+                                                        std::string_view unlock_key, MediaSink* sink,
+                                                        const KeyDerivation& derivation) {
   using Failure = std::unexpected<ProofError>;
 
-  auto read_meta = read_proof_meta(source);
-  if (!read_meta) return Failure(std::move(read_meta.error()));
-  const std::vector<std::uint8_t>& meta_bytes = read_meta->bytes;
-  const MetaFields& meta_fields = read_meta->fields;
+  const std::vector<std::uint8_t>& meta_bytes = read_meta.bytes;
+  const MetaFields& meta_fields = read_meta.fields;
   const std::uint64_t chunks = meta_fields.chunks;
   const std::uint64_t media_len = meta_fields.media_len;
   const std::uint64_t plain_chunk_bytes = meta_fields.plain_chunk_bytes;
@@ -129,7 +143,7 @@ std::expected<Opened, ProofError> read_proof(ByteSource& source, std::string_vie
   std::string digest = zd::to_hex(media_digest.finish());
   if (meta_fields.media_sha256 != digest) return Failure(ProofError::integrity("media digest"));
   return Opened{
-      .meta = std::move(read_meta->meta), .inner = std::move(*inner), .media_sha256 = std::move(digest), .media_len = media_len};
+      .meta = std::move(read_meta.meta), .inner = std::move(*inner), .media_sha256 = std::move(digest), .media_len = media_len};
 }
 
 }  // namespace proof_format

@@ -57,6 +57,23 @@ std::string replaced(std::string text, std::string_view from, std::string_view t
   return text.replace(at, from.size(), to);
 }
 
+// The values of a JSON value: arrays, objects and scalars together.
+std::size_t values_in(const nlohmann::json& value) {
+  std::size_t values = 1;
+  if (value.is_structured()) {
+    for (const auto& element : value) values += values_in(element);
+  }
+  return values;
+}
+
+// The file with a proof record in its meta of nulls, so that the meta holds `values` values.
+std::string with_meta_values(const std::string& file, std::size_t values) {
+  return with_meta(file, [&](nlohmann::json& meta) {
+    meta["proof"] = nlohmann::json::array();
+    meta["proof"] = std::vector<std::nullptr_t>(values - values_in(meta), nullptr);
+  });
+}
+
 std::string set_length_field(std::string record, std::uint32_t length) {
   for (int i = 0; i < 4; ++i) record[i] = static_cast<char>(length >> (24 - 8 * i));
   return record;
@@ -92,6 +109,10 @@ TEST(ReadProof, EveryDamageGivesItsError) {
       // Refused from the header alone: nothing follows it.
       {"meta length 8,388,609", std::string("QVRPROOF\0\x02\0\x80\0\x01", 14), malformed("header too large")},
       {"meta cut short", good.substr(0, 14 + meta.size() - 1), malformed("header truncated")},
+      // Counted before it is parsed: a meta of 8 MiB of small values was a document of 291 MB. One of as many as
+      // allowed is read, and changed it opens no chunk.
+      {"meta of as many values as allowed", with_meta_values(good, kMaxMetaValues), ProofError::wrong_key()},
+      {"meta of one value more", with_meta_values(good, kMaxMetaValues + 1), malformed("header too large")},
       {"meta not JSON", with_meta_text(good, "{\"v\":2"), malformed("meta is not JSON")},
       {"meta after a byte order mark", with_meta_text(good, "\xef\xbb\xbf" + meta), malformed("meta is not JSON")},
       // nlohmann alone stops at a NUL byte: these would read as the meta before it.
