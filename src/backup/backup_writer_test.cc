@@ -392,6 +392,25 @@ TEST_F(WriterTest, ABackupOfAnotherArchiveLeavesTheOneTheFolderHolds) {
   EXPECT_EQ(check_backup(destination)->size(), 1 + 3 * 3u);
 }
 
+// Another program's backup of another Archive lands in the folder while ours is written, after our first look at it:
+// the look again under the folder's lock refuses ours before anything moves, and their backup stays whole.
+TEST_F(WriterTest, ABackupOfAnotherArchiveThatLandsMeanwhileIsKept) {
+  archive.seal("s1", "summer one");
+  archive.seal("r1", "raw one", "clip.mov", "arc-raw");
+  const fs::path theirs = program.make_folder("their backups") / "raw";
+  ASSERT_EQ(write_backup(program.app().key_store, archive.root(), theirs, {.archive_id = "arc-raw"}), 1u);
+  const auto landed = tree_bytes(theirs);
+  const auto land_theirs = [&](const std::string& step) {
+    if (step == "made the staging folder") fs::copy(theirs, destination, fs::copy_options::recursive);
+  };
+  const auto written =
+      write_backup(program.app().key_store, archive.root(), destination, {.archive_id = "arc-summer"}, land_theirs);
+  EXPECT_EQ(written ? "written" : written.error(),
+            "This folder already holds the backup of Raw, another Archive. Choose another folder for the backup.");
+  EXPECT_EQ(tree_bytes(destination), landed);
+  EXPECT_EQ(testing::backup_record_files(program.data_dir()), std::vector<std::string>{});
+}
+
 // A backup that fails part-way, or a drive that fills up, leaves the older backup in the folder whole.
 TEST_F(WriterTest, AFailedBackupLeavesTheOlderOneRestorable) {
   archive.seal("a1", "first");
