@@ -607,6 +607,34 @@ TEST_F(RestoreTest, ADrivePulledAfterItsCheckFailsAndWritesNothing) {
   EXPECT_EQ(extracted(root, "a2"), "two");
 }
 
+// The storage folder swapped for a look-alike (another drive of the same label) once the packages are placed: the
+// restore answers that the drive is not connected and files nothing, and no package stays in either folder.
+TEST_F(RestoreTest, AStorageFolderSwappedOncePlacedFilesNothing) {
+  archive->seal("a1", "one");
+  back_up();
+  const fs::path drive = kept / "drive";
+  const fs::path away = kept / "drive away";
+  const fs::path root = other_root([&](archive::ArchiveIndex& catalogue) {
+    zd::testing::keep_archive_on(catalogue.archives[1], drive);
+  });
+  const std::string index_before = file_bytes(root / "index.json");
+  const fs::path storage = drive / archive::kStorageFolderName;
+  tell_staging_steps_for_tests([&](std::string_view step) {
+    if (step != "placed") return;
+    fs::rename(drive, away);
+    fs::create_directories(storage);
+    fs::copy_file(away / archive::kStorageFolderName / archive::kStorageIdentityFileName,
+                  storage / archive::kStorageIdentityFileName);
+  });
+  const auto restored = restore(root, "arc-summer");
+  tell_staging_steps_for_tests({});
+  EXPECT_EQ(restored ? "restored" : restored.error(), archive::kDriveNotConnectedText);
+  EXPECT_EQ(file_bytes(root / "index.json"), index_before);
+  EXPECT_FALSE(fs::exists(storage / "assets"));
+  EXPECT_FALSE(fs::exists(away / archive::kStorageFolderName / "assets" / "a1"));
+  EXPECT_EQ(journals_of(*program, root), std::vector<std::string>{});
+}
+
 // On a full drive the restore answers the system's text and leaves nothing of itself, whether the drive fills
 // during the copies or at the save of the catalogue.
 TEST_F(RestoreTest, AFullDriveLeavesNothingOfTheRun) {
