@@ -82,8 +82,8 @@ class ShellSmokeTest(unittest.TestCase):
             return f.read().decode(errors="replace").count(f"Refused a navigation to {uri}")
 
     @staticmethod
-    def wait_for(condition, seconds=20):
-        wait_for(condition, seconds)
+    def wait_for(condition):
+        wait_for(condition)
 
     def open_page(self, path):
         self.driver.call("POST", "/url", {"url": "app://localhost" + path})

@@ -63,7 +63,9 @@ def in_desktop_session():
     return bool(os.environ.get("DISPLAY")) and bool(os.environ.get("DBUS_SESSION_BUS_ADDRESS"))
 
 
-def wait_for(condition, seconds=20):
+def wait_for(condition, seconds=60):
+    """Until `condition` holds. The bound is no measure of speed: it ends a wait for what would never come, far past
+    what a busy two-core machine needs."""
     deadline = time.monotonic() + seconds
     while not condition():
         if time.monotonic() > deadline:
@@ -85,7 +87,7 @@ def start_session(program, env, log=None):
         wait_for_status(driver)
         capabilities = {"browserName": "zizarodudava",
                         "webkitgtk:browserOptions": {"binary": program, "args": ["--automation"]}}
-        session = driver.request("POST", "/session", {"capabilities": {"alwaysMatch": capabilities}}, timeout=90)
+        session = driver.request("POST", "/session", {"capabilities": {"alwaysMatch": capabilities}}, timeout=180)
         driver.session = session["sessionId"]
     except BaseException:
         end_group(process)
@@ -95,7 +97,7 @@ def start_session(program, env, log=None):
 
 def wait_for_status(driver):
     """Until the driver answers; a bound on a driver that never would."""
-    deadline = time.monotonic() + 20
+    deadline = time.monotonic() + 60
     while True:
         try:
             driver.request("GET", "/status", timeout=2)
