@@ -22,4 +22,9 @@ int AdoptedOrphans::wait_for(pid_t pid) const {
 
 bool killed_outright(int status) { return status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL; }
 
+std::string hanging_with_a_child(const std::filesystem::path& pid_file) {
+  const std::string file = "\"" + pid_file.string() + "\"";
+  return "/bin/sh -c 'echo $$ > " + file + ".new; mv " + file + ".new " + file + "; exec sleep 60' & exec sleep 60";
+}
+
 }  // namespace zd::testing

@@ -2,6 +2,9 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
+#include <string>
+
 namespace zd::testing {
 
 // While it lives, a process of this one's tree that loses its parent is handed to this process (a child subreaper):
@@ -21,5 +24,10 @@ class AdoptedOrphans {
 
 // Whether a wait status is that of a process killed by SIGKILL.
 bool killed_outright(int status);
+
+// A shell script that starts a child, which writes its process id to `pid_file` (whole: it is renamed there) and
+// hangs, then hangs itself. Neither ever waits for a child, so that a child killed with its parent is reaped by none
+// but the process it is handed to.
+std::string hanging_with_a_child(const std::filesystem::path& pid_file);
 
 }  // namespace zd::testing

@@ -93,9 +93,7 @@ TEST(RunChild, KillsTheWholeGroupAtTheDeadline) {
   const auto pid_file = dir / "pid";
   const auto start = std::chrono::steady_clock::now();
   const auto clock = [&] { return start + (std::filesystem::exists(pid_file) ? 1s : 0s); };
-  const std::vector<std::string> argv{
-      "/bin/sh", "-c", "sleep 60 & echo $! > '" + pid_file.string() + ".new'; mv '" + pid_file.string() + ".new' '" +
-                           pid_file.string() + "'; sleep 60"};
+  const std::vector<std::string> argv{"/bin/sh", "-c", testing::hanging_with_a_child(pid_file)};
   const auto result = run_child(argv, start + 1s, {}, clock);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "/bin/sh did not finish in time.");

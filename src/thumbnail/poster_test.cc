@@ -171,8 +171,7 @@ TEST_F(PosterTest, RefusesAPictureThatIsALinkOrNoPicture) {
 TEST_F(PosterTest, KillsAHangingToolWithEverythingItStartedAfterEightSeconds) {
   const testing::AdoptedOrphans orphans;
   const std::string child = fixture("child");
-  PosterTools tools = video_tool("sleep 60 & echo $! > '" + child + ".new'; mv '" + child + ".new' '" + child +
-                                 "'; sleep 60");
+  PosterTools tools = video_tool(testing::hanging_with_a_child(child));
   EXPECT_EQ(tools.time_limit, 8s);
   const auto start = std::chrono::steady_clock::now();
   tools.clock = [&] { return start + (std::filesystem::exists(child) ? 8s : 0s); };
