@@ -101,9 +101,10 @@ TEST(SharedStorageFolder, ALocationAddedWhileTheDriveIsBusyIsNamedWhenChosenAgai
   EXPECT_EQ(parsed(program.call("list_storage_locations")).size(), 1u);
 }
 
-// An Archive moved back off the drive leaves no empty assets folder there, and the file stays while it names the
-// location the program registered there; once the location is removed too, nothing of the program's stays on the
-// drive, only what the user put there. Another program's Archive keeps the file and its folder.
+// An Archive moved back off the drive, with files or empty, is named there no more and leaves no empty assets folder,
+// and the file stays while it names the location the program registered there; once the location is removed too,
+// nothing of the program's stays on the drive, only what the user put there. Another program's Archive keeps the file
+// and its folder.
 TEST(SharedStorageFolder, ADriveTheProgramNoLongerUsesKeepsOnlyWhatTheUserPutThere) {
   CommandFixture program;
   const fs::path shared = program.make_folder("Shared");
@@ -113,15 +114,25 @@ TEST(SharedStorageFolder, ADriveTheProgramNoLongerUsesKeepsOnlyWhatTheUserPutThe
     EXPECT_TRUE(program.call("set_archive_storage", {{"archiveId", kept.archive_id}, {"locationId", kept.location_id}}));
     EXPECT_TRUE(program.call("set_archive_storage", {{"archiveId", kept.archive_id}, {"locationId", nullptr}}));
   };
+  const auto left_behind = [&](const Kept& kept) {
+    move_off(kept);
+    const auto named = archive::read_storage_identity(storage_root);
+    ASSERT_TRUE(named && *named);
+    EXPECT_EQ((*named)->archives, std::vector<std::string>{});
+    EXPECT_EQ((*named)->locations, std::vector<std::string>{kept.location_id});
+    EXPECT_EQ(testing::list_folder(storage_root),
+              (std::vector<std::string>{std::string(archive::kStorageIdentityFileName),
+                                        std::string(archive::kStorageIdentityLockName)}));
+    EXPECT_TRUE(parsed(program.call("list_storage_locations"))[0]["online"].get<bool>());
+    EXPECT_EQ(program.call("remove_storage_location", {{"locationId", kept.location_id}}), "null");
+    EXPECT_EQ(testing::list_folder(shared), std::vector<std::string>{"notes.txt"});
+  };
 
-  const Kept kept = keep_in(program, shared);
-  move_off(kept);
-  EXPECT_EQ(testing::list_folder(storage_root),
-            (std::vector<std::string>{std::string(archive::kStorageIdentityFileName),
-                                      std::string(archive::kStorageIdentityLockName)}));
-  EXPECT_TRUE(parsed(program.call("list_storage_locations"))[0]["online"].get<bool>());
-  EXPECT_EQ(program.call("remove_storage_location", {{"locationId", kept.location_id}}), "null");
-  EXPECT_EQ(testing::list_folder(shared), std::vector<std::string>{"notes.txt"});
+  left_behind(keep_in(program, shared));
+  const json collection = parsed(program.call("create_collection", {{"name", "Empty ones"}}));
+  const json empty = parsed(program.call("create_archive", {{"name", "Empty"}, {"collectionId", collection["id"]}}));
+  program.dialogs().add_answers({ScriptedAnswer::chosen({shared})});
+  left_behind({empty["id"], parsed(program.call("add_storage_location"))["id"]});
 
   // Another program's Archive there: the file keeps naming it.
   ASSERT_TRUE(archive::name_in_storage_root(storage_root, {.archives = {"theirs"}, .locations = {"their-loc"}}));

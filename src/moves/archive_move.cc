@@ -204,6 +204,11 @@ Result<archive::Archive> move_archive_storage(const fs::path& root, std::string_
     auto opened = archive::AssetsFolder::open_for_work(root, archive::storage_folder(record), record.id, false);
     if (!opened) return fail(std::move(opened.error()));
     from = std::make_shared<const archive::AssetsFolder>(std::move(*opened));
+  } else if (!archive::storage_folder(record).empty()) {
+    // An empty Archive leaves its drive too, when that drive is here and names it.
+    if (auto opened = archive::AssetsFolder::open(root, archive::storage_folder(record), record.id)) {
+      from = std::make_shared<const archive::AssetsFolder>(std::move(*opened));
+    }
   }
   std::vector<PackageToMove> packages;
   std::vector<std::string> missing;

@@ -20,7 +20,7 @@ import urllib.request
 import wave
 
 import harness
-from harness import WindowTest, wait_for
+from harness import RECORD_TEXTS, WindowTest, wait_for
 from media import make_jpeg, make_text
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -32,20 +32,6 @@ CLEANUP_QUESTION = "Every file is in your Archive. Remove the transfer files fro
 EVERY_PACKAGE_MOVED = ("Every Quorvaneed package was copied, checked against its digest, and removed from the old "
                        "folder.")
 
-# Keeps, in order of first appearance, every text the progress and notice lines showed, so that a step the page
-# showed only for a moment is still seen after it went.
-RECORD_TEXTS = """
-window.__shown = [];
-const record = () => {
-  for (const element of document.querySelectorAll(arguments[0])) {
-    const text = element.textContent.trim();
-    if (text !== '' && !window.__shown.includes(text)) window.__shown.push(text);
-  }
-};
-window.__recorder?.disconnect();
-window.__recorder = new MutationObserver(record);
-window.__recorder.observe(document.body, {subtree: true, childList: true, characterData: true});
-record();"""
 # The contrast ratio of an element's text against its own background.
 CONTRAST = """
 const style = getComputedStyle(document.querySelector(arguments[0]));
@@ -122,10 +108,6 @@ class ArchiveMovesTest(WindowTest):
         wait_for(lambda: self.text_of(".archive-storage") is not None)
         self.driver.run(RECORD_TEXTS, PROGRESS)
 
-    def shown(self):
-        """What the progress and notice lines showed since RECORD_TEXTS last ran, oldest first."""
-        return self.driver.run("return window.__shown")
-
     def wait_for_notice(self, text):
         wait_for(lambda: self.text_of(".archive-notice") == text)
 
@@ -166,6 +148,8 @@ class ArchiveMovesTest(WindowTest):
         for k, filename in enumerate(order, start=1):
             self.assertIn(f"Moving {k} of 2 · {filename}", shown)
             self.assertIn(f"Checking {filename} against its digest…", shown)
+        # Said only once the folder was chosen.
+        self.assertNotIn("Moving Field…", shown)
         wait_for(lambda: self.texts_of(".archive-move-status, .drawers-busy") == [])
         self.assertEqual(self.dialog_requests()[-1]["title"], "Choose a folder for this Archive")
         new_root = os.path.join(drive, STORAGE_FOLDER)

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """A drive unmounted and mounted again under the running window: the Archive page learns of each as it happens,
 with no move between pages (and a notice that the drive was away goes when it is back), and so does the tile menu's
-list of Archives to move a file to. On screens of 1024 x 768, 1280 x 800 and 1920 x 1080, an error that says the drive
-is away (Send proof's, the Move drawer's) goes when it comes back. A drive that holds the Archive folder, pulled out
-while Home shows, is let go of at once.
+list of Archives to move a file to; a seal that failed while the drive was away is answered by a later one there, in
+the rail and the Archive's status, and that seal's signing makes the key the rail then shows. Archives moved back off
+the drive, one of them empty, leave it, once its place is forgotten, with only what the user put there. On screens of
+1024 x 768, 1280 x 800 and 1920 x 1080, an error that says the drive is away (Send proof's, the Move drawer's) goes
+when it comes back, and the Move drawer says nothing of moving while its folder is being chosen. A drive that holds
+the Archive folder, pulled out while Home shows, is let go of at once.
 
 The drive is a folder bind-mounted in a mount namespace of the test's own, which the program it starts shares; the
 test is skipped where no such namespace can be made (it needs root, as CI has).
@@ -12,15 +15,18 @@ Usage: drives_test.py PROGRAM STANDIN_SCRIPT. Outside a desktop session it runs 
 """
 
 import ctypes
+import json
 import os
 import subprocess
 
 import harness
 import media
-from harness import WindowTest, wait_for
+from harness import RECORD_TEXTS, WindowTest, wait_for
 from small_screen_test import OwnScreen
 
 CLONE_NEWNS = 0x00020000
+STORAGE_FOLDER = "ZizaroduDava Archive"
+NO_KEY_YET = "No signing key yet. One is made on this computer when it first signs a seal or a proof."
 
 # Whether the first element matching the selector lies whole inside the part of the inspector in view (to the pixel:
 # scroll positions are whole pixels, layout is not).
@@ -81,7 +87,10 @@ class DrivesTest(OnADriveOfItsOwn):
         backing, drive = self.drive_of_its_own()
         photo = media.make_jpeg(os.path.join(self.folder, "photo.jpg"))
         field_photo = media.make_jpeg(os.path.join(self.folder, "field.jpg"), colour="0x3a931f")
-        self.restart(dialogs=[[photo, field_photo], [drive]])
+        later = [media.make_jpeg(os.path.join(self.folder, f"later-{n}.jpg"), colour=f"0x3a93{n}f") for n in range(2)]
+        # A computer that never signed: the first seal the pages anchor makes the key.
+        self.forget_signing_key()
+        self.restart(dialogs=[[photo, field_photo], [drive], [drive], [later[0]], [later[1]]])
         collection = self.invoke("create_collection", {"name": "Drives", "libraryId": None})
         field = self.invoke("create_archive", {"name": "Field", "collectionId": collection["id"]})
         studio = self.invoke("create_archive", {"name": "Studio", "collectionId": collection["id"]})
@@ -90,8 +99,15 @@ class DrivesTest(OnADriveOfItsOwn):
             self.invoke("seal_media_file", {"path": path, "collectionId": collection["id"], "collectionName": "Drives",
                                             "archiveId": archive["id"]})
         self.invoke("choose_archive_folder_for", {"archiveId": field["id"]})
+        # An empty Archive on the drive too, and a file of the user's.
+        empty = self.invoke("create_archive", {"name": "Empty", "collectionId": collection["id"]})
+        self.invoke("choose_archive_folder_for", {"archiveId": empty["id"]})
+        with open(os.path.join(backing, "notes.txt"), "w") as f:
+            f.write("the user's")
 
         self.open_page(f"/archive?archive={field['id']}")
+        wait_for(lambda: self.text_of(".frame-key-line") is not None)
+        self.assertEqual(self.text_of(".frame-key-line"), NO_KEY_YET)
         wait_for(lambda: "Field Drive" in self.storage())
         self.assertNotIn("Not connected", self.storage())
         wait_for(lambda: (self.text_of(".archive-line") or "").endswith(" on Field Drive"))
@@ -120,6 +136,41 @@ class DrivesTest(OnADriveOfItsOwn):
         self.plug(backing, drive)
         wait_for(lambda: self.driver.run(target + "?.disabled") is False)
         self.assertTrue(self.driver.run(target + "?.textContent").endswith("Field"))
+
+        # A file sealed while the drive is away fails; a later one, with the drive back, answers that failure in the
+        # rail and in the Archive's status, and its signing makes the key, which the rail then shows.
+        self.open_page(f"/archive?archive={field['id']}")
+        wait_for(lambda: "Field Drive" in self.storage())
+        self.unplug(drive)
+        wait_for(lambda: "Not connected" in self.storage())
+        self.assertTrue(self.click_button("Choose files…", ".archive-drop"))
+        wait_for(lambda: self.text_of(".frame-queue-line") == "This Archive's drive is not connected.")
+        self.assertEqual(self.texts_of(".archive-status span")[-1], "Failed 1")
+        self.plug(backing, drive)
+        wait_for(lambda: "Not connected" not in self.storage())
+        self.assertTrue(self.click_button("Choose files…", ".archive-drop"))
+        wait_for(lambda: self.texts_of(".queue-row[data-state=sealed]") != [])
+        wait_for(lambda: self.text_of(".frame-queue-line") == "1 Quorvaneed")
+        self.assertEqual(self.texts_of(".archive-status span")[-1], "Failed 0")
+        wait_for(lambda: self.text_of(".frame-key-line") != NO_KEY_YET)
+        address = self.invoke("signing_key_status")["address"]
+        self.assertTrue(self.text_of(".frame-key-line").startswith(address[:8]))
+        self.review_shot("drive-failure-answered")
+
+        # Both Archives back on this computer (the empty one from its drawer): the drive names neither, and once its
+        # place is forgotten it holds only what the user put there.
+        self.invoke("set_archive_storage", {"archiveId": field["id"], "locationId": None})
+        self.open_page(f"/archive?archive={empty['id']}")
+        wait_for(lambda: self.click_button("Move Archive", ".archive-tools"))
+        wait_for(lambda: self.click_button("Move back to this computer", "[role=dialog]"))
+        wait_for(lambda: (self.text_of(".archive-notice") or "").startswith("Moved Empty back to this computer."))
+        storage_root = os.path.join(backing, STORAGE_FOLDER)
+        with open(os.path.join(storage_root, "archives.json")) as f:
+            self.assertEqual(json.load(f)["archives"], [])
+        self.assertEqual(sorted(os.listdir(storage_root)), ["archives.json", "archives.lock"])
+        for location in self.invoke("list_storage_locations"):
+            self.invoke("remove_storage_location", {"locationId": location["id"]})
+        self.assertEqual(os.listdir(backing), ["notes.txt"])
 
 
 def descriptors_on(device):
@@ -168,7 +219,8 @@ class DriveErrorsOnAScreen(OwnScreen):
     def test_an_error_about_the_drive_goes_when_the_drive_comes_back(self):
         backing, drive = self.drive_of_its_own()
         photo = media.make_jpeg(os.path.join(self.folder, "field.jpg"), colour="0x3a931f")
-        self.restart(dialogs=[[photo], [drive]])
+        # The last answer: a folder chooser cancelled.
+        self.restart(dialogs=[[photo], [drive], None])
         collection = self.invoke("create_collection", {"name": "Drives", "libraryId": None})
         field = self.invoke("create_archive", {"name": "Field", "collectionId": collection["id"]})
         self.assertEqual(self.invoke("select_media_many"), [photo])
@@ -205,6 +257,14 @@ class DriveErrorsOnAScreen(OwnScreen):
         wait_for(lambda: self.text_of(alert) is None)
         self.assertNotIn("Not connected", self.text_of("[role=dialog]"))
         self.shot("move-back")
+
+        # While its folder is being chosen, the move is not said to run: a cancelled choice said nothing of moving.
+        self.driver.run(RECORD_TEXTS, ".drawers-busy, .archive-move-status")
+        asked = len(self.dialog_requests())
+        self.assertTrue(self.click_button("Choose a drive and move this Archive", "[role=dialog]"))
+        wait_for(lambda: len(self.dialog_requests()) == asked + 1)
+        wait_for(lambda: self.click_button("Close", "[role=dialog]"))
+        self.assertEqual(self.shown(), [])
 
 
 class DriveErrorsAt1024(DriveErrorsOnAScreen, OnADriveOfItsOwn):

@@ -10,6 +10,7 @@ keeps one screenshot per page in e2e-artifacts/review/.
 import base64
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -49,6 +50,31 @@ TWO_FRAMES = """
 const done = arguments[arguments.length - 1];
 requestAnimationFrame(() => requestAnimationFrame(() => done(true)));
 """
+
+# Keeps, in order of first appearance, every text the elements matching arguments[0] show from now on, so that a step
+# the page showed only for a moment is still seen after it went (see WindowTest.shown).
+RECORD_TEXTS = """
+window.__shown = [];
+const record = () => {
+  for (const element of document.querySelectorAll(arguments[0])) {
+    const text = element.textContent.trim();
+    if (text !== '' && !window.__shown.includes(text)) window.__shown.push(text);
+  }
+};
+window.__recorder?.disconnect();
+window.__recorder = new MutationObserver(record);
+window.__recorder.observe(document.body, {subtree: true, childList: true, characterData: true});
+record();"""
+
+BUNDLE_ID = "com.quorvane.file"
+SIGNING_KEY_ACCOUNTS = ("proof-signing-key-v2", "proof-signing-key-v2-next")
+
+
+def secret_service(path, method, *args):
+    """The answer of the session keyring's Secret Service to `method` on the object at `path`, as gdbus prints it."""
+    return subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.secrets", "--object-path", path,
+                           "--method", f"org.freedesktop.Secret.{method}", *args],
+                          check=True, capture_output=True, text=True).stdout
 
 
 class CommandRefused(AssertionError):
@@ -224,6 +250,10 @@ class WindowTest(unittest.TestCase):
     def page_text(self):
         return self.driver.run("return document.body.textContent")
 
+    def shown(self):
+        """What the elements RECORD_TEXTS was last given showed since, oldest first."""
+        return self.driver.run("return window.__shown")
+
     def centre(self, css):
         """The centre of the first element matching `css`, in the window's pixels."""
         return self.driver.run("const r = document.querySelector(arguments[0]).getBoundingClientRect(); "
@@ -295,6 +325,15 @@ class WindowTest(unittest.TestCase):
 
     def forget_session(self):
         self.driver.run_async(FORGET_SESSION, SESSION_ITEM)
+
+    def forget_signing_key(self):
+        """Deletes this computer's signing key from the session's keyring, as on a computer that never signed; a
+        program started after reads none (src/keys/signing_key_items.h names the items)."""
+        for account in SIGNING_KEY_ACCOUNTS:
+            found = secret_service("/org/freedesktop/secrets", "Service.SearchItems",
+                                   f"{{'service': '{BUNDLE_ID}', 'account': '{account}'}}")
+            for item in re.findall(r"'(/[^']+)'", found):
+                secret_service(item, "Item.Delete")
 
 
 def main(doc):

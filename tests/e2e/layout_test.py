@@ -3,7 +3,9 @@
 of tiles: nothing grows wider than the window or slides under another column, each column scrolls as one region,
 the grid keeps room for its tiles under the queue and a notice, a tile's menu opens whole inside the window and stays
 beside its button until the user scrolls, and the keyboard reaches, keeps and gives back the focus with a ring that
-can be seen. Then a window kept on a larger screen, opened on 1024 x 768 with a window manager, fits the screen.
+can be seen. Home never shows an empty Archive while its listing comes, and the certificate studio's asset list keeps
+clear of the note under it. Then a window kept on a larger screen, opened on 1024 x 768 with a window manager, fits
+the screen.
 
 Usage: layout_test.py PROGRAM STANDIN_SCRIPT. Outside a desktop session it runs itself inside tests/desktop-session.sh.
 """
@@ -12,7 +14,7 @@ import os
 
 import harness
 import media
-from harness import TWO_FRAMES, WindowTest, wait_for
+from harness import RECORD_TEXTS, TWO_FRAMES, WindowTest, wait_for
 from small_screen_test import OwnScreen, window_frame
 
 SEALED = 12
@@ -144,6 +146,23 @@ const background = getComputedStyle(document.querySelector(arguments[0])).backgr
 return 1 - shown * (background.length > 3 ? background[3] : 1);
 """
 
+# Home's words for an Archive with nothing in it, and where it shows them.
+EMPTY_STATES = ("Anchor the Original.", "No libraries yet.", "Nothing Quorvaneed yet.")
+EMPTY_STATE_PLACES = ".home-hero h1, .home-quiet"
+
+# The certificate studio's asset list and the note under it: how far below the lowest row drawn (a row is drawn only
+# inside the list's box) the note begins, and whether a press on the note's first line reaches the note.
+LIST_ABOVE_NOTE = """
+const list = document.querySelector('.certificate-assets');
+const box = list.getBoundingClientRect();
+const note = document.querySelector('.certificate-inspector-note');
+const n = note.getBoundingClientRect();
+const rows = [...list.querySelectorAll('li')].map(row => row.getBoundingClientRect()).filter(r => r.top < box.bottom);
+const drawnTo = Math.max(...rows.map(r => Math.min(r.bottom, box.bottom)));
+return {gap: n.top - drawnTo, cut: rows.some(r => r.bottom > box.bottom),
+        reached: note.contains(document.elementFromPoint(n.left + 4, n.top + 2))};
+"""
+
 IN_MENU = "return document.activeElement?.closest('.home-menu-drawer') != null"
 IN_DIALOG = "return document.activeElement?.closest('[role=dialog]')?.getAttribute('aria-label') ?? null"
 FOCUSED = ("const e = document.activeElement; "
@@ -194,8 +213,13 @@ class PagesOnASmallScreen(OwnScreen):
 
     def test_home_keeps_to_the_window_and_its_strip_scrolls(self):
         self.prepared()
-        self.open_page("/home")
+        # Reached through its link in the frame: while the listing comes, Home says nothing of an empty Archive.
+        self.open_page("/archive")
+        wait_for(lambda: self.text_of(".frame-nav-link") is not None)
+        self.driver.run(RECORD_TEXTS, EMPTY_STATE_PLACES)
+        self.driver.run(CLICK_STUDIO_LINK, "Home")
         wait_for(lambda: len(self.texts_of(".home-film-card")) >= 10)
+        self.assertEqual([text for text in self.shown() if text.startswith(EMPTY_STATES)], [])
         self.shot("home")
         page_width = self.driver.run("return document.documentElement.scrollWidth")
         print(f"home at {self.SCREEN}: page {page_width} px wide", flush=True)
@@ -392,6 +416,14 @@ class PagesOnASmallScreen(OwnScreen):
         print(f"certificate studio at {self.SCREEN}: sheet top {sheet['top']:.0f} px, stage top {stage['top']:.0f} px",
               flush=True)
         self.assertGreaterEqual(sheet["top"], stage["top"])
+
+        # More files than the asset list shows: the row cut off at its end stays clear of the note under it.
+        wait_for(lambda: self.text_of(".certificate-assets li") is not None)
+        apart = self.driver.run(LIST_ABOVE_NOTE)
+        print(f"certificate studio at {self.SCREEN}: the note {apart['gap']:.0f} px below the last row drawn, "
+              f"{'a row cut off' if apart['cut'] else 'no row cut off'}", flush=True)
+        self.assertGreaterEqual(apart["gap"], 8)
+        self.assertTrue(apart["reached"])
 
     def first_asset(self):
         archive = self.prepared()

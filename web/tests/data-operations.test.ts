@@ -128,7 +128,7 @@ describe("every operation sends its command with exactly its keys", () => {
     const answered = new Set([...table.matchAll(/\{"([a-z_]+)", [a-z_]+_command[,}]/g)].map((m) => m[1]));
     const called = new Set(
       pageSources(join(__dirname, "../src")).flatMap((file) =>
-        [...readFileSync(file, "utf8").matchAll(/\bcall(?:<.*?>)?\(\s*"([a-z_]+)"/g)].map((m) => m[1]),
+        [...readFileSync(file, "utf8").matchAll(/\bcall(?:UsingTheKey)?(?:<.*?>)?\(\s*"([a-z_]+)"/g)].map((m) => m[1]),
       ),
     );
     const exercised = new Set([...operations.map(([cmd]) => cmd), "seal_media_file", "import_phone_transfer",

@@ -5,6 +5,8 @@ import { frameMode, isCurrentLink } from "../src/frame/mode";
 import { filterEntries, paletteEntries, stepActive } from "../src/frame/palette";
 import { phoneImportNotice, offersCleanup } from "../src/frame/phoneImport";
 import { queueSummary } from "../src/frame/queueSummary";
+import { DRIVE_NOT_CONNECTED } from "../src/data/constants";
+import { answerDriveFailures } from "../src/queue/sealQueue";
 import { keyLine, shortAddress } from "../src/frame/signingKey";
 import type { Snapshot } from "../src/data/types";
 import type { QueueItem } from "../src/workspace/types";
@@ -161,8 +163,24 @@ describe("rail queue summary", () => {
     [[row("sealed", "Quorvaneed — Local"), row("too-large", "Too large", "This video is over 2 GB.")], { percent: 100, line: "This video is over 2 GB." }],
     [[row("failed", "Failed"), row("failed", "Failed", "second")], { percent: 100, line: "Failed" }],
     [[row("sealed", "x"), row("cancelled", "Cancelled"), row("sealed", "x")], { percent: 100, line: "2 Quorvaneed" }],
+    [[{ ...row("failed", "Failed", DRIVE_NOT_CONNECTED), answered: true }, row("sealed", "x")], { percent: 100, line: "1 Quorvaneed" }],
   ])("%#", (queue, summary) => {
     expect(queueSummary(queue)).toEqual(summary);
+  });
+
+  // Only a failure that said the drive was away, of the Archive the seal went to, and not one already answered.
+  test("a seal that succeeds answers the drive failures of its Archive", () => {
+    const failed = (id: string, archiveId: string, error: string): QueueItem =>
+      ({ ...row("failed", "Failed", error), id, archiveId });
+    const away = failed("away", "arc-1", DRIVE_NOT_CONNECTED);
+    const queue = [away, failed("other", "arc-2", DRIVE_NOT_CONNECTED), failed("unreadable", "arc-1", "The file is gone."),
+                   row("sealed", "x")];
+    const answered = answerDriveFailures(queue, "arc-1");
+    expect(answered.map((r) => r.answered === true)).toEqual([true, false, false, false]);
+    expect(answered.slice(1)).toEqual(queue.slice(1));
+    expect(answered[1]).toBe(queue[1]);
+    expect(answerDriveFailures(answered, "arc-1")).toBe(answered);
+    expect(answerDriveFailures(queue, null)).toBe(queue);
   });
 });
 

@@ -414,19 +414,28 @@ describe("signing key panel", () => {
     expect(text(".frame-key-status")).toEqual(statuses);
   });
 
-  test("the first signed proof makes the key: the panel reads it again without a restart", async () => {
+  // A seal's signing makes the key too, also where the anchoring then stops; once the panel shows a key, it reads it
+  // no more.
+  test.each<[string, () => Promise<unknown>]>([
+    ["signed proof", async () => (await import("../src/data/proofs")).exportProof("asset-1")],
+    ["seal's signing", async () => (await import("../src/data/seal")).anchorNewSeal(makeAsset({ id: "asset-1" }))],
+  ])("the first %s makes the key: the panel reads it again without a restart", async (_name, use) => {
     core.answer("signing_key_status", null);
     core.answer("export_qvrproof", PROOF_EXPORT);
+    core.refuse("sign_anchor_payload", "");
     await mountFrame("/archive", fakeWorkspace());
     await until(() => line().length === 1, "the key line");
     expect(line()).toEqual([NO_KEY]);
     core.answer("signing_key_status", KEY_STATUS);
-    const { exportProof } = await import("../src/data/proofs");
     await act(async () => {
-      await exportProof("asset-1");
+      await use();
     });
     await until(() => line()[0] !== NO_KEY, "the key line read again");
     expect(line()).toEqual(["0xab12cd…34ef · Keyring, this computer only"]);
+    await act(async () => {
+      await use();
+    });
+    expect(core.callsOf("signing_key_status")).toHaveLength(2);
   });
 
   test("declining the replacement changes nothing and shows nothing; a failure keeps the old line", async () => {

@@ -133,6 +133,20 @@ describe("home", () => {
     expect(text(".home-hero-line")).toBe("Last Quorvane 1 hour ago.");
   });
 
+  test("no empty Archive is shown while the listing has not answered", async () => {
+    let answer = () => undefined as void;
+    const listed = new Promise<void>((resolve) => (answer = resolve));
+    core.answer("list_local_archive", async () => {
+      await listed;
+      return catalogue([makeAsset({ filename: "harbour.jpg" })]);
+    });
+    await openPage("/home");
+    await until(() => core.commands().includes("list_local_archive"), "the listing asked for");
+    expect(document.querySelector(".home-hero, .home-shelves, .home-film")).toBeNull();
+    await act(async () => answer());
+    await until(() => text(".home-hero h1") === "1 Quorvaneed", "the listing");
+  });
+
   test.each([
     ["The Archive folder is not readable.", "The Archive folder is not readable."],
     ["", "The Archive could not be opened."],

@@ -68,11 +68,13 @@ describe("status labels", () => {
     expect(statusGroup(asset)).toBe(group);
   });
 
-  test("counts take assets by group and failed or too-large queue rows", () => {
+  test("counts take assets by group and failed or too-large queue rows that still stand", () => {
     const noted: StatusFacts = { ...local, anchorNote: { state: "pending", reason: "" } };
     const assets = [anchored, pending, pending, local, noted];
     const rows = ["failed", "too-large", "sealed", "queued", "cancelled", "failed"].map((state) => ({ state }));
     expect(statusCounts(assets, rows)).toEqual({ local: 1, pending: 3, anchored: 1, failed: 3 });
+    // A failure a later seal answered is no longer counted.
+    expect(statusCounts(assets, [...rows, { state: "failed", answered: true }]).failed).toBe(3);
     expect(statusCounts([], [])).toEqual({ local: 0, pending: 0, anchored: 0, failed: 0 });
   });
 

@@ -19,7 +19,7 @@ function setUp() {
 }
 
 describe("queue rows followed one by one", () => {
-  it("wakes only the changed row on progress, and the section too when its state changes", () => {
+  it("wakes only the changed row on progress, and the section too when its state changes or its failure is answered", () => {
     const { rows, woken, change } = setUp();
     const shape = rows.shape();
     change("b", { read: 5, step: "Hashing" });
@@ -30,6 +30,11 @@ describe("queue rows followed one by one", () => {
     change("c", { state: "sealing" });
     expect(woken).toEqual(["c", "shape"]);
     expect(rows.shape().queue.map((r) => r.state)).toEqual(["queued", "queued", "sealing"]);
+    woken.length = 0;
+    change("a", { state: "failed" });
+    woken.length = 0;
+    change("a", { answered: true });
+    expect(woken).toEqual(["a", "shape"]);
   });
 
   it("wakes every row and the section when rows come or go, and forgets removed rows", () => {

@@ -2,7 +2,7 @@ import { TagMap } from "../src/data/tags";
 import { describe, expect, test } from "vitest";
 import type { Archive, Asset, Snapshot } from "../src/data/types";
 import { initialWorkspaceState } from "../src/workspace/initialState";
-import { archiveMoveText, fileMovePercent, fileMoveText } from "../src/workspace/moveTexts";
+import { CHOOSING_A_FOLDER, archiveMoveLine, archiveMoveText, fileMovePercent, fileMoveText } from "../src/workspace/moveTexts";
 import { previewView } from "../src/workspace/preview";
 import { scopeArchive, scopeLibrary } from "../src/workspace/scope";
 import { monthText, searchIndex } from "../src/workspace/search";
@@ -222,6 +222,17 @@ describe("move texts", () => {
     [{ step: "checking", done: 1, total: 3 }, "Moving 1 of 3"],
   ])("Archive move %o", (move, text) => {
     expect(archiveMoveText({ ...folder, ...move })).toBe(text);
+  });
+
+  // Nothing is said to move while the folder is still being chosen, and a move is said only of its own Archive.
+  test.each<[ArchiveMove | null, string | null]>([
+    [null, null],
+    [{ ...folder, step: CHOOSING_A_FOLDER }, null],
+    [{ ...folder, archiveId: "b" }, null],
+    [folder, "Moving Film…"],
+    [{ ...folder, step: "copying", total: 2, filename: "a.mov" }, "Moving 1 of 2 · a.mov"],
+  ])("the line of Archive a's move %o", (move, line) => {
+    expect(archiveMoveLine(move, "a")).toBe(line);
   });
 });
 

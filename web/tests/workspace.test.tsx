@@ -4,6 +4,7 @@ import { renderToString } from "react-dom/server";
 import type { Archive, Asset, Snapshot } from "../src/data/types";
 import { useWorkspace } from "../src/workspace/context";
 import { READ_ONLY_DRIVE } from "../src/workspace/target";
+import { CHOOSING_A_FOLDER } from "../src/workspace/moveTexts";
 import type { Workspace } from "../src/workspace/types";
 import { FakeCore, makeAsset } from "./fakeCore";
 import { removeBridge, until } from "./harness";
@@ -471,7 +472,9 @@ describe("moves", () => {
     await settle(async () => {
       done = ws.current().chooseArchiveFolder("arc-welcome");
     });
-    expect(ws.current().archiveMove).toEqual({ archiveId: "arc-welcome", name: "Welcome", filename: "", step: "starting", done: 0, total: 0 });
+    // Nothing moves while the folder is being chosen.
+    expect(ws.current().archiveMove).toEqual({ archiveId: "arc-welcome", name: "Welcome", filename: "", step: CHOOSING_A_FOLDER,
+                                               done: 0, total: 0 });
     const progress = { archiveId: "arc-welcome", name: "Welcome", filename: "a.jpg", step: "copying", done: 1, total: 2 };
     await emit("archive-move-progress", progress);
     await until(() => ws.current().archiveMove?.step === "copying", "the copying step");

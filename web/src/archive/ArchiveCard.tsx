@@ -5,7 +5,7 @@ import { useWorkspace } from "../workspace/context";
 import { archiveHref } from "./address";
 import { ArchiveActions } from "./ArchiveActions";
 import { counted, extensionMark } from "./archiveText";
-import { archiveMoveText } from "../workspace/moveTexts";
+import { archiveMoveLine } from "../workspace/moveTexts";
 import { StorageBlock } from "./StorageBlock";
 
 export interface ArchiveCardProps {
@@ -19,7 +19,7 @@ export function ArchiveCard({ archive, newest, defaultRoot, onRename }: ArchiveC
   const { archiveMove } = useWorkspace();
   const navigate = useNavigate();
   const accent = safeAccent(archive.accent, "");
-  const moving = archiveMove !== null && archiveMove.archiveId === archive.id;
+  const moveLine = archiveMoveLine(archiveMove, archive.id);
   return (
     <article className="archive-card" style={accent !== "" ? { borderTopColor: accent } : undefined}>
       <button type="button" className="archive-card-open" aria-label={`Open ${archive.name}`} onClick={() => navigate(archiveHref(archive.id))}>
@@ -49,7 +49,7 @@ export function ArchiveCard({ archive, newest, defaultRoot, onRename }: ArchiveC
         <span className="archive-card-go">Open →</span>
       </button>
       <StorageBlock archive={archive} defaultRoot={defaultRoot} />
-      {moving && <p className="archive-move-status">{archiveMoveText(archiveMove)}</p>}
+      {moveLine !== null && <p className="archive-move-status">{moveLine}</p>}
       <div className="archive-card-actions">
         <button type="button" onClick={() => onRename(archive)}>
           Rename

@@ -10,7 +10,7 @@ import { KIND_FILTERS, kindCounts } from "../labels/kinds";
 import { totalSize } from "../labels/sizes";
 import { statusCounts } from "../labels/status";
 import { libraryName } from "./LibraryLevel";
-import { archiveMoveText } from "../workspace/moveTexts";
+import { archiveMoveLine } from "../workspace/moveTexts";
 import { scopedAssets } from "../workspace/visible";
 import { pickFilesShowingFailure } from "../queue/pickFiles";
 import { QueueSection } from "../queue/QueueSection";
@@ -72,6 +72,7 @@ export const ArchiveLevel = memo(function ArchiveLevel({ defaultRoot, firstScree
   const { queue } = useQueueShape();
   const { snapshot, visible, libraryId, archiveId, collectionId, archiveMove, ready, error, notice, filter, dragging } = workspace;
   const archive = snapshot.archives.find((a) => a.id === archiveId);
+  const moveLine = archive === undefined ? null : archiveMoveLine(archiveMove, archive.id);
   const size = useMemo(() => totalSize(visible), [visible]);
   // The open Archive's place, else that of the Archives whose files are in view.
   const place = useMemo(() => {
@@ -96,9 +97,7 @@ export const ArchiveLevel = memo(function ArchiveLevel({ defaultRoot, firstScree
       {archive !== undefined && (
         <>
           <StorageBlock archive={archive} defaultRoot={defaultRoot} />
-          {archiveMove !== null && archiveMove.archiveId === archive.id && (
-            <p className="archive-move-status">{archiveMoveText(archiveMove)}</p>
-          )}
+          {moveLine !== null && <p className="archive-move-status">{moveLine}</p>}
         </>
       )}
       <div className="archive-tools">

@@ -2,6 +2,7 @@ import { flushPhoneCopies } from "../backend/phoneCopies";
 import { accessToken } from "../backend/session";
 import { call } from "./call";
 import { DEFAULT_COLLECTION, DEFAULT_LIBRARY } from "./constants";
+import { callUsingTheKey } from "./keys";
 import { pendingAnchorsDue } from "./pendingAnchors";
 import { ok, type Result } from "./result";
 import { normaliseSnapshot, withAssets } from "./snapshot";
@@ -26,7 +27,7 @@ async function recheckPendingAnchors(snapshot: Snapshot): Promise<Asset[]> {
   if (token === null) return [];
   for (const asset of due) recheckedAt.set(asset.id, now);
   const answers = await Promise.all(
-    due.map((asset) => call<Asset>("verify_anchor", { assetId: asset.id, accessToken: token })),
+    due.map((asset) => callUsingTheKey<Asset>("verify_anchor", { assetId: asset.id, accessToken: token })),
   );
   return answers.flatMap((answer) => (answer.ok ? [answer.value] : []));
 }

@@ -6,7 +6,8 @@ export function signingKeyStatus(): Promise<Result<SigningKeyStatus | null>> {
   return call("signing_key_status");
 }
 
-// The first signed proof makes the key: whoever shows its status is told to read it again.
+// The first command that signs (a seal's anchoring, an anchor check, the device registration, a proof) makes the
+// key: whoever shows its status is told to read it again.
 const keyUsers = new Set<() => void>();
 
 export function onSigningKeyUsed(listener: () => void): () => void {
@@ -14,8 +15,12 @@ export function onSigningKeyUsed(listener: () => void): () => void {
   return () => keyUsers.delete(listener);
 }
 
-export function signingKeyUsed(): void {
+// A command that signs with the key, or names this computer by it. Its users are told whatever it answers: it may
+// have made the key before it failed.
+export async function callUsingTheKey<T>(cmd: string, args: Record<string, unknown> = {}): Promise<Result<T>> {
+  const answer = await call<T>(cmd, args);
   for (const listener of [...keyUsers]) listener();
+  return answer;
 }
 
 // Null when the user kept the current key.
@@ -25,5 +30,5 @@ export function replaceSigningKey(): Promise<Result<ReplacedSigningKey | null>> 
 
 // Used only by the device registration.
 export function desktopDevice(): Promise<Result<DesktopDevice>> {
-  return call("desktop_device");
+  return callUsingTheKey("desktop_device");
 }

@@ -1,7 +1,7 @@
 import { checkTransaction } from "../backend/anchor";
 import { logExport } from "../backend/exportLog";
 import { call } from "./call";
-import { signingKeyUsed } from "./keys";
+import { callUsingTheKey } from "./keys";
 import { archiveLocation, listCatalogue } from "./catalogue";
 import { fail, ok, type Result } from "./result";
 import type { CheckRow, ComparisonResult, MediaInfo, ProofExport } from "./types";
@@ -38,10 +38,9 @@ export interface ExportedProof extends ProofExport {
 
 // Exports a signed proof file; null when the dialog was cancelled. The export is recorded at the backend.
 export async function exportProof(assetId: string): Promise<Result<ExportedProof | null>> {
-  const exported = await call<ProofExport | null>("export_qvrproof", { assetId });
+  const exported = await callUsingTheKey<ProofExport | null>("export_qvrproof", { assetId });
   if (!exported.ok) return exported;
   if (exported.value === null) return ok(null);
-  signingKeyUsed();
   const listed = await listCatalogue();
   const asset = listed.ok ? listed.value.assets.find((a) => a.id === assetId) : undefined;
   const logged = asset === undefined ? null : await logExport(asset, "proof_package", null);

@@ -4,6 +4,7 @@ import { accessToken } from "../backend/session";
 import { sizeRefusal } from "../labels/sizeLimits";
 import { errorText } from "../platform/errorText";
 import { call } from "./call";
+import { callUsingTheKey } from "./keys";
 import { fail, ok, type Result } from "./result";
 import type { AnchorPayload, Asset, MediaInfo } from "./types";
 
@@ -36,7 +37,7 @@ function withNote(asset: Asset, reason: string): Asset {
 export async function anchorNewSeal(asset: Asset, report: ReportStep = () => {}): Promise<Asset> {
   report("Signing the digest…");
   await registerDevice();
-  const signed = await call<AnchorPayload>("sign_anchor_payload", { assetId: asset.id });
+  const signed = await callUsingTheKey<AnchorPayload>("sign_anchor_payload", { assetId: asset.id });
   if (!signed.ok) return withNote(asset, errorText(signed.error, "The digest could not be signed."));
 
   report("Asking Polygon to anchor the digest…");
@@ -46,7 +47,10 @@ export async function anchorNewSeal(asset: Asset, report: ReportStep = () => {})
   report("Recording the Polygon reference…");
   const recorded = await call<Asset>("record_pending_anchor", { assetId: asset.id, reference: relayed.reference });
   if (!recorded.ok) return asset;
-  const verified = await call<Asset>("verify_anchor", { assetId: asset.id, accessToken: (await accessToken()) ?? "" });
+  const verified = await callUsingTheKey<Asset>("verify_anchor", {
+    assetId: asset.id,
+    accessToken: (await accessToken()) ?? "",
+  });
   return verified.ok ? verified.value : recorded.value;
 }
 

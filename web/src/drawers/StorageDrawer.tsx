@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
 import { archiveLocation } from "../data/catalogue";
 import type { Archive } from "../data/types";
-import { archiveMoveText } from "../workspace/moveTexts";
+import { archiveMoveLine } from "../workspace/moveTexts";
 import { storageView } from "../workspace/storageView";
 import { READ_ONLY_DRIVE } from "../workspace/target";
 import { isDesktop } from "../platform/bridge";
@@ -17,6 +17,7 @@ export function StorageDrawer({ archive }: { archive: Archive }) {
   const [defaultRoot, setDefaultRoot] = useState<string | null>(null);
   const [error, setError] = useDriveError(archive.driveOnline);
   const moving = archiveMove !== null && archiveMove.archiveId === archive.id;
+  const moveLine = archiveMoveLine(archiveMove, archive.id);
   const desktop = isDesktop();
   const view = storageView(archive, defaultRoot);
   const close = () => requestArchiveSettings(null);
@@ -67,9 +68,9 @@ export function StorageDrawer({ archive }: { archive: Archive }) {
         )}
       </dl>
       {view.readOnly && <p className="drawers-note">{READ_ONLY_DRIVE}</p>}
-      {moving && archiveMove !== null && (
+      {moveLine !== null && (
         <p className="drawers-busy" role="status">
-          {archiveMoveText(archiveMove)}
+          {moveLine}
         </p>
       )}
       <div className="drawers-actions">

@@ -1,13 +1,9 @@
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { registerDevice } from "../backend/device";
 import { onSigningKeyUsed, replaceSigningKey, signingKeyStatus } from "../data/keys";
-import type { Result } from "../data/result";
-import type { SigningKeyStatus } from "../data/types";
 import { errorText } from "../platform/errorText";
-import { KEY_NOT_REPLACED, KEY_REPLACED, KEY_STATUS_UNAVAILABLE, keyLine } from "./signingKey";
+import { KEY_NOT_REPLACED, KEY_REPLACED, KEY_STATUS_UNAVAILABLE, keyLine, showsAKey, type KeyState } from "./signingKey";
 import { useOnce } from "./useOnce";
-
-type KeyState = { read: false } | { read: true; answer: Result<SigningKeyStatus | null> };
 
 interface Message {
   text: string;
@@ -18,11 +14,16 @@ export function SigningKeyPanel() {
   const [key, setKey] = useState<KeyState>({ read: false });
   const [replacing, setReplacing] = useState(false);
   const [message, setMessage] = useState<Message | null>(null);
+  const shown = useRef(key);
+  useEffect(() => {
+    shown.current = key;
+  }, [key]);
   useOnce(signingKeyStatus, (answer) => setKey({ read: true, answer }));
+  // A key, once there, changes only by a replacement here: the status is read again only while it shows none.
   useEffect(
     () =>
       onSigningKeyUsed(() => {
-        void signingKeyStatus().then((answer) => setKey({ read: true, answer }));
+        if (!showsAKey(shown.current)) void signingKeyStatus().then((answer) => setKey({ read: true, answer }));
       }),
     [],
   );

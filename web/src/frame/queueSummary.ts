@@ -1,3 +1,4 @@
+import { isStandingFailure } from "../labels/status";
 import type { QueueItem } from "../workspace/types";
 
 export interface QueueSummary {
@@ -15,7 +16,7 @@ export function queueSummary(queue: readonly QueueItem[]): QueueSummary | null {
   if (queue.length === 0) return null;
   const leading = queue.find(isActive);
   if (leading !== undefined) return { percent: null, line: leading.step };
-  const failed = queue.find((row) => row.state === "failed" || row.state === "too-large");
+  const failed = queue.find(isStandingFailure);
   if (failed !== undefined) return { percent: 100, line: failed.error || failed.step };
   const sealed = queue.filter((row) => row.state === "sealed").length;
   return { percent: 100, line: `${sealed} Quorvaneed` };

@@ -1,3 +1,4 @@
+import type { Result } from "../data/result";
 import type { SigningKeyStatus } from "../data/types";
 
 export const NO_KEY_YET =
@@ -26,4 +27,11 @@ export function shortAddress(address: string): string {
 
 export function keyLine(status: SigningKeyStatus | null): string {
   return status === null ? NO_KEY_YET : `${shortAddress(status.address)} · ${storeLabel(status.store)}`;
+}
+
+// The panel's status of the key: not read yet, or the answer of the last read.
+export type KeyState = { read: false } | { read: true; answer: Result<SigningKeyStatus | null> };
+
+export function showsAKey(state: KeyState): boolean {
+  return state.read && state.answer.ok && state.answer.value !== null;
 }

@@ -24,11 +24,12 @@ function firstPictures(snapshot: Snapshot): (string | null)[] {
           ...libraries.flatMap((shelf) => shelf.mosaic.map((cell) => cell.thumbnail))];
 }
 
-// The catalogue as the home page shows it: a failed listing shows an empty Archive, with its failure said. It is
-// shown once its first pictures are decoded (at most half a second), so that the cards come with their pictures;
-// pending anchors the relay confirms later go in as they come, never holding it up.
+// The catalogue as the home page shows it: null until the first listing answers, since an empty Archive shown
+// meanwhile would say "No libraries yet" of one that has them; a failed listing shows an empty Archive, with its
+// failure said. It is shown once its first pictures are decoded (at most half a second), so that the cards come with
+// their pictures; pending anchors the relay confirms later go in as they come, never holding it up.
 function useCatalogue() {
-  const [snapshot, setSnapshot] = useState<Snapshot>(emptySnapshot);
+  const [snapshot, setSnapshot] = useState<Snapshot | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
   const latest = useRef(0);
   const mounted = useRef(true);
@@ -42,7 +43,7 @@ function useCatalogue() {
     let early: Asset[] = [];
     const answer = await listCatalogue(undefined, 0, (assets) => {
       if (!current()) return;
-      if (shown) setSnapshot((was) => withAssets(was, assets));
+      if (shown) setSnapshot((was) => (was === null ? was : withAssets(was, assets)));
       else early = [...early, ...assets];
     });
     if (answer.ok) await askForPictures(firstPictures(answer.value));
@@ -71,26 +72,32 @@ export function HomePage() {
   useEffect(() => clearPhoneOrigin, []);
 
   const { snapshot, failure, reload } = useCatalogue();
-  const summary = useMemo(() => shelfModel(snapshot), [snapshot]);
+  const summary = useMemo(() => (snapshot === null ? null : shelfModel(snapshot)), [snapshot]);
   const editor = useLibraryEditor(reload);
 
   const editLibrary = (id: string) => {
-    const library = snapshot.libraries.find((l) => l.id === id);
+    const library = snapshot?.libraries.find((l) => l.id === id);
     if (library !== undefined) editor.openEdit(library);
   };
 
   return (
     <FirstRunFrame slot={<MenuDrawer />}>
-      <main className="home-page">
+      <main className="home-page" aria-busy={summary === null}>
         {failure !== null && (
           <p className="home-failure" role="alert">
             {failure}
           </p>
         )}
-        <Hero facts={summary} now={Date.now()} />
-        <Shelves shelves={summary.libraries} onNew={editor.openNew} onEdit={editLibrary} />
-        <FilmStrip recent={summary.recent} />
-        <footer className="home-foot">Anchor the Original. Change the file. Break the match. Verify it yourself.</footer>
+        {summary !== null && (
+          <>
+            <Hero facts={summary} now={Date.now()} />
+            <Shelves shelves={summary.libraries} onNew={editor.openNew} onEdit={editLibrary} />
+            <FilmStrip recent={summary.recent} />
+            <footer className="home-foot">
+              Anchor the Original. Change the file. Break the match. Verify it yourself.
+            </footer>
+          </>
+        )}
       </main>
       {editor.open && <LibrarySheet editor={editor} />}
     </FirstRunFrame>

@@ -55,10 +55,18 @@ export interface StatusCounts {
   failed: number;
 }
 
-export function statusCounts(assets: readonly StatusFacts[], queueRows: readonly { state: string }[]): StatusCounts {
+// A queue row that failed or is too large, unless a later seal answered its failure (see answerDriveFailures).
+export function isStandingFailure(row: { state: string; answered?: boolean }): boolean {
+  return (row.state === "failed" || row.state === "too-large") && row.answered !== true;
+}
+
+export function statusCounts(
+  assets: readonly StatusFacts[],
+  queueRows: readonly { state: string; answered?: boolean }[],
+): StatusCounts {
   const counts: StatusCounts = { local: 0, pending: 0, anchored: 0, failed: 0 };
   for (const asset of assets) counts[statusGroup(asset)] += 1;
-  for (const row of queueRows) if (row.state === "failed" || row.state === "too-large") counts.failed += 1;
+  for (const row of queueRows) if (isStandingFailure(row)) counts.failed += 1;
   return counts;
 }
 

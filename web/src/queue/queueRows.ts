@@ -3,7 +3,8 @@ import { useProvidedWorkspace, WorkspaceStoreContext } from "../workspace/contex
 import type { WorkspaceStore } from "../workspace/store";
 import type { QueueItem } from "../workspace/types";
 
-// What the queue section draws from: the row ids and the rows as of the last change of ids or of a row's state.
+// What the queue section draws from: the row ids and the rows as of the last change of ids or of a row's state (an
+// answered failure counts as one).
 export interface QueueShape {
   ids: readonly string[];
   queue: readonly QueueItem[];
@@ -61,7 +62,7 @@ export class QueueRows {
         if (row === before[i]) return;
         this.rows.set(row.id, row);
         changed.push(row.id);
-        reshaped ||= row.state !== before[i].state;
+        reshaped ||= row.state !== before[i].state || row.answered !== before[i].answered;
       });
     } else {
       this.rows = new Map(queue.map((row) => [row.id, row]));

@@ -6,6 +6,7 @@ import { mediaKindOf } from "../labels/kinds";
 import { sizeRefusal } from "../labels/sizeLimits";
 import { LOCAL } from "../labels/status";
 import { errorText } from "../platform/errorText";
+import { speaksOfADriveAway } from "../workspace/operations";
 import type { WorkspaceStore } from "../workspace/store";
 import type { QueueItem, Workspace } from "../workspace/types";
 
@@ -33,6 +34,15 @@ const ACTIVE = new Set(["queued", "checking", "sealing"]);
 
 export function isActive(row: QueueItem): boolean {
   return ACTIVE.has(row.state);
+}
+
+// The rows once a seal into `archiveId` succeeded: each failure there that said the Archive's drive was away is
+// answered, as the drive is plainly back. The other rows keep their objects, and an unchanged queue is the same one.
+export function answerDriveFailures(queue: QueueItem[], archiveId: string | null): QueueItem[] {
+  const answers = (row: QueueItem) =>
+    row.state === "failed" && row.answered !== true && row.archiveId === archiveId && speaksOfADriveAway(row.error ?? null);
+  if (!queue.some(answers)) return queue;
+  return queue.map((row) => (answers(row) ? { ...row, answered: true } : row));
 }
 
 export function shownName(path: string): string {
@@ -81,18 +91,19 @@ export function sealQueue({ store, target, afterSeal }: QueueDeps): SealQueue {
     // Once stored, the seal stands: neither a cancel nor what follows turns the row into a failed one.
     change(row.id, { state: "sealed", step: LOCAL, assetId: asset.id, thumb: safeThumbnail(asset.thumbnailDataUrl) ?? undefined,
                      read: row.size });
+    store.update((state) => ({ queue: answerDriveFailures(state.queue, at.archiveId) }));
     await afterSeal(asset, batchTags).catch(() => undefined);
   }
 
   function start(row: QueueItem): void {
     const at = target();
     if (at.refusal !== null) {
-      change(row.id, { state: "failed", step: "Failed", error: at.refusal });
+      change(row.id, { state: "failed", step: "Failed", error: at.refusal, archiveId: at.archiveId });
       return;
     }
     running.add(row.id);
     const batchTags = [...store.get().batchTags];
-    change(row.id, { state: "checking", step: "Checking size", startedAt: Date.now() });
+    change(row.id, { state: "checking", step: "Checking size", startedAt: Date.now(), archiveId: at.archiveId });
     run(row, at, batchTags)
       .catch((failure: unknown) => {
         if (cancelled.has(row.id)) change(row.id, { state: "cancelled", step: "Cancelled" });
@@ -140,7 +151,7 @@ export function sealQueue({ store, target, afterSeal }: QueueDeps): SealQueue {
     retrySeal(id) {
       const row = store.get().queue.find((r) => r.id === id);
       if (row === undefined || row.state !== "failed" || row.path === undefined) return;
-      change(id, { state: "queued", step: "Queued", error: undefined, read: 0 });
+      change(id, { state: "queued", step: "Queued", error: undefined, answered: undefined, read: 0 });
       pump();
     },
 

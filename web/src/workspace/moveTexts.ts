@@ -22,6 +22,9 @@ export function fileMovePercent(move: FileMove): number | null {
   return null;
 }
 
+// The step of an Archive folder move while the user is still choosing its folder: nothing moves yet.
+export const CHOOSING_A_FOLDER = "choosing";
+
 // The status line of a running Archive folder move.
 export function archiveMoveText(move: ArchiveMove): string {
   if (move.step === "checking" && move.filename !== "") return `Checking ${move.filename} against its digest…`;
@@ -30,4 +33,11 @@ export function archiveMoveText(move: ArchiveMove): string {
     return `Moving ${k} of ${move.total}${move.filename !== "" ? ` · ${move.filename}` : ""}`;
   }
   return `Moving ${move.name}…`;
+}
+
+// The status line shown for the Archive `archiveId`: none while no move of it runs, or while its folder is still being
+// chosen, since a move the user may yet cancel is not said to run.
+export function archiveMoveLine(move: ArchiveMove | null, archiveId: string): string | null {
+  if (move === null || move.archiveId !== archiveId || move.step === CHOOSING_A_FOLDER) return null;
+  return archiveMoveText(move);
 }

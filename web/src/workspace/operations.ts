@@ -18,6 +18,7 @@ import type { Archive, Asset, Snapshot } from "../data/types";
 import { DRIVE_NOT_CONNECTED } from "../data/constants";
 import { errorText } from "../platform/errorText";
 import type { WorkspaceStore } from "./store";
+import { CHOOSING_A_FOLDER } from "./moveTexts";
 import { READ_ONLY_DRIVE } from "./target";
 import type { Workspace } from "./types";
 
@@ -103,14 +104,16 @@ export function workspaceOperations(store: WorkspaceStore, flags: MoveFlags): Wo
     return get().snapshot.archives.find((a) => a.id === archiveId)?.name || "Archive";
   }
 
-  // `saved` words the move's notice; `moved` is what it says of the packages.
-  async function moveArchive(archiveId: string, move: () => Promise<Result<Archive | null>>,
+  // `saved` words the move's notice; `moved` is what it says of the packages. A move that asks for its folder first
+  // starts as that choice, and its first progress event says that it runs.
+  async function moveArchive(archiveId: string, asksForAFolder: boolean, move: () => Promise<Result<Archive | null>>,
                              saved: (archive: Archive, name: string, moved: string) => string): Promise<void> {
     const name = archiveName(archiveId);
     const held = get().snapshot.assets.some((asset) => asset.archiveId === archiveId);
     const notice = noticeFrom();
+    const step = asksForAFolder ? CHOOSING_A_FOLDER : "starting";
     flags.archiveMoveRunning = true;
-    update(() => ({ archiveMove: { archiveId, name, filename: "", step: "starting", done: 0, total: 0 } }));
+    update(() => ({ archiveMove: { archiveId, name, filename: "", step, done: 0, total: 0 } }));
     try {
       const moved = valueOf(await move(), "The Archive could not be moved.");
       if (moved === null) return;
@@ -157,14 +160,14 @@ export function workspaceOperations(store: WorkspaceStore, flags: MoveFlags): Wo
     },
 
     chooseArchiveFolder(archiveId) {
-      return moveArchive(archiveId, () => chooseArchiveFolderFor(archiveId), (archive, name, moved) => {
+      return moveArchive(archiveId, true, () => chooseArchiveFolderFor(archiveId), (archive, name, moved) => {
         const path = (archive.storagePath ?? "").trim();
         return path !== "" ? `Moved ${name} to ${path}. ${moved}` : `Moved ${name}. ${moved}`;
       });
     },
 
     useDefaultArchiveFolder(archiveId) {
-      return moveArchive(archiveId, () => moveArchiveToThisComputer(archiveId),
+      return moveArchive(archiveId, false, () => moveArchiveToThisComputer(archiveId),
                          (_, name, moved) => `Moved ${name} back to this computer. ${moved}`);
     },
 

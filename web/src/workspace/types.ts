@@ -40,6 +40,8 @@ export interface QueueItem {
   thumb?: string;
   assetId?: string;
   startedAt?: number;
+  archiveId?: string | null; // where the row was sealed, once it started
+  answered?: boolean; // a failure a later seal into the same Archive answered
 }
 
 export type PreviewStatus = "idle" | "loading" | "ready" | "failed";
