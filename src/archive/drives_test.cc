@@ -394,6 +394,11 @@ TEST(Drives, NamingAndUnnamingKeepEveryOtherIdAndKey) {
   EXPECT_EQ(testing::read_file(storage_root / kStorageIdentityFileName), damaged);
   EXPECT_EQ(testing::list_folder(storage_root),
             (std::vector<std::string>{std::string(kStorageIdentityFileName), std::string(kStorageIdentityLockName)}));
+  // One that shows no id at all stays to be looked at: a change that adds nothing leaves it, and so the root, in place.
+  const std::string shows_nothing = R"({"archives": [)";
+  testing::write_file(storage_root / kStorageIdentityFileName, shows_nothing);
+  EXPECT_TRUE(name_in_storage_root(storage_root, {}));
+  EXPECT_EQ(testing::read_file(storage_root / kStorageIdentityFileName), shows_nothing);
 }
 
 // The root's own id, which the program's records know it by, is given once and kept by every later change of the

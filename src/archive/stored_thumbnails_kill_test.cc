@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "archive/index_file.h"
@@ -24,22 +22,20 @@ namespace zd::archive {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
 constexpr int kAssets = 300;
+// Each asset's thumbnail takes a change or more (a rename into the store): about this many kills spread over a run.
 constexpr int kKills = 20;
+constexpr int kChangesBetweenKills = kAssets / kKills;
 
-// Runs the helper in `mode` on `root` and kills it after `delay` unless it ended before; answers its wait status.
-int run_helper(const fs::path& root, std::string mode, std::optional<Clock::duration> delay) {
+// Runs the helper in `mode` on `root`, killed just before its `kill_at`-th change to its folders unless it ended
+// before; answers its wait status.
+int run_helper(const fs::path& root, std::string mode, std::optional<int> kill_at) {
   std::string helper = THUMBNAIL_KILL_HELPER;
   std::string folder = root.string();
-  char* argv[] = {helper.data(), folder.data(), mode.data(), nullptr};
+  std::string change = kill_at ? std::to_string(*kill_at) : std::string();
+  char* argv[] = {helper.data(), folder.data(), mode.data(), kill_at ? change.data() : nullptr, nullptr};
   pid_t child = 0;
   if (posix_spawn(&child, argv[0], nullptr, nullptr, argv, environ) != 0) return -1;
-  if (delay) {
-    std::this_thread::sleep_for(*delay);
-    ::kill(child, SIGKILL);
-  }
   int status = 0;
   if (waitpid(child, &status, 0) != child) return -1;
   return status;
@@ -64,14 +60,23 @@ void expect_every_thumbnail_kept(const fs::path& root, std::initializer_list<int
   }
 }
 
-// The time an uninterrupted run takes, over which the kills are spread.
-Clock::duration whole_run(const fs::path& root, const std::string& mode) {
-  const auto start = Clock::now();
-  EXPECT_EQ(run_helper(root, mode, std::nullopt), 0);
-  return Clock::now() - start;
+// Runs the helper in `mode` from `fresh` again and again, killed a few changes later each time, until a run ends by
+// itself; `check` looks at what each left, given the kill's number.
+void kill_throughout(const fs::path& root, const std::string& mode, const std::function<void()>& fresh,
+                     const std::function<void(int kill)>& check) {
+  for (int kill = 0;; ++kill) {
+    fresh();
+    const int status = run_helper(root, mode, 1 + kill * kChangesBetweenKills);
+    check(kill);
+    if (!WIFSIGNALED(status)) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      EXPECT_GE(kill, kKills / 2) << "too few changes for the kills to be spread over";
+      return;
+    }
+  }
 }
 
-// An older catalogue moving its thumbnails into the store, and thumbnails replacing stored ones, killed at points
+// An older catalogue moving its thumbnails into the store, and thumbnails replacing stored ones, killed at changes
 // spread over the whole run: no thumbnail is ever lost, and a later upkeep finishes the move.
 TEST(StoredThumbnailsKill, KilledAnywhereLosesNoThumbnail) {
   testing::TempDir dir;
@@ -91,14 +96,10 @@ TEST(StoredThumbnailsKill, KilledAnywhereLosesNoThumbnail) {
   };
 
   fresh_inline();
-  const Clock::duration moving = whole_run(root, "load");
+  ASSERT_EQ(run_helper(root, "load", std::nullopt), 0);
   const std::string stored_text = testing::read_file(root / kIndexFileName);
   ASSERT_EQ(stored_text.find("data:image/jpeg"), std::string::npos);
-  for (int kill = 0; kill <= kKills; ++kill) {
-    fresh_inline();
-    run_helper(root, "load", moving * kill / kKills);
-    expect_every_thumbnail_kept(root, {1}, kill);
-  }
+  kill_throughout(root, "load", fresh_inline, [&](int kill) { expect_every_thumbnail_kept(root, {1}, kill); });
 
   const auto fresh_stored = [&] {
     fs::remove_all(root / kThumbnailFolderName);
@@ -108,13 +109,9 @@ TEST(StoredThumbnailsKill, KilledAnywhereLosesNoThumbnail) {
     testing::write_file(root / kIndexFileName, stored_text);
   };
   fresh_stored();
-  const Clock::duration replacing = whole_run(root, "replace");
+  ASSERT_EQ(run_helper(root, "replace", std::nullopt), 0);
   expect_every_thumbnail_kept(root, {2}, -1);
-  for (int kill = 0; kill <= kKills; ++kill) {
-    fresh_stored();
-    run_helper(root, "replace", replacing * kill / kKills);
-    expect_every_thumbnail_kept(root, {1, 2}, kill);
-  }
+  kill_throughout(root, "replace", fresh_stored, [&](int kill) { expect_every_thumbnail_kept(root, {1, 2}, kill); });
 
   ASSERT_EQ(run_helper(root, "load", std::nullopt), 0);
   EXPECT_EQ(testing::read_file(root / kIndexFileName).find("data:image/jpeg"), std::string::npos);

@@ -13,16 +13,19 @@
 
 #include "backup/background_settles.h"
 #include "backup/backup_check.h"
+#include "backup/backup_folder_lock.h"
 #include "backup/backup_format.h"
 #include "backup/backup_writer.h"
 #include "backup/testing/backup_records.h"
 #include "backup/testing/sealed_archive.h"
 #include "base/testing/folder_changes.h"
+#include "base/testing/look_alike_drives.h"
 #include "base/testing/loop_drive.h"
 #include "base/testing/private_mounts.h"
 #include "base/testing/silent_share.h"
 #include "base/testing/temp_dir.h"
 #include "commands/testing/catalogue_files.h"
+#include "util/folder_below.h"
 
 namespace zd::backup {
 namespace {
@@ -200,19 +203,22 @@ TEST_F(CutOffBackups, EveryStepOfAFirstBackupKeepsTheUsersFiles) {
   print("Killed during a first backup", rows);
 }
 
-// A chosen folder away (its drive unplugged) keeps its record: once it is back, the next backup into any folder
-// finishes the move-in the kill cut off (on a thread of its own).
+// A chosen folder away (its drive unplugged, its empty mount folder left behind) keeps its record: once it is back,
+// the next backup into any folder finishes the move-in the kill cut off (on a thread of its own).
 TEST_F(CutOffBackups, ARecordWaitsWhileItsChosenFolderIsAway) {
   const int put_aside = step_named(true, "put aside index.json");
   const fs::path folder = folder_with_users_files(true);
   ASSERT_TRUE(testing::kill_backup_at_step(program.app().key_store, archive.root(), folder, put_aside));
   const fs::path away = scratch / "unplugged";
   fs::rename(folder, away);
+  fs::create_directory(folder);
   ASSERT_EQ(write_backup(program.app().key_store, archive.root(), scratch / "other", {}), 2u);
   wait_for_settles();
   EXPECT_EQ(journals().size(), 1u);
   EXPECT_TRUE(check_backup(away));
+  EXPECT_EQ(list_folder(folder), std::vector<std::string>{});
 
+  fs::remove(folder);
   fs::rename(away, folder);
   ASSERT_EQ(write_backup(program.app().key_store, archive.root(), scratch / "other", {}), 2u);
   wait_for_settles();
@@ -222,6 +228,29 @@ TEST_F(CutOffBackups, ARecordWaitsWhileItsChosenFolderIsAway) {
   EXPECT_TRUE(users_files_kept(folder));
   EXPECT_EQ(list_folder(folder),
             (std::vector<std::string>{kUsersLookAlike, "assets", "index.json", "photos", "receipt.json", "thesis.txt"}));
+}
+
+// A settle waits while another program moves a backup into the folder, holding its lock: the record stays and nothing
+// there changes; with the folder free again, the next backup settles it.
+TEST_F(CutOffBackups, ASettleWaitsWhileAnotherProgramMovesABackupIn) {
+  const int put_aside = step_named(true, "put aside index.json");
+  const fs::path folder = folder_with_users_files(true);
+  ASSERT_TRUE(testing::kill_backup_at_step(program.app().key_store, archive.root(), folder, put_aside));
+  {
+    const FileDescriptor opened = open_folders_below(folder, {});
+    const auto held = BackupFolderLock::take(opened.get());
+    ASSERT_TRUE(held) << held.error();
+    const auto before = zd::testing::tree_snapshot(folder);
+    ASSERT_EQ(write_backup(program.app().key_store, archive.root(), scratch / "other", {}), 2u);
+    wait_for_settles();
+    EXPECT_EQ(journals().size(), 1u);
+    EXPECT_TRUE(zd::testing::tree_snapshot(folder) == before) << "the folder changed";
+  }
+  ASSERT_EQ(write_backup(program.app().key_store, archive.root(), scratch / "other", {}), 2u);
+  wait_for_settles();
+  EXPECT_EQ(journals(), std::vector<std::string>{});
+  EXPECT_EQ(file_bytes(folder / "index.json"), file_bytes(scratch / "other" / "index.json"));
+  EXPECT_TRUE(users_files_kept(folder));
 }
 
 // A record acts only on the very folder it names, by the token in it: a folder of the user's that took the staging

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -164,23 +163,25 @@ TEST(BackupThroughAMount, ADrivesTopFolderThatFillsUpKeepsTheOlderBackup) {
   ::umount(drive.c_str());
 }
 
-// A backup into a drive's top folder killed at any moment: the next backup finishes or clears what it left, and the
-// drive then holds one whole backup and nothing else.
+// A backup into a drive's top folder killed just before each change it makes to its folders: the next backup
+// finishes or clears what it left, and the drive then holds one whole backup and nothing else.
 TEST(BackupThroughAMount, ABackupKilledInADrivesTopFolderIsSettledByTheNext) {
   if (const std::string refused = enter_private_mounts(); !refused.empty()) GTEST_SKIP() << refused;
-  CommandFixture program{{}, KeyStoreKind::kKeyring};
+  CommandFixture program;  // the scripted key store: the killed child backs up with a copy of it
   SealedArchive archive{program};
   const fs::path drive = program.make_folder("drive");
   ASSERT_EQ(::mount("tmpfs", drive.c_str(), "tmpfs", 0, "size=64m"), 0) << std::strerror(errno);
-  archive.seal("a1", media_of(8'000'000));
+  archive.seal("a1", media_of(20'000));
   ASSERT_EQ(write_backup(program.app().key_store, archive.root(), drive, {}), 1u);
-  for (int trial = 0; trial < 16; ++trial) {
-    archive.catalogue().assets[0].title = "Edit " + std::to_string(trial);
+  int change = 1;
+  for (bool killed = true; killed; ++change) {
+    archive.catalogue().assets[0].title = "Edit " + std::to_string(change);
     archive.save();
-    testing::kill_backup_after(archive.root(), drive, std::chrono::milliseconds(trial * 2));
-    ASSERT_EQ(write_backup(program.app().key_store, archive.root(), drive, {}), 1u) << "killed after " << trial * 2;
-    EXPECT_TRUE(check_backup(drive)) << "killed after " << trial * 2 << " ms";
-    EXPECT_EQ(list_folder(drive), (std::vector<std::string>{"assets", "index.json", "receipt.json"}));
+    killed = testing::kill_backup_at_change(program.app().key_store, archive.root(), drive, change);
+    const std::string at = "killed before change " + std::to_string(change);
+    ASSERT_EQ(write_backup(program.app().key_store, archive.root(), drive, {}), 1u) << at;
+    EXPECT_TRUE(check_backup(drive)) << at;
+    EXPECT_EQ(list_folder(drive), (std::vector<std::string>{"assets", "index.json", "receipt.json"})) << at;
   }
   ::umount(drive.c_str());
 }

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <map>
 
@@ -392,6 +391,25 @@ TEST_F(WriterTest, ABackupOfAnotherArchiveLeavesTheOneTheFolderHolds) {
   EXPECT_EQ(check_backup(destination)->size(), 1 + 3 * 3u);
 }
 
+// Another program's backup of another Archive lands in the folder while ours is written, after our first look at it:
+// the look again under the folder's lock refuses ours before anything moves, and their backup stays whole.
+TEST_F(WriterTest, ABackupOfAnotherArchiveThatLandsMeanwhileIsKept) {
+  archive.seal("s1", "summer one");
+  archive.seal("r1", "raw one", "clip.mov", "arc-raw");
+  const fs::path theirs = program.make_folder("their backups") / "raw";
+  ASSERT_EQ(write_backup(program.app().key_store, archive.root(), theirs, {.archive_id = "arc-raw"}), 1u);
+  const auto landed = tree_bytes(theirs);
+  const auto land_theirs = [&](const std::string& step) {
+    if (step == "made the staging folder") fs::copy(theirs, destination, fs::copy_options::recursive);
+  };
+  const auto written =
+      write_backup(program.app().key_store, archive.root(), destination, {.archive_id = "arc-summer"}, land_theirs);
+  EXPECT_EQ(written ? "written" : written.error(),
+            "This folder already holds the backup of Raw, another Archive. Choose another folder for the backup.");
+  EXPECT_EQ(tree_bytes(destination), landed);
+  EXPECT_EQ(testing::backup_record_files(program.data_dir()), std::vector<std::string>{});
+}
+
 // A backup that fails part-way, or a drive that fills up, leaves the older backup in the folder whole.
 TEST_F(WriterTest, AFailedBackupLeavesTheOlderOneRestorable) {
   archive.seal("a1", "first");
@@ -410,18 +428,23 @@ TEST_F(WriterTest, AFailedBackupLeavesTheOlderOneRestorable) {
   EXPECT_EQ(testing::backup_record_files(program.data_dir()), std::vector<std::string>{});
 }
 
-// A second backup killed at any moment: the folder holds a whole backup, the older or the newer, and the next backup
-// clears what the killed one left beside it.
-TEST_F(WriterTest, ABackupKilledAtAnyMomentLeavesAWholeBackup) {
-  archive.seal("a1", media_of(8'000'000));
-  ASSERT_EQ(write(), 1u);
-  for (int trial = 0; trial < 24; ++trial) {
-    archive.catalogue().assets[0].title = "Edit " + std::to_string(trial);
+// A second backup killed just before each change it makes to its folders (each folder made, rename and removal,
+// the writing of its files between them): the folder holds a whole backup, the older or the newer, and the next
+// backup clears what the killed one left beside it.
+TEST(BackupWriter, ABackupKilledAtAnyChangeLeavesAWholeBackup) {
+  CommandFixture program;  // the scripted key store: the killed child backs up with a copy of it
+  SealedArchive archive{program};
+  const fs::path destination = program.make_folder("backups") / "first";
+  archive.seal("a1", media_of(20'000));
+  ASSERT_EQ(write_backup(program.app().key_store, archive.root(), destination, {}), 1u);
+  int change = 1;
+  for (bool killed = true; killed; ++change) {
+    archive.catalogue().assets[0].title = "Edit " + std::to_string(change);
     archive.save();
-    testing::kill_backup_after(archive.root(), destination, std::chrono::milliseconds(trial * 2));
-    EXPECT_TRUE(check_backup(destination)) << "killed after " << trial * 2 << " ms";
+    killed = testing::kill_backup_at_change(program.app().key_store, archive.root(), destination, change);
+    EXPECT_TRUE(check_backup(destination)) << "killed before change " << change;
   }
-  ASSERT_EQ(write(), 1u);
+  ASSERT_EQ(write_backup(program.app().key_store, archive.root(), destination, {}), 1u);
   EXPECT_EQ(list_folder(destination.parent_path()), std::vector<std::string>{"first"});
   EXPECT_EQ(list_folder(destination), (std::vector<std::string>{"assets", "index.json", "receipt.json"}));
   EXPECT_EQ(testing::backup_record_files(program.data_dir()), std::vector<std::string>{});

@@ -8,10 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
-#include <thread>
 
 #include "archive/drives.h"
 #include "archive/package_dirs.h"
@@ -405,47 +404,37 @@ TEST_F(RestoreTest, AFileSwappedAfterTheCheckIsRefused) {
   EXPECT_EQ(restore(root).value(), 2u);
 }
 
-// Killed part-way, a restore leaves index.json as it was; the next one clears the staging and restores all.
+// Killed once its first package is staged, a restore leaves index.json as it was; the next one clears the staging and
+// restores all.
 TEST_F(RestoreTest, ARestoreKilledPartWayLeavesTheCatalogueAndTheNextRestoresAll) {
-  archive->seal("big", "big");
-  archive->seal("small", "small");
+  archive->seal("a1", "one");
+  archive->seal("a2", "two");
   back_up();
-  // A large original keeps the child copying after the first package is staged.
-  const fs::path big = backup / "assets/big/original.qvrproof";
-  const std::string old_digest = sha256_file(big)->sha256_hex;
-  fs::resize_file(big, 192 << 20);
-  std::string receipt = file_bytes(backup / "receipt.json");
-  receipt.replace(receipt.find(old_digest), old_digest.size(), sha256_file(big)->sha256_hex);
-  write_file(backup / "receipt.json", receipt);
   const fs::path root = other_root();
   const std::string index_before = file_bytes(root / "index.json");
 
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    // Its second package's folder made: the first is written whole.
+    tell_staging_steps_for_tests([staged = 0](std::string_view step) mutable {
+      if (step == "staged" && ++staged == 2) ::raise(SIGKILL);
+    });
     zd::testing::ScriptedKeyStore own_store;
     (void)restore_backup(own_store, root, backup, std::nullopt);
     ::_exit(0);
   }
-  const auto staged_file_exists = [&] {
-    for (const auto& path : tree_of(root / "assets")) {
-      if (path.starts_with(".restore-") && path.ends_with("package.qvn")) return true;
-    }
-    return false;
-  };
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!staged_file_exists() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ::kill(child, SIGKILL);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status)) << "the restore ended before it could be killed";
+  EXPECT_TRUE(std::ranges::any_of(tree_of(root / "assets"), [](const std::string& path) {
+    return path.starts_with(".restore-") && path.ends_with("package.qvn");
+  }));
   EXPECT_EQ(file_bytes(root / "index.json"), index_before);
 
   ASSERT_EQ(restore(root), 2u);
-  EXPECT_EQ(zd::testing::list_folder(root / "assets"), (std::vector<std::string>{"big", "small"}));
-  EXPECT_EQ(extracted(root, "small"), "small");
+  EXPECT_EQ(zd::testing::list_folder(root / "assets"), (std::vector<std::string>{"a1", "a2"}));
+  EXPECT_EQ(extracted(root, "a2"), "two");
 }
 
 // Killed after its packages are in place and before the catalogue is saved, a restore leaves them journalled: the
@@ -605,6 +594,34 @@ TEST_F(RestoreTest, ADrivePulledAfterItsCheckFailsAndWritesNothing) {
   EXPECT_EQ(zd::testing::tree_snapshot(drives->ours()), ours_before);
   EXPECT_EQ(restore(root, "arc-summer"), 2u);
   EXPECT_EQ(extracted(root, "a2"), "two");
+}
+
+// The storage folder swapped for a look-alike (another drive of the same label) once the packages are placed: the
+// restore answers that the drive is not connected and files nothing, and no package stays in either folder.
+TEST_F(RestoreTest, AStorageFolderSwappedOncePlacedFilesNothing) {
+  archive->seal("a1", "one");
+  back_up();
+  const fs::path drive = kept / "drive";
+  const fs::path away = kept / "drive away";
+  const fs::path root = other_root([&](archive::ArchiveIndex& catalogue) {
+    zd::testing::keep_archive_on(catalogue.archives[1], drive);
+  });
+  const std::string index_before = file_bytes(root / "index.json");
+  const fs::path storage = drive / archive::kStorageFolderName;
+  tell_staging_steps_for_tests([&](std::string_view step) {
+    if (step != "placed") return;
+    fs::rename(drive, away);
+    fs::create_directories(storage);
+    fs::copy_file(away / archive::kStorageFolderName / archive::kStorageIdentityFileName,
+                  storage / archive::kStorageIdentityFileName);
+  });
+  const auto restored = restore(root, "arc-summer");
+  tell_staging_steps_for_tests({});
+  EXPECT_EQ(restored ? "restored" : restored.error(), archive::kDriveNotConnectedText);
+  EXPECT_EQ(file_bytes(root / "index.json"), index_before);
+  EXPECT_FALSE(fs::exists(storage / "assets"));
+  EXPECT_FALSE(fs::exists(away / archive::kStorageFolderName / "assets" / "a1"));
+  EXPECT_EQ(journals_of(*program, root), std::vector<std::string>{});
 }
 
 // On a full drive the restore answers the system's text and leaves nothing of itself, whether the drive fills

@@ -7,12 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "access/granted_paths_for_tests.h"
 #include "archive/package_dirs.h"
+#include "backup/package_staging.h"
 #include "base/testing/temp_dir.h"
 #include "base/testing/tmpfs_drive.h"
 #include "commands/testing/catalogue_files.h"
@@ -232,39 +231,37 @@ TEST_F(BrowserImportTest, AFullDriveLeavesTheCatalogueAndNothingOfTheRun) {
 // Killed once its first package file is staged, an import leaves index.json as it was; the next imports all.
 TEST_F(BrowserImportTest, AnImportKilledPartWayLeavesTheCatalogueAndTheNextImportsAll) {
   const std::string command =
-      "python3 '" ZD_BROWSER_ZIPS "/make_browser_zips.py' '" + zips_->path().string() + "' bench 300";
+      "python3 '" ZD_BROWSER_ZIPS "/make_browser_zips.py' '" + zips_->path().string() + "' bench 3";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  const auto zip_bytes = bytes("bench-300.zip");
+  const auto zip_bytes = bytes("bench-3.zip");
   start_catalogue();
   const std::string index_before = zd::testing::file_bytes(root() / "index.json");
 
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    // Its second package's folder made: the first is written whole.
+    backup::tell_staging_steps_for_tests([staged = 0](std::string_view step) mutable {
+      if (step == "staged" && ++staged == 2) ::raise(SIGKILL);
+    });
     (void)import_browser_zip(root(), zip_bytes);
     ::_exit(0);
   }
-  const auto first_package_staged = [&] {
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(root() / "assets", ec), end; !ec && it != end; it.increment(ec)) {
-      if (it->path().filename() == "package.qvn") return true;
-    }
-    return false;
-  };
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!first_package_staged() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ::kill(child, SIGKILL);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status)) << "the import ended before it could be killed";
+  bool first_package_staged = false;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(root() / "assets", error), end; !error && it != end; it.increment(error)) {
+    first_package_staged = first_package_staged || it->path().filename() == "package.qvn";
+  }
+  EXPECT_TRUE(first_package_staged);
   EXPECT_EQ(zd::testing::file_bytes(root() / "index.json"), index_before);
 
   const auto imported = import_browser_zip(root(), zip_bytes);
   ASSERT_TRUE(imported) << imported.error();
-  EXPECT_EQ(*imported, 300u);
-  EXPECT_EQ(zd::testing::list_folder(root() / "assets").size(), 300u);  // the killed run's staging is gone
+  EXPECT_EQ(*imported, 3u);
+  EXPECT_EQ(zd::testing::list_folder(root() / "assets").size(), 3u);  // the killed run's staging is gone
 }
 
 // Killed once its packages are in place and before the catalogue is saved (by the file size limit, which only that

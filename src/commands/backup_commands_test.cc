@@ -12,6 +12,7 @@
 #include "backup/backup_format.h"
 #include "backup/backup_room.h"
 #include "backup/testing/sealed_archive.h"
+#include "base/testing/loop_drive.h"
 #include "base/testing/private_mounts.h"
 #include "commands/testing/catalogue_files.h"
 #include "commands/testing/command_fixture.h"
@@ -102,6 +103,19 @@ TEST(BackupCommands, AFullDriveSaysHowMuchRoomTheBackupNeeds) {
                                  size_text(free_room(drive)) + " is free. The folder was left as it was.");
   EXPECT_FALSE(fs::exists(drive / "all" / "index.json"));
   ::umount(drive.c_str());
+
+  // On ext4 every folder takes a block too, which the count holds.
+  std::string refusal;
+  const auto ext4 = testing::LoopDrive::make(program.make_folder("images") / "ext4.img", program.make_folder("ext4"),
+                                             testing::LoopDrive::Format::kExt4, &refusal);
+  if (!ext4) GTEST_SKIP() << refusal;
+  const std::uint64_t formatted = free_room(ext4->mount_point());
+  program.dialogs().add_answers({ScriptedAnswer::chosen({ext4->mount_point() / "all"})});
+  ASSERT_TRUE(program.call("backup_archive_collection", {{"collectionId", nullptr}}));
+  const std::uint64_t taken_with_folders = formatted - free_room(ext4->mount_point());
+  const std::uint64_t counted_with_folders = backup::backup_room_needed(root, ext4->mount_point() / "again", {});
+  EXPECT_GE(counted_with_folders, taken_with_folders);
+  EXPECT_LE(counted_with_folders, taken_with_folders + taken_with_folders / 4) << taken_with_folders;
 }
 
 // A need that does not show more than what is free is never given as the reason.

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <future>
 
+#include "archive/index_file.h"
 #include "archive/record_writer.h"
 #include "archive/storage_identity.h"
 #include "base/testing/look_alike_drives.h"
@@ -390,12 +391,10 @@ TEST(ArchiveMove, OriginalsFolderIsSetClearedOrLeft) {
   EXPECT_EQ(unchanged["name"], "Raw");
   EXPECT_EQ(f.program.dialogs().requests().back().title, "Originals stay in this folder");
 
-  const auto index_file = f.root / "index.json";
-  fs::last_write_time(index_file, fs::file_time_type::clock::now() - std::chrono::hours(1));
-  const auto old_time = fs::last_write_time(index_file);
+  const std::uint64_t saves = archive::index_saves();
   const json cleared = f.answer("set_archive_originals_folder", {{"archiveId", "arc-summer"}, {"clear", true}});
   EXPECT_FALSE(cleared.contains("originalsFolder"));
-  EXPECT_NE(fs::last_write_time(index_file), old_time);
+  EXPECT_GT(archive::index_saves(), saves);
 
   const auto originals = f.program.make_folder("Originals");
   f.program.dialogs().add_answers({ScriptedAnswer::chosen({originals.string() + "/"})});

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <iostream>
 
 #include "util/dir_size.h"
 
+#include "archive/index_file.h"
 #include "archive/record_writer.h"
 #include "base/testing/tmpfs_drive.h"
 #include "moves/package_copy.h"
@@ -64,12 +64,10 @@ TEST(AssetMoves, BetweenArchivesOfOneFolderOnlyTheCatalogueChanges) {
   EXPECT_TRUE(open_package(f.root / "assets" / "a1"));
 
   // Into the Archive it is in, and nothing at all: answered, and index.json saved all the same.
-  const auto index_file = f.root / "index.json";
   for (const json& ids : {json{"a1"}, json::array()}) {
-    fs::last_write_time(index_file, fs::file_time_type::clock::now() - std::chrono::hours(1));
-    const auto old_time = fs::last_write_time(index_file);
+    const std::uint64_t saves = archive::index_saves();
     EXPECT_EQ(move_to(f, ids, "arc-summer").size(), ids.size());
-    EXPECT_NE(fs::last_write_time(index_file), old_time);
+    EXPECT_GT(archive::index_saves(), saves);
   }
 
   EXPECT_EQ(try_move(f, {"../a1"}, "arc-raw").error(), "The package is not in this Archive.");

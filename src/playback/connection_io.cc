@@ -6,14 +6,29 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <functional>
+#include <mutex>
+#include <utility>
 
 #include "playback/player_format.h"
 
 namespace zd {
 namespace {
+
+std::atomic<std::chrono::milliseconds::rep> head_wait{std::chrono::milliseconds(player::kReceiveTimeout).count()};
+std::atomic<std::chrono::milliseconds::rep> send_wait{std::chrono::milliseconds(player::kSendTimeout).count()};
+std::mutex dropped_mutex;
+std::function<void()> dropped_told;
+
+// A client dropped as too slow, told to a test that waits for it.
+void dropped() {
+  const std::lock_guard lock(dropped_mutex);
+  if (dropped_told) dropped_told();
+}
 
 // After a send that could not go on at once: waits until the client takes more. False when the send failed for
 // good or the client took nothing within the send time-out.
@@ -21,24 +36,35 @@ bool wait_to_send_more(int socket) {
   if (errno == EINTR) return true;
   if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
   pollfd writable{socket, POLLOUT, 0};
-  const int timeout_ms = static_cast<int>(std::chrono::milliseconds(player::kSendTimeout).count());
+  const int timeout_ms = static_cast<int>(send_wait.load());
   for (;;) {
     const int ready = ::poll(&writable, 1, timeout_ms);
     if (ready > 0) return true;
+    if (ready == 0) dropped();
     if (ready == 0 || errno != EINTR) return false;
   }
 }
 
 }  // namespace
 
+void set_client_waits_for_tests(ClientWaits waits, std::function<void()> told) {
+  head_wait = waits.head.count();
+  send_wait = waits.send.count();
+  const std::lock_guard lock(dropped_mutex);
+  dropped_told = std::move(told);
+}
+
 std::optional<std::string> receive_request_head(int socket) {
   // One deadline for the whole head: a client that sends a byte now and then cannot hold the thread past it.
-  const auto deadline = std::chrono::steady_clock::now() + player::kReceiveTimeout;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(head_wait.load());
   std::string head;
   char piece[player::kReceivePiece];
   while (head.size() < player::kHeadLimit) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left <= std::chrono::milliseconds::zero()) return std::nullopt;
+    if (left <= std::chrono::milliseconds::zero()) {
+      dropped();
+      return std::nullopt;
+    }
     pollfd readable{socket, POLLIN, 0};
     const int ready = ::poll(&readable, 1, static_cast<int>(left.count()));
     if (ready < 0 && errno != EINTR) return std::nullopt;

@@ -3,13 +3,25 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "playback/byte_range.h"
+#include "playback/player_format.h"
 
 namespace zd {
+
+// How long the player waits on a client: for its whole request head, and for it to take more of an answer.
+struct ClientWaits {
+  std::chrono::milliseconds head = player::kReceiveTimeout;
+  std::chrono::milliseconds send = player::kSendTimeout;
+};
+
+// From now on the player waits `waits`, and tells `dropped` of each client it drops as too slow (on the thread that
+// drops it): for tests of slow clients that wait for that, never for the time.
+void set_client_waits_for_tests(ClientWaits waits, std::function<void()> dropped = {});
 
 // The request head's bytes, read 512 at a time until the blank line, 8 KiB or the peer's end, all within 5 seconds of
 // the first wait; none on a receive error or when the 5 seconds pass.

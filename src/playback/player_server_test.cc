@@ -8,11 +8,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "base/testing/temp_dir.h"
+#include "playback/connection_io.h"
 #include "playback/player.h"
 #include "playback/player_listener.h"
 #include "playback/player_tokens.h"
@@ -215,27 +219,59 @@ TEST_F(PlayerServer, ARemovedFileIsNotFoundUntilItIsMadeAgainAsARegularFile) {
   EXPECT_EQ(request_raw(port_, request), file_answer("200 OK", "text/html; charset=utf-8", 10) + "<p>two</p>");
 }
 
-// One deadline for the head: a client that sends a byte every half second is dropped as soon as a silent one.
-TEST_F(PlayerServer, ASilentOrTricklingClientIsDroppedWithoutAnswerAfterFiveSeconds) {
+// The drops of clients too slow, counted as the player tells them.
+class Drops {
+ public:
+  Drops() = default;
+  Drops(const Drops&) = delete;
+  Drops& operator=(const Drops&) = delete;
+  ~Drops() { set_client_waits_for_tests({}); }
+
+  // The waits from now on; each drop counted.
+  void wait(ClientWaits waits) {
+    set_client_waits_for_tests(waits, [this] {
+      const std::lock_guard lock(mutex_);
+      ++count_;
+      changed_.notify_all();
+    });
+  }
+  // Until `count` clients were dropped: not a measure of speed, a bound on a player that would hold them for ever.
+  bool reached(int count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 2min, [&] { return count_ >= count; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int count_ = 0;
+};
+
+// One deadline for the head: a client that sends a byte every tenth of it is dropped as a silent one is, before it
+// runs out of bytes to send.
+TEST_F(PlayerServer, ASilentOrTricklingClientIsDroppedWithoutAnswerAtTheHeadsDeadline) {
+  Drops drops;
+  drops.wait({.head = 1s});
   const std::uint16_t port = url_port(*player_url(dir_ / "x", "video"));
   const auto silent = testing::connect_to_loopback(port, 30s);
   const auto partial = testing::connect_to_loopback(port, 30s);
   const auto trickling = testing::connect_to_loopback(port, 30s);
   testing::send_raw(partial.get(), "GET /health HTTP/1.1\r\n");
+  std::atomic<bool> ran_out = false;
   std::jthread trickle([&](std::stop_token stop) {
     for (const char byte : std::string_view("GET /health HTTP/1.1\r\nX-Padding: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa")) {
       if (stop.stop_requested() || ::send(trickling.get(), &byte, 1, MSG_NOSIGNAL) != 1) return;
-      std::this_thread::sleep_for(500ms);
+      std::this_thread::sleep_for(100ms);
     }
+    ran_out = true;
   });
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(testing::receive_all(silent.get()), "");
   EXPECT_EQ(testing::receive_all(partial.get()), "");
   EXPECT_EQ(testing::receive_all(trickling.get()), "");
-  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(drops.reached(3));
   trickle.request_stop();
-  EXPECT_GE(waited, 4500ms);
-  EXPECT_LT(waited, 15s);
+  trickle.join();
+  EXPECT_FALSE(ran_out) << "the trickling client held the thread past the head's deadline";
 }
 
 // Connections that send nothing hold every slot: a new request takes the place of the oldest of them, which is
@@ -307,7 +343,12 @@ TEST_F(PlayerServer, OutOfDescriptorsTheAcceptLoopWaitsInsteadOfSpinning) {
   EXPECT_EQ(testing::receive_all(client.get()), short_answer("204 No Content"));
 }
 
-TEST_F(PlayerServer, AClientThatStopsReadingIsDroppedAfterThirtySeconds) {
+// A client that stops reading is dropped once the send wait is over (made none here): what was in flight still
+// arrives, then the end, far less than the file.
+TEST_F(PlayerServer, AClientThatStopsReadingIsDroppedAtTheSendWait) {
+  EXPECT_EQ(ClientWaits().send, 30s);
+  Drops drops;
+  drops.wait({.send = 0ms});
   constexpr std::size_t kSize = 64 << 20;
   {
     FILE* file = std::fopen((dir_ / "big.mov").c_str(), "wb");
@@ -325,8 +366,7 @@ TEST_F(PlayerServer, AClientThatStopsReadingIsDroppedAfterThirtySeconds) {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   ASSERT_EQ(::connect(reader.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   testing::send_raw(reader.get(), request);
-  std::this_thread::sleep_for(33s);
-  // Whatever was in flight still arrives, then the end: far less than the file.
+  ASSERT_TRUE(drops.reached(1));
   const std::string received = testing::receive_all(reader.get());
   EXPECT_TRUE(received.starts_with(file_answer("200 OK", "video/quicktime", kSize)));
   EXPECT_LT(received.size(), kSize / 2);

@@ -104,7 +104,8 @@ Result<pid_t> start_child(std::span<const std::string> argv, const std::filesyst
   return child;
 }
 
-Result<int> wait_child(pid_t child, const std::string& program, std::chrono::steady_clock::time_point deadline) {
+Result<int> wait_child(pid_t child, const std::string& program, std::chrono::steady_clock::time_point deadline,
+                       const WaitClock& clock) {
   for (;;) {
     // WNOWAIT leaves the ended child unreaped until its group is killed.
     siginfo_t info{};
@@ -115,7 +116,7 @@ Result<int> wait_child(pid_t child, const std::string& program, std::chrono::ste
       return fail(program + " could not be waited for: " + reason);
     }
     if (info.si_pid == child) return kill_group_and_reap(child);
-    if (std::chrono::steady_clock::now() >= deadline) {
+    if (clock() >= deadline) {
       kill_group_and_reap(child);
       return fail(program + " did not finish in time.");
     }
@@ -124,11 +125,11 @@ Result<int> wait_child(pid_t child, const std::string& program, std::chrono::ste
 }
 
 Result<int> run_child(std::span<const std::string> argv, std::chrono::steady_clock::time_point deadline,
-                      const std::filesystem::path& temp_folder) {
+                      const std::filesystem::path& temp_folder, const WaitClock& clock) {
   if (argv.empty()) return fail("No program to run.");
   const Result<pid_t> child = start_child(argv, temp_folder);
   if (!child) return fail(argv.front() + " could not be started: " + child.error());
-  return wait_child(*child, argv.front(), deadline);
+  return wait_child(*child, argv.front(), deadline, clock);
 }
 
 }  // namespace zd

@@ -8,12 +8,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/file_descriptor.h"
+#include "base/testing/adopted_orphans.h"
 #include "base/testing/temp_dir.h"
 
 namespace zd {
@@ -23,25 +23,12 @@ using namespace std::chrono_literals;
 using testing::read_file;
 using testing::TempDir;
 
-Result<int> run_shell(const std::string& script, std::chrono::steady_clock::duration limit = 5s) {
+// A deadline no run here reaches, however busy the machine: these runs are not about the deadline.
+std::chrono::steady_clock::time_point far_off() { return std::chrono::steady_clock::now() + 10min; }
+
+Result<int> run_shell(const std::string& script) {
   const std::vector<std::string> argv{"/bin/sh", "-c", script};
-  return run_child(argv, std::chrono::steady_clock::now() + limit);
-}
-
-// True once the process is gone or only a zombie waiting for its new parent.
-bool process_is_dead(const std::string& pid_text) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::ifstream stat("/proc/" + pid_text + "/stat");
-    std::string pid, name, state;
-    if (!(stat >> pid >> name >> state) || state == "Z") return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
-}
-
-std::string trimmed(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  return text;
+  return run_child(argv, far_off());
 }
 
 TEST(RunChild, AnswersTheRawWaitStatus) {
@@ -60,7 +47,7 @@ TEST(RunChild, PassesArgumentsWithoutAShell) {
   TempDir dir;
   const std::vector<std::string> argv{
       "/bin/sh", "-c", "printf '%s|' \"$@\" > \"$0\"", (dir / "args").string(), "-x", "two words", "$HOME;", "*"};
-  ASSERT_EQ(run_child(argv, std::chrono::steady_clock::now() + 5s), 0);
+  ASSERT_EQ(run_child(argv, far_off()), 0);
   EXPECT_EQ(read_file(dir / "args"), "-x|two words|$HOME;|*|");
 }
 
@@ -68,7 +55,7 @@ TEST(RunChild, GivesTheChildTheTemporaryFolderAndKeepsTheRestOfTheEnvironment) {
   TempDir dir;
   const std::string script = "printf '%s|%s' \"$TMPDIR\" \"$HOME\" > \"$0\"";
   const std::vector<std::string> argv{"/bin/sh", "-c", script, (dir / "env").string()};
-  ASSERT_EQ(run_child(argv, std::chrono::steady_clock::now() + 5s, dir / "private"), 0);
+  ASSERT_EQ(run_child(argv, far_off(), dir / "private"), 0);
   const char* home = std::getenv("HOME");
   EXPECT_EQ(read_file(dir / "env"), (dir / "private").string() + "|" + (home != nullptr ? home : ""));
 }
@@ -98,33 +85,35 @@ TEST(RunChild, StartsWithNullStdioNoInheritedFilesAndItsOwnGroup) {
   EXPECT_NE(group, std::to_string(::getpgrp()));
 }
 
+// The deadline, as the wait's clock tells it, comes once the child started one of its own: the whole group is killed
+// then, its own child too.
 TEST(RunChild, KillsTheWholeGroupAtTheDeadline) {
   TempDir dir;
+  const testing::AdoptedOrphans orphans;
   const auto pid_file = dir / "pid";
-  const auto started = std::chrono::steady_clock::now();
-  const auto result = run_shell("sleep 60 & echo $! > '" + pid_file.string() + "'; sleep 60", 1s);
-  const auto took = std::chrono::steady_clock::now() - started;
+  const auto start = std::chrono::steady_clock::now();
+  const auto clock = [&] { return start + (std::filesystem::exists(pid_file) ? 1s : 0s); };
+  const std::vector<std::string> argv{"/bin/sh", "-c", testing::hanging_with_a_child(pid_file)};
+  const auto result = run_child(argv, start + 1s, {}, clock);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "/bin/sh did not finish in time.");
-  EXPECT_GE(took, 1s);
-  // Far below the children's 60 s, however busy the machine.
-  EXPECT_LT(took, 30s);
-  EXPECT_TRUE(process_is_dead(trimmed(read_file(pid_file))));
+  EXPECT_TRUE(testing::killed_outright(orphans.wait_for(std::stoi(read_file(pid_file)))));
 }
 
 TEST(RunChild, EndsWhatTheChildLeftRunning) {
   TempDir dir;
+  const testing::AdoptedOrphans orphans;
   const auto pid_file = dir / "pid";
   ASSERT_EQ(run_shell("sleep 60 & echo $! > '" + pid_file.string() + "'; exit 0"), 0);
-  EXPECT_TRUE(process_is_dead(trimmed(read_file(pid_file))));
+  EXPECT_TRUE(testing::killed_outright(orphans.wait_for(std::stoi(read_file(pid_file)))));
 }
 
 TEST(RunChild, ReportsAProgramThatCannotStart) {
   TempDir dir;
   const std::vector<std::string> missing{(dir / "missing").string()};
-  EXPECT_EQ(run_child(missing, std::chrono::steady_clock::now() + 1s).error(),
+  EXPECT_EQ(run_child(missing, far_off()).error(),
             (dir / "missing").string() + " could not be started: No such file or directory (os error 2)");
-  EXPECT_EQ(run_child({}, std::chrono::steady_clock::now() + 1s).error(), "No program to run.");
+  EXPECT_EQ(run_child({}, far_off()).error(), "No program to run.");
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "archive/index_file.h"
 #include "archive/package_dirs.h"
 #include "archive/record_writer.h"
+#include "archive/storage_identity.h"
+#include "base/testing/folder_changes.h"
 #include "commands/testing/catalogue_files.h"
 #include "commands/testing/sealing.h"
 #include "keys/original_key_format.h"
@@ -340,6 +342,49 @@ TEST_F(SealTest, AnArchiveThatMovedWhileTheFileWasSealedFilesNothing) {
   EXPECT_EQ(sealed.error(), kArchiveMovedText);
   EXPECT_TRUE(index().assets.empty());
   EXPECT_TRUE(packages(first / archive::kStorageFolderName).empty());
+}
+
+// The storage folder swapped for a look-alike (another drive of the same label) once the package is written: the seal
+// answers that the drive is not connected, files nothing and leaves no package in either folder.
+TEST_F(SealTest, AStorageFolderSwappedBeforeThePackageTakesItsNameFilesNothing) {
+  const fs::path drive = program_.make_folder("drive");
+  const fs::path away = program_.make_folder("drive away");
+  edit([&](archive::ArchiveIndex& catalogue) { zd::testing::keep_archive_on(catalogue.archives[0], drive); });
+  const archive::Archive target = welcome();
+  const fs::path storage = drive / archive::kStorageFolderName;
+  const auto sealed = seal(granted("a.png", png(4, 4)), target.collection_id, &target, [&](SealStep step) {
+    if (step != SealStep::kIndexLoaded) return;
+    fs::rename(drive, away);
+    fs::create_directories(storage);
+    fs::copy_file(away / archive::kStorageFolderName / archive::kStorageIdentityFileName,
+                  storage / archive::kStorageIdentityFileName);
+  });
+  EXPECT_EQ(sealed ? "sealed" : sealed.error(), archive::kDriveNotConnectedText);
+  EXPECT_TRUE(index().assets.empty());
+  EXPECT_TRUE(packages(storage).empty());
+  EXPECT_TRUE(packages(away / archive::kStorageFolderName).empty());
+}
+
+// A seal that fails once its package took its name (the catalogue's save refused) takes the package with it: no
+// package stays that the catalogue does not list.
+TEST_F(SealTest, ASealThatFailsAfterThePackageTookItsNameLeavesNoPackage) {
+  const fs::path index_file = root_ / archive::kIndexFileName;
+  const std::string catalogue = read_file(index_file);
+  bool filing = false;
+  zd::testing::watch_folder_changes([&](const zd::testing::FolderChange& change) {
+    if (!filing || change.call != "rename" || fs::path(change.path).filename() != archive::kIndexFileName) return;
+    filing = false;
+    fs::rename(index_file, root_ / "index.json.kept");
+    write_file(index_file / "in the way", "");
+  });
+  const auto sealed = seal(granted("photo.png", png(6, 6)), "col", nullptr,
+                           [&](SealStep step) { filing = step == SealStep::kIndexLoaded; });
+  zd::testing::watch_folder_changes({});
+  fs::remove_all(index_file);
+  fs::rename(root_ / "index.json.kept", index_file);
+  EXPECT_FALSE(sealed);
+  EXPECT_TRUE(packages(root_).empty());
+  EXPECT_EQ(read_file(index_file), catalogue);
 }
 
 // The catalogue is read while the file is sealed; an edit saved after that read and before the filing stays.

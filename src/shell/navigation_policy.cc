@@ -7,6 +7,12 @@
 namespace zd {
 namespace {
 
+// Each refusal goes to the debug log of the program's own domain, shown where G_MESSAGES_DEBUG names it: a window
+// test waits for it, never for a time.
+void tell_refusal(const char* what, const char* uri) {
+  g_log(kRefusalLogDomain, G_LOG_LEVEL_DEBUG, "Refused %s %s", what, uri == nullptr ? "" : uri);
+}
+
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
@@ -18,11 +24,13 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
       if (uri != nullptr && (is_allowed_navigation(uri) || is_player_file(uri))) {
         webkit_policy_decision_use(decision);
       } else {
+        tell_refusal("a navigation to", uri);
         webkit_policy_decision_ignore(decision);
       }
       return TRUE;
     }
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      tell_refusal("a new window", nullptr);
       webkit_policy_decision_ignore(decision);
       return TRUE;
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
@@ -30,6 +38,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
       if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) break;
       const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
       if (uri != nullptr && is_allowed_navigation(uri)) break;
+      tell_refusal("to show", uri);
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }

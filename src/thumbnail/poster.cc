@@ -33,10 +33,11 @@ std::optional<PosterRoute> route_for(const std::filesystem::path& file, std::str
 
 using Step = std::expected<void, NoPoster>;
 
-Step run_tool(std::span<const std::string> argv, Deadline deadline, const std::filesystem::path& temp_folder = {}) {
+Step run_tool(std::span<const std::string> argv, const PosterTools& tools, Deadline deadline,
+              const std::filesystem::path& temp_folder = {}) {
   const Result<pid_t> child = start_child(argv, temp_folder);
   if (!child) return std::unexpected(NoPoster::kNotRun);
-  const Result<int> status = wait_child(*child, argv.front(), deadline);
+  const Result<int> status = wait_child(*child, argv.front(), deadline, tools.clock);
   if (!status || *status != 0) return std::unexpected(NoPoster::kNoPicture);
   return {};
 }
@@ -55,7 +56,7 @@ Step render_pdf_page(const PosterTools& tools, const std::filesystem::path& pdf,
                      Deadline deadline) {
   return run_tool(std::array<std::string, 11>{tools.pdf.string(), "-png", "-f", "1", "-l", "1", "-singlefile",
                                               "-scale-to", "760", pdf.string(), (folder / "poster").string()},
-                  deadline);
+                  tools, deadline);
 }
 
 // The office suite prints the document to PDF in the folder, with its temporary files there too (the group can be
@@ -65,7 +66,7 @@ Step render_document(const PosterTools& tools, const std::filesystem::path& docu
   {
     const Result<OfficeProfile> profile = OfficeProfile::take(tools.office_profile, folder, deadline);
     if (!profile) return std::unexpected(NoPoster::kNotRun);
-    if (Step printed = run_tool(profile->convert_argv(tools.office, "pdf", folder, document), deadline, folder);
+    if (Step printed = run_tool(profile->convert_argv(tools.office, "pdf", folder, document), tools, deadline, folder);
         !printed)
       return printed;
   }
@@ -80,7 +81,7 @@ Step render(PosterRoute route, const PosterTools& tools, const std::filesystem::
     case PosterRoute::kVideo:
       return run_tool(std::array<std::string, 9>{tools.video.string(), "-i", file.string(), "-o",
                                                  (folder / "poster.png").string(), "-s", "760", "-c", "png"},
-                      deadline);
+                      tools, deadline);
     case PosterRoute::kPdf:
       return render_pdf_page(tools, file, folder, deadline);
     case PosterRoute::kDocument:
@@ -96,7 +97,7 @@ std::expected<std::vector<std::uint8_t>, NoPoster> quicklook_poster(const std::f
                                                                     const PosterTools& tools) {
   const std::optional<PosterRoute> route = route_for(file, media_kind);
   if (!route) return std::unexpected(NoPoster::kNoPicture);
-  const Deadline deadline = std::chrono::steady_clock::now() + tools.time_limit;
+  const Deadline deadline = tools.clock() + tools.time_limit;
   // A tool reads a relative path starting with "-" as an option, and some read "name:" as a protocol.
   std::error_code error;
   const std::filesystem::path source = std::filesystem::absolute(file, error);

@@ -8,17 +8,20 @@
 #include <vector>
 
 #include "office/office_profile.h"
+#include "process/child_process.h"
 
 namespace zd {
 
 // The tools that render posters, by fixed absolute path, the office suite's settings folder (empty: a new one in
-// each run's work folder), and the time one poster may take from start to end. Tests put stand-ins in their place.
+// each run's work folder), and the time one poster may take from start to end, as `clock` tells it. Tests put
+// stand-ins in their place, and a clock they drive.
 struct PosterTools {
   std::filesystem::path video = "/usr/bin/ffmpegthumbnailer";
   std::filesystem::path pdf = "/usr/bin/pdftoppm";
   std::filesystem::path office = "/usr/bin/soffice";
   std::filesystem::path office_profile = default_office_profile().value_or(std::filesystem::path());
   std::chrono::steady_clock::duration time_limit = std::chrono::seconds(8);
+  WaitClock clock = std::chrono::steady_clock::now;
 };
 
 // Why there is no poster. kNoPicture: the tools ran and left no usable picture in time, or the kind has no tool.

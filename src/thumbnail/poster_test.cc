@@ -5,10 +5,11 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <regex>
-#include <thread>
+#include <sstream>
+#include <string>
 
+#include "base/testing/adopted_orphans.h"
 #include "base/testing/temp_dir.h"
 #include "thumbnail/fit_image.h"
 #include "thumbnail/jpeg_writer.h"
@@ -52,18 +53,6 @@ std::vector<std::string> lines_of(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
-}
-
-// True once the process is gone or only a zombie waiting for its new parent.
-bool process_is_dead(std::string pid) {
-  while (!pid.empty() && pid.back() == '\n') pid.pop_back();
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::ifstream stat("/proc/" + pid + "/stat");
-    std::string id, name, state;
-    if (!(stat >> id >> name >> state) || state == "Z") return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
 }
 
 // Runs each test with its own temporary folder (a space in its name) and stand-in tools.
@@ -177,31 +166,36 @@ TEST_F(PosterTest, RefusesAPictureThatIsALinkOrNoPicture) {
   EXPECT_FALSE(quicklook_poster("/media/clip.mp4", "video", video_tool("true")));
 }
 
+// Eight seconds, as the poster's clock tells them, which the test drives: they are up once the tool has started a
+// child of its own, and the tool's whole group is killed then.
 TEST_F(PosterTest, KillsAHangingToolWithEverythingItStartedAfterEightSeconds) {
-  const PosterTools tools = video_tool("sleep 60 & echo $! > '" + fixture("child") + "'; sleep 60");
-  const auto started = std::chrono::steady_clock::now();
+  const testing::AdoptedOrphans orphans;
+  const std::string child = fixture("child");
+  PosterTools tools = video_tool(testing::hanging_with_a_child(child));
+  EXPECT_EQ(tools.time_limit, 8s);
+  const auto start = std::chrono::steady_clock::now();
+  tools.clock = [&] { return start + (std::filesystem::exists(child) ? 8s : 0s); };
   EXPECT_EQ(make_thumbnail("/media/clip.mp4", "video", tools), encode_thumbnail_jpeg(draw_placeholder("video")));
-  const auto took = std::chrono::steady_clock::now() - started;
-  EXPECT_GE(took, 8s);
-  // Far below the tool's 60 s, however busy the machine.
-  EXPECT_LT(took, 30s);
-  EXPECT_TRUE(process_is_dead(read_file(fixture("child"))));
+  EXPECT_TRUE(testing::killed_outright(orphans.wait_for(std::stoi(read_file(child)))));
   EXPECT_TRUE(temp_entries().empty());
 }
 
+// The office step takes 4 of the poster's 6 seconds, as its clock tells them, and the PDF step is still running when
+// that clock reads 7: the shared deadline ends it; a deadline of the PDF step's own would end it at 10.
 TEST_F(PosterTest, GivesBothDocumentStepsOneDeadline) {
-  // The office step leaves the PDF step a third of the time: the shared deadline ends both at 6 s, a deadline of
-  // the PDF step's own would end it at 10 s. The bound between leaves a busy machine 3.5 s.
   PosterTools tools;
   tools.time_limit = 6s;
   // A profile of its own: the shared one is taken by one conversion at a time, across every program of the user.
   tools.office_profile = dir_ / "office profile";
-  tools.office = stand_in("office", "sleep 4; echo pdf > \"$8/note.pdf\"");
+  tools.office = stand_in("office", "echo pdf > \"$8/note.pdf\"; touch '" + fixture("office-done") + "'");
   tools.pdf = stand_in(
       "pdf", "touch '" + fixture("pdf-started") + "'; sleep 30; cp '" + fixture("red.png") + "' \"${10}.png\"");
-  const auto started = std::chrono::steady_clock::now();
+  const auto start = std::chrono::steady_clock::now();
+  tools.clock = [&] {
+    if (std::filesystem::exists(fixture("pdf-started"))) return start + 7s;
+    return start + (std::filesystem::exists(fixture("office-done")) ? 4s : 0s);
+  };
   EXPECT_FALSE(quicklook_poster("/media/note.docx", "document", tools));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 9500ms);
   EXPECT_TRUE(std::filesystem::exists(fixture("pdf-started")));
 }
 

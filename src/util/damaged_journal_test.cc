@@ -96,5 +96,30 @@ TEST(Journals, AJournalOfMoreRecordsThanItsKindWritesIsSetAside) {
   }
 }
 
+// A journal names the Archive root it was written for: another root's journals are never read for this one, and a
+// link in the journals folder, wherever it leads, is no journal of the program's.
+TEST(Journals, OnlyThisRootsOwnJournalsAreRead) {
+  TempDir home;
+  const testing::SecondUser data_folder(home.path());
+  TempDir root;
+  TempDir other_root;
+  const std::string ours[] = {"ours", "a1", ""};
+  const std::string theirs[] = {"theirs", "a2", ""};
+  const fs::path our_journal = write_journal(root.path(), kKind, ours).value();
+  const fs::path their_journal = write_journal(other_root.path(), kKind, theirs).value();
+  // A journal of this root moved out of the folder, and a link to it left under a journal's name.
+  const fs::path elsewhere = home / "kept-elsewhere";
+  fs::rename(write_journal(root.path(), kKind, theirs).value(), elsewhere);
+  fs::create_symlink(elsewhere, our_journal.parent_path() / "test-link.journal");
+
+  const auto journals = find_journals(root.path(), kKind);
+  ASSERT_EQ(journals.size(), 1u);
+  EXPECT_EQ(journals[0].file, our_journal);
+  EXPECT_EQ(journals[0].records, (std::vector<std::vector<std::string>>{{"ours", "a1", ""}}));
+  const auto others = find_journals(other_root.path(), kKind);
+  ASSERT_EQ(others.size(), 1u);
+  EXPECT_EQ(others[0].file, their_journal);
+}
+
 }  // namespace
 }  // namespace zd

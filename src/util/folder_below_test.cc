@@ -70,5 +70,28 @@ TEST(FolderBelow, OnlyTheEntryJudgedIsRemoved) {
   EXPECT_TRUE(remove_judged_entry(folder.get(), "copy", judged)) << "gone is gone";
 }
 
+// A folder a record names goes with all it holds only while it holds the record's token; one put at its name since,
+// with another token or none, keeps everything, and an empty one (a kill just after it was made) goes.
+TEST(FolderBelow, OnlyTheFolderWithItsTokenIsRemovedWhole) {
+  TempDir dir;
+  const FileDescriptor folder = open_folders_below(dir.path(), {});
+  const FolderToken ours = new_folder_token();
+  const FolderToken another = new_folder_token();
+  write_file(dir / "theirs" / std::string(kFolderTokenName), another.text);
+  write_file(dir / "theirs" / "photo.jpg", "theirs");
+  write_file(dir / "untokened" / "photo.jpg", "the user's");
+  fs::create_directory(dir / "empty");
+  write_file(dir / "ours" / std::string(kFolderTokenName), ours.text);
+  write_file(dir / "ours" / "package.qvn", "ours");
+
+  EXPECT_FALSE(remove_own_folder(folder.get(), "theirs", kFolderTokenName, ours.digest));
+  EXPECT_FALSE(remove_own_folder(folder.get(), "untokened", kFolderTokenName, ours.digest));
+  EXPECT_EQ(read_file(dir / "theirs" / "photo.jpg"), "theirs");
+  EXPECT_EQ(read_file(dir / "untokened" / "photo.jpg"), "the user's");
+  EXPECT_TRUE(remove_own_folder(folder.get(), "empty", kFolderTokenName, ours.digest));
+  EXPECT_TRUE(remove_own_folder(folder.get(), "ours", kFolderTokenName, ours.digest));
+  EXPECT_EQ(testing::list_folder(dir.path()), (std::vector<std::string>{"theirs", "untokened"}));
+}
+
 }  // namespace
 }  // namespace zd

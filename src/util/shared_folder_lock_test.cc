@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
 #include <future>
 #include <optional>
+#include <string>
 
 #include "base/system_error.h"
+#include "base/testing/held_calls.h"
 #include "base/testing/temp_dir.h"
 
 namespace zd {
@@ -17,6 +20,9 @@ using namespace std::chrono_literals;
 using testing::TempDir;
 
 constexpr std::string_view kBusy = "busy";
+
+// The error a lock was refused with; "locked" when it was not.
+std::string refusal(const Result<SharedFolderLock>& lock) { return lock ? "locked" : lock.error(); }
 
 struct Folder {
   TempDir dir;
@@ -33,7 +39,7 @@ TEST(SharedFolderLock, OneHolderAtATimeAndOthersAreToldItIsBusy) {
   const mode_t umask = ::umask(022);
   std::optional<Result<SharedFolderLock>> held(folder.lock());
   ASSERT_TRUE(*held) << held->error();
-  EXPECT_EQ(folder.lock().error(), kBusy);
+  EXPECT_EQ(refusal(folder.lock()), kBusy);
   struct stat info {};
   ASSERT_EQ(::stat((folder.dir / "folder.lock").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0666u);
@@ -45,27 +51,54 @@ TEST(SharedFolderLock, OneHolderAtATimeAndOthersAreToldItIsBusy) {
   EXPECT_TRUE(waiter.get());
 }
 
-// A holder that removes the file lets a waiter that had opened it lock the file at the name then, never the one gone.
+// A holder that removes the file and lets go just as a waiter, which had opened that file, locks it: the waiter finds
+// the file gone from the name and locks the one at the name then, never the one gone, so that no third program
+// locks a new file beside it.
 TEST(SharedFolderLock, AFileRemovedByItsHolderIsNeverLockedAgain) {
   Folder folder;
   std::optional<Result<SharedFolderLock>> held(folder.lock());
   ASSERT_TRUE(*held);
-  auto waiter = std::async(std::launch::async, [&] { return folder.lock(60s); });
-  (*held)->remove_file();
-  held.reset();
-  const auto second = waiter.get();
-  ASSERT_TRUE(second) << second.error();
-  EXPECT_EQ(folder.lock().error(), kBusy);
+  std::optional<Result<SharedFolderLock>> waiter;
+  const std::string refused = testing::run_with_calls_held(
+      SYS_fcntl,
+      [&](const testing::SystemCallArguments& call) {
+        if (call[1] != F_OFD_SETLK || !held) return;
+        (*held)->remove_file();
+        held.reset();
+      },
+      [&] { waiter.emplace(folder.lock(60s)); });
+  if (!refused.empty()) GTEST_SKIP() << refused;
+  ASSERT_TRUE(waiter);
+  ASSERT_TRUE(*waiter) << waiter->error();
+  EXPECT_EQ(refusal(folder.lock()), kBusy);
 }
 
 TEST(SharedFolderLock, ALinkOrAFolderAtItsNameIsNeverFollowed) {
   Folder folder;
   std::filesystem::create_symlink(folder.dir / "elsewhere", folder.dir / "folder.lock");
-  EXPECT_EQ(folder.lock().error(), system_error_text(ELOOP));
+  EXPECT_EQ(refusal(folder.lock()), system_error_text(ELOOP));
   EXPECT_FALSE(std::filesystem::exists(folder.dir / "elsewhere"));
   std::filesystem::remove(folder.dir / "folder.lock");
   std::filesystem::create_directory(folder.dir / "folder.lock");
   EXPECT_FALSE(folder.lock());
+  // A pipe opens without a writer and takes a lock as a file does: it is no lock file.
+  std::filesystem::remove(folder.dir / "folder.lock");
+  ASSERT_EQ(::mkfifo((folder.dir / "folder.lock").c_str(), 0600), 0);
+  EXPECT_EQ(refusal(folder.lock()), system_error_text(EINVAL));
+}
+
+// A holder whose file another program removed meanwhile, so that a second holder locks a new file at the name, leaves
+// that file as it lets go: the second holder's lock stays the only one.
+TEST(SharedFolderLock, AHolderLetsGoOnlyOfTheFileItLocked) {
+  Folder folder;
+  std::optional<Result<SharedFolderLock>> first(folder.lock());
+  ASSERT_TRUE(*first);
+  std::filesystem::remove(folder.dir / "folder.lock");
+  const auto second = folder.lock();
+  ASSERT_TRUE(second) << second.error();
+  (*first)->remove_file();
+  first.reset();
+  EXPECT_EQ(refusal(folder.lock()), kBusy);
 }
 
 }  // namespace

@@ -3,13 +3,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/syscall.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "base/file_descriptor.h"
 
+#include "base/testing/held_calls.h"
 #include "base/testing/private_mounts.h"
 #include "base/testing/temp_dir.h"
 
@@ -116,6 +119,30 @@ TEST(TreeRemoval, WithAnIdentityRemovesOnlyThatFolder) {
   EXPECT_EQ(read_file(f.tree / "photos" / "wedding.jpg"), "also mine");
   EXPECT_TRUE(remove_tree(f.dir / "ours", ours));
   EXPECT_FALSE(fs::exists(f.dir / "ours"));
+}
+
+// The folder named by its identity swapped for another between the look at its name and its opening: the folder
+// opened is judged, so the one swapped in stays whole.
+TEST(TreeRemoval, AFolderSwappedInBeforeItIsOpenedStaysWhole) {
+  Fixture f;
+  const FileIdentity ours = folder_identity(f.tree).value();
+  const FileDescriptor parent{::open(f.dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  bool swapped = false;
+  bool removed = true;
+  const std::string refused = testing::run_with_calls_held(
+      SYS_openat,
+      [&](const testing::SystemCallArguments& call) {
+        if (swapped || std::string_view(reinterpret_cast<const char*>(call[1])) != "tree") return;
+        fs::rename(f.tree, f.dir / "ours");
+        fs::rename(f.user, f.tree);
+        swapped = true;
+      },
+      [&] { removed = remove_tree_at(parent.get(), "tree", ours); });
+  if (!refused.empty()) GTEST_SKIP() << refused;
+  ASSERT_TRUE(swapped);
+  EXPECT_FALSE(removed);
+  EXPECT_EQ(read_file(f.tree / "thesis.txt"), "mine");
+  EXPECT_EQ(read_file(f.tree / "photos" / "wedding.jpg"), "also mine");
 }
 
 // A bind mount shares its drive's device number with everything around it: only the mount id tells it apart.

@@ -89,7 +89,7 @@ class FrameTest(WindowTest):
 
             self.click(".frame-key-replace")
             wait_for(lambda: len(self.dialog_requests()) == 1)
-            wait_for(lambda: self.driver.run("return document.querySelector('.frame-key-replace').disabled") is False)
+            wait_for(lambda: self.driver.run("return document.querySelector('.frame-key-replace')?.disabled") is False)
             self.assertEqual(self.key_line(), before)
             self.assertIsNone(self.text_of(".frame-key-message"))
             self.assertEqual(self.invoke("signing_key_status")["address"], old)

@@ -21,7 +21,8 @@ import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "smoke"))
-from webdriver import end_session, in_desktop_session, start_session, wait_for  # noqa: E402,F401
+from webdriver import (REFUSALS_SHOWN, end_group, end_session, in_desktop_session, own_group,  # noqa: E402,F401
+                       start_session, wait_for)
 
 PROGRAM = None
 STANDIN = None
@@ -80,6 +81,15 @@ class CommandRefused(AssertionError):
     pass
 
 
+def end_standin(standin):
+    """Lets the stand-in end as its input closes, then ends whatever of its process group is left."""
+    try:
+        standin.stdin.close()
+        standin.wait(timeout=20)
+    finally:
+        end_group(standin)
+
+
 class WindowTest(unittest.TestCase):
     """One program, stand-in and set of XDG folders per test class. A class with `with_backend = False` runs the
     program as a build without backend settings does."""
@@ -90,10 +100,21 @@ class WindowTest(unittest.TestCase):
     def setUpClass(cls):
         os.makedirs(os.path.join(ARTIFACTS, "review"), exist_ok=True)
         cls.folder = tempfile.mkdtemp(prefix="zd-e2e-")
-        cls.standin = subprocess.Popen(["node", STANDIN, KEY], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                       text=True)
+        cls.driver_process = None
+        cls.log = None
+        # A set-up that fails gets no tearDownClass: it ends what it started itself.
+        try:
+            cls.set_up()
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    @classmethod
+    def set_up(cls):
+        cls.standin = own_group(subprocess.Popen(["node", STANDIN, KEY], stdin=subprocess.PIPE,
+                                                 stdout=subprocess.PIPE, text=True, start_new_session=True))
         cls.backend = json.loads(cls.standin.stdout.readline())["url"]
-        cls.env = dict(os.environ, ZD_TEST_DIALOG_LOG=os.path.join(cls.folder, "dialogs.log"))
+        cls.env = dict(os.environ, ZD_TEST_DIALOG_LOG=os.path.join(cls.folder, "dialogs.log"), **REFUSALS_SHOWN)
         if cls.with_backend:
             cls.env.update(ZD_TEST_BACKEND_URL=cls.backend, ZD_TEST_BACKEND_KEY=KEY)
         for name in ("XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"):
@@ -123,16 +144,20 @@ class WindowTest(unittest.TestCase):
 
     @classmethod
     def stop(cls):
-        end_session(cls.driver_process, cls.driver)
+        process, cls.driver_process = cls.driver_process, None
+        if process is not None:
+            end_session(process, cls.driver)
 
     @classmethod
     def tearDownClass(cls):
         try:
             cls.stop()
         finally:
-            cls.standin.stdin.close()
-            cls.standin.wait(timeout=20)
-            cls.log.close()
+            standin = getattr(cls, "standin", None)
+            if standin is not None:
+                end_standin(standin)
+            if cls.log is not None:
+                cls.log.close()
             shutil.rmtree(cls.folder, ignore_errors=True)
 
     def restart(self, dialogs=None):
@@ -256,6 +281,12 @@ class WindowTest(unittest.TestCase):
         if "error" in answer:
             raise CommandRefused(f"{command}: {answer['error']}")
         return answer["value"]
+
+    def program_output(self):
+        """What the program and the page wrote so far, as text."""
+        self.log.flush()
+        with open(self.log.name, "rb") as f:
+            return f.read().decode(errors="replace")
 
     def dialog_requests(self):
         """The dialogs the program asked for so far, oldest first (see ZD_TEST_DIALOG_LOG)."""

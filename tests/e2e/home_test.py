@@ -102,7 +102,7 @@ class HomeTest(WindowTest):
         self.wait_for_page("/home")
         self.assertEqual(self.driver.run("return history.length"), entries + 1)
         # The first listing holds the welcome sample.
-        wait_for(lambda: self.driver.run("return document.querySelector('.home-hero h1').textContent") == "1 Quorvaneed")
+        wait_for(lambda: self.driver.run("return document.querySelector('.home-hero h1')?.textContent") == "1 Quorvaneed")
         self.assertIn(" · Sample · ", self.driver.run("return document.querySelector('.home-film-line').textContent"))
         # The sample's thumbnail, lazily loaded, shows in the film card and the cabinet's mosaic.
         loaded = "return [...document.querySelectorAll(arguments[0])].map(i => i.complete && i.naturalWidth > 0)"

@@ -329,7 +329,7 @@ class PagesOnASmallScreen(OwnScreen):
             pressed_at = self.centre(move)
             for opened in ("true", "false", "true"):
                 self.press_at(*pressed_at)
-                wait_for(lambda: self.driver.run(f"return document.querySelector('{move}').getAttribute('aria-expanded')")
+                wait_for(lambda: self.driver.run(f"return document.querySelector('{move}')?.getAttribute('aria-expanded')")
                          == opened)
                 self.driver.run_async(TWO_FRAMES)
                 self.assertEqual(self.driver.run(ITEM_AT, *pressed_at), "Move to Archive", (label, opened))
@@ -360,7 +360,7 @@ class PagesOnASmallScreen(OwnScreen):
              "deltaX": 0, "deltaY": 120}]}]})
         self.driver.call("DELETE", "/actions")
         wait_for(lambda: self.text_of(".archive-menu") is None)
-        wait_for(lambda: self.driver.run("return document.querySelector('.archive-scroll').scrollTop") > 24)
+        wait_for(lambda: self.driver.run("return document.querySelector('.archive-scroll')?.scrollTop ?? 0") > 24)
 
     def test_another_archive_opens_at_its_top(self):
         # Every file, scrolled down, then the Archive of most of them.
@@ -368,7 +368,7 @@ class PagesOnASmallScreen(OwnScreen):
         self.open_page("/archive")
         wait_for(lambda: len(self.texts_of(".archive-tile")) >= 4)
         self.driver.run("document.querySelector('.archive-scroll').scrollTop = 400")
-        wait_for(lambda: self.driver.run("return document.querySelector('.archive-scroll').scrollTop") > 0)
+        wait_for(lambda: self.driver.run("return document.querySelector('.archive-scroll')?.scrollTop ?? 0") > 0)
         # Moved to within the page, as its links do.
         self.driver.run("history.pushState(null, '', arguments[0]); dispatchEvent(new PopStateEvent('popstate'))",
                         f"/archive?archive={self.prepared()}")

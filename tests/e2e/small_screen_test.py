@@ -13,7 +13,7 @@ import subprocess
 import harness
 import media
 import sealed
-from harness import WindowTest, wait_for
+from harness import WindowTest, end_group, own_group, wait_for
 
 SCREEN = (1280, 800)
 
@@ -40,8 +40,9 @@ def start_screen(size):
     """An X server of `size` (width, height); answers its process. DISPLAY then names it."""
     read, write = os.pipe()
     # Never reset (see tests/desktop-session.sh).
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", f"{size[0]}x{size[1]}x24",
-                               "-nolisten", "tcp", "-noreset"], pass_fds=[write], stderr=subprocess.DEVNULL)
+    server = own_group(subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", f"{size[0]}x{size[1]}x24",
+                                         "-nolisten", "tcp", "-noreset"], pass_fds=[write], stderr=subprocess.DEVNULL,
+                                        start_new_session=True))
     os.close(write)
     with os.fdopen(read) as f:
         os.environ["DISPLAY"] = ":" + f.readline().strip()
@@ -49,9 +50,14 @@ def start_screen(size):
 
 
 def start_window_manager():
-    manager = subprocess.Popen(["openbox", "--sm-disable"], stderr=subprocess.DEVNULL)
-    wait_for(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in
-             subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True).stdout)
+    manager = own_group(subprocess.Popen(["openbox", "--sm-disable"], stderr=subprocess.DEVNULL,
+                                         start_new_session=True))
+    try:
+        wait_for(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in
+                 subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True).stdout)
+    except BaseException:
+        end_group(manager)
+        raise
     return manager
 
 
@@ -78,9 +84,15 @@ class OwnScreen:
     @classmethod
     def setUpClass(cls):
         cls.display = os.environ["DISPLAY"]
-        cls.screen = [start_screen(cls.SCREEN)]
-        if cls.MANAGED:
-            cls.screen.append(start_window_manager())
+        cls.screen = []
+        try:
+            cls.screen.append(start_screen(cls.SCREEN))
+            if cls.MANAGED:
+                cls.screen.append(start_window_manager())
+        except BaseException:
+            cls.end_screen()
+            raise
+        # A set-up that fails past here ends the screen through tearDownClass.
         super().setUpClass()
 
     @classmethod
@@ -88,10 +100,18 @@ class OwnScreen:
         try:
             super().tearDownClass()
         finally:
-            for process in reversed(cls.screen):
+            cls.end_screen()
+
+    @classmethod
+    def end_screen(cls):
+        for process in reversed(cls.screen):
+            try:
                 process.terminate()
                 process.wait(timeout=20)
-            os.environ["DISPLAY"] = cls.display
+            finally:
+                end_group(process)
+        cls.screen = []
+        os.environ["DISPLAY"] = cls.display
 
 
 class SmallScreenTest(OwnScreen, WindowTest):

@@ -7,7 +7,6 @@ Usage: window_rules_test.py PROGRAM STANDIN_SCRIPT. Outside a desktop session it
 
 import subprocess
 import threading
-import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 import harness
@@ -109,10 +108,9 @@ class WindowRulesTest(WindowTest):
             framed = "/p/" + "1" * 32
             self.driver.run(FRAME, f"http://127.0.0.1:{PLAYER_PORT}{framed}")
             wait_for(lambda: framed in PlayerStandIn.asked)
-            shown = "/p/" + "2" * 32
-            self.driver.run("location.href = arguments[0]", f"http://127.0.0.1:{PLAYER_PORT}{shown}")
-            wait_for(lambda: shown in PlayerStandIn.asked)
-            time.sleep(0.5)
+            shown = f"http://127.0.0.1:{PLAYER_PORT}/p/" + "2" * 32
+            self.driver.run("location.href = arguments[0]", shown)
+            wait_for(lambda: f"Refused to show {shown}" in self.program_output())
             self.assertEqual(self.url(), harness.ORIGIN + "/login")
         finally:
             server.shutdown()

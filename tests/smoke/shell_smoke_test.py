@@ -11,10 +11,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
-from webdriver import end_session, free_port, in_desktop_session, start_session, wait_for
+from webdriver import REFUSALS_SHOWN, end_session, free_port, in_desktop_session, start_session, wait_for
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROGRAM = None
@@ -58,20 +57,33 @@ class ShellSmokeTest(unittest.TestCase):
             json.dump([True, False], f)
         cls.env["ZD_TEST_DIALOGS"] = script
         cls.env["ZD_TEST_DIALOG_LOG"] = cls.dialog_log
+        cls.env.update(REFUSALS_SHOWN)
+        cls.output = open(os.path.join(cls.folder, "output.txt"), "a+b")
 
-        cls.driver_process, cls.driver = start_session(PROGRAM, cls.env)
-        cls.wait_for(lambda: cls.driver.run("return document.readyState") == "complete")
+        cls.driver_process, cls.driver = start_session(PROGRAM, cls.env, cls.output)
+        try:
+            cls.wait_for(lambda: cls.driver.run("return document.readyState") == "complete")
+        except BaseException:
+            cls.tearDownClass()
+            raise
 
     @classmethod
     def tearDownClass(cls):
         try:
             end_session(cls.driver_process, cls.driver)
         finally:
+            cls.output.close()
             shutil.rmtree(cls.folder, ignore_errors=True)
 
+    def refusals_of(self, uri):
+        """How many times the program refused to go to `uri` so far, as it tells it."""
+        self.output.flush()
+        with open(self.output.name, "rb") as f:
+            return f.read().decode(errors="replace").count(f"Refused a navigation to {uri}")
+
     @staticmethod
-    def wait_for(condition, seconds=20):
-        wait_for(condition, seconds)
+    def wait_for(condition):
+        wait_for(condition)
 
     def open_page(self, path):
         self.driver.call("POST", "/url", {"url": "app://localhost" + path})
@@ -190,17 +202,23 @@ class ShellSmokeTest(unittest.TestCase):
     def test_the_view_never_leaves_the_apps_pages(self):
         outside = f"http://127.0.0.1:{free_port()}/"
         outside_start = self.driver.call("GET", "/url")
+        refused = self.refusals_of(outside)
         self.driver.run("""
+            window.__framesRefused = [];
+            document.addEventListener('securitypolicyviolation', e => window.__framesRefused.push(e.blockedURI));
             const frame = document.createElement('iframe');
             frame.id = 'outside';
             frame.src = arguments[0];
             document.body.append(frame);""", outside)
-        time.sleep(1)
+        # Refused by the page's own policy, or else by the window's.
+        self.wait_for(lambda: outside.rstrip("/") in self.driver.run("return window.__framesRefused")
+                      or self.refusals_of(outside) > refused)
         # The refused frame never leaves its first empty document, which stays readable from here.
         self.assertEqual(self.driver.run("return document.getElementById('outside').contentWindow.location.href"),
                          "about:blank")
+        refused = self.refusals_of(outside)
         self.driver.run("document.getElementById('outside').remove(); location.href = arguments[0];", outside)
-        time.sleep(1)
+        self.wait_for(lambda: self.refusals_of(outside) > refused)
         self.assertEqual(self.driver.call("GET", "/url"), outside_start)
 
     def test_alert_and_confirm_become_native_dialogs(self):

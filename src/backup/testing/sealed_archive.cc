@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <mutex>
 #include <stdexcept>
-#include <thread>
 
 #include "archive/package_dirs.h"
 #include "archive/record_writer.h"
@@ -15,6 +14,7 @@
 #include "backup/backup_writer.h"
 #include "backup/restore.h"
 #include "base/file_sync.h"
+#include "base/testing/folder_changes.h"
 #include "commands/testing/catalogue_files.h"
 #include "keys/keychain_query.h"
 #include "keys/scripted_key_store.h"
@@ -117,18 +117,8 @@ std::string media_of(std::size_t size, unsigned seed) {
   return content;
 }
 
-void kill_backup_after(const fs::path& root, const fs::path& destination, std::chrono::milliseconds after) {
-  const pid_t child = ::fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
-    zd::testing::ScriptedKeyStore own_store;
-    (void)write_backup(own_store, root, destination, {});
-    ::_exit(0);
-  }
-  std::this_thread::sleep_for(after);
-  ::kill(child, SIGKILL);
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child) throw std::runtime_error("the killed backup was not reaped");
+bool kill_backup_at_change(KeyStore& store, const fs::path& root, const fs::path& destination, int n) {
+  return zd::testing::run_killed_at_change([&] { (void)write_backup(store, root, destination, {}); }, n);
 }
 
 bool kill_backup_at_step(KeyStore& store, const fs::path& root, const fs::path& destination, int stop_at) {

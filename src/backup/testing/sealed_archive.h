@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -47,10 +46,11 @@ class SealedArchive {
 // Bytes that differ from position to position, so that a shifted or swapped piece shows.
 std::string media_of(std::size_t size, unsigned seed = 7);
 
-// Starts a backup of the whole catalogue under `root` into `destination` in a child process of its own and kills it
-// after `after`: a cut at whatever point the backup had reached.
-void kill_backup_after(const std::filesystem::path& root, const std::filesystem::path& destination,
-                       std::chrono::milliseconds after);
+// Runs a backup of the whole catalogue under `root` into `destination` in a child process killed just before its
+// `n`-th change to its folders (base/testing/folder_changes.h): true when it was killed there, false when the backup
+// ended first. The child works with a copy of `store` as it is at the fork.
+bool kill_backup_at_change(KeyStore& store, const std::filesystem::path& root, const std::filesystem::path& destination,
+                           int n);
 
 // Runs a backup of the whole catalogue in a child process that kills itself at the backup's `stop_at`-th step
 // (counted from 1, as write_backup tells them): true when it was killed there, false when the backup ended first.
